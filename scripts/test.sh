@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the release build and the
+# sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) and runs the
+# tests of both.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BENCH=ON
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+echo "== tests (release build) =="
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
+echo "== tests (sanitizer build) =="
+ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" || status=1
+exit $status

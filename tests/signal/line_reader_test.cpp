@@ -1,0 +1,111 @@
+#include "signal/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string Write(const Temp_Dir& dir, const std::string& name, const std::string& text)
+{
+    std::string path = dir.Path() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(ReadDataLine, SkipsCommentsAndStopsAtEndMarker)
+{
+    Temp_Dir dir;
+    for (const char* eol : {"\n", "\r\n"}) {
+        std::string e = eol;
+        std::string path = Write(dir, "a.txt",
+                                 e + "  " + e + "  # note" + e + "! x" + e + "   *x" + e + "a= 5" + e +
+                                     "[END]" + e + "x" + e + "/c" + e);
+        ZQ_LineReader reader;
+        Text_File* f = reader.Open(path);
+        ASSERT_NE(f, nullptr) << reader.Error();
+        std::string line;
+        EXPECT_EQ(Read_Data_Line(line, f), 1);
+        EXPECT_EQ(line, "a= 5");
+        EXPECT_EQ(Read_Data_Line(line, f), 0);
+        EXPECT_EQ(line, "[END]");
+        // The marker only ends one call: reading on gives the lines after it.
+        EXPECT_EQ(Read_Data_Line(line, f), 1);
+        EXPECT_EQ(line, "x");
+        EXPECT_EQ(Read_Data_Line(line, f), 0);
+        EXPECT_EQ(line, "x");  // end of input leaves the last line
+        EXPECT_EQ(f->Line_Number(), 9);
+    }
+}
+
+TEST(ReadDataLine, KeepsLongLinesWholeAndLeadingBlanks)
+{
+    Temp_Dir dir;
+    std::string longline = "  v=" + std::string(5000, 'z');
+    std::string path = Write(dir, "b.txt", longline + "\nlast");  // no final line end
+    ZQ_LineReader reader;
+    Text_File* f = reader.Open(path);
+    ASSERT_NE(f, nullptr);
+    std::string line;
+    ASSERT_EQ(Read_Data_Line(line, f), 1);
+    EXPECT_EQ(line, longline);
+    ASSERT_EQ(Read_Data_Line(line, f), 1);
+    EXPECT_EQ(line, "last");
+}
+
+TEST(LineReader, OpenFailuresNameThePath)
+{
+    Temp_Dir dir;
+    ZQ_LineReader reader;
+    EXPECT_EQ(reader.Open(dir.Path() + "missing.inp"), nullptr);
+    EXPECT_NE(reader.Error().find("missing.inp"), std::string::npos);
+    EXPECT_EQ(reader.Open(dir.Path()), nullptr);  // a folder is not a text file
+    // A local path that merely holds "http" is still a local file.
+    std::filesystem::create_directories(dir.Path() + "http_archive");
+    std::string path = Write(dir, "http_archive/x.inp", "k=1\n");
+    ASSERT_NE(reader.Open(path), nullptr) << reader.Error();
+}
+
+TEST(KeyParsers, ValuesAfterKeywords)
+{
+    EXPECT_EQ(Key_Int("num_templ= 12", "=", 3), 12);
+    EXPECT_EQ(Key_Int("abc", "=", 3), 3);
+    EXPECT_EQ(Key_Int("", "=", 3), 3);
+    EXPECT_EQ(Key_Int("Search R_V= 1.5", "=", 3), 1);
+    EXPECT_FLOAT_EQ(Key_Float("out_flat= 4, sac_b=5, sac_len=60", "sac_len=", 0), 60.0f);
+    EXPECT_FLOAT_EQ(Key_Float("x= abc", "=", 2.5f), 2.5f);
+
+    int v = 7;
+    EXPECT_EQ(Key_Find_Int("n= abc", "=", &v), Key_Status::unreadable);
+    EXPECT_EQ(Key_Find_Int("n 5", "=", &v), Key_Status::absent);
+    EXPECT_EQ(Key_Find_Int("n= 99999999999", "=", &v), Key_Status::unreadable);
+    EXPECT_EQ(v, 7);
+    float f = 0;
+    EXPECT_EQ(Key_Find_Float("f= 1e99", "=", &f), Key_Status::unreadable);
+    EXPECT_EQ(Key_Find_Float("f= -2.5e-1,", "=", &f), Key_Status::ok);
+    EXPECT_FLOAT_EQ(f, -0.25f);
+}
+
+TEST(KeyParsers, StringValues)
+{
+    struct Case {
+        const char* line;
+        const char* expected;
+    } cases[] = {
+        {"path_out= \"D:\\my out\\\" rest", "D:\\my out\\"},
+        {"path_out= D:\\out\\ rest", "D:\\out\\"},
+        {"path_out= /data/out/\r", "/data/out/"},
+        {"path_out=", ""},
+        {"name= a,b", "a"},
+        {"name= <x>", ""},
+        {"name= ab<x>", "ab"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Key_String(c.line, "=", "dflt"), c.expected) << c.line;
+    EXPECT_EQ(Key_String("no keyword", "=", "dflt"), "dflt");
+}
+
+}  // namespace
