@@ -1,0 +1,63 @@
+// Settings of a matched-filter detection run, as read from "MatchLoc.inp".
+// The member defaults are the values the reader gives a field whose keyword
+// is absent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "signal/date_time.h"
+
+// One vertex of the epicentre polygon: x longitude, y latitude, degrees.
+struct Polygon_Vertex {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct MatchLocParams {
+    int num_templ = 1;       // most templates loaded; later the number loaded
+    int sampl_rate = 50;     // samples per second of all data
+    int len_fft = 0;         // exponent below 40, sample count from 40 up
+    int chn_flag = 7;        // components: 1 east/radial, 2 north/transverse, 4 vertical
+    int phase = 2;           // 1: windows on the P pick, else on the S pick
+    int f_naming_code = 0;   // file-name pattern code, set by the run from f_naming
+    int use_fft = 0;         // 1 when correlation runs by FFT, set by the run
+    int remove_mean = 0;     // 1: time-domain correlation removes window means
+    float t_before = 1.0f;   // template seconds before the pick
+    float t_after = 3.0f;    // template seconds after the pick
+    float CCmi_1sta = 0.8f;  // CC threshold, one station
+    float CCmi_2sta = 0.8f;  // two stations
+    float CCmi_3sta = 0.8f;  // three or more stations
+    float SNRmi = 10.0f;     // least signal-to-noise ratio before and after
+    float out_mag_min = 0.0f;  // "m>=": magnitude above which event waveforms are saved
+    float out_cc_min = 0.7f;   // "C>=": CC above which event waveforms are saved
+    float t_mask = 3.0f;       // echoed only
+    float R_H = 2.0f;          // horizontal grid half-width, km
+    float R_V = 2.0f;          // vertical grid half-width, km, whole numbers
+    int Grid_num_H = 20;       // horizontal grid nodes per side
+    int Grid_num_V = 20;       // vertical grid nodes per side
+    int run_flat = 2;          // run mode
+    int out_flat = 3;          // output level
+    int filt_flag = 1;         // bit 1: filter continuous data; bit 2: filter and cut templates
+    int sac_b = 5;             // template cut start, seconds before SAC zero
+    int sac_len = 60;          // template cut length, seconds
+    float filter_fl = 0.05f;   // band-pass low corner, Hz
+    float filter_fh = 0.25f;   // band-pass high corner, Hz
+    std::string path_templ;    // folders end with '/' when set
+    std::string path_cont;
+    std::string path_out;
+    std::string f_naming;      // pattern of the continuous file names
+    std::string velmod_1D;     // velocity-model file ("1D_velmod" in the file and the log)
+    std::string renam_net;     // network code written over every trace's; "" keeps them
+    DateTimeRec scan_start;    // first hour of the scan
+    DateTimeRec scan_end;      // last hour of the scan
+    float time_zone = 8.0f;    // catalogue header zone, hours
+    float tz_seed_fn = 8.0f;   // zone of the times in continuous file names, hours
+    float t_load = -1.0f;      // seconds of continuous data per window; -1: not given
+    float Mmi = 0.0f;          // template magnitude window
+    float Mmx = 8.0f;
+    float Hmi = 0.0f;          // template depth window, km
+    float Hmx = 8.0f;
+    float Rmx = 100.0f;        // largest epicentral distance of a template trace, km
+    std::vector<Polygon_Vertex> pline;  // epicentre polygon, used from 3 vertices
+};
