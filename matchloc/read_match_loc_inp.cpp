@@ -107,7 +107,12 @@ public:
         float v[3] = {kDefaultCC, kDefaultCC, kDefaultCC};
         std::size_t pos = eq + 1;
         int n = 0;
-        while (n < 3 && Scan_Float(line_, &pos, &v[n])) ++n;
+        while (n < 3 && Scan_Float(line_, &pos, &v[n])) {
+            ++n;
+            // "0.25, 0.5, 0.8" is meant as three thresholds too.
+            std::size_t next = line_.find_first_not_of(" \t", pos);
+            if (next != std::string::npos && line_[next] == ',') pos = next + 1;
+        }
         if (n == 0) return Unreadable(field, eq + 1);
         *three = v[0];
         *two = v[1];

@@ -234,6 +234,10 @@ TEST(ReadMatchLocInp, SingleLineRules)
              return p.CCmi_3sta == 0.3f && p.CCmi_2sta == 0.8f && p.CCmi_1sta == 0.8f &&
                     p.remove_mean == 0;
          }},
+        {19, "CCmi= 0.3, 0.4, 0.5", "thresholds separated by commas",
+         [](const MatchLocParams& p) {
+             return p.CCmi_3sta == 0.3f && p.CCmi_2sta == 0.4f && p.CCmi_1sta == 0.5f;
+         }},
         {19, "CCmi= 0.3 0.4", "missing thresholds take 0.8",
          [](const MatchLocParams& p) { return p.CCmi_2sta == 0.4f && p.CCmi_1sta == 0.8f; }},
         {26, "out_flat= 1", "absent keywords take their defaults",
