@@ -1,0 +1,264 @@
+#include "wavedata/wave_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// A trace holding `values`, with a SAC copy whose npts/delta start out wrong
+// on purpose so every test sees whether an operation wrote them.
+std::unique_ptr<ZQ_WaveTrace> Make_Trace(const std::vector<float>& values, double interval = 0.01)
+{
+    auto t = std::make_unique<ZQ_WaveTrace>(static_cast<int>(values.size()));
+    std::copy(values.begin(), values.end(), t->GetData());
+    t->GetTraceHeader().SAMPLE_INTERVAL = interval;
+    SacHeader sac{};
+    sac.npts = -1;
+    sac.delta = -1;
+    sac.b = 7.5f;
+    t->SetSacHeader(&sac);
+    return t;
+}
+
+std::vector<float> Samples(const ZQ_WaveTrace& t)
+{
+    return std::vector<float>(t.GetData(), t.GetData() + t.GetSampleCount());
+}
+
+std::vector<float> Ramp(int n)
+{
+    std::vector<float> v(n);
+    std::iota(v.begin(), v.end(), 0.0f);
+    return v;
+}
+
+TEST(WaveTrace, ConstructionRoundsCapacityToBlocksOf256)
+{
+    struct Case {
+        int n, npts, capacity;
+    } cases[] = {{-3, 0, 0}, {0, 0, 0}, {1, 1, 256}, {256, 256, 256}, {257, 257, 512}};
+    for (const Case& c : cases) {
+        ZQ_WaveTrace t(c.n);
+        EXPECT_EQ(t.GetSampleCount(), c.npts) << c.n;
+        EXPECT_EQ(t.GetCapacity(), c.capacity) << c.n;
+        EXPECT_EQ(t.GetData() == nullptr, c.capacity == 0) << c.n;
+        for (int i = 0; i < c.capacity; ++i) ASSERT_EQ(t.GetData()[i], 0.0f);
+    }
+    ZQ_WaveTrace t(10);
+    EXPECT_EQ(t.GetSampleInterval(), 0.01);
+    EXPECT_EQ(t.GetMax(), 1.0);
+    EXPECT_EQ(t.GetMin(), -1.0);
+    EXPECT_EQ(t.GetDescalingFactor(), 1.0);
+    EXPECT_EQ(t.GetSacHeader(), nullptr);
+    EXPECT_EQ(t.GetStation(), nullptr);
+}
+
+TEST(WaveTrace, RateAndDelaySamplesGuardTheInterval)
+{
+    struct Case {
+        double interval, delay;
+        int rate, delay_samples;
+    } cases[] = {
+        {0.01, 1.239, 100, 123}, {0.008, -0.05, 125, -6},  // toward zero, not floor
+        {0.3, 0, 3, 0},          {0, 5, 0, 0},            {-0.01, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ZQ_WaveTrace t(1);
+        t.GetTraceHeader().SAMPLE_INTERVAL = c.interval;
+        t.GetTraceHeader().DELAY = c.delay;
+        EXPECT_EQ(t.GetSampleRate(), c.rate) << c.interval;
+        EXPECT_EQ(t.GetDelaySamples(), c.delay_samples) << c.interval;
+    }
+}
+
+TEST(WaveTrace, SizeChangesKeepTheSacCountInStep)
+{
+    auto t = Make_Trace({1, 2, 3});
+    ASSERT_TRUE(t->SetSize(5));
+    EXPECT_EQ(Samples(*t), (std::vector<float>{1, 2, 3, 0, 0}));  // new tail zeroed
+    EXPECT_EQ(t->GetCapacity(), 5);
+    EXPECT_EQ(t->GetSacHeader()->npts, 5);
+    EXPECT_EQ(t->GetSacHeader()->delta, -1.0f);  // the interval did not change
+
+    EXPECT_FALSE(t->SetSize(-1));
+    EXPECT_EQ(t->GetSampleCount(), 5);
+
+    // Reserve on a large enough buffer changes nothing but the SAC count.
+    t->GetSacHeader()->npts = 0;
+    EXPECT_EQ(t->Reserve(4), 5);
+    EXPECT_EQ(t->GetSampleCount(), 5);
+    EXPECT_EQ(t->GetSacHeader()->npts, 5);
+    // On a smaller one it sizes the trace.
+    EXPECT_EQ(t->Reserve(9), 9);
+    EXPECT_EQ(t->GetSampleCount(), 9);
+    EXPECT_EQ(t->GetSacHeader()->npts, 9);
+
+    // Without a buffer it only allocates.
+    ZQ_WaveTrace empty(0);
+    EXPECT_EQ(empty.Reserve(300), 300);
+    EXPECT_EQ(empty.GetSampleCount(), 0);
+    ASSERT_NE(empty.GetData(), nullptr);
+
+    ASSERT_TRUE(t->SetSize(0));
+    EXPECT_EQ(t->GetData(), nullptr);
+    EXPECT_EQ(t->GetSacHeader()->npts, 0);
+}
+
+TEST(WaveTrace, AppendJoinsSamplesAndExtremes)
+{
+    auto a = Make_Trace({1, 2});
+    auto b = Make_Trace({3, 4, 5});
+    a->GetTraceHeader().minimum = -2;
+    a->GetTraceHeader().maximum = 3;
+    b->GetTraceHeader().minimum = -1;
+    b->GetTraceHeader().maximum = 9;
+    ASSERT_TRUE(a->Append(b.get()));
+    EXPECT_EQ(Samples(*a), (std::vector<float>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(a->GetMin(), -2);
+    EXPECT_EQ(a->GetMax(), 9);
+    EXPECT_EQ(a->GetSacHeader()->npts, 5);
+
+    ASSERT_TRUE(b->Append(b.get()));  // a trace may be appended to itself
+    EXPECT_EQ(Samples(*b), (std::vector<float>{3, 4, 5, 3, 4, 5}));
+    EXPECT_FALSE(a->Append(nullptr));
+}
+
+TEST(WaveTrace, ShrinkingInsideTheBuffer)
+{
+    auto t = Make_Trace(Ramp(6));
+    t->DropLeading(2);
+    EXPECT_EQ(Samples(*t), (std::vector<float>{2, 3, 4, 5}));
+    EXPECT_EQ(t->GetSacHeader()->npts, 4);
+    EXPECT_FALSE(t->SetSampleCount(t->GetCapacity() + 1));
+    EXPECT_TRUE(t->SetSampleCount(3));
+    EXPECT_EQ(t->GetSacHeader()->npts, 3);
+    t->DropLeading(50);
+    EXPECT_EQ(t->GetSampleCount(), 0);
+    EXPECT_EQ(t->GetSacHeader()->npts, 0);
+}
+
+TEST(WaveTrace, UpdateStatsSkipsTwoSamplesAtEachEnd)
+{
+    struct Case {
+        std::vector<float> samples;
+        double scale;
+        bool demean;
+        double min, max, mean;
+        std::vector<float> after;  // samples after the call (empty: unchanged)
+    } cases[] = {
+        // Sum of samples 2..5 divided by all 8 samples.
+        {{100, -100, 1, 2, 3, 6, -50, 70}, 1, false, 1, 6, 1.5, {}},
+        {{100, -100, 1, 2, 3, 6, -50, 70}, 2, false, 2, 12, 3, {}},
+        {{0, 0, 4, 8, 0, 0}, 0.5, true, 2 - 1, 4 - 1, 0, {-2, -2, 2, 6, -2, -2}},
+        // Nothing summed: the start values, scaled and put in order.
+        {{5, 6, 7, 8}, 1, false, -1e10, 1e10, 0, {}},
+        {{}, 3, true, -3e10, 3e10, 0, {}},
+        // A flat trace gets a tiny non-zero range.
+        {{2, 2, 2, 2, 2, 2}, 1, false, -1e-20, 1e-20, 4.0 / 6, {}},
+    };
+    for (const Case& c : cases) {
+        auto t = Make_Trace(c.samples);
+        t->GetTraceHeader().DESCALING_FACTOR = c.scale;
+        t->UpdateStats(c.demean);
+        const ZQ_TraceHeader& h = t->GetTraceHeader();
+        EXPECT_DOUBLE_EQ(h.minimum, c.min) << c.samples.size();
+        EXPECT_DOUBLE_EQ(h.maximum, c.max) << c.samples.size();
+        EXPECT_DOUBLE_EQ(h.mean, c.mean) << c.samples.size();
+        EXPECT_EQ(Samples(*t), c.after.empty() ? c.samples : c.after);
+    }
+}
+
+TEST(WaveTrace, ResampleMovesPicksAndSacCopy)
+{
+    auto t = Make_Trace(Ramp(1000));
+    t->GetTraceHeader().PICKUP[PICK_P] = 300;
+    t->GetTraceHeader().PICKUP[PICK_S] = 501;
+    ASSERT_TRUE(t->Resample(0.02f));
+    EXPECT_EQ(t->GetSampleCount(), 500);
+    EXPECT_EQ(t->GetCapacity(), 500);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_P], 150);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_S], 250);
+    EXPECT_FLOAT_EQ(static_cast<float>(t->GetSampleInterval()), 0.02f);
+    EXPECT_EQ(t->GetData()[7], 14.0f);
+    EXPECT_EQ(t->GetSacHeader()->npts, 500);
+    EXPECT_EQ(t->GetSacHeader()->delta, 0.02f);
+    EXPECT_EQ(t->GetSacHeader()->b, 7.5f);
+
+    ASSERT_TRUE(t->Resample(0.01f));  // and back up: interpolated
+    EXPECT_EQ(t->GetSampleCount(), 1000);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_P], 300);
+    EXPECT_EQ(t->GetData()[3], 3.0f);
+    EXPECT_EQ(t->GetSacHeader()->npts, 1000);
+}
+
+TEST(WaveTrace, ResampleThatChangesNothing)
+{
+    // Within 0.0001 s: not even the SAC copy is written.
+    auto t = Make_Trace(Ramp(100));
+    EXPECT_TRUE(t->Resample(0.01005f));
+    EXPECT_EQ(t->GetSampleCount(), 100);
+    EXPECT_EQ(t->GetSampleInterval(), 0.01);
+    EXPECT_EQ(t->GetSacHeader()->npts, -1);
+
+    // Intervals that cannot be right leave the trace alone.
+    for (float bad : {0.0f, -0.02f, NAN}) {
+        EXPECT_FALSE(t->Resample(bad)) << bad;
+        EXPECT_EQ(Samples(*t), Ramp(100));
+        EXPECT_EQ(t->GetSampleInterval(), 0.01);
+    }
+    t->GetTraceHeader().SAMPLE_INTERVAL = 0;
+    EXPECT_FALSE(t->Resample(0.02f));
+
+    // An empty trace takes the interval and stays empty.
+    auto e = Make_Trace({});
+    EXPECT_TRUE(e->Resample(0.05f));
+    EXPECT_EQ(e->GetSampleCount(), 0);
+    EXPECT_EQ(e->GetData(), nullptr);
+    EXPECT_EQ(e->GetSacHeader()->delta, 0.05f);
+    EXPECT_EQ(e->GetSacHeader()->npts, 0);
+}
+
+TEST(WaveTrace, DecimateKeepsTheMiddleOfEachGroup)
+{
+    auto t = Make_Trace(Ramp(10));
+    t->GetTraceHeader().PICKUP[PICK_P] = 7;
+    t->GetTraceHeader().PICKUP[PICK_S] = 9;
+    ASSERT_TRUE(t->Decimate(3));
+    EXPECT_EQ(Samples(*t), (std::vector<float>{1, 4, 7}));
+    EXPECT_DOUBLE_EQ(t->GetSampleInterval(), 0.03);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_P], 2);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_S], 3);
+    EXPECT_EQ(t->GetSacHeader()->npts, 3);
+    EXPECT_FLOAT_EQ(t->GetSacHeader()->delta, 0.03f);
+
+    EXPECT_FALSE(t->Decimate(0));
+    EXPECT_EQ(Samples(*t), (std::vector<float>{1, 4, 7}));
+
+    auto e = Make_Trace({});
+    EXPECT_TRUE(e->Decimate(4));
+    EXPECT_EQ(e->GetSampleCount(), 0);
+    EXPECT_DOUBLE_EQ(e->GetSampleInterval(), 0.04);
+}
+
+TEST(WaveTrace, RemoveMeanClampsItsRange)
+{
+    std::vector<float> v = Ramp(100);  // mean of 0..99 is 49.5
+    auto t = Make_Trace(v);
+    t->RemoveMean(-5, 1000000);
+    for (int i = 0; i < 100; ++i) ASSERT_FLOAT_EQ(t->GetData()[i], static_cast<float>(i) - 49.5f);
+    EXPECT_DOUBLE_EQ(t->GetMin(), 2 - 49.5);  // the statistics were updated
+    EXPECT_DOUBLE_EQ(t->GetMax(), 97 - 49.5);
+
+    auto part = Make_Trace({1, 3, 10, 20});
+    part->RemoveMean(0, 1);
+    EXPECT_EQ(Samples(*part), (std::vector<float>{-1, 1, 8, 18}));
+
+    auto e = Make_Trace({});
+    e->RemoveMean(0, 10);
+    EXPECT_FALSE(std::isnan(e->GetTraceHeader().mean));
+}
+
+}  // namespace

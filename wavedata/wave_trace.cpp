@@ -1,0 +1,224 @@
+#include "wavedata/wave_trace.h"
+
+#include "signal/geodesy.h"
+#include "signal/resample_index.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Truncation toward zero, saturated at the int range; NaN gives 0.
+int Trunc_Int(double x) { return x < 0 ? Ceil_Int(x) : Floor_Int(x); }
+
+
+}  // namespace
+
+ZQ_WaveTrace::ZQ_WaveTrace(int npts)
+{
+    if (npts <= 0) return;
+    long long cap = (static_cast<long long>(npts) + 255) / 256 * 256;
+    if (cap > INT_MAX) return;
+    data_ = static_cast<float*>(std::calloc(static_cast<std::size_t>(cap), sizeof(float)));
+    if (!data_) return;
+    capacity_ = static_cast<int>(cap);
+    npts_ = npts;
+}
+
+ZQ_WaveTrace::~ZQ_WaveTrace() { std::free(data_); }
+
+int ZQ_WaveTrace::GetSampleRate() const
+{
+    if (!(header_.SAMPLE_INTERVAL > 0)) return 0;
+    return Round_Int(1.0 / header_.SAMPLE_INTERVAL);
+}
+
+int ZQ_WaveTrace::GetDelaySamples() const
+{
+    if (!(header_.SAMPLE_INTERVAL > 0)) return 0;
+    return Trunc_Int(header_.DELAY / header_.SAMPLE_INTERVAL);
+}
+
+void ZQ_WaveTrace::Sync_Sac_Npts()
+{
+    if (sac_) sac_->npts = npts_;
+}
+
+void ZQ_WaveTrace::Sync_Sac_Delta()
+{
+    if (sac_) sac_->delta = static_cast<float>(header_.SAMPLE_INTERVAL);
+}
+
+bool ZQ_WaveTrace::SetSize(int n)
+{
+    if (n < 0) return false;
+    if (n == 0) {
+        std::free(data_);
+        data_ = nullptr;
+    } else {
+        void* p = std::realloc(data_, static_cast<std::size_t>(n) * sizeof(float));
+        if (!p) return false;
+        data_ = static_cast<float*>(p);
+        if (n > capacity_) std::fill(data_ + capacity_, data_ + n, 0.0f);
+    }
+    npts_ = capacity_ = n;
+    Sync_Sac_Npts();
+    return true;
+}
+
+int ZQ_WaveTrace::Reserve(int n)
+{
+    if (!data_) {
+        if (n > 0) {
+            data_ = static_cast<float*>(std::calloc(static_cast<std::size_t>(n), sizeof(float)));
+            capacity_ = data_ ? n : 0;
+            npts_ = 0;
+        }
+    } else if (capacity_ < n) {
+        SetSize(n);
+    }
+    Sync_Sac_Npts();
+    return capacity_;
+}
+
+bool ZQ_WaveTrace::Append(const ZQ_WaveTrace* other)
+{
+    if (!other) return false;
+    const int own = npts_, add = other->npts_;
+    if (static_cast<long long>(own) + add > INT_MAX) return false;
+    const double other_min = other->header_.minimum, other_max = other->header_.maximum;
+    if (!SetSize(own + add)) return false;
+    // After SetSize `other` may be this very trace, its samples still at the front.
+    if (add > 0) std::memcpy(data_ + own, other->data_, static_cast<std::size_t>(add) * sizeof(float));
+    header_.minimum = std::min(header_.minimum, other_min);
+    header_.maximum = std::max(header_.maximum, other_max);
+    return true;
+}
+
+bool ZQ_WaveTrace::SetSampleCount(int n)
+{
+    if (n < 0 || n > capacity_) return false;
+    npts_ = n;
+    Sync_Sac_Npts();
+    return true;
+}
+
+void ZQ_WaveTrace::DropLeading(int k)
+{
+    if (k <= 0) return;
+    if (k >= npts_) {
+        npts_ = 0;
+    } else {
+        std::memmove(data_, data_ + k, static_cast<std::size_t>(npts_ - k) * sizeof(float));
+        npts_ -= k;
+    }
+    Sync_Sac_Npts();
+}
+
+void ZQ_WaveTrace::UpdateStats(bool demean)
+{
+    double lo = 1e10, hi = -1e10, sum = 0;
+    for (int i = 2; i < npts_ - 2; ++i) {
+        const double v = data_[i];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        sum += v;
+    }
+    // The full count on purpose, as the statistics always were; an empty
+    // trace has mean 0 rather than 0/0.
+    const double raw_mean = npts_ > 0 ? sum / npts_ : 0.0;
+    const double scale = header_.DESCALING_FACTOR;
+    lo *= scale;
+    hi *= scale;
+    double mean = raw_mean * scale;
+    if (demean) {
+        const float m = static_cast<float>(raw_mean);
+        for (int i = 0; i < npts_; ++i) data_[i] -= m;
+        hi -= mean;
+        lo -= mean;
+        mean = 0;
+    }
+    if (lo > hi) std::swap(lo, hi);
+    if (hi - lo < 1e-20) {
+        hi = 1e-20;
+        lo = -1e-20;
+    }
+    header_.minimum = lo;
+    header_.maximum = hi;
+    header_.mean = mean;
+}
+
+void ZQ_WaveTrace::ZeroData()
+{
+    if (npts_ > 0) std::memset(data_, 0, static_cast<std::size_t>(npts_) * sizeof(float));
+}
+
+void ZQ_WaveTrace::SetSacHeader(const SacHeader* sac)
+{
+    if (!sac) return;
+    if (!sac_) sac_ = std::make_unique<SacHeader>();
+    if (sac_.get() != sac) *sac_ = *sac;
+}
+
+bool ZQ_WaveTrace::Resample(float new_interval)
+{
+    const double old_interval = header_.SAMPLE_INTERVAL;
+    if (!(new_interval > 0) || !(old_interval > 0) || !std::isfinite(new_interval)) return false;
+    if (std::fabs(old_interval - new_interval) < 0.0001) return true;
+
+    const float ratio = static_cast<float>(new_interval / old_interval);
+    const double m_exact = static_cast<double>(npts_) / static_cast<double>(ratio);
+    if (m_exact >= static_cast<double>(INT_MAX)) return false;
+    const int m = static_cast<int>(m_exact);
+
+    if (npts_ > 0) {
+        float* out = nullptr;
+        if (m > 0) {
+            out = static_cast<float*>(std::calloc(static_cast<std::size_t>(m), sizeof(float)));
+            if (!out) return false;
+            Resample_To(data_, out, npts_, m);
+        }
+        std::free(data_);
+        data_ = out;
+        npts_ = capacity_ = m;
+    }
+    for (std::int32_t& pick : header_.PICKUP)
+        pick = Trunc_Int(static_cast<double>(pick) / static_cast<double>(ratio));
+    header_.SAMPLE_INTERVAL = new_interval;
+    Sync_Sac_Npts();
+    Sync_Sac_Delta();
+    return true;
+}
+
+bool ZQ_WaveTrace::Decimate(int a)
+{
+    if (a == 0) return false;
+    if (a > 0) {
+        const int m = npts_ / a;
+        for (int i = 0; i < m; ++i) data_[i] = data_[a / 2 + static_cast<long long>(i) * a];
+        npts_ = m;
+        header_.SAMPLE_INTERVAL *= a;
+        for (std::int32_t& pick : header_.PICKUP) pick /= a;
+    } else {
+        return false;
+    }
+    Sync_Sac_Npts();
+    Sync_Sac_Delta();
+    return true;
+}
+
+void ZQ_WaveTrace::RemoveMean(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, npts_ - 1);
+    if (first <= last) {
+        double sum = 0;
+        for (int i = first; i <= last; ++i) sum += data_[i];
+        const float m = static_cast<float>(sum / (last - first + 1));
+        for (int i = 0; i < npts_; ++i) data_[i] -= m;
+    }
+    UpdateStats(false);
+}

@@ -1,0 +1,123 @@
+// One channel of samples: header, float32 samples, an optional copy of the
+// SAC header it came from, and a pointer to its station (not owned).
+//
+// The sample count (npts) never exceeds the buffer size (capacity); without a
+// buffer both are 0. Whenever an operation changes npts it writes the SAC
+// copy's npts, and whenever it changes the sample interval the copy's delta.
+#pragma once
+
+#include "wavedata/sac_header.h"
+#include "wavedata/station.h"
+#include "wavedata/trace_header.h"
+
+#include <memory>
+#include <string>
+
+class ZQ_WaveTrace {
+public:
+    // Header defaults; for npts > 0 a zeroed buffer whose capacity is the
+    // smallest multiple of 256 >= npts. npts <= 0, or an allocation that
+    // fails, gives no buffer and npts = capacity = 0.
+    explicit ZQ_WaveTrace(int npts = 0);
+    ~ZQ_WaveTrace();
+    ZQ_WaveTrace(const ZQ_WaveTrace&) = delete;
+    ZQ_WaveTrace& operator=(const ZQ_WaveTrace&) = delete;
+
+    void SetChannelNumber(std::int16_t n) { header_.channel_number = n; }
+    // The channel code ("BHZ").
+    std::string GetChannelName() const { return header_.channel.Str(); }
+
+    ZQ_TraceHeader& GetTraceHeader() { return header_; }
+    const ZQ_TraceHeader& GetTraceHeader() const { return header_; }
+
+    // The samples (null without a buffer); npts of them are valid.
+    float* GetData() { return data_; }
+    const float* GetData() const { return data_; }
+
+    double GetMax() const { return header_.maximum; }
+    double GetMin() const { return header_.minimum; }
+    int GetSampleCount() const { return npts_; }
+    int GetCapacity() const { return capacity_; }
+    double GetSampleInterval() const { return header_.SAMPLE_INTERVAL; }
+    double GetDescalingFactor() const { return header_.DESCALING_FACTOR; }
+    // 1 / interval rounded half up; 0 when the interval is not positive.
+    int GetSampleRate() const;
+    // DELAY / interval truncated toward zero; 0 when the interval is not
+    // positive.
+    int GetDelaySamples() const;
+
+    CStationObj* GetStation() const { return station_; }
+    void SetStation(CStationObj* station) { station_ = station; }
+
+    // Makes the buffer exactly n samples (0 releases it); samples beyond the
+    // old count are 0. On success npts = capacity = n and the SAC copy's npts
+    // = n; returns true. n < 0 or no memory: false, the trace is untouched.
+    bool SetSize(int n);
+
+    // Without a buffer: allocates n > 0 zeroed samples, capacity n, npts stays
+    // 0 (npts = capacity = 0 when that fails). With a buffer smaller than n:
+    // SetSize(n), so npts becomes n. Then SAC npts = npts. Returns the
+    // capacity.
+    int Reserve(int n);
+
+    // Grows by the other trace's samples, placed behind the own ones; minimum
+    // and maximum become those of both. False (trace untouched) when other is
+    // null, the count would exceed the int range, or memory runs out.
+    bool Append(const ZQ_WaveTrace* other);
+
+    // Sets npts to n within the buffer (0 <= n <= capacity), SAC npts too;
+    // false, changing nothing, otherwise.
+    bool SetSampleCount(int n);
+
+    // Drops the first k samples (all of them when k >= npts), moving the rest
+    // to the front; npts and SAC npts decrease accordingly. DELAY, picks and
+    // SAC b stay. Nothing for k <= 0.
+    void DropLeading(int k);
+
+    // Physical minimum, maximum and mean from samples 2 .. npts-3, the sum
+    // divided by the full npts; with `demean` the unscaled mean is removed
+    // from every sample and mean becomes 0. With 4 samples or fewer nothing is
+    // summed: mean 0, extremes -1e10 and 1e10 scaled. Extremes closer than
+    // 1e-20 become -1e-20 and 1e-20.
+    void UpdateStats(bool demean);
+
+    // Sets the npts valid samples to 0.
+    void ZeroData();
+
+    // Copies the 632-byte header into the trace's own copy (made on first
+    // use). Nothing for null.
+    void SetSacHeader(const SacHeader* sac);
+    // The trace's copy, null when it has none.
+    SacHeader* GetSacHeader() { return sac_.get(); }
+    const SacHeader* GetSacHeader() const { return sac_.get(); }
+
+    // Brings the trace to a new sample interval by index mapping (signal/
+    // resample_index.h): npts and the pick indices are divided by the ratio
+    // new / old interval; capacity = npts; the SAC copy gets npts and delta.
+    // Nothing when the new interval lies within 0.0001 s of the current one.
+    // An empty trace only takes the new interval. Returns false, the trace
+    // untouched, when either interval is not positive or memory runs out.
+    bool Resample(float new_interval);
+
+    // a > 0: keeps every a-th sample starting at a/2 (no anti-alias filter);
+    // interval *= a, npts and picks /= a; SAC npts and delta follow. An empty
+    // trace only takes the new interval. Returns false, the trace untouched,
+    // for a = 0 and for a < 0 (up-sampling is not offered yet).
+    bool Decimate(int a);
+
+    // Subtracts the mean of samples first..last (clamped to the trace) from
+    // every sample, then UpdateStats(false). The mean is taken in double.
+    // Without samples only the statistics are updated.
+    void RemoveMean(int first, int last);
+
+private:
+    void Sync_Sac_Npts();
+    void Sync_Sac_Delta();
+
+    ZQ_TraceHeader header_;
+    float* data_ = nullptr;  // calloc/realloc/free
+    int npts_ = 0;
+    int capacity_ = 0;
+    std::unique_ptr<SacHeader> sac_;
+    CStationObj* station_ = nullptr;
+};
