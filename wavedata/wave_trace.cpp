@@ -1,5 +1,7 @@
 #include "wavedata/wave_trace.h"
 
+#include "wavedata/trunc_int.h"
+
 #include "signal/geodesy.h"
 #include "signal/resample_index.h"
 
@@ -8,14 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// Truncation toward zero, saturated at the int range; NaN gives 0.
-int Trunc_Int(double x) { return x < 0 ? Ceil_Int(x) : Floor_Int(x); }
-
-
-}  // namespace
 
 ZQ_WaveTrace::ZQ_WaveTrace(int npts)
 {
@@ -62,7 +56,7 @@ bool ZQ_WaveTrace::SetSize(int n)
         void* p = std::realloc(data_, static_cast<std::size_t>(n) * sizeof(float));
         if (!p) return false;
         data_ = static_cast<float*>(p);
-        if (n > capacity_) std::fill(data_ + capacity_, data_ + n, 0.0f);
+        if (n > npts_) std::fill(data_ + npts_, data_ + n, 0.0f);
     }
     npts_ = capacity_ = n;
     Sync_Sac_Npts();
@@ -106,6 +100,16 @@ bool ZQ_WaveTrace::SetSampleCount(int n)
     return true;
 }
 
+void ZQ_WaveTrace::Move_Picks(int by)
+{
+    // 0 means "no pick"; a pick that leaves the front of the data is dropped.
+    for (std::int32_t& pick : header_.PICKUP) {
+        if (pick == 0) continue;
+        long long moved = static_cast<long long>(pick) + by;
+        pick = moved > 0 ? static_cast<std::int32_t>(std::min<long long>(moved, INT_MAX)) : 0;
+    }
+}
+
 void ZQ_WaveTrace::DropLeading(int k)
 {
     if (k <= 0) return;
@@ -115,7 +119,25 @@ void ZQ_WaveTrace::DropLeading(int k)
         std::memmove(data_, data_ + k, static_cast<std::size_t>(npts_ - k) * sizeof(float));
         npts_ -= k;
     }
+    Move_Picks(-k);
     Sync_Sac_Npts();
+}
+
+bool ZQ_WaveTrace::Prepend(int k, float value)
+{
+    if (k <= 0) return true;
+    const int old = npts_;
+    if (static_cast<long long>(old) + k > INT_MAX || !SetSize(old + k)) return false;
+    std::memmove(data_ + k, data_, static_cast<std::size_t>(old) * sizeof(float));
+    std::fill(data_, data_ + k, value);
+    Move_Picks(k);
+    return true;
+}
+
+void ZQ_WaveTrace::SetSampleInterval(double interval)
+{
+    header_.SAMPLE_INTERVAL = interval;
+    Sync_Sac_Delta();
 }
 
 void ZQ_WaveTrace::UpdateStats(bool demean)
@@ -172,7 +194,7 @@ bool ZQ_WaveTrace::Resample(float new_interval)
     const float ratio = static_cast<float>(new_interval / old_interval);
     const double m_exact = static_cast<double>(npts_) / static_cast<double>(ratio);
     if (m_exact >= static_cast<double>(INT_MAX)) return false;
-    const int m = static_cast<int>(m_exact);
+    const int m = Whole_Samples(m_exact);
 
     if (npts_ > 0) {
         float* out = nullptr;
@@ -186,7 +208,7 @@ bool ZQ_WaveTrace::Resample(float new_interval)
         npts_ = capacity_ = m;
     }
     for (std::int32_t& pick : header_.PICKUP)
-        pick = Trunc_Int(static_cast<double>(pick) / static_cast<double>(ratio));
+        pick = Whole_Samples(static_cast<double>(pick) / static_cast<double>(ratio));
     header_.SAMPLE_INTERVAL = new_interval;
     Sync_Sac_Npts();
     Sync_Sac_Delta();

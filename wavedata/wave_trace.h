@@ -70,9 +70,18 @@ public:
     bool SetSampleCount(int n);
 
     // Drops the first k samples (all of them when k >= npts), moving the rest
-    // to the front; npts and SAC npts decrease accordingly. DELAY, picks and
-    // SAC b stay. Nothing for k <= 0.
+    // to the front; npts and SAC npts decrease accordingly and the picks move
+    // with their samples. DELAY and SAC b stay. Nothing for k <= 0.
     void DropLeading(int k);
+
+    // Puts k samples of `value` before the first one (the buffer grows to
+    // exactly npts + k); the picks move with their samples, SAC npts follows.
+    // DELAY and SAC b stay. True for k <= 0 (nothing to do); false, the trace
+    // untouched, when memory runs out or the count would exceed the int range.
+    bool Prepend(int k, float value);
+
+    // Sets the sample interval and the SAC copy's delta.
+    void SetSampleInterval(double interval);
 
     // Physical minimum, maximum and mean from samples 2 .. npts-3, the sum
     // divided by the full npts; with `demean` the unscaled mean is removed
@@ -112,6 +121,7 @@ public:
 
 private:
     void Sync_Sac_Npts();
+    void Move_Picks(int by);
     void Sync_Sac_Delta();
 
     ZQ_TraceHeader header_;

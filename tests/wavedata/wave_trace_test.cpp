@@ -76,7 +76,8 @@ TEST(WaveTrace, RateAndDelaySamplesGuardTheInterval)
 
 TEST(WaveTrace, SizeChangesKeepTheSacCountInStep)
 {
-    auto t = Make_Trace({1, 2, 3});
+    auto t = Make_Trace({1, 2, 3, 9});
+    ASSERT_TRUE(t->SetSampleCount(3));  // the 9 left behind must not come back
     ASSERT_TRUE(t->SetSize(5));
     EXPECT_EQ(Samples(*t), (std::vector<float>{1, 2, 3, 0, 0}));  // new tail zeroed
     EXPECT_EQ(t->GetCapacity(), 5);
@@ -126,12 +127,23 @@ TEST(WaveTrace, AppendJoinsSamplesAndExtremes)
     EXPECT_FALSE(a->Append(nullptr));
 }
 
-TEST(WaveTrace, ShrinkingInsideTheBuffer)
+TEST(WaveTrace, SamplesAddedOrDroppedAtTheFrontCarryThePicks)
 {
     auto t = Make_Trace(Ramp(6));
+    t->GetTraceHeader().PICKUP[PICK_P] = 4;
+    t->GetTraceHeader().PICKUP[PICK_S] = 1;
     t->DropLeading(2);
     EXPECT_EQ(Samples(*t), (std::vector<float>{2, 3, 4, 5}));
     EXPECT_EQ(t->GetSacHeader()->npts, 4);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_P], 2);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_S], 0);  // fell off the front: no pick
+
+    ASSERT_TRUE(t->Prepend(3, -1));
+    EXPECT_EQ(Samples(*t), (std::vector<float>{-1, -1, -1, 2, 3, 4, 5}));
+    EXPECT_EQ(t->GetSacHeader()->npts, 7);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_P], 5);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_S], 0);  // none stays none
+    t->DropLeading(3);
     EXPECT_FALSE(t->SetSampleCount(t->GetCapacity() + 1));
     EXPECT_TRUE(t->SetSampleCount(3));
     EXPECT_EQ(t->GetSacHeader()->npts, 3);
@@ -192,6 +204,13 @@ TEST(WaveTrace, ResampleMovesPicksAndSacCopy)
     EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_P], 300);
     EXPECT_EQ(t->GetData()[3], 3.0f);
     EXPECT_EQ(t->GetSacHeader()->npts, 1000);
+
+    // 0.01 / 0.03 in float is a little above 1/3: 3000 samples still give 9000.
+    auto u = Make_Trace(Ramp(3000), 0.03);
+    u->GetTraceHeader().PICKUP[PICK_P] = 1000;
+    ASSERT_TRUE(u->Resample(0.01f));
+    EXPECT_EQ(u->GetSampleCount(), 9000);
+    EXPECT_EQ(u->GetTraceHeader().PICKUP[PICK_P], 3000);
 }
 
 TEST(WaveTrace, ResampleThatChangesNothing)

@@ -1,0 +1,191 @@
+// The multi-trace seismogram container: owned lists of traces and stations,
+// the general header and a few data-set attributes. Each waveform format is a
+// subclass that fills it through LoadFile and its relatives.
+//
+// The general header's trace count follows the trace list after every
+// operation (saturated at 32767); every trace's station pointer is null or
+// points into the station list.
+#pragma once
+
+#include "wavedata/sac_header.h"
+#include "wavedata/station.h"
+#include "wavedata/view_layout.h"
+#include "wavedata/wave_header.h"
+#include "wavedata/wave_scratch.h"
+#include "wavedata/wave_trace.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ZQ_WaveData {
+public:
+    using Trace_List = std::vector<std::unique_ptr<ZQ_WaveTrace>>;
+    using Station_List = std::vector<std::unique_ptr<CStationObj>>;
+
+    ZQ_WaveData();
+    virtual ~ZQ_WaveData();
+    ZQ_WaveData(const ZQ_WaveData&) = delete;
+    ZQ_WaveData& operator=(const ZQ_WaveData&) = delete;
+
+    // --- loaders: nonzero on success, 0 on failure; clear > 0 empties the
+    // container first (Clear(false)), otherwise the traces are appended. The
+    // base class reads no format and returns 0.
+    virtual int LoadFile(const std::string& path, int clear);
+    virtual int LoadTimeWindow(const std::string& path, int clear, double start, float length);
+    virtual int LoadAroundTime(const std::string& path, int clear, double time, float before,
+                               float after);
+    virtual int LoadWindowSeries(const std::string& path, float* start, float* length);
+    // "Waveform File".
+    virtual std::string GetFileTypeName() const;
+
+    // --- lists
+    // Removes and deletes every trace, then ResetHeader; the stations too
+    // unless keep_stations.
+    void Clear(bool keep_stations);
+    // Zeroes the general header and writes "Time(sec)" into TIMEUNITS.
+    void ResetHeader();
+
+    // Appends a trace (null: nothing, returns null), numbers it with its
+    // position and returns it.
+    ZQ_WaveTrace* AddTrace(std::unique_ptr<ZQ_WaveTrace> trace);
+    // Appends a station (null: nothing, returns null) and returns it.
+    CStationObj* AddStation(std::unique_ptr<CStationObj> station);
+    // The first station whose key is `key` (exact comparison), or null.
+    CStationObj* FindStation(std::string_view key) const;
+
+    // The number of traces.
+    int GetTraceCount() const { return static_cast<int>(traces_.size()); }
+    // Trace i, or null when i < 0 or i >= the trace count.
+    ZQ_WaveTrace* GetTrace(int i) const;
+    // Samples, npts and interval of trace i; null, 0 and 0 for an invalid i.
+    float* GetTraceData(int i) const;
+    int GetTraceSampleCount(int i) const;
+    double GetTraceSampleInterval(int i) const;
+    // GetDelaySamples of trace i; 0 for an invalid i.
+    virtual int GetBeginSample(int i) const;
+
+    Station_List& GetStationList() { return stations_; }
+    const Station_List& GetStationList() const { return stations_; }
+    ZQ_WaveHeader& GetWaveHeader() { return header_; }
+    const ZQ_WaveHeader& GetWaveHeader() const { return header_; }
+    // Set by SetCurrentStation: the station (null when none) and the
+    // position of its first trace.
+    CStationObj* GetCurrentStation() const { return current_station_; }
+    int GetCurrentStationFirstTrace() const { return current_first_trace_; }
+
+    // --- trace operations
+    // Removes and deletes trace i; 0 when i is not a trace, else the new
+    // trace count. Modification count + 1.
+    int RemoveTrace(int i);
+    // ZQ_WaveTrace::RemoveMean(first, last) on trace `trace`, or on every
+    // trace when trace < 0 (an invalid index does nothing). Modification
+    // count + 1. Returns 1.
+    int RemoveMean(int first, int last, int trace);
+    // ZQ_WaveTrace::UpdateStats on traces first.. (0: all). A reader that
+    // appends one trace recomputes only that one.
+    void UpdateStats(bool demean, int first = 0);
+    // Traces first..last (clamped to the list): shift < 0 drops the first
+    // -shift samples; shift > 0 puts shift samples before the first, each the
+    // mean of the first npts/20 samples (at least the first sample; 0 for an
+    // empty trace). Picks move with the samples; DELAY stays.
+    void ShiftSamples(int shift, int first, int last);
+    // Fourth-order Butterworth band-pass fl..fh Hz, one pass over every
+    // trace. The filter is designed for trace 0's interval and designed again
+    // for any trace whose interval differs. A design that fails (corners
+    // outside the band) prints its reason and leaves those traces unfiltered.
+    void BandPass(float fl, float fh);
+    // ZQ_WaveTrace::Resample of every trace to the smallest positive interval
+    // among them. Modification count + 1.
+    void ResampleToFinest();
+    // Brings every trace whose interval differs by 1 % or more to `interval`
+    // by index mapping in place; picks scale with the count, the SAC copy
+    // gets npts and delta. Then SetDisplayDefaults. Nothing for interval <= 0;
+    // a trace whose buffer cannot grow is left as it was.
+    void Resample(float interval);
+    // Appends trace i of other to trace i of this container for every i.
+    // 0 when other is null or the trace counts differ (nothing changes) or an
+    // append runs out of memory; else 1. Modification count + 1.
+    virtual int AppendData(const ZQ_WaveData* other);
+    // For every trace with a SAC copy, on its SAC time axis: t1 > b drops the
+    // samples before t1 (b and DELAY become t1); t2 < e ends the trace at t2
+    // (e = t2, npts = (t2 - b) / delta truncated). Counts are kept within the
+    // samples present; picks move with the samples. Returns the trace count.
+    int CutWindow(float t1, float t2);
+    // Aligns the traces of one station: the first two or three ordered by
+    // component letter (the pointers are exchanged), leading samples before
+    // the latest TIME_BEGIN dropped, all cut to the shortest span, and
+    // TIME_BEGIN set to the latest. Nothing for fewer than 2.
+    static void AlignTraceGroup(std::span<std::unique_ptr<ZQ_WaveTrace>> traces);
+    // Exchanges the list positions of traces i and j (nothing when either is
+    // not a trace).
+    void SwapTraces(int i, int j);
+    // Orders the traces at the first min(n, 3) listed positions by component
+    // letter (third character of the channel code): E < N < Z, R < T < Z.
+    // Positions that are not traces make it do nothing.
+    void SortComponents(std::span<const int> positions);
+    // Rebuilds the order of the traces from position first on: station by
+    // station in list order (three-component groups sorted by component),
+    // then the traces of no listed station in their old order. Those traces
+    // are numbered first, first + 1, ...
+    void GroupByStation(int first);
+    // Marks every station with `used`, trims its key, takes its channel text
+    // from its first trace and deletes stations no trace has; then keeps for
+    // each three-component station the P and S picks of the highest quality
+    // (SAC user3 / user4) in its pick and best-quality fields.
+    void UpdateStations(std::uint8_t used);
+    // Sorts the station list ascending by P time (key 1), distance (2) or
+    // azimuth (anything else), with Quicksort_Index.
+    void SortStations(int key);
+    // The current station becomes station i (null when there is none) and
+    // the first-trace position that of its first trace (the trace count when
+    // none points to it; 0 without station).
+    void SetCurrentStation(int i);
+
+    // --- SAC headers
+    // Writes a default SAC header (-12345 everywhere but delta, b, e, o = 0,
+    // nvhdr 6, npts, iftype 1, iztype 11, leven 1; texts "-12345 ").
+    // Returns out (null: nothing).
+    static SacHeader* MakeSacHeader(SacHeader* out, float delta, int npts, float b);
+    // Gives every trace without a SAC copy one made from the general header,
+    // the trace and its station (a trace without station leaves the station
+    // fields undefined). Returns 0.
+    int BuildSacHeaders();
+
+    // --- rotation: the number of rotated groups (see the .cpp)
+    virtual int RotateToRT();
+    virtual int RotateToEN();
+
+    // --- numbered event series
+    // The event number when set (>= 0), else the number in the last five
+    // characters of the file name without its extension.
+    virtual int GetEventNumber() const;
+    // Loads the next existing file of the numbered series the file name
+    // belongs to (number + step, + 2 step, ...); see the .cpp. Returns the
+    // number of the loaded file, or -1.
+    virtual int LoadNextEvent(int step, int naming);
+
+    // Display layout defaults from the traces, then SetCurrentStation(0).
+    void SetDisplayDefaults();
+
+    // --- data-set attributes
+    std::string file_name;   // kept by LoadNextEvent, set by template loading
+    float time_zone = 0;     // hours
+    int event_number = -1;   // -1: none
+    int seg2_format = 4;     // 1 int16, 2 int32, otherwise float32
+    int modification_count = 0;
+    std::unique_ptr<ZQ_EventInfo> event_info;  // made by the many-file SAC reader
+    ZQ_ViewLayout layout;
+    ZQ_WaveScratch scratch;
+
+protected:
+    void Sync_Count();
+
+    ZQ_WaveHeader header_;
+    Trace_List traces_;
+    Station_List stations_;
+    CStationObj* current_station_ = nullptr;
+    int current_first_trace_ = 0;
+};

@@ -1,0 +1,144 @@
+// SAC header copies for traces that have none.
+#include "wavedata/wave_data.h"
+
+#include "signal/date_time.h"
+#include "signal/geodesy.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Copies up to N characters of `text` into a SAC text field, the rest zeroed.
+template <std::size_t N>
+void Set_Sac_Text(char (&field)[N], std::string_view text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N));
+}
+
+void Trim_Trailing_Blanks(std::string& s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+}
+
+// The reference time of the data set from the general header, each part
+// SAC_UNDEF_I when its text cannot be read.
+struct Start_Time {
+    int year = SAC_UNDEF_I, jday = SAC_UNDEF_I, hour = SAC_UNDEF_I, minute = SAC_UNDEF_I;
+    int sec = SAC_UNDEF_I, msec = SAC_UNDEF_I;
+};
+
+Start_Time Read_Start_Time(const ZQ_WaveHeader& h)
+{
+    Start_Time s;
+    int year = 0, month = 0, day = 0;
+    if (std::sscanf(h.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &year, &month, &day) == 3) {
+        s.year = year;
+        s.jday = Day_Of_Year(year, month, day);
+    }
+    int hour = 0, minute = 0;
+    float second = 0;
+    const int got = std::sscanf(h.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &hour, &minute, &second);
+    if (got >= 2) {
+        s.hour = hour;
+        s.minute = minute;
+    }
+    // The seconds of the time text (with or without a fraction) plus the
+    // microseconds field give the start to the millisecond.
+    if (got == 3 && std::isfinite(second) && second >= 0 && second < 61) {
+        const long long us = std::llround(static_cast<double>(second) * 1e6) + h.TIME_SEC_USEC.usec;
+        const long long ms = (us + 500) / 1000;
+        if (ms >= 0) {
+            s.sec = static_cast<int>(ms / 1000);
+            s.msec = static_cast<int>(ms % 1000);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+SacHeader* ZQ_WaveData::MakeSacHeader(SacHeader* out, float delta, int npts, float b)
+{
+    if (!out) return nullptr;
+    float floats[SAC_FLOAT_WORDS];
+    std::int32_t ints[SAC_INT_WORDS];
+    std::fill(std::begin(floats), std::end(floats), SAC_UNDEF_F);
+    std::fill(std::begin(ints), std::end(ints), SAC_UNDEF_I);
+    unsigned char bytes[SAC_HEADER_BYTES];
+    std::memcpy(bytes, floats, sizeof floats);
+    std::memcpy(bytes + sizeof floats, ints, sizeof ints);
+    for (std::size_t at = sizeof floats + sizeof ints; at < SAC_HEADER_BYTES; at += 8)
+        std::memcpy(bytes + at, "-12345 ", 8);  // seven characters and the terminator
+    std::memcpy(out, bytes, SAC_HEADER_BYTES);
+    std::memcpy(out->kevnm, "-12345         ", 16);
+
+    out->delta = delta;
+    out->b = b;
+    out->e = b + delta * static_cast<float>(npts - 1);
+    out->o = 0;
+    out->nvhdr = 6;
+    out->npts = npts;
+    out->iftype = 1;
+    out->iztype = 11;
+    out->leven = 1;
+    return out;
+}
+
+int ZQ_WaveData::BuildSacHeaders()
+{
+    const Start_Time start = Read_Start_Time(header_);
+
+    for (const auto& t : traces_) {
+        CStationObj* st = t->GetStation();
+        if (!st) continue;
+        Trim_Trailing_Blanks(st->network);
+        Trim_Trailing_Blanks(st->station);
+        st->key = st->network + st->station;
+    }
+
+    for (const auto& t : traces_) {
+        if (t->GetSacHeader()) continue;
+        const ZQ_TraceHeader& h = t->GetTraceHeader();
+        const int npts = t->GetSampleCount();
+        const float delta = static_cast<float>(h.SAMPLE_INTERVAL);
+        SacHeader sac;
+        MakeSacHeader(&sac, delta, npts, static_cast<float>(h.DELAY));
+        sac.nzyear = start.year;
+        sac.nzjday = start.jday;
+        sac.nzhour = start.hour;
+        sac.nzmin = start.minute;
+        sac.nzsec = start.sec;
+        sac.nzmsec = start.msec;
+        Set_Sac_Text(sac.kcmpnm, h.channel.View());
+        sac.evlo = static_cast<float>(h.SOURCE_LOCATION[0]);
+        sac.evla = static_cast<float>(h.SOURCE_LOCATION[1]);
+        sac.evdp = static_cast<float>(h.SOURCE_LOCATION[2]);
+        sac.evel = 0;
+        sac.stdp = 0;
+        sac.user0 = static_cast<float>(h.magnitude);
+        Set_Sac_Text(sac.kuser0, "mag");
+        sac.b = static_cast<float>(h.DELAY);
+        sac.o = 0;
+        sac.e = static_cast<float>(npts * h.SAMPLE_INTERVAL + h.DELAY);
+        sac.idep = 7;
+        sac.user3 = 0;
+        if (CStationObj* st = t->GetStation()) {
+            Set_Sac_Text(sac.knetwk, st->network);
+            Set_Sac_Text(sac.kstnm, st->station);
+            sac.stlo = st->longitude;
+            sac.stla = st->latitude;
+            sac.stel = st->elevation;
+            // Longitude -181 marks a station without position.
+            if (st->longitude >= -180.0f) {
+                sac.az = Geo_Azimuth_From_End(sac.evlo, sac.evla, sac.stlo, sac.stla);
+                sac.dist = Geo_Distance(sac.evlo, sac.evla, sac.stlo, sac.stla) / 1000.0f;
+            }
+            st->p_amplitude = 0;
+        }
+        t->SetSacHeader(&sac);
+    }
+    return 0;
+}
