@@ -9,15 +9,6 @@ data=${1:-$root/../shared/data}
 seconds=${2:-20}
 
 "$root/scripts/install-deps.sh"
-# clang and its libFuzzer runtime are needed only here.
-if ! command -v clang++ > /dev/null ||
-   ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
-fi
-
 build=$root/build-fuzz
 mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
