@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the release build and the
-# sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) and runs the
-# tests of both.
+# sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), runs each
+# file-format fuzz target briefly, then the tests of both builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,6 +11,9 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
+echo "== fuzzing the file readers =="
+scripts/fuzz.sh "$root/../shared/data" 15 > build/fuzz.log 2>&1 || { tail -40 build/fuzz.log; status=1; }
+grep -E '^== |stat::number_of_executed_units' build/fuzz.log || true
 echo "== tests (release build) =="
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
 echo "== tests (sanitizer build) =="

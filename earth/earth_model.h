@@ -1,0 +1,77 @@
+// Abstract flat-layered earth model: a named list of layers with the model's
+// elastic constants, the velocity-model file reader and the built-in IASPEI91
+// model.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "earth/earth_layer.h"
+
+class ZQ_Earth {
+public:
+    ZQ_Earth() = default;
+    virtual ~ZQ_Earth() = default;
+    ZQ_Earth(const ZQ_Earth&) = default;
+    ZQ_Earth& operator=(const ZQ_Earth&) = default;
+
+    // 0 for the abstract model; subclasses give 1 and 2.
+    virtual int GetModelType() const { return 0; }
+
+    // Drops the layers: no layer array, layer count 0. Safe to call repeatedly.
+    virtual void FreeLayers();
+
+    // Replaces the layers (through FreeLayers, so subclasses drop what hangs on
+    // them) by n + 1 zeroed layers 0 .. n whose lambda, mu and mean density are
+    // the model's. Returns n; a negative n leaves the model empty and returns -1.
+    virtual int AllocLayers(int n);
+
+    // One line describing the model, ending in a newline.
+    virtual std::string GetDescription() const = 0;
+
+    // Copies the medium at `depth` (km) into *out as the subclass defines it.
+    // Returns 0.
+    virtual int GetLayerAt(double depth, ZQ_EarthLayer* out) const = 0;
+
+    // Over all layers: *vmax = the largest top P velocity; with vsmin the
+    // smallest top S velocity, *vlow1 = 0.8 vsmin and *vlow2 = 0.6 vsmin.
+    // Returns 1; 0 with the outputs untouched when the model has no layers.
+    virtual int GetVelocityBounds(float* vmax, float* vlow1, float* vlow2) const;
+
+    // Reads a velocity-model text file (LF or CRLF; comment lines skipped in
+    // the layer part). Returns 1 when the whole model was read. Returns 0 when
+    // the file cannot be opened (layers kept), and 0 when its layer-count line
+    // is missing, the declared count is below 1, a layer line is missing or
+    // unreadable, or a layer is not physical (model left empty); *error, when
+    // given, then names the file, the line and the fault. The caller decides
+    // whether to fall back to SetIASPEI91.
+    int LoadModel(const std::string& path, std::string* error = nullptr);
+
+    // Replaces the layers by the built-in 22-layer IASPEI91 upper mantle.
+    void SetIASPEI91();
+
+    // The layer array (layers 0 .. GetLayerCount()), null when the model is empty.
+    ZQ_EarthLayer* GetLayers() { return layers_.empty() ? nullptr : layers_.data(); }
+    const ZQ_EarthLayer* GetLayers() const { return layers_.empty() ? nullptr : layers_.data(); }
+
+    // n: the index of the deepest layer (the model holds n + 1 layers); 0 when
+    // the model is empty, which GetLayers() tells apart.
+    int GetLayerCount() const { return layer_count_; }
+
+    std::string name;
+    double medium_const = 0;   // (lambda + mu) / (lambda + 2 mu)
+    double poisson = 0;        // lambda / (2 (lambda + mu))
+    double lambda = 0;         // Pa
+    double mu = 0;             // Pa
+    double bulk_modulus = 0;   // E / (3 (1 - 2 nu))
+    double young_modulus = 0;  // mu (3 lambda + 2 mu) / (lambda + mu)
+    double density = 0;        // kg/m³
+    int out_of_range = 0;      // sub-sources skipped by the tabulated deformation
+    float surface_elevation = 0;  // km
+    float V_Love = 3.5f;          // km/s
+    float V_Rayl = 3.1f;          // km/s
+
+private:
+    int layer_count_ = 0;
+    std::vector<ZQ_EarthLayer> layers_;
+};

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for a
+# short time: fuzz.sh [data folder] [seconds per target]
+# The data folder (default ../shared/data beside the checkout) seeds each
+# target <name>_fuzz from its subfolder <name>/ when there is one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+data=${1:-$root/../shared/data}
+seconds=${2:-20}
+
+"$root/scripts/install-deps.sh"
+build=$root/build-fuzz
+mkdir -p "$build"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF > "$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
+
+status=0
+for target in $(find "$build/fuzz" -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort); do
+  name=$(basename "$target")
+  # libFuzzer adds what it finds to the first corpus folder: keep that one
+  # in the build folder, the seeds stay read-only.
+  corpus=$build/corpus/$name
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "$data/${name%_fuzz}" ] && seeds+=("$data/${name%_fuzz}")
+  echo "== $name (${seconds} s) =="
+  "$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/crash-$name-" "$corpus" "${seeds[@]}" || status=1
+done
+exit $status

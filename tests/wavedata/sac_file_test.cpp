@@ -1,0 +1,162 @@
+#include "wavedata/sac_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "signal/date_time.h"
+#include "tests/wavedata/sac_test_support.h"
+#include "wavedata/init_sac_header.h"
+#include "wavedata/sac_prepare.h"
+
+namespace {
+
+TEST(SacFile, EveryGoldenFileReadsLikeTheIndependentReader)
+{
+    for (const char* name : kGoldenSacFiles) {
+        std::string error;
+        auto record = Read_Sac(Sac_Data(name), &error);
+        ASSERT_TRUE(record) << error;
+        Expect_Golden_Sac(*record, name, true);
+
+        // The same bytes decoded from memory, and through an open input,
+        // keep the header exactly as stored.
+        auto bytes = File_Bytes(Sac_Data(name));
+        SacRecord decoded;
+        ASSERT_TRUE(Decode_Sac(bytes.data(), bytes.size(), name, &decoded, &error)) << error;
+        Expect_Golden_Sac(decoded, name, false);
+
+        auto in = platform::Open_Input(Sac_Data(name));
+        ASSERT_TRUE(in);
+        SacRecord streamed;
+        Sac_Byte_Order order;
+        ASSERT_TRUE(Read_Sac_Header(*in, &streamed.header, &order, &error)) << error;
+        EXPECT_EQ(order, std::string(name).find("BIGENDIAN") == std::string::npos ? Sac_Byte_Order::little
+                                                                                 : Sac_Byte_Order::big);
+        streamed.samples.resize(static_cast<std::size_t>(streamed.header.npts));
+        ASSERT_EQ(Read_Sac_Samples(*in, order, 0, streamed.samples.size(), streamed.samples.data()),
+                  streamed.samples.size());
+        Expect_Golden_Sac(streamed, name, false);
+    }
+}
+
+TEST(SacFile, WrittenFilesReadBackAsTheGoldenValues)
+{
+    Temp_Dir dir;
+    for (const char* name : kGoldenSacFiles) {
+        auto record = Read_Sac(Sac_Data(name));
+        ASSERT_TRUE(record);
+        std::string out = dir.Path() + "copy.sac";
+        ASSERT_EQ(Write_Sac(out, record->header, record->samples.data(), 1.0f), 0);
+        auto again = Read_Sac(out);
+        ASSERT_TRUE(again);
+        Expect_Golden_Sac(*again, name, true);
+    }
+}
+
+TEST(SacFile, ReadWriteRoundTripKeepsEveryByte)
+{
+    Temp_Dir dir;
+    std::string out = dir.Path() + "copy.sac";
+    for (const char* name : {"test.sac", "seism.sac", "LMOW.BHE.SAC"}) {
+        SCOPED_TRACE(name);
+        auto bytes = File_Bytes(Sac_Data(name));
+        SacRecord record;
+        ASSERT_TRUE(Decode_Sac(bytes.data(), bytes.size(), name, &record, nullptr));
+        ASSERT_EQ(Write_Sac(out, record.header, record.samples.data(), 1.0f), 0);
+        EXPECT_EQ(File_Bytes(out), bytes);
+    }
+
+    // The big-endian twin comes out as the little-endian file, but for the
+    // one word (depmen, float word 56) in which the two differ.
+    auto big = File_Bytes(Sac_Data("test_BIGENDIAN.sac"));
+    SacRecord record;
+    ASSERT_TRUE(Decode_Sac(big.data(), big.size(), "test_BIGENDIAN.sac", &record, nullptr));
+    ASSERT_EQ(Write_Sac(out, record.header, record.samples.data(), 1.0f), 0);
+    auto written = File_Bytes(out), little = File_Bytes(Sac_Data("test.sac"));
+    ASSERT_EQ(written.size(), little.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (i / 4 != 56) {
+            ASSERT_EQ(written[i], little[i]) << "byte " << i;
+        }
+    }
+}
+
+TEST(SacFile, WriteScalesSamplesAndFillsTheXHalfOfUnevenFiles)
+{
+    Temp_Dir dir;
+    std::vector<float> samples = {1.5f, -2.0f, 0.25f};
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, 3, 0.0f);
+    ASSERT_EQ(Write_Sac(dir.Path() + "even.sac", header, samples.data(), 1e6f), 0);
+    auto record = Read_Sac(dir.Path() + "even.sac");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->samples, (std::vector<float>{1.5e6f, -2.0e6f, 0.25e6f}));
+
+    header.iftype = 4;
+    ASSERT_EQ(Write_Sac(dir.Path() + "uneven.sac", header, samples.data(), 1.0f), 0);
+    auto bytes = File_Bytes(dir.Path() + "uneven.sac");
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(SAC_HEADER_BYTES + 4 * 6));
+    for (std::size_t i = SAC_HEADER_BYTES + 12; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], 0) << i;
+}
+
+TEST(SacFile, WriteFailuresPrintTheirMessageAndReturnMinusOne)
+{
+    Temp_Dir dir;
+    SacHeader header;
+    Init_SacHeader(&header, 1.0f, 2, 0.0f);
+    float samples[2] = {1, 2};
+
+    std::string missing = dir.Path() + "no/such/folder/x.sac";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Write_Sac(missing, header, samples, 1.0f), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in opening file for writing " + missing + "\n");
+
+    header.npts = -3;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Write_Sac(dir.Path() + "bad.sac", header, samples, 1.0f), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error in allocating memory for writing " + dir.Path() + "bad.sac\n");
+
+    // A device that takes no data: the header cannot be written.
+    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+        std::fclose(full);
+        header.npts = 2;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Write_Sac("/dev/full", header, samples, 1.0f), -1);
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(message == "Error in writing SAC header for writing /dev/full\n" ||
+                    message == "Error in writing SAC data for writing /dev/full\n")
+            << message;
+    }
+}
+
+TEST(SacFile, PreparedGoldenFilesStartWhereTheIndependentReaderSays)
+{
+    struct Case {
+        const char* file;
+        const char* unit;
+        int idep;
+    };
+    for (Case c : {Case{"test.sac", "?", -12345}, Case{"test_BIGENDIAN.sac", "?", -12345},
+                   Case{"seism.sac", "V", 50}, Case{"LMOW.BHE.SAC", "mm/s", 7}}) {
+        SCOPED_TRACE(c.file);
+        auto record = Read_Sac(Sac_Data(c.file));
+        ASSERT_TRUE(record);
+        SacPrepared p = Prepare_Sac_Header(&record->header);
+        EXPECT_EQ(p.unit, c.unit);
+        EXPECT_EQ(record->header.idep, c.idep);
+
+        Flat_Json json(Sac_Data(c.file) + ".json");
+        int year, month, day, hour, minute;
+        double second;
+        ASSERT_EQ(std::sscanf(json.At("traces[0].starttime").c_str(), "%d-%d-%dT%d:%d:%lfZ", &year, &month,
+                              &day, &hour, &minute, &second),
+                  6);
+        EXPECT_EQ(p.year, year);
+        double start = Julian_Day(year, month, day, hour, minute, 0.0f, 0.0f) + second / 86400.0;
+        EXPECT_NEAR((p.reference_jd + record->header.b / 86400.0 - start) * 86400.0, 0.0, 1e-3);
+    }
+}
+
+}  // namespace
