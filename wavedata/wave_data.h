@@ -154,7 +154,12 @@ public:
     // fields undefined). Returns 0.
     int BuildSacHeaders();
 
-    // --- rotation: the number of rotated groups (see the .cpp)
+    // --- rotation of E, N, Z groups to R, T, Z by the azimuth of the Z
+    // trace's station, and back. Traces outside complete groups are removed
+    // (a group cut off by the end of the list stays); a group whose Z trace
+    // has no station stays unturned. Channel codes and SAC kcmpnm take the
+    // new letters. Return the number of turned groups; 0 when trace 0 already
+    // has the target letter R (E).
     virtual int RotateToRT();
     virtual int RotateToEN();
 
@@ -162,9 +167,17 @@ public:
     // The event number when set (>= 0), else the number in the last five
     // characters of the file name without its extension.
     virtual int GetEventNumber() const;
-    // Loads the next existing file of the numbered series the file name
-    // belongs to (number + step, + 2 step, ...); see the .cpp. Returns the
-    // number of the loaded file, or -1.
+    // Loads (LoadFile, clear) the next existing file of the numbered series
+    // the file name belongs to: stem + "%06d" + suffix (suffix of 8
+    // characters when the last 10 hold "_s" after their first, else 4), trying
+    // number + step, + 2 step, ... up to 30000 names and asking the chooser
+    // "event# %06d was not found, continue?" every 1000 misses. Once it has
+    // loaded, the previous file is deleted (naming 1) or renamed in the found
+    // file's folder to "S_" (2), "X_" (3) or "" (-1) + number + suffix, never
+    // over an existing file; file name and event number become the found
+    // ones. Returns the found number; -1 (nothing changed) when no file is
+    // found, the user stops, a number would be negative, the name holds no
+    // number or the load fails.
     virtual int LoadNextEvent(int step, int naming);
 
     // Display layout defaults from the traces, then SetCurrentStation(0).
