@@ -17,6 +17,13 @@ namespace {
 typedef float V4 __attribute__((vector_size(16)));
 typedef int I4 __attribute__((vector_size(16)));
 
+// Two-vector lane shuffle; gcc and clang spell it differently.
+#if defined(__clang__)
+#define SHUFFLE2(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define SHUFFLE2(a, b, ...) __builtin_shuffle(a, b, I4{__VA_ARGS__})
+#endif
+
 inline V4 Ld(const float* p)
 {
     V4 v;
@@ -28,7 +35,7 @@ inline void St(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
 
 inline V4 Splat(float x) { return V4{x, x, x, x}; }
 
-inline V4 Reverse(V4 v) { return __builtin_shuffle(v, I4{3, 2, 1, 0}); }
+inline V4 Reverse(V4 v) { return SHUFFLE2(v, v, 3, 2, 1, 0); }
 
 // Below this length the transform runs in double precision without vectors.
 constexpr int kVector_Min = 64;
@@ -102,8 +109,8 @@ struct Load_Interleaved {
     void operator()(int i, V4& re, V4& im) const
     {
         V4 lo = Ld(p + 2 * i), hi = Ld(p + 2 * i + 4);
-        V4 even = __builtin_shuffle(lo, hi, I4{0, 2, 4, 6});
-        V4 odd = __builtin_shuffle(lo, hi, I4{1, 3, 5, 7});
+        V4 even = SHUFFLE2(lo, hi, 0, 2, 4, 6);
+        V4 odd = SHUFFLE2(lo, hi, 1, 3, 5, 7);
         re = Swap ? odd : even;
         im = Swap ? even : odd;
     }
@@ -125,8 +132,8 @@ struct Store_Interleaved {
     void operator()(int i, V4 re, V4 im) const
     {
         if (Swap) std::swap(re, im);
-        St(p + 2 * i, __builtin_shuffle(re, im, I4{0, 4, 1, 5}));
-        St(p + 2 * i + 4, __builtin_shuffle(re, im, I4{2, 6, 3, 7}));
+        St(p + 2 * i, SHUFFLE2(re, im, 0, 4, 1, 5));
+        St(p + 2 * i + 4, SHUFFLE2(re, im, 2, 6, 3, 7));
     }
 };
 
@@ -165,14 +172,14 @@ inline void Rotate(V4& re, V4& im, V4 wr, V4 wi)
 // Stores four vectors as rows of a 4x4 block, transposed: out[4t + j] = v[j][t].
 inline void Store_Transposed(float* out, const V4* v)
 {
-    V4 t0 = __builtin_shuffle(v[0], v[1], I4{0, 4, 1, 5});
-    V4 t1 = __builtin_shuffle(v[0], v[1], I4{2, 6, 3, 7});
-    V4 t2 = __builtin_shuffle(v[2], v[3], I4{0, 4, 1, 5});
-    V4 t3 = __builtin_shuffle(v[2], v[3], I4{2, 6, 3, 7});
-    St(out, __builtin_shuffle(t0, t2, I4{0, 1, 4, 5}));
-    St(out + 4, __builtin_shuffle(t0, t2, I4{2, 3, 6, 7}));
-    St(out + 8, __builtin_shuffle(t1, t3, I4{0, 1, 4, 5}));
-    St(out + 12, __builtin_shuffle(t1, t3, I4{2, 3, 6, 7}));
+    V4 t0 = SHUFFLE2(v[0], v[1], 0, 4, 1, 5);
+    V4 t1 = SHUFFLE2(v[0], v[1], 2, 6, 3, 7);
+    V4 t2 = SHUFFLE2(v[2], v[3], 0, 4, 1, 5);
+    V4 t3 = SHUFFLE2(v[2], v[3], 2, 6, 3, 7);
+    St(out, SHUFFLE2(t0, t2, 0, 1, 4, 5));
+    St(out + 4, SHUFFLE2(t0, t2, 2, 3, 6, 7));
+    St(out + 8, SHUFFLE2(t1, t3, 0, 1, 4, 5));
+    St(out + 12, SHUFFLE2(t1, t3, 2, 3, 6, 7));
 }
 
 // First stage (stride 1): vectors run along the butterfly index p, so the
