@@ -2,6 +2,7 @@
 
 #include "wavedata/trunc_int.h"
 
+#include "signal/fft.h"
 #include "signal/geodesy.h"
 #include "signal/resample_index.h"
 
@@ -225,7 +226,24 @@ bool ZQ_WaveTrace::Decimate(int a)
         header_.SAMPLE_INTERVAL *= a;
         for (std::int32_t& pick : header_.PICKUP) pick /= a;
     } else {
-        return false;
+        if (a == INT_MIN) return false;
+        const int up = -a;
+        if (npts_ > 0) {
+            const int length = FFT_Resample_Length(npts_, up, 1);
+            if (length <= 0) return false;
+            if (length > capacity_) {
+                void* p = std::realloc(data_, static_cast<std::size_t>(length) * sizeof(float));
+                if (!p) return false;
+                data_ = static_cast<float*>(p);
+                capacity_ = length;
+            }
+            const int got = FFT_Resample(data_, npts_, up, 1);
+            if (got <= 0) return false;
+            npts_ = got;
+        }
+        header_.SAMPLE_INTERVAL /= up;
+        for (std::int32_t& pick : header_.PICKUP)
+            pick = Trunc_Int(static_cast<double>(pick) * up);
     }
     Sync_Sac_Npts();
     Sync_Sac_Delta();

@@ -109,9 +109,12 @@ public:
     bool Resample(float new_interval);
 
     // a > 0: keeps every a-th sample starting at a/2 (no anti-alias filter);
-    // interval *= a, npts and picks /= a; SAC npts and delta follow. An empty
-    // trace only takes the new interval. Returns false, the trace untouched,
-    // for a = 0 and for a < 0 (up-sampling is not offered yet).
+    // interval *= a, npts and picks /= a. a < 0: up-samples by -a through the
+    // spectrum (FFT_Resample), npts and picks *= -a, interval /= -a; the
+    // buffer grows as needed. SAC npts and delta follow. An empty trace only
+    // takes the new interval. Returns false, samples, count and interval
+    // untouched, for a = 0, an up-sampling the FFT refuses (more than 2^26
+    // samples) or no memory.
     bool Decimate(int a);
 
     // Subtracts the mean of samples first..last (clamped to the trace) from

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -260,6 +261,32 @@ TEST(WaveTrace, DecimateKeepsTheMiddleOfEachGroup)
     EXPECT_TRUE(e->Decimate(4));
     EXPECT_EQ(e->GetSampleCount(), 0);
     EXPECT_DOUBLE_EQ(e->GetSampleInterval(), 0.04);
+}
+
+TEST(WaveTrace, DecimateByNegativeFactorUpSamples)
+{
+    // A sine with whole periods in the window is band-limited and periodic,
+    // so spectral up-sampling must reproduce the same sine on the finer grid.
+    const int n = 64;
+    const double pi = 3.141592653589793;
+    std::vector<float> v(n);
+    for (int i = 0; i < n; ++i) v[i] = static_cast<float>(std::sin(2 * pi * 3 * i / n));
+    auto t = Make_Trace(v);
+    ASSERT_TRUE(t->SetSize(n));  // no spare room: the buffer must grow
+    t->GetTraceHeader().PICKUP[PICK_P] = 10;
+    ASSERT_TRUE(t->Decimate(-3));
+    ASSERT_EQ(t->GetSampleCount(), 3 * n);
+    for (int j = 0; j < 3 * n; ++j)
+        ASSERT_NEAR(t->GetData()[j], std::sin(2 * pi * 3 * j / (3.0 * n)), 1e-5) << j;
+    EXPECT_DOUBLE_EQ(t->GetSampleInterval(), 0.01 / 3);
+    EXPECT_EQ(t->GetTraceHeader().PICKUP[PICK_P], 30);
+    EXPECT_EQ(t->GetSacHeader()->npts, 3 * n);
+    EXPECT_FLOAT_EQ(t->GetSacHeader()->delta, 0.01f / 3);
+
+    EXPECT_FALSE(t->Decimate(INT_MIN));
+    EXPECT_FALSE(t->Decimate(-(1 << 26)));  // longer than the FFT takes
+    EXPECT_EQ(t->GetSampleCount(), 3 * n);
+    EXPECT_DOUBLE_EQ(t->GetSampleInterval(), 0.01 / 3);
 }
 
 TEST(WaveTrace, RemoveMeanClampsItsRange)
