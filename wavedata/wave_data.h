@@ -41,6 +41,9 @@ public:
     // "Waveform File".
     virtual std::string GetFileTypeName() const;
 
+    // Why the last loader call failed, naming the file; empty after a success.
+    const std::string& LastError() const { return last_error_; }
+
     // --- lists
     // Removes and deletes every trace, then ResetHeader; the stations too
     // unless keep_stations.
@@ -201,4 +204,5 @@ protected:
     Station_List stations_;
     CStationObj* current_station_ = nullptr;
     int current_first_trace_ = 0;
+    std::string last_error_;
 };
