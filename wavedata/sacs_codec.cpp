@@ -1,0 +1,209 @@
+#include "wavedata/sacs_codec.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using ull = unsigned long long;
+
+std::string Format(const char* format, auto... args)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+std::int32_t Load_Int(const unsigned char* p, Sac_Byte_Order order)
+{
+    std::uint32_t w = order == Sac_Byte_Order::big
+                          ? std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]}
+                          : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
+                                std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]};
+    return std::bit_cast<std::int32_t>(w);
+}
+
+void Store_Little(std::uint32_t w, unsigned char* p)
+{
+    p[0] = static_cast<unsigned char>(w);
+    p[1] = static_cast<unsigned char>(w >> 8);
+    p[2] = static_cast<unsigned char>(w >> 16);
+    p[3] = static_cast<unsigned char>(w >> 24);
+}
+
+class Memory_Bytes {
+public:
+    Memory_Bytes(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    bool Take(void* out, std::size_t n)
+    {
+        if (n > size_ - pos_) return false;
+        if (n) std::memcpy(out, data_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    std::string Why() const { return std::string(); }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+class Input_Bytes {
+public:
+    explicit Input_Bytes(platform::InputSource& in) : in_(in) {}
+    bool Take(void* out, std::size_t n) { return n == 0 || in_.Read(out, n) == n; }
+    std::string Why() const { return in_.Error().empty() ? std::string() : " (" + in_.Error() + ")"; }
+
+private:
+    platform::InputSource& in_;
+};
+
+// Decodes the records of an image of `size` bytes read from `src` into
+// `*records`; on failure says why (without the name) and where.
+template <class Source>
+Sacs_Fault Decode_Records(Source& src, std::uint64_t size, std::vector<SacRecord>* records,
+                          std::string* why)
+{
+    unsigned char count_bytes[SACS_COUNT_BYTES];
+    if (size < SACS_COUNT_BYTES) {
+        *why = Format("%llu bytes are too few for the record count", static_cast<ull>(size));
+        return Sacs_Fault::header;
+    }
+    if (!src.Take(count_bytes, SACS_COUNT_BYTES)) {
+        *why = "cannot read the record count" + src.Why();
+        return Sacs_Fault::header;
+    }
+    // `left` counts the bytes from the current record's header on.
+    std::uint64_t left = size - SACS_COUNT_BYTES;
+    unsigned char head[SAC_HEADER_BYTES];
+    Sac_Byte_Order order = Sac_Byte_Order::little;
+    if (left >= SAC_HEADER_BYTES) {
+        if (!src.Take(head, SAC_HEADER_BYTES)) {
+            *why = "cannot read the first SAC header" + src.Why();
+            return Sacs_Fault::header;
+        }
+        order = Detect_Sac_Byte_Order(head, Sac_Byte_Order::little);
+    }
+    std::int32_t n = Load_Int(count_bytes, order);
+    if (n < 0) {
+        *why = Format("record count %d is negative", n);
+        return Sacs_Fault::header;
+    }
+    // Every record needs at least its header: this bounds the count, and so
+    // the reservation below, by the bytes present.
+    if (static_cast<std::uint64_t>(n) > left / SAC_HEADER_BYTES) {
+        *why = Format("record count %d but the %llu bytes after it hold at most %llu SAC headers", n,
+                      static_cast<ull>(left), static_cast<ull>(left / SAC_HEADER_BYTES));
+        return Sacs_Fault::header;
+    }
+    records->reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::string where = Format("record %d of %d: ", i + 1, n);
+        if (i > 0) {
+            if (left < SAC_HEADER_BYTES) {
+                *why = where + Format("%llu bytes are too few for a SAC header", static_cast<ull>(left));
+                return Sacs_Fault::header;
+            }
+            if (!src.Take(head, SAC_HEADER_BYTES)) {
+                *why = where + "cannot read the SAC header" + src.Why();
+                return Sacs_Fault::header;
+            }
+            order = Detect_Sac_Byte_Order(head, Sac_Byte_Order::little);
+        }
+        SacRecord record;
+        Decode_Sac_Header(head, order, &record.header);
+        std::string bad = Check_Sac_Header(record.header, left);
+        left -= SAC_HEADER_BYTES;
+        if (!bad.empty()) {
+            *why = where + bad;
+            bool short_of_samples = record.header.npts >= 0 &&
+                                    static_cast<std::uint64_t>(record.header.npts) > left / 4;
+            return short_of_samples ? Sacs_Fault::data : Sacs_Fault::header;
+        }
+        // npts is bounded by the bytes left, so this allocation is too.
+        auto count = static_cast<std::size_t>(record.header.npts);
+        record.samples.resize(count);
+        if (!src.Take(record.samples.data(), 4 * count)) {
+            *why = where + "cannot read the samples" + src.Why();
+            return Sacs_Fault::data;
+        }
+        Decode_Sac_Samples(reinterpret_cast<const unsigned char*>(record.samples.data()), count, order,
+                           record.samples.data());
+        left -= 4 * static_cast<std::uint64_t>(count);
+        records->push_back(std::move(record));
+    }
+    return Sacs_Fault::none;
+}
+
+// Decodes into locals and hands the records over only when all are whole.
+template <class Source>
+Sacs_Fault Decode_Whole(Source& src, std::uint64_t size, std::string_view name,
+                        std::vector<SacRecord>* out, std::string* error)
+{
+    std::vector<SacRecord> records;
+    std::string why;
+    Sacs_Fault fault = Decode_Records(src, size, &records, &why);
+    if (fault == Sacs_Fault::none)
+        *out = std::move(records);
+    else if (error)
+        *error = std::string(name) + ": not a readable SACS file: " + why;
+    return fault;
+}
+
+}  // namespace
+
+Sacs_Fault Decode_Sacs(const unsigned char* data, std::size_t size, std::string_view name,
+                       std::vector<SacRecord>* out, std::string* error)
+{
+    Memory_Bytes src(data, size);
+    return Decode_Whole(src, size, name, out, error);
+}
+
+Sacs_Fault Read_Sacs(platform::InputSource& in, std::vector<SacRecord>* out, std::string* error)
+{
+    std::int64_t size = in.Size();
+    if (size < 0 || !in.Seek(0)) {
+        if (error) *error = in.Path() + ": not a readable SACS file: cannot tell its size or go to its start";
+        return Sacs_Fault::header;
+    }
+    Input_Bytes src(in);
+    return Decode_Whole(src, static_cast<std::uint64_t>(size), in.Path(), out, error);
+}
+
+void Encode_Sacs_Count(std::int32_t count, unsigned char* bytes)
+{
+    Store_Little(static_cast<std::uint32_t>(count), bytes);
+}
+
+void Encode_Sacs_Samples(const float* samples, std::size_t count, unsigned char* bytes)
+{
+    // Bit copies: even a signalling NaN comes back as it was decoded.
+    for (std::size_t i = 0; i < count; ++i)
+        Store_Little(std::bit_cast<std::uint32_t>(samples[i]), bytes + 4 * i);
+}
+
+bool Encode_Sacs(const std::vector<SacRecord>& records, std::vector<unsigned char>* out)
+{
+    if (records.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    std::size_t total = SACS_COUNT_BYTES;
+    for (const SacRecord& r : records) {
+        if (r.header.npts < 0 || static_cast<std::size_t>(r.header.npts) > r.samples.size()) return false;
+        total += SAC_HEADER_BYTES + 4 * static_cast<std::size_t>(r.header.npts);
+    }
+    std::vector<unsigned char> bytes(total);
+    Encode_Sacs_Count(static_cast<std::int32_t>(records.size()), bytes.data());
+    std::size_t at = SACS_COUNT_BYTES;
+    for (const SacRecord& r : records) {
+        Encode_Sac_Header(r.header, bytes.data() + at);
+        at += SAC_HEADER_BYTES;
+        auto count = static_cast<std::size_t>(r.header.npts);
+        Encode_Sacs_Samples(r.samples.data(), count, bytes.data() + at);
+        at += 4 * count;
+    }
+    *out = std::move(bytes);
+    return true;
+}

@@ -1,0 +1,49 @@
+// SACS images: many SAC records in one file. An int32 record count, then per
+// record a 632-byte SAC header and its npts float32 samples, back to back,
+// with no index and no trailer. We write little-endian; a record whose nvhdr
+// reads 6 only as big-endian is read big-endian (and the count with the first
+// record's order).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input_source.h"
+#include "wavedata/sac_codec.h"
+
+// Bytes of the record count at the start of an image.
+constexpr int SACS_COUNT_BYTES = 4;
+
+// Where a damaged image failed: in its count or a record's header, or in a
+// record's samples.
+enum class Sacs_Fault { none, header, data };
+
+// Decodes the whole image of `size` bytes at `data`; `name` is used in
+// messages only. Every count and npts is checked against the bytes present
+// before anything is allocated, and every header by Check_Sac_Header. Bytes
+// after the last record are ignored. Returns Sacs_Fault::none with `*out`
+// replaced by the records (headers as stored, nothing prepared); otherwise
+// leaves `*out` untouched and puts a message naming `name` and the fault
+// into `*error` when given.
+Sacs_Fault Decode_Sacs(const unsigned char* data, std::size_t size, std::string_view name,
+                       std::vector<SacRecord>* out, std::string* error);
+
+// Decode_Sacs of everything an input holds from its start (its Path() names
+// it in messages). An input of unknown size, or one that fails to read, gives
+// Sacs_Fault::header or ::data as well.
+Sacs_Fault Read_Sacs(platform::InputSource& in, std::vector<SacRecord>* out, std::string* error);
+
+// The little-endian image of `records`: headers and samples bit for bit as
+// held (no scaling, so the bytes a record was decoded from come back). Each
+// record writes header.npts samples. Returns false, `*out` untouched, when a
+// record's npts is negative or exceeds its samples, or the count does not fit
+// an int32.
+bool Encode_Sacs(const std::vector<SacRecord>& records, std::vector<unsigned char>* out);
+
+// Pieces of Encode_Sacs for writers that stream: the count, and the samples
+// bit for bit into 4 * count bytes.
+void Encode_Sacs_Count(std::int32_t count, unsigned char* bytes);
+void Encode_Sacs_Samples(const float* samples, std::size_t count, unsigned char* bytes);

@@ -1,0 +1,205 @@
+#include "wavedata/sacs_raw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include "platform/input_source.h"
+#include "signal/date_time.h"
+#include "wavedata/init_sac_header.h"
+#include "wavedata/replacing_file.h"
+
+namespace {
+
+// Samples encoded per write: no buffer of a record's size is needed.
+constexpr std::size_t kChunk = 4096;
+
+void Complain(const char* format, const std::string& path)
+{
+    std::fprintf(stderr, format, path.c_str());
+}
+
+bool Write_Bytes(std::FILE* f, const unsigned char* bytes, std::size_t size)
+{
+    return std::fwrite(bytes, 1, size, f) == size;
+}
+
+// Writes count samples, each times `factor`; a factor of 1 copies bits.
+bool Write_Samples(std::FILE* f, const float* samples, std::size_t count, float factor)
+{
+    unsigned char bytes[4 * kChunk];
+    for (std::size_t done = 0; done < count;) {
+        std::size_t n = std::min(kChunk, count - done);
+        if (factor == 1.0f)
+            Encode_Sacs_Samples(samples + done, n, bytes);
+        else
+            Encode_Sac_Samples(samples + done, n, factor, bytes);
+        if (!Write_Bytes(f, bytes, 4 * n)) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool Write_Count(std::FILE* f, std::int32_t count)
+{
+    unsigned char bytes[SACS_COUNT_BYTES];
+    Encode_Sacs_Count(count, bytes);
+    return Write_Bytes(f, bytes, sizeof bytes);
+}
+
+bool Write_Header(std::FILE* f, const SacHeader& header)
+{
+    unsigned char bytes[SAC_HEADER_BYTES];
+    Encode_Sac_Header(header, bytes);
+    return Write_Bytes(f, bytes, sizeof bytes);
+}
+
+// Writes a header and its npts samples, each times `factor`, with the
+// writers' message on failure.
+bool Write_Record(std::FILE* f, const SacHeader& h, const float* samples, float factor,
+                  const std::string& path)
+{
+    if (!Write_Header(f, h)) {
+        Complain("Error in writing SAC header for writing %s\n", path);
+        return false;
+    }
+    if (!Write_Samples(f, samples, static_cast<std::size_t>(h.npts), factor)) {
+        Complain("Error in writing SAC data for writing %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+// Puts the complete file in place, with the writers' message on failure.
+bool Finish(Replacing_File& file, const std::string& path)
+{
+    if (file.Commit()) return true;
+    Complain("Error in writing SAC data for writing %s\n", path);
+    return false;
+}
+
+// Puts `text` into an 8-byte header field, terminated, the rest zeroed.
+void Set_Field(char (&field)[8], std::string_view text)
+{
+    std::memset(field, 0, sizeof field);
+    if (!text.empty()) std::memcpy(field, text.data(), std::min(text.size(), sizeof field - 1));
+}
+
+std::string_view Piece(std::string_view text, std::size_t pos, std::size_t length)
+{
+    return pos < text.size() ? text.substr(pos, length) : std::string_view();
+}
+
+// Network, station and channel of a correlation trace's name: a 2-character
+// network, a station of 3 characters in an 8-character name, 4 in a
+// 9-character one and 5 otherwise, then a 3-character channel.
+void Set_Names(SacHeader* h, const char* name)
+{
+    std::string_view text = name ? std::string_view(name) : std::string_view();
+    std::size_t station = text.size() == 8 ? 3 : text.size() == 9 ? 4 : 5;
+    Set_Field(h->knetwk, Piece(text, 0, 2));
+    Set_Field(h->kstnm, Piece(text, 2, station));
+    Set_Field(h->kcmpnm, Piece(text, 2 + station, 3));
+}
+
+void Set_Start(SacHeader* h, double start)
+{
+    DateTimeRec t;
+    JD_To_Date(start, &t, 0.0f);
+    h->nzyear = t.year;
+    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
+    h->nzhour = t.hour;
+    h->nzmin = t.minute;
+    double second = std::floor(static_cast<double>(t.second));
+    h->nzsec = static_cast<std::int32_t>(second);
+    // The date is exact to the millisecond, but a float second may lie just
+    // below it (12.002 is 12.0019999): rounding, not truncation, keeps 2 ms.
+    long ms = std::lround((static_cast<double>(t.second) - second) * 1000.0);
+    h->nzmsec = static_cast<std::int32_t>(std::clamp(ms, 0L, 999L));
+}
+
+}  // namespace
+
+int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records, std::string* error)
+{
+    records->clear();
+    std::string why;
+    std::unique_ptr<platform::InputSource> in;
+    if (platform::Is_Network_Path(path))
+        why = path + ": SACS files are read from local folders only";
+    else
+        in = platform::Open_Input(path, &why);
+    auto fail = [&](const char* format) {
+        Complain(format, path);
+        std::fprintf(stderr, "%s\n", why.c_str());
+        if (error) *error = why;
+        return 0;
+    };
+    if (!in) return fail("Error in opening file for reading %s\n");
+    Sacs_Fault fault = Read_Sacs(*in, records, &why);
+    if (fault == Sacs_Fault::data) return fail("Error in reading SAC data for reading %s\n");
+    if (fault == Sacs_Fault::header) return fail("Error in reading SAC header for reading %s\n");
+    return static_cast<int>(records->size());
+}
+
+int WriteSacsRaw(const std::string& path, const std::vector<SacRecord>& records)
+{
+    Replacing_File file(path);
+    std::FILE* f = file.Open();
+    if (!f) {
+        Complain("Error in opening file for writing %s\n", path);
+        return -1;
+    }
+    constexpr auto max_count = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    int failed = records.empty() ? -1 : static_cast<int>(std::min(records.size(), max_count));
+    if (records.size() > max_count || !Write_Count(f, static_cast<std::int32_t>(records.size()))) {
+        Complain("Error in writing SAC header for writing %s\n", path);
+        return failed;
+    }
+    for (const SacRecord& r : records) {
+        if (r.header.npts < 0 || static_cast<std::size_t>(r.header.npts) > r.samples.size()) {
+            Complain("Error in writing SAC data for writing %s\n", path);
+            return failed;
+        }
+        if (!Write_Record(f, r.header, r.samples.data(), 1.0f, path)) return failed;
+    }
+    return Finish(file, path) ? 0 : failed;
+}
+
+int Write_SacsBuffers(const std::string& path, const float* const* buffers, const char* const* names,
+                      int n, int first, int npts, float dt, double start)
+{
+    const int failed = n != 0 ? n : -1;
+    if (n < 0 || (n > 0 && !(std::isfinite(dt) && dt > 0.0f))) {
+        Complain("Error in writing SAC header for writing %s\n", path);
+        return failed;
+    }
+    if (n > 0 && (first < 0 || npts < 0 ||
+                  (npts > 0 && (!buffers || std::any_of(buffers, buffers + n, [](const float* b) { return !b; }))))) {
+        Complain("Error in allocating memory for writing %s\n", path);
+        return failed;
+    }
+    Replacing_File file(path);
+    std::FILE* f = file.Open();
+    if (!f) {
+        Complain("Error in opening file for writing %s\n", path);
+        return failed;
+    }
+    if (!Write_Count(f, n)) {
+        Complain("Error in writing SAC header for writing %s\n", path);
+        return failed;
+    }
+    SacHeader h;
+    for (int i = 0; i < n; ++i) {
+        Init_SacHeader(&h, dt, npts, 0.0f);
+        Set_Start(&h, start);
+        Set_Names(&h, names ? names[i] : nullptr);
+        const float* samples = npts > 0 ? buffers[i] + first : nullptr;
+        if (!Write_Record(f, h, samples, 1e6f, path)) return failed;
+    }
+    return Finish(file, path) ? 0 : failed;
+}
