@@ -281,3 +281,96 @@ TEST(SacReader, AroundTimeReadsBeforeAndAfterTheInstant)
 }
 
 }  // namespace
+
+namespace {
+
+// A small 20 Hz file of one event: samples first_value + i.
+void Write_Event_File(const std::string& path, const char* station, const char* channel, float ref_second,
+                      float b, float t1, float first_value)
+{
+    SacHeader h;
+    Init_SacHeader(&h, 0.05f, 100, b);
+    h.nzyear = 2020;
+    h.nzjday = 60;  // 29 February
+    h.nzhour = 12;
+    h.nzmin = 30;
+    h.nzsec = static_cast<int>(ref_second);
+    h.nzmsec = static_cast<int>(std::lround((ref_second - static_cast<float>(h.nzsec)) * 1000));
+    h.t1 = t1;
+    h.idep = 7;
+    h.evdp = 8.0f;  // km
+    h.user0 = 2.5f;
+    std::memcpy(h.knetwk, "XX\0\0\0\0\0", 8);
+    std::memset(h.kstnm, 0, 8);
+    std::memcpy(h.kstnm, station, std::strlen(station));
+    if (channel) {
+        std::memset(h.kcmpnm, 0, 8);
+        std::memcpy(h.kcmpnm, channel, std::strlen(channel));
+    }
+    std::vector<float> samples(100);
+    for (int i = 0; i < 100; ++i) samples[static_cast<std::size_t>(i)] = first_value + static_cast<float>(i);
+    ASSERT_EQ(Write_Sac(path, h, samples.data(), 1.0f), 0);
+}
+
+TEST(SacReader, ManyFilesBecomeOneDataSetOnACommonTimeAxis)
+{
+    Temp_Dir dir;
+    const std::string d = dir.Path();
+    // Station A: Z, N, and E whose reference lies 1 s later. Station B: b
+    // 0.5 s, channels "BH1", "BH2" and one taken from the file name.
+    Write_Event_File(d + "a_z", "A", "BHZ", 10.0f, 0.0f, 2.0f, 100);
+    Write_Event_File(d + "a_n", "A", "BHN", 10.0f, 0.0f, -12345.0f, 200);
+    Write_Event_File(d + "a_e", "A", "BHE", 11.0f, 0.0f, 2.0f, 300);
+    Write_Event_File(d + "b_1", "B", "BH1", 10.0f, 0.5f, -12345.0f, 400);
+    Write_Event_File(d + "b_2", "B", "BH2", 10.0f, 0.5f, -12345.0f, 500);
+    Write_Event_File(d + "b.z", "B", nullptr, 10.0f, 0.5f, -12345.0f, 600);
+    Write_Bytes(d + "broken", std::vector<unsigned char>(100, 0));
+
+    ZQ_WaveDataSAC data;
+    ASSERT_EQ(data.LoadFile(Sac_Data("test.sac"), 0), 1);  // emptied by the many-file read
+    const std::vector<std::string> names = {d + "a_z", d + "a_n", d + "broken", d + "a_e", d + "missing",
+                                            d + "b_1", d + "b_2", d + "b.z", "", d + "a_z"};
+    ASSERT_EQ(data.LoadSacFiles(names), 6);
+    EXPECT_NE(data.LastError().find(d + "broken"), std::string::npos);
+    EXPECT_NE(data.LastError().find(d + "missing"), std::string::npos);
+    ASSERT_EQ(data.GetStationList().size(), 2u);
+
+    // Expected per trace: channel, station, samples added in front, first own sample.
+    struct Expect {
+        const char* channel;
+        const char* station;
+        int front;
+        float first_value;
+        int pick;
+    } expect[] = {{"BHE", "A", 20, 300, 60}, {"BHN", "A", 0, 200, 0}, {"BHZ", "A", 0, 100, 40},
+                  {"BHE", "B", 10, 400, 0},  {"BHN", "B", 10, 500, 0}, {"BHZ", "B", 10, 600, 0}};
+    const double t0 = Julian_Day(2020, 2, 29, 12, 30, 10.0f, 0);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const ZQ_WaveTrace& t = *data.GetTrace(i);
+        const ZQ_TraceHeader& th = t.GetTraceHeader();
+        EXPECT_EQ(th.channel.Str(), expect[i].channel);
+        EXPECT_EQ(t.GetStation()->station, expect[i].station);
+        EXPECT_EQ(th.channel_number, i);
+        ASSERT_EQ(t.GetSampleCount(), 100 + expect[i].front);
+        EXPECT_EQ(t.GetData()[expect[i].front], expect[i].first_value);
+        EXPECT_EQ(th.PICKUP[PICK_P], expect[i].pick);
+        // Every trace now starts at T0, the first file's first sample.
+        const SacHeader& sac = *t.GetSacHeader();
+        EXPECT_EQ(sac.b, 0.0f);
+        EXPECT_NEAR(th.DELAY, 0.0, 1e-4);
+        EXPECT_NEAR((th.TIME_BEGIN - t0) * 86400.0, 0.0, 1e-3);
+        EXPECT_EQ(sac.nzsec, 10);
+        EXPECT_NEAR(th.SOURCE_LOCATION[2], -8000.0, 1e-3);
+        if (expect[i].pick > 0) {
+            EXPECT_NEAR(sac.t1, expect[i].pick * 0.05, 1e-4);
+        }
+    }
+    EXPECT_EQ(data.GetWaveHeader().ACQUISITION_TIME.Str(), "12:30:10");
+    ASSERT_TRUE(data.event_info);
+    EXPECT_EQ(data.event_info->magnitude, 2.5f);
+    EXPECT_NEAR(data.event_info->depth, 8.0, 1e-4);
+    EXPECT_EQ(data.event_info->day, 29);
+}
+
+}  // namespace
