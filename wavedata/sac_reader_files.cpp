@@ -95,13 +95,6 @@ void Take_Calibration(SacHeader* h, CStationObj* st)
     }
 }
 
-std::string Format(const char* format, auto... values)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
 }  // namespace
 
 int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
@@ -151,9 +144,9 @@ int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
             JD_To_Date(t0, &t0_date, 0.0f);
             t0_ms = std::llround(static_cast<double>(t0_date.second) * 1000.0);
             header_.TIME_SEC_USEC.usec = static_cast<std::int32_t>(t0_ms % 1000 * 1000);
-            header_.ACQUISITION_DATE = Format("%04d/%02d/%02d", t0_date.year, t0_date.month, t0_date.day);
+            header_.ACQUISITION_DATE = Format_Text("%04d/%02d/%02d", t0_date.year, t0_date.month, t0_date.day);
             header_.ACQUISITION_TIME =
-                Format("%02d:%02d:%02d", t0_date.hour, t0_date.minute, static_cast<int>(t0_ms / 1000));
+                Format_Text("%02d:%02d:%02d", t0_date.hour, t0_date.minute, static_cast<int>(t0_ms / 1000));
         }
         // The header moves to T0; b and the time markers keep their instants.
         const double moved = (f.p.reference_jd - t0) * 86400.0;
@@ -192,7 +185,7 @@ int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
             th.NSRATIO[k] = has_pick[k] ? (kt[k][3] == 's' ? 5 : 10) : 0;
         }
         th.LINE_ID = std::string(Sac_Text(h.knetwk)) + std::string(Sac_Text(h.kstnm));
-        th.NOTE = Format("SAC: dis=%.2f, az=%.2f, baz=%.2f, gcarc=%.4f", static_cast<double>(h.dist),
+        th.NOTE = Format_Text("SAC: dis=%.2f, az=%.2f, baz=%.2f, gcarc=%.4f", static_cast<double>(h.dist),
                          static_cast<double>(h.az), static_cast<double>(h.baz), static_cast<double>(h.gcarc));
         event_info->longitude = h.evlo;
         event_info->latitude = h.evla;

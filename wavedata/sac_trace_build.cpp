@@ -1,7 +1,6 @@
 #include "wavedata/sac_trace_build.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "signal/paths.h"
 #include "wavedata/sac_field_table.h"
@@ -101,10 +100,7 @@ void Set_Sac_General_Header(ZQ_WaveHeader* g, const std::string& path, const Sac
     g->TIMEUNITS = "time(sec)";
     g->WAVEUNITS = p.unit;
     g->COMMENTS = "Converted by Korvane";
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d", p.year, p.month, p.day);
-    g->ACQUISITION_DATE = text;
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", h.nzhour, h.nzmin, h.nzsec);
-    g->ACQUISITION_TIME = text;
+    g->ACQUISITION_DATE = Format_Text("%04d/%02d/%02d", p.year, p.month, p.day);
+    g->ACQUISITION_TIME = Format_Text("%02d:%02d:%02d", h.nzhour, h.nzmin, h.nzsec);
     g->TIME_SEC_USEC.usec = static_cast<std::int32_t>(std::clamp(h.nzmsec, 0, 999) * 1000);
 }

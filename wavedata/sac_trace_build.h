@@ -2,6 +2,7 @@
 // the pieces the SAC readers share.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,15 @@
 #include "wavedata/station.h"
 #include "wavedata/wave_header.h"
 #include "wavedata/wave_trace.h"
+
+// printf-style text of at most 159 characters (longer ones are cut).
+template <class... Values>
+std::string Format_Text(const char* format, Values... values)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
 
 // Sample index of a pick at `t` seconds in a file whose first sample lies at
 // `b`: (t - b) / delta, whole samples. 0 (no pick) when t is not positive or

@@ -9,6 +9,7 @@
 #include "wavedata/file_name_part.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_trace_build.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ void Trim_Trailing(std::string& s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
 }
 
-std::string Format(const char* format, auto... values)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
 // Seconds of a date record rounded to whole milliseconds.
 long long Milliseconds(const DateTimeRec& t) { return std::llround(static_cast<double>(t.second) * 1000.0); }
 
@@ -41,7 +35,7 @@ std::string Set_Station_Fields(SacHeader* h, ZQ_WaveTrace& trace, int index, con
 {
     Set_Text(h->kcmpnm, trace.GetTraceHeader().channel.View());
     CStationObj* st = trace.GetStation();
-    if (!st) return Format("%02d", index + 1);
+    if (!st) return Format_Text("%02d", index + 1);
     Trim_Trailing(st->network);
     Trim_Trailing(st->station);
     st->key = st->network + st->station;
@@ -114,9 +108,9 @@ int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int 
     const double shift = first * data->GetTraceSampleInterval(0);
     JD_To_Date(Date_To_JD(t, 0.0f) + shift / 86400.0, &t, data->time_zone);
 
-    const std::string date = Format("%04d%02d%02d", t.year, t.month, t.day);
+    const std::string date = Format_Text("%04d%02d%02d", t.year, t.month, t.day);
     const bool date_folder = folder.find(date) != std::string::npos;
-    const std::string time = Format("%04d_%02d_%02d_%02d_%02d_%05lld", t.year, t.month, t.day, t.hour,
+    const std::string time = Format_Text("%04d_%02d_%02d_%02d_%02d_%05lld", t.year, t.month, t.day, t.hour,
                                     t.minute, Milliseconds(t));
     int written = 0;
     for (int i = 0; i < data->GetTraceCount(); ++i) {
@@ -161,7 +155,7 @@ int Write_SacSelected(const std::string& folder, ZQ_WaveData* data, int first, i
     std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%2d", &t.hour, &t.minute, &second);
     const int msec = std::clamp((g.TIME_SEC_USEC.usec + 500) / 1000, 0, 999);
     t.second = static_cast<float>(second + msec * 0.001);
-    const std::string time = Format("%04d_%02d_%02d_%02d_%02d_%02d%03d", t.year, t.month, t.day, t.hour,
+    const std::string time = Format_Text("%04d_%02d_%02d_%02d_%02d_%02d%03d", t.year, t.month, t.day, t.hour,
                                     t.minute, second, msec);
     int written = 0;
     for (int k = 0; k < n; ++k) {
