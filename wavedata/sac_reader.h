@@ -14,19 +14,33 @@ public:
 
     // Appends the whole file as one trace with its own station. clear > 0
     // empties the container first. Nonzero on success; 0 when the file cannot
-    // be opened or is damaged (LastError() then names the file and the fault).
+    // be opened or is damaged (LastError() then names the file and the fault),
+    // the container then unchanged (not even emptied). Only the new trace's
+    // statistics are computed.
     int LoadFile(const std::string& path, int clear) override;
 
     // Appends the part of the file that begins at `start` (Julian date, days)
-    // and lasts `length` seconds. Results as LoadFile.
+    // and lasts `length` seconds: from the sample nearest to `start`, the
+    // nearest whole number of samples, but only samples the file holds (a
+    // window reaching past either end gives the overlap, never invented
+    // samples). The trace's reference time (TIME_BEGIN, SAC nz fields) is
+    // its first sample's instant, with DELAY and SAC b 0 and the SAC time
+    // markers and picks moved along. Nonzero on success; 0 when the file
+    // cannot be opened or is damaged, or the window (length <= 0 included)
+    // holds none of its samples, the container then unchanged.
     int LoadTimeWindow(const std::string& path, int clear, double start, float length) override;
 
     // Appends the part from `before` seconds ahead of `time` to `after`
-    // seconds behind it. Results as LoadFile.
+    // seconds behind it, as LoadTimeWindow.
     int LoadAroundTime(const std::string& path, int clear, double time, float before,
                        float after) override;
 
-    // Empties the container and reads the named files as one data set (at
-    // most 1200); returns the trace count.
+    // Empties the container and reads the named files, up to the first empty
+    // name and at most 1200, as one data set: a station per run of files of
+    // one network + station, every header moved to the first file's first
+    // sample as common reference (b and time markers keep their instants),
+    // and traces that begin later padded in front to the earliest b. Files
+    // that cannot be read are skipped and named in LastError(). Returns the
+    // trace count.
     int LoadSacFiles(const std::vector<std::string>& names);
 };

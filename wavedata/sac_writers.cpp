@@ -1,0 +1,177 @@
+#include "wavedata/sac_writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "signal/date_time.h"
+#include "wavedata/file_name_part.h"
+#include "wavedata/init_sac_header.h"
+#include "wavedata/sac_file.h"
+#include "wavedata/sac_trace_build.h"
+
+namespace {
+
+// At most 7 characters of `text` and a terminator, the rest of the field zeroed.
+void Set_Text(char (&field)[8], std::string_view text)
+{
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), sizeof field - 1));
+}
+
+void Trim_Trailing(std::string& s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+}
+
+// Seconds of a date record rounded to whole milliseconds.
+long long Milliseconds(const DateTimeRec& t) { return std::llround(static_cast<double>(t.second) * 1000.0); }
+
+// Station texts and position into `h`, channel code into kcmpnm; returns the
+// name part of the file name: network, `joiner`, station, or "%02d" of
+// index + 1 without station. The station's texts lose trailing blanks.
+std::string Set_Station_Fields(SacHeader* h, ZQ_WaveTrace& trace, int index, const char* joiner)
+{
+    Set_Text(h->kcmpnm, trace.GetTraceHeader().channel.View());
+    CStationObj* st = trace.GetStation();
+    if (!st) return Format_Text("%02d", index + 1);
+    Trim_Trailing(st->network);
+    Trim_Trailing(st->station);
+    st->key = st->network + st->station;
+    Set_Text(h->knetwk, st->network);
+    Set_Text(h->kstnm, st->station);
+    Set_Text(h->kinst, st->instrument);
+    h->stlo = st->longitude;
+    h->stla = st->latitude;
+    h->stdp = 0;
+    h->stel = st->elevation;
+    return File_Name_Part(st->network) + joiner + File_Name_Part(st->station);
+}
+
+// The samples of a trace that go out: at most `count` from `first` on.
+int Written_Count(const ZQ_WaveTrace& trace, int first, int count)
+{
+    const long long left = static_cast<long long>(trace.GetSampleCount()) - first;
+    return static_cast<int>(std::clamp<long long>(std::min<long long>(count, left), 0, left < 0 ? 0 : left));
+}
+
+// The time axis of a written file: reference `t` (nz fields), which lies
+// `shift` seconds after the general header's time; b is the instant of
+// sample `first`, e of the last written one, t1 and t2 those of the picks.
+void Set_Time_Axis(SacHeader* h, const ZQ_WaveTrace& trace, int first, int npts, double shift,
+                   const DateTimeRec& t)
+{
+    const ZQ_TraceHeader& th = trace.GetTraceHeader();
+    const double dt = th.SAMPLE_INTERVAL;
+    auto at = [&](double sample) { return static_cast<float>(th.DELAY + sample * dt - shift); };
+    h->idep = 7;
+    h->delta = static_cast<float>(dt);
+    h->npts = npts;
+    h->b = at(first);
+    h->e = at(first + std::max(npts - 1, 0));
+    h->t1 = th.PICKUP[PICK_P] > 0 ? at(th.PICKUP[PICK_P]) : SAC_UNDEF_F;
+    h->t2 = th.PICKUP[PICK_S] > 0 ? at(th.PICKUP[PICK_S]) : SAC_UNDEF_F;
+    const long long ms = Milliseconds(t);
+    h->nzyear = t.year;
+    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
+    h->nzhour = t.hour;
+    h->nzmin = t.minute;
+    h->nzsec = static_cast<std::int32_t>(ms / 1000);
+    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
+    switch (th.channel[2]) {
+    case 'Z': h->cmpinc = -90; h->cmpaz = 0; break;
+    case 'N': h->cmpinc = 0; h->cmpaz = 0; break;
+    case 'E': h->cmpinc = 0; h->cmpaz = 90; break;
+    default: break;
+    }
+}
+
+int Write_Trace(const std::string& path, const SacHeader& h, const ZQ_WaveTrace& trace, int first)
+{
+    const float* samples = h.npts > 0 ? trace.GetData() + first : nullptr;
+    const auto factor = static_cast<float>(trace.GetDescalingFactor() * 1e6);
+    return Write_Sac(path, h, samples, factor);
+}
+
+}  // namespace
+
+int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int count, int selection)
+{
+    if (!data || data->GetTraceCount() == 0) return 0;
+    first = std::max(first, 0);
+    const ZQ_WaveHeader& g = data->GetWaveHeader();
+    DateTimeRec t;
+    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
+    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &t.hour, &t.minute, &t.second);
+    t.second += static_cast<float>(g.TIME_SEC_USEC.usec * 1e-6);
+    const double shift = first * data->GetTraceSampleInterval(0);
+    JD_To_Date(Date_To_JD(t, 0.0f) + shift / 86400.0, &t, data->time_zone);
+
+    const std::string date = Format_Text("%04d%02d%02d", t.year, t.month, t.day);
+    const bool date_folder = folder.find(date) != std::string::npos;
+    const std::string time = Format_Text("%04d_%02d_%02d_%02d_%02d_%05lld", t.year, t.month, t.day, t.hour,
+                                    t.minute, Milliseconds(t));
+    int written = 0;
+    for (int i = 0; i < data->GetTraceCount(); ++i) {
+        if (selection >= 0 && i != selection) continue;
+        ZQ_WaveTrace& trace = *data->GetTrace(i);
+        const ZQ_TraceHeader& th = trace.GetTraceHeader();
+        if (!trace.GetSacHeader()) {
+            SacHeader fresh;
+            Init_SacHeader(&fresh, static_cast<float>(th.SAMPLE_INTERVAL), trace.GetSampleCount(),
+                           static_cast<float>(th.DELAY));
+            trace.SetSacHeader(&fresh);
+        }
+        SacHeader& copy = *trace.GetSacHeader();
+        const std::string name = Set_Station_Fields(&copy, trace, i, ".");
+        copy.evlo = static_cast<float>(th.SOURCE_LOCATION[0]);
+        copy.evla = static_cast<float>(th.SOURCE_LOCATION[1]);
+        copy.evdp = static_cast<float>(th.SOURCE_LOCATION[2]);
+        copy.user0 = static_cast<float>(th.magnitude);
+        // The copy keeps describing the whole trace; the file gets the
+        // written part.
+        Set_Time_Axis(&copy, trace, 0, trace.GetSampleCount(), shift, t);
+        SacHeader out = copy;
+        Set_Time_Axis(&out, trace, first, Written_Count(trace, first, count), shift, t);
+
+        const std::string channel = File_Name_Part(th.channel.View());
+        const std::string path = date_folder ? folder + name + "." + channel + ".sac"
+                                             : folder + time + "_" + name + "_" + channel + ".sac";
+        if (Write_Trace(path, out, trace, first) == 0) ++written;
+    }
+    return written / 3;
+}
+
+int Write_SacSelected(const std::string& folder, ZQ_WaveData* data, int first, int count,
+                      const std::int16_t* indices, int n)
+{
+    if (!data || !indices) return 0;
+    first = std::max(first, 0);
+    const ZQ_WaveHeader& g = data->GetWaveHeader();
+    DateTimeRec t;
+    int second = 0;
+    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
+    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%2d", &t.hour, &t.minute, &second);
+    const int msec = std::clamp((g.TIME_SEC_USEC.usec + 500) / 1000, 0, 999);
+    t.second = static_cast<float>(second + msec * 0.001);
+    const std::string time = Format_Text("%04d_%02d_%02d_%02d_%02d_%02d%03d", t.year, t.month, t.day, t.hour,
+                                    t.minute, second, msec);
+    int written = 0;
+    for (int k = 0; k < n; ++k) {
+        ZQ_WaveTrace* trace = data->GetTrace(indices[k]);
+        if (!trace) continue;
+        ZQ_TraceHeader& th = trace->GetTraceHeader();
+        if (th.NOTE.View().find("saved to sac") != std::string_view::npos) continue;
+        SacHeader h;
+        Init_SacHeader(&h, static_cast<float>(th.SAMPLE_INTERVAL), count, 0.0f);
+        const std::string name = Set_Station_Fields(&h, *trace, indices[k], "");
+        Set_Time_Axis(&h, *trace, first, Written_Count(*trace, first, count), 0.0, t);
+        const std::string path = folder + time + "_" + name + "_" + File_Name_Part(th.channel.View()) + ".sac";
+        if (Write_Trace(path, h, *trace, first) == 0) {
+            th.NOTE = "saved to sac";
+            ++written;
+        }
+    }
+    return written;
+}
