@@ -74,3 +74,17 @@ SacPrepared Prepare_Sac_Header(SacHeader* header)
     Set_Reference_Time(header, &prepared);
     return prepared;
 }
+
+void Set_Sac_Reference_Time(SacHeader* h, double jd)
+{
+    DateTimeRec t;
+    JD_To_Date(jd, &t, 0.0f);
+    h->nzyear = t.year;
+    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
+    h->nzhour = t.hour;
+    h->nzmin = t.minute;
+    double second = std::floor(static_cast<double>(t.second));
+    h->nzsec = static_cast<std::int32_t>(second);
+    long ms = std::lround((static_cast<double>(t.second) - second) * 1000.0);
+    h->nzmsec = static_cast<std::int32_t>(std::clamp(ms, 0L, 999L));
+}

@@ -31,3 +31,8 @@ const char* Sac_Unit_Text(int unit_index);
 // 5. nzyear 0..99 becomes 1900 + nzyear; month and day come from nzjday and
 //    the reference Julian date from the nz fields (zone 0).
 SacPrepared Prepare_Sac_Header(SacHeader* header);
+
+// Moves the reference time (nzyear .. nzmsec) of `header` to the Julian date
+// `jd` (UTC). Milliseconds are rounded: a float second such as 12.002 is
+// stored as 12.0019999 and must not lose one.
+void Set_Sac_Reference_Time(SacHeader* header, double jd);

@@ -59,20 +59,13 @@ double Decimal_Delta(float delta)
     return std::strtod(text, nullptr);
 }
 
-// Moves the reference time (nz fields) of `h` to the Julian date `jd` and
-// gives `*p` the new date.
+// Moves the reference time of `h` to the Julian date `jd` and gives `*p`
+// the new date.
 void Set_Reference_Time(SacHeader* h, SacPrepared* p, double jd)
 {
+    Set_Sac_Reference_Time(h, jd);
     DateTimeRec t;
     JD_To_Date(jd, &t, 0.0f);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    h->nzsec = static_cast<std::int32_t>(std::floor(t.second));
-    // The date comes rounded to the millisecond; rounding here keeps float
-    // seconds such as 12.345 from losing one.
-    h->nzmsec = std::min(static_cast<std::int32_t>(std::lround((t.second - std::floor(t.second)) * 1000.0)), 999);
     p->year = t.year;
     p->month = t.month;
     p->day = t.day;

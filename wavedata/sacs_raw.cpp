@@ -12,6 +12,7 @@
 #include "signal/date_time.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/replacing_file.h"
+#include "wavedata/sac_prepare.h"
 
 namespace {
 
@@ -106,21 +107,6 @@ void Set_Names(SacHeader* h, const char* name)
     Set_Field(h->kcmpnm, Piece(text, 2 + station, 3));
 }
 
-void Set_Start(SacHeader* h, double start)
-{
-    DateTimeRec t;
-    JD_To_Date(start, &t, 0.0f);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    double second = std::floor(static_cast<double>(t.second));
-    h->nzsec = static_cast<std::int32_t>(second);
-    // The date is exact to the millisecond, but a float second may lie just
-    // below it (12.002 is 12.0019999): rounding, not truncation, keeps 2 ms.
-    long ms = std::lround((static_cast<double>(t.second) - second) * 1000.0);
-    h->nzmsec = static_cast<std::int32_t>(std::clamp(ms, 0L, 999L));
-}
 
 }  // namespace
 
@@ -196,7 +182,7 @@ int Write_SacsBuffers(const std::string& path, const float* const* buffers, cons
     SacHeader h;
     for (int i = 0; i < n; ++i) {
         Init_SacHeader(&h, dt, npts, 0.0f);
-        Set_Start(&h, start);
+        Set_Sac_Reference_Time(&h, start);
         Set_Names(&h, names ? names[i] : nullptr);
         const float* samples = npts > 0 ? buffers[i] + first : nullptr;
         if (!Write_Record(f, h, samples, 1e6f, path)) return failed;
