@@ -177,8 +177,6 @@ int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
         ZQ_WaveTrace& trace = *f.trace;
         Fill_Sac_Trace(&trace, h, f.p, station, t0);
         ZQ_TraceHeader& th = trace.GetTraceHeader();
-        const float evel = h.evel < -12344.0f ? 0.0f : h.evel, evdp = h.evdp < -12344.0f ? 0.0f : h.evdp;
-        th.SOURCE_LOCATION[2] = evel - 1000.0 * evdp;
         const char* kt[2] = {h.kt1, h.kt2};
         for (int k : {PICK_P, PICK_S}) {
             th.PICKUP[k] = pick[k];

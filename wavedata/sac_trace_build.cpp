@@ -4,6 +4,7 @@
 
 #include "signal/paths.h"
 #include "wavedata/sac_field_table.h"
+#include "wavedata/sac_source.h"
 #include "wavedata/trunc_int.h"
 
 namespace {
@@ -67,7 +68,7 @@ void Fill_Sac_Trace(ZQ_WaveTrace* trace, const SacHeader& h, const SacPrepared& 
     }
     th.SOURCE_LOCATION[0] = h.evlo;
     th.SOURCE_LOCATION[1] = h.evla;
-    th.SOURCE_LOCATION[2] = h.evel - (h.stdp > 0 ? h.stdp : 0.0f);
+    th.SOURCE_LOCATION[2] = Sac_Source_Height(h);
     th.magnitude = 0;
     th.SKEW = 0;
     trace->SetSampleInterval(h.delta);

@@ -9,6 +9,7 @@
 #include "wavedata/file_name_part.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_source.h"
 #include "wavedata/sac_trace_build.h"
 
 namespace {
@@ -125,9 +126,7 @@ int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int 
         }
         SacHeader& copy = *trace.GetSacHeader();
         const std::string name = Set_Station_Fields(&copy, trace, i, ".");
-        copy.evlo = static_cast<float>(th.SOURCE_LOCATION[0]);
-        copy.evla = static_cast<float>(th.SOURCE_LOCATION[1]);
-        copy.evdp = static_cast<float>(th.SOURCE_LOCATION[2]);
+        Put_Sac_Source(&copy, th.SOURCE_LOCATION);
         copy.user0 = static_cast<float>(th.magnitude);
         // The copy keeps describing the whole trace; the file gets the
         // written part.

@@ -13,75 +13,9 @@
 #include "wavedata/init_sac_header.h"
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_prepare.h"
+#include "wavedata/sacs_stream.h"
 
 namespace {
-
-// Samples encoded per write: no buffer of a record's size is needed.
-constexpr std::size_t kChunk = 4096;
-
-void Complain(const char* format, const std::string& path)
-{
-    std::fprintf(stderr, format, path.c_str());
-}
-
-bool Write_Bytes(std::FILE* f, const unsigned char* bytes, std::size_t size)
-{
-    return std::fwrite(bytes, 1, size, f) == size;
-}
-
-// Writes count samples, each times `factor`; a factor of 1 copies bits.
-bool Write_Samples(std::FILE* f, const float* samples, std::size_t count, float factor)
-{
-    unsigned char bytes[4 * kChunk];
-    for (std::size_t done = 0; done < count;) {
-        std::size_t n = std::min(kChunk, count - done);
-        if (factor == 1.0f)
-            Encode_Sacs_Samples(samples + done, n, bytes);
-        else
-            Encode_Sac_Samples(samples + done, n, factor, bytes);
-        if (!Write_Bytes(f, bytes, 4 * n)) return false;
-        done += n;
-    }
-    return true;
-}
-
-bool Write_Count(std::FILE* f, std::int32_t count)
-{
-    unsigned char bytes[SACS_COUNT_BYTES];
-    Encode_Sacs_Count(count, bytes);
-    return Write_Bytes(f, bytes, sizeof bytes);
-}
-
-bool Write_Header(std::FILE* f, const SacHeader& header)
-{
-    unsigned char bytes[SAC_HEADER_BYTES];
-    Encode_Sac_Header(header, bytes);
-    return Write_Bytes(f, bytes, sizeof bytes);
-}
-
-// Writes a header and its npts samples, each times `factor`, with the
-// writers' message on failure.
-bool Write_Record(std::FILE* f, const SacHeader& h, const float* samples, float factor,
-                  const std::string& path)
-{
-    if (!Write_Header(f, h)) {
-        Complain("Error in writing SAC header for writing %s\n", path);
-        return false;
-    }
-    if (!Write_Samples(f, samples, static_cast<std::size_t>(h.npts), factor)) {
-        Complain("Error in writing SAC data for writing %s\n", path);
-        return false;
-    }
-    return true;
-}
-
-// Puts the complete file in place, with the writers' message on failure.
-bool Finish(Replacing_File& file, const std::string& path)
-{
-    if (file.Commit()) return true;
-    Complain("Error in writing SAC data for writing %s\n", path);
-    return false;
-}
 
 // Puts `text` into an 8-byte header field, terminated, the rest zeroed.
 void Set_Field(char (&field)[8], std::string_view text)
@@ -120,7 +54,7 @@ int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records, std::s
     else
         in = platform::Open_Input(path, &why);
     auto fail = [&](const char* format) {
-        Complain(format, path);
+        Sacs_Complain(format, path);
         std::fprintf(stderr, "%s\n", why.c_str());
         if (error) *error = why;
         return 0;
@@ -134,26 +68,34 @@ int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records, std::s
 
 int WriteSacsRaw(const std::string& path, const std::vector<SacRecord>& records)
 {
+    std::vector<SacRecordView> views;
+    views.reserve(records.size());
+    for (const SacRecord& r : records) views.push_back({&r.header, r.samples.data(), r.samples.size()});
+    return WriteSacsRaw(path, std::span<const SacRecordView>(views));
+}
+
+int WriteSacsRaw(const std::string& path, std::span<const SacRecordView> records)
+{
     Replacing_File file(path);
     std::FILE* f = file.Open();
     if (!f) {
-        Complain("Error in opening file for writing %s\n", path);
+        Sacs_Complain("Error in opening file for writing %s\n", path);
         return -1;
     }
     constexpr auto max_count = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     int failed = records.empty() ? -1 : static_cast<int>(std::min(records.size(), max_count));
-    if (records.size() > max_count || !Write_Count(f, static_cast<std::int32_t>(records.size()))) {
-        Complain("Error in writing SAC header for writing %s\n", path);
+    if (records.size() > max_count || !Write_Sacs_Count(f, static_cast<std::int32_t>(records.size()))) {
+        Sacs_Complain("Error in writing SAC header for writing %s\n", path);
         return failed;
     }
-    for (const SacRecord& r : records) {
-        if (r.header.npts < 0 || static_cast<std::size_t>(r.header.npts) > r.samples.size()) {
-            Complain("Error in writing SAC data for writing %s\n", path);
+    for (const SacRecordView& r : records) {
+        if (!r.header || r.header->npts < 0 || static_cast<std::size_t>(r.header->npts) > r.sample_count) {
+            Sacs_Complain("Error in writing SAC data for writing %s\n", path);
             return failed;
         }
-        if (!Write_Record(f, r.header, r.samples.data(), 1.0f, path)) return failed;
+        if (!Write_Sacs_Record(f, *r.header, r.samples, 1.0f, path)) return failed;
     }
-    return Finish(file, path) ? 0 : failed;
+    return Finish_Sacs(file, path) ? 0 : failed;
 }
 
 int Write_SacsBuffers(const std::string& path, const float* const* buffers, const char* const* names,
@@ -161,22 +103,22 @@ int Write_SacsBuffers(const std::string& path, const float* const* buffers, cons
 {
     const int failed = n != 0 ? n : -1;
     if (n < 0 || (n > 0 && !(std::isfinite(dt) && dt > 0.0f))) {
-        Complain("Error in writing SAC header for writing %s\n", path);
+        Sacs_Complain("Error in writing SAC header for writing %s\n", path);
         return failed;
     }
     if (n > 0 && (first < 0 || npts < 0 ||
                   (npts > 0 && (!buffers || std::any_of(buffers, buffers + n, [](const float* b) { return !b; }))))) {
-        Complain("Error in allocating memory for writing %s\n", path);
+        Sacs_Complain("Error in allocating memory for writing %s\n", path);
         return failed;
     }
     Replacing_File file(path);
     std::FILE* f = file.Open();
     if (!f) {
-        Complain("Error in opening file for writing %s\n", path);
+        Sacs_Complain("Error in opening file for writing %s\n", path);
         return failed;
     }
-    if (!Write_Count(f, n)) {
-        Complain("Error in writing SAC header for writing %s\n", path);
+    if (!Write_Sacs_Count(f, n)) {
+        Sacs_Complain("Error in writing SAC header for writing %s\n", path);
         return failed;
     }
     SacHeader h;
@@ -185,7 +127,7 @@ int Write_SacsBuffers(const std::string& path, const float* const* buffers, cons
         Set_Sac_Reference_Time(&h, start);
         Set_Names(&h, names ? names[i] : nullptr);
         const float* samples = npts > 0 ? buffers[i] + first : nullptr;
-        if (!Write_Record(f, h, samples, 1e6f, path)) return failed;
+        if (!Write_Sacs_Record(f, h, samples, 1e6f, path)) return failed;
     }
-    return Finish(file, path) ? 0 : failed;
+    return Finish_Sacs(file, path) ? 0 : failed;
 }

@@ -4,6 +4,8 @@
 // only when complete, so a failure never leaves a half-written file.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,17 @@ int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records,
 // writing %s\n" (a write failed, or a record's npts is negative or exceeds its
 // samples). The target is only replaced on success.
 int WriteSacsRaw(const std::string& path, const std::vector<SacRecord>& records);
+
+// A record held elsewhere: its header and `sample_count` samples.
+struct SacRecordView {
+    const SacHeader* header;
+    const float* samples;
+    std::size_t sample_count;
+};
+
+// WriteSacsRaw of records held elsewhere (null headers count as records
+// whose npts exceeds their samples); same results.
+int WriteSacsRaw(const std::string& path, std::span<const SacRecordView> records);
 
 // Writes `n` buffers as the SACS file `path`: record i holds
 // buffers[i][first .. first + npts - 1] times 1e6, sampled at `dt` from the

@@ -115,7 +115,7 @@ int ZQ_WaveData::BuildSacHeaders()
         Set_Sac_Text(sac.kcmpnm, h.channel.View());
         sac.evlo = static_cast<float>(h.SOURCE_LOCATION[0]);
         sac.evla = static_cast<float>(h.SOURCE_LOCATION[1]);
-        sac.evdp = static_cast<float>(h.SOURCE_LOCATION[2]);
+        sac.evdp = static_cast<float>(-0.001 * h.SOURCE_LOCATION[2]);  // height in m to depth in km
         sac.evel = 0;
         sac.stdp = 0;
         sac.user0 = static_cast<float>(h.magnitude);

@@ -97,7 +97,7 @@ TEST(SacWriters, WrittenFilesReadBackAsTheGoldenValues)
         auto g = [&](const char* name) { return json.Number(std::string("header_all.") + name); };
         std::map<std::string, double> written = {
             {"idep", 7}, {"user0", 0},         // magnitude of the trace
-            {"stdp", 0}, {"evdp", g("evel")},  // source height of the reader
+            {"stdp", 0},  // evel and evdp stay: the source did not move
             {"o", g("o") < -12340 ? 0 : g("o")},  // as Read_Sac gives it
             {"e", g("b") + (g("npts") - 1) * g("delta")},
             {"t1", g("t1") > 0 ? g("t1") : -12345}, {"t2", g("t2") > 0 ? g("t2") : -12345}};

@@ -211,7 +211,7 @@ TEST(WaveData, BuildSacHeaders)
     t->GetTraceHeader().DELAY = 1.5;
     t->GetTraceHeader().SOURCE_LOCATION[0] = 10;
     t->GetTraceHeader().SOURCE_LOCATION[1] = 0;
-    t->GetTraceHeader().SOURCE_LOCATION[2] = 8;
+    t->GetTraceHeader().SOURCE_LOCATION[2] = -8000;  // 8 km deep
     t->GetTraceHeader().magnitude = 2.5;
     ZQ_WaveTrace* lone = Add_Trace(data, Ramp_Values(10), "HHN", nullptr);
     ZQ_WaveTrace* had = Add_Trace(data, Ramp_Values(10), "HHE", st);

@@ -1,0 +1,225 @@
+// The SACS container reader: a whole SACS file into traces and stations. The
+// file is decoded and checked completely before the container changes, so a
+// damaged file leaves it as it was.
+#include "wavedata/sac_reader_ex.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "signal/date_time.h"
+#include "signal/line_reader.h"
+#include "signal/paths.h"
+#include "wavedata/sac_field_table.h"
+#include "wavedata/sac_prepare.h"
+#include "wavedata/sac_source.h"
+#include "wavedata/sac_trace_build.h"
+#include "wavedata/sacs_codec.h"
+
+namespace {
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// True when the unterminated 8-byte field holds `word`.
+bool Field_Holds(const char (&field)[8], std::string_view word)
+{
+    return std::string_view(field, sizeof field).find(word) != std::string_view::npos;
+}
+
+// The corrections of a stored header before the common preparation: picks
+// without quality get the file's correlation value, stations buried or
+// raised by the undefined value get it back.
+void Correct_Header(SacHeader* h, float cc)
+{
+    if (h->kcmpnm[3] == ' ') h->kcmpnm[3] = '\0';
+    if (h->o < -12340.0f) h->o = 0.0f;
+    if (h->user3 < 0.01f) h->user3 = 10.0f * cc;
+    if (h->user4 < 0.01f) h->user4 = 10.0f * cc;
+    if (h->stdp < 0) h->stdp = 0.0f;
+    if (h->stel > 12000.0f) {
+        h->stel -= 12345.0f;
+        h->stdp = 0.0f;
+    }
+    // Every record of a SACS file holds motion: velocity unless it says more.
+    if (h->idep <= 5) h->idep = 7;
+}
+
+// Float words 63, 64, 65 counted from 0 (the unused words after ymaximum):
+// the station's calibration values, 0, 0 and 1.0 when not positive; the
+// header takes the same values.
+void Take_Calibration(SacHeader* h, CStationObj* st)
+{
+    float* words[3] = {&h->unused6, &h->unused7, &h->unused8};
+    const float fallback[3] = {0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 3; ++k) {
+        if (!(*words[k] > 0)) *words[k] = fallback[k];
+        st->calibration[k] = *words[k];
+    }
+}
+
+std::unique_ptr<CStationObj> Make_Station(SacHeader* h, const SacPrepared& p)
+{
+    auto st = std::make_unique<CStationObj>("", "");
+    st->network = Trimmed(Sac_Text(h->knetwk));
+    st->station = Trimmed(Sac_Text(h->kstnm));
+    st->key = st->network + st->station;
+    st->longitude = h->stlo;
+    st->latitude = h->stla;
+    st->elevation = h->stel - (h->stdp > 0 ? h->stdp : 0.0f);
+    st->sensor = "unknown";
+    Take_Calibration(h, st.get());
+    st->unit = p.unit;
+    st->instrument = std::string(Sac_Text(h->kinst));
+    st->comment = "from SACs file";
+    st->p_time = h->t1;
+    st->s_time = h->t2;
+    st->code = "99555";
+    st->channel = Sac_Text(h->kcmpnm);
+    st->distance = h->dist;
+    st->azimuth = h->az;
+    st->used = 1;
+    return st;
+}
+
+// The pick amplitudes, codes and qualities a SACS header carries.
+void Take_Pick_Details(const SacHeader& h, ZQ_TraceHeader* th, CStationObj* st)
+{
+    if (h.user7 > -2.0f) {
+        th->AMPPICKUP = h.user1;
+        st->p_amplitude = h.user1;
+        th->pick_code[PICK_P] = static_cast<std::int16_t>(std::clamp(h.user7, -32768.0f, 32767.0f));
+        st->pick_code[0] = th->pick_code[PICK_P];
+    }
+    if (h.user8 > -2.0f) {
+        th->s_amplitude = h.user2;
+        st->s_amplitude = h.user2;
+        th->pick_code[PICK_S] = static_cast<std::int16_t>(std::clamp(h.user8, -32768.0f, 32767.0f));
+        st->pick_code[2] = th->pick_code[PICK_S];
+    }
+    if (h.user3 > 0) {
+        th->NSRATIO[PICK_P] = h.user3;
+        st->best_p_quality = h.user3;
+    }
+    if (h.user4 > 0) {
+        th->NSRATIO[PICK_S] = h.user4;
+        st->best_s_quality = h.user4;
+    }
+}
+
+void Set_General_Header(ZQ_WaveHeader* g, const std::string& path, const SacPrepared& p)
+{
+    DateTimeRec t;
+    JD_To_Date(p.reference_jd, &t, 0.0f);
+    g->NOTE = "SACex: " + Path_Title(path, 0);
+    g->TRACE_SORT = "ASCHNNO";
+    g->TIMEUNITS = "time(sec)";
+    g->WAVEUNITS = p.unit;
+    g->COMMENTS = "Created by Korvane";
+    g->ACQUISITION_DATE = Format_Text("%04d/%02d/%02d", t.year, t.month, t.day);
+    g->ACQUISITION_TIME = Format_Text("%02d:%02d:%06.3f", t.hour, t.minute, static_cast<double>(t.second));
+    // The time text carries the milliseconds.
+    g->TIME_SEC_USEC.usec = 0;
+}
+
+// The new traces [first, end): all at the highest sample rate among them,
+// statistics computed, and samples stored a million times too large (a
+// range above 1e10) brought back.
+void Finish_Traces(ZQ_WaveData& data, int first)
+{
+    int rate = 0;
+    for (int i = first; i < data.GetTraceCount(); ++i) rate = std::max(rate, data.GetTrace(i)->GetSampleRate());
+    for (int i = first; i < data.GetTraceCount(); ++i) {
+        ZQ_WaveTrace& t = *data.GetTrace(i);
+        if (rate > 0 && t.GetSampleRate() != rate) t.Resample(1.0f / static_cast<float>(rate));
+        t.UpdateStats(false);
+        if (t.GetMax() - t.GetMin() > 1e10) {
+            float* s = t.GetData();
+            for (int k = 0; k < t.GetSampleCount(); ++k) s[k] *= 1e-6f;
+            t.UpdateStats(false);
+        }
+    }
+}
+
+}  // namespace
+
+int ZQ_WaveDataSAC_Ex::LoadFile(const std::string& path, int clear)
+{
+    std::vector<SacRecord> records;
+    {
+        ZQ_LineReader reader;
+        platform::InputSource* in = reader.Open(path);
+        if (!in) {
+            last_error_ = reader.Error().empty() ? "cannot open " + path : reader.Error();
+            return 0;
+        }
+        std::string why;
+        if (Read_Sacs(*in, &records, &why) != Sacs_Fault::none) {
+            last_error_ = why;
+            return 0;
+        }
+    }
+    if (records.empty() || records[0].header.npts < 1 || records[0].header.delta < 1e-6f) {
+        last_error_ = path + ": the SACS file holds no SAC record with samples";
+        return 0;
+    }
+    if (clear > 0) FreeRaw();
+
+    const float cc = Key_Float(path, "_CC", 0.0f) * 0.01f;
+    const int first_new = GetTraceCount();
+    std::string previous_key = "null";
+    CStationObj* station = nullptr;
+    double t0 = 0;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        SacHeader h = records[r].header;
+        Correct_Header(&h, cc);
+        if (h.npts < 1 || h.delta < 1e-6f) break;
+        const SacPrepared p = Prepare_Sac_Header(&h);
+        if (r == 0) {
+            t0 = p.reference_jd;
+            Set_General_Header(&header_, path, p);
+        }
+        const std::string key = Lower(std::string(Sac_Text(h.knetwk)) + std::string(Sac_Text(h.kstnm)));
+        if (key != previous_key || !station) {
+            station = AddStation(Make_Station(&h, p));
+            previous_key = key;
+        }
+
+        auto trace = std::make_unique<ZQ_WaveTrace>(h.npts);
+        if (trace->GetSampleCount() != h.npts) {
+            // Out of memory: take back what this file added.
+            while (GetTraceCount() > first_new) RemoveTrace(GetTraceCount() - 1);
+            last_error_ = path + ": no memory for " + std::to_string(h.npts) + " samples";
+            return 0;
+        }
+        std::memcpy(trace->GetData(), records[r].samples.data(), 4 * static_cast<std::size_t>(h.npts));
+        std::vector<float>().swap(records[r].samples);  // keep the peak low on big files
+
+        Fill_Sac_Trace(trace.get(), h, p, station, t0);
+        ZQ_TraceHeader& th = trace->GetTraceHeader();
+        th.magnitude = Field_Holds(h.kuser0, "mag") ? h.user0 : 0.0;
+        Take_Pick_Details(h, &th, station);
+        const std::string line_id = Format_Text("%s%s:%s", std::string(Sac_Text(h.knetwk)).c_str(),
+                                                std::string(Sac_Text(h.kstnm)).c_str(),
+                                                std::string(Sac_Text(h.kcmpnm)).c_str());
+        th.LINE_ID = line_id;
+        th.NOTE = Sac_Text(h.kevnm).find("12345") != std::string_view::npos ? std::string_view(line_id)
+                                                                             : Sac_Text(h.kevnm);
+        AddTrace(std::move(trace));
+    }
+    Finish_Traces(*this, first_new);
+    last_error_.clear();
+    return 1;
+}
