@@ -3,24 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "signal/date_time.h"
-#include "wavedata/init_sac_header.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/trunc_int.h"
-
-namespace {
-
-// At most 7 characters of `text` and a terminator, the rest of the field zeroed.
-void Set_Text(char (&field)[8], std::string_view text)
-{
-    std::memset(field, 0, sizeof field);
-    std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), sizeof field - 1));
-}
-
-}  // namespace
 
 int Align_StartTime(ZQ_WaveData* data, float zone, int sps, double reference)
 {
@@ -52,13 +39,7 @@ int Align_StartTime(ZQ_WaveData* data, float zone, int sps, double reference)
     for (int i = 0; i < data->GetTraceCount(); ++i) {
         ZQ_WaveTrace& trace = *data->GetTrace(i);
         const ZQ_TraceHeader& th = trace.GetTraceHeader();
-        if (!trace.GetSacHeader()) {
-            SacHeader fresh;
-            Init_SacHeader(&fresh, static_cast<float>(th.SAMPLE_INTERVAL), trace.GetSampleCount(),
-                           static_cast<float>(th.DELAY));
-            trace.SetSacHeader(&fresh);
-        }
-        SacHeader& h = *trace.GetSacHeader();
+        SacHeader& h = Ensure_Sac_Header(trace);
         h.nzyear = t.year;
         h.nzjday = Day_Of_Year(t.year, t.month, t.day);
         h.nzhour = t.hour;
@@ -67,11 +48,11 @@ int Align_StartTime(ZQ_WaveData* data, float zone, int sps, double reference)
         h.nzmsec = std::min((usec + 500) / 1000, 999);
         h.npts = trace.GetSampleCount();
         h.delta = static_cast<float>(th.SAMPLE_INTERVAL);
-        Set_Text(h.kcmpnm, th.channel.View());
+        Put_Sac_Field(h.kcmpnm, th.channel.View());
         // A trace without station keeps the station fields it has.
         if (const CStationObj* st = trace.GetStation()) {
-            Set_Text(h.knetwk, st->network);
-            Set_Text(h.kstnm, st->station);
+            Put_Sac_Field(h.knetwk, st->network);
+            Put_Sac_Field(h.kstnm, st->station);
             h.stlo = st->longitude;
             h.stla = st->latitude;
             h.stel = st->elevation;
@@ -83,7 +64,7 @@ int Align_StartTime(ZQ_WaveData* data, float zone, int sps, double reference)
             h.evdp = event->depth;
             h.evel = 0;
             h.user0 = event->magnitude;
-            Set_Text(h.kuser0, "mag");
+            Put_Sac_Field(h.kuser0, "mag");
         }
     }
     return data->GetTraceCount();

@@ -27,12 +27,6 @@ std::string Lower(std::string_view s)
     return out;
 }
 
-std::string Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
-}
-
 // True when the unterminated 8-byte field holds `word`.
 bool Field_Holds(const char (&field)[8], std::string_view word)
 {
@@ -57,40 +51,12 @@ void Correct_Header(SacHeader* h, float cc)
     if (h->idep <= 5) h->idep = 7;
 }
 
-// Float words 63, 64, 65 counted from 0 (the unused words after ymaximum):
-// the station's calibration values, 0, 0 and 1.0 when not positive; the
-// header takes the same values.
-void Take_Calibration(SacHeader* h, CStationObj* st)
-{
-    float* words[3] = {&h->unused6, &h->unused7, &h->unused8};
-    const float fallback[3] = {0.0f, 0.0f, 1.0f};
-    for (int k = 0; k < 3; ++k) {
-        if (!(*words[k] > 0)) *words[k] = fallback[k];
-        st->calibration[k] = *words[k];
-    }
-}
-
 std::unique_ptr<CStationObj> Make_Station(SacHeader* h, const SacPrepared& p)
 {
-    auto st = std::make_unique<CStationObj>("", "");
-    st->network = Trimmed(Sac_Text(h->knetwk));
-    st->station = Trimmed(Sac_Text(h->kstnm));
-    st->key = st->network + st->station;
-    st->longitude = h->stlo;
-    st->latitude = h->stla;
-    st->elevation = h->stel - (h->stdp > 0 ? h->stdp : 0.0f);
-    st->sensor = "unknown";
-    Take_Calibration(h, st.get());
-    st->unit = p.unit;
-    st->instrument = std::string(Sac_Text(h->kinst));
+    auto st = Make_Sac_Station(*h, p);
+    st->p_amplitude = 0;  // set by a pick that has a code
     st->comment = "from SACs file";
-    st->p_time = h->t1;
-    st->s_time = h->t2;
-    st->code = "99555";
-    st->channel = Sac_Text(h->kcmpnm);
-    st->distance = h->dist;
-    st->azimuth = h->az;
-    st->used = 1;
+    Take_Sac_Calibration(h, st.get());
     return st;
 }
 

@@ -13,6 +13,7 @@
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_trace_build.h"
 #include "wavedata/sacs_raw.h"
 
 namespace {
@@ -48,14 +49,7 @@ void ZQ_WaveDataSAC_Ex::AllocRaw(int n)
 SacHeader* ZQ_WaveDataSAC_Ex::RawHeader(int i)
 {
     ZQ_WaveTrace* t = GetTrace(i);
-    if (!t) return nullptr;
-    if (!t->GetSacHeader()) {
-        SacHeader h;
-        Init_SacHeader(&h, static_cast<float>(t->GetSampleInterval()), t->GetSampleCount(),
-                       static_cast<float>(t->GetTraceHeader().DELAY));
-        t->SetSacHeader(&h);
-    }
-    return t->GetSacHeader();
+    return t ? &Ensure_Sac_Header(*t) : nullptr;
 }
 
 int ZQ_WaveDataSAC_Ex::ReadSacsRaw(const std::string& path)

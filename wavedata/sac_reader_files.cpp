@@ -82,19 +82,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-// Float words 63, 64, 65 (counted from 0: the three unused words after
-// ymaximum) hold the station's calibration values; undefined ones become
-// 0, 0 and 1.0 in the header and, when given, in the station.
-void Take_Calibration(SacHeader* h, CStationObj* st)
-{
-    float* words[3] = {&h->unused6, &h->unused7, &h->unused8};
-    const float fallback[3] = {0.0f, 0.0f, 1.0f};
-    for (int k = 0; k < 3; ++k) {
-        if (!(*words[k] > 0)) *words[k] = fallback[k];
-        if (st) st->calibration[k] = *words[k];
-    }
-}
-
 }  // namespace
 
 int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
@@ -167,11 +154,11 @@ int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
             st->comment = std::string(Sac_Text(h.kevnm));
             st->p_time = has_pick[0] ? h.t1 : 0.0f;
             st->s_time = has_pick[1] ? h.t2 : 0.0f;
-            Take_Calibration(&h, st.get());
+            Take_Sac_Calibration(&h, st.get());
             station = AddStation(std::move(st));
             previous_key = key;
         } else {
-            Take_Calibration(&h, nullptr);
+            Take_Sac_Calibration(&h, nullptr);
         }
 
         ZQ_WaveTrace& trace = *f.trace;

@@ -1,8 +1,11 @@
 #include "wavedata/sac_trace_build.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "signal/paths.h"
+#include "wavedata/init_sac_header.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_source.h"
 #include "wavedata/trunc_int.h"
@@ -31,6 +34,35 @@ void Shift_Sac_Markers(SacHeader* h, double seconds)
         if (*m != SAC_UNDEF_F) *m = static_cast<float>(*m + seconds);
 }
 
+void Put_Sac_Field(char (&field)[8], std::string_view text)
+{
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), sizeof field - 1));
+}
+
+SacHeader& Ensure_Sac_Header(ZQ_WaveTrace& trace)
+{
+    if (!trace.GetSacHeader()) {
+        const ZQ_TraceHeader& th = trace.GetTraceHeader();
+        SacHeader fresh;
+        Init_SacHeader(&fresh, static_cast<float>(th.SAMPLE_INTERVAL), trace.GetSampleCount(),
+                       static_cast<float>(th.DELAY));
+        trace.SetSacHeader(&fresh);
+    }
+    return *trace.GetSacHeader();
+}
+
+void Set_Sac_Reference_Time(SacHeader* h, const DateTimeRec& t)
+{
+    const long long ms = std::llround(static_cast<double>(t.second) * 1000.0);
+    h->nzyear = t.year;
+    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
+    h->nzhour = t.hour;
+    h->nzmin = t.minute;
+    h->nzsec = static_cast<std::int32_t>(ms / 1000);
+    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
+}
+
 std::unique_ptr<CStationObj> Make_Sac_Station(const SacHeader& h, const SacPrepared& p)
 {
     auto st = std::make_unique<CStationObj>("", "");
@@ -53,6 +85,16 @@ std::unique_ptr<CStationObj> Make_Sac_Station(const SacHeader& h, const SacPrepa
     st->channel = Sac_Text(h.kcmpnm);
     st->used = 1;
     return st;
+}
+
+void Take_Sac_Calibration(SacHeader* h, CStationObj* station)
+{
+    float* words[3] = {&h->unused6, &h->unused7, &h->unused8};
+    const float fallback[3] = {0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 3; ++k) {
+        if (!(*words[k] > 0)) *words[k] = fallback[k];
+        if (station) station->calibration[k] = *words[k];
+    }
 }
 
 void Fill_Sac_Trace(ZQ_WaveTrace* trace, const SacHeader& h, const SacPrepared& p,

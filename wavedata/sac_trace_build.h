@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "signal/date_time.h"
 
 #include "wavedata/sac_header.h"
 #include "wavedata/sac_prepare.h"
@@ -30,10 +33,27 @@ int Sac_Pick_Index(float t, float b, float delta);
 // them on the same instants when the reference time moves back by `seconds`.
 void Shift_Sac_Markers(SacHeader* h, double seconds);
 
+// At most 7 characters of `text` and a terminator into an 8-byte header
+// text, the rest of the field zeroed.
+void Put_Sac_Field(char (&field)[8], std::string_view text);
+
+// The trace's SAC copy, first made by Init_SacHeader(interval, npts, DELAY)
+// when it has none.
+SacHeader& Ensure_Sac_Header(ZQ_WaveTrace& trace);
+
+// The reference time (nz fields) of `h` from a date: the second rounded to
+// whole milliseconds.
+void Set_Sac_Reference_Time(SacHeader* h, const DateTimeRec& t);
+
 // The station of a single-file read from the prepared header: names, key,
 // position (elevation minus a positive stdp), picks, distance, azimuth,
 // channel and texts; marked used.
 std::unique_ptr<CStationObj> Make_Sac_Station(const SacHeader& h, const SacPrepared& p);
+
+// Float words 63, 64, 65 (counted from 0: the three unused words after
+// ymaximum) hold the station's calibration values; values that are not
+// positive become 0, 0 and 1.0 in the header and, when given, the station.
+void Take_Sac_Calibration(SacHeader* h, CStationObj* station);
 
 // Fills the header of `trace` (samples already in place) from the prepared
 // header `h` as the single-file readers do: station pointer and positions,

@@ -14,13 +14,6 @@
 
 namespace {
 
-// At most 7 characters of `text` and a terminator, the rest of the field zeroed.
-void Set_Text(char (&field)[8], std::string_view text)
-{
-    std::memset(field, 0, sizeof field);
-    std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), sizeof field - 1));
-}
-
 void Trim_Trailing(std::string& s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -34,15 +27,15 @@ long long Milliseconds(const DateTimeRec& t) { return std::llround(static_cast<d
 // index + 1 without station. The station's texts lose trailing blanks.
 std::string Set_Station_Fields(SacHeader* h, ZQ_WaveTrace& trace, int index, const char* joiner)
 {
-    Set_Text(h->kcmpnm, trace.GetTraceHeader().channel.View());
+    Put_Sac_Field(h->kcmpnm, trace.GetTraceHeader().channel.View());
     CStationObj* st = trace.GetStation();
     if (!st) return Format_Text("%02d", index + 1);
     Trim_Trailing(st->network);
     Trim_Trailing(st->station);
     st->key = st->network + st->station;
-    Set_Text(h->knetwk, st->network);
-    Set_Text(h->kstnm, st->station);
-    Set_Text(h->kinst, st->instrument);
+    Put_Sac_Field(h->knetwk, st->network);
+    Put_Sac_Field(h->kstnm, st->station);
+    Put_Sac_Field(h->kinst, st->instrument);
     h->stlo = st->longitude;
     h->stla = st->latitude;
     h->stdp = 0;
@@ -73,13 +66,7 @@ void Set_Time_Axis(SacHeader* h, const ZQ_WaveTrace& trace, int first, int npts,
     h->e = at(first + std::max(npts - 1, 0));
     h->t1 = th.PICKUP[PICK_P] > 0 ? at(th.PICKUP[PICK_P]) : SAC_UNDEF_F;
     h->t2 = th.PICKUP[PICK_S] > 0 ? at(th.PICKUP[PICK_S]) : SAC_UNDEF_F;
-    const long long ms = Milliseconds(t);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    h->nzsec = static_cast<std::int32_t>(ms / 1000);
-    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
+    Set_Sac_Reference_Time(h, t);
     switch (th.channel[2]) {
     case 'Z': h->cmpinc = -90; h->cmpaz = 0; break;
     case 'N': h->cmpinc = 0; h->cmpaz = 0; break;
@@ -118,13 +105,7 @@ int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int 
         if (selection >= 0 && i != selection) continue;
         ZQ_WaveTrace& trace = *data->GetTrace(i);
         const ZQ_TraceHeader& th = trace.GetTraceHeader();
-        if (!trace.GetSacHeader()) {
-            SacHeader fresh;
-            Init_SacHeader(&fresh, static_cast<float>(th.SAMPLE_INTERVAL), trace.GetSampleCount(),
-                           static_cast<float>(th.DELAY));
-            trace.SetSacHeader(&fresh);
-        }
-        SacHeader& copy = *trace.GetSacHeader();
+        SacHeader& copy = Ensure_Sac_Header(trace);
         const std::string name = Set_Station_Fields(&copy, trace, i, ".");
         Put_Sac_Source(&copy, th.SOURCE_LOCATION);
         copy.user0 = static_cast<float>(th.magnitude);

@@ -19,13 +19,6 @@
 
 namespace {
 
-// At most 7 characters of `text` and a terminator, the rest of the field zeroed.
-void Set_Text(char (&field)[8], std::string_view text)
-{
-    std::memset(field, 0, sizeof field);
-    std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), sizeof field - 1));
-}
-
 std::string Trimmed(std::string text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
@@ -115,18 +108,12 @@ SacHeader Record_Header(const ZQ_WaveTrace& trace, int first, int count, double 
             *pick_time[k] = static_cast<float>(h.b + (th.PICKUP[k] - first) * dt);
     h.npts = count;
     h.e = static_cast<float>(h.b + (count - 1) * static_cast<double>(h.delta));
-    const long long ms = std::llround(static_cast<double>(t.second) * 1000.0);
-    h.nzyear = t.year;
-    h.nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h.nzhour = t.hour;
-    h.nzmin = t.minute;
-    h.nzsec = static_cast<std::int32_t>(ms / 1000);
-    h.nzmsec = static_cast<std::int32_t>(ms % 1000);
+    Set_Sac_Reference_Time(&h, t);
     if (const CStationObj* st = trace.GetStation()) {
-        Set_Text(h.knetwk, Trimmed(st->network));
-        Set_Text(h.kstnm, Trimmed(st->station));
-        Set_Text(h.kcmpnm, th.channel.View());
-        Set_Text(h.kinst, st->instrument);
+        Put_Sac_Field(h.knetwk, Trimmed(st->network));
+        Put_Sac_Field(h.kstnm, Trimmed(st->station));
+        Put_Sac_Field(h.kcmpnm, th.channel.View());
+        Put_Sac_Field(h.kinst, st->instrument);
         h.stlo = st->longitude;
         h.stla = st->latitude;
         h.stel = st->elevation;
