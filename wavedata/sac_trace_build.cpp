@@ -1,7 +1,6 @@
 #include "wavedata/sac_trace_build.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "signal/paths.h"
@@ -50,17 +49,6 @@ SacHeader& Ensure_Sac_Header(ZQ_WaveTrace& trace)
         trace.SetSacHeader(&fresh);
     }
     return *trace.GetSacHeader();
-}
-
-void Set_Sac_Reference_Time(SacHeader* h, const DateTimeRec& t)
-{
-    const long long ms = std::llround(static_cast<double>(t.second) * 1000.0);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    h->nzsec = static_cast<std::int32_t>(ms / 1000);
-    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
 }
 
 std::unique_ptr<CStationObj> Make_Sac_Station(const SacHeader& h, const SacPrepared& p)

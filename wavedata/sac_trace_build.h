@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "signal/date_time.h"
-
 #include "wavedata/sac_header.h"
 #include "wavedata/sac_prepare.h"
 #include "wavedata/station.h"
@@ -40,10 +38,6 @@ void Put_Sac_Field(char (&field)[8], std::string_view text);
 // The trace's SAC copy, first made by Init_SacHeader(interval, npts, DELAY)
 // when it has none.
 SacHeader& Ensure_Sac_Header(ZQ_WaveTrace& trace);
-
-// The reference time (nz fields) of `h` from a date: the second rounded to
-// whole milliseconds.
-void Set_Sac_Reference_Time(SacHeader* h, const DateTimeRec& t);
 
 // The station of a single-file read from the prepared header: names, key,
 // position (elevation minus a positive stdp), picks, distance, azimuth,

@@ -12,6 +12,7 @@
 #include "signal/date_time.h"
 #include "wavedata/file_name_part.h"
 #include "wavedata/init_sac_header.h"
+#include "wavedata/sac_prepare.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_source.h"
 #include "wavedata/sac_trace_build.h"
@@ -25,29 +26,38 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-// The file's reference time and how far (s) it lies after the general
-// header's time: the detection's time when COMMENTS carries "ML-event:",
-// otherwise the header's date and time moved to sample `first`.
-DateTimeRec File_Time(const ZQ_WaveData& data, int first, double* shift)
+// The reference time of a written file, as a date and a Julian date (UTC),
+// and how far (s) it lies after the general header's time.
+struct File_Time {
+    DateTimeRec date;
+    double jd = 0;
+    double shift = 0;
+};
+
+// The detection's time when COMMENTS carries "ML-event:", otherwise the
+// general header's date and time moved to sample `first`.
+File_Time Time_Of_File(const ZQ_WaveData& data, int first)
 {
     const ZQ_WaveHeader& g = data.GetWaveHeader();
-    DateTimeRec t;
-    *shift = 0;
+    File_Time f;
+    DateTimeRec& t = f.date;
     const std::string_view comments = g.COMMENTS.View();
     if (comments.find("ML-event:") != std::string_view::npos) {
         if (comments.size() > 9)
             std::sscanf(g.COMMENTS.c_str() + 9, "%4d/%2d/%2d %2d:%2d:%f", &t.year, &t.month, &t.day, &t.hour,
                         &t.minute, &t.second);
-        return t;
+        f.jd = Date_To_JD(t, 0.0f);
+        return f;
     }
     std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
     std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &t.hour, &t.minute, &t.second);
     if (g.TIME_SEC_USEC.usec > 0) t.second += static_cast<float>(g.TIME_SEC_USEC.usec * 1e-6);
     const ZQ_WaveTrace* t0 = data.GetTrace(0);
     const double delta = t0->GetSacHeader() ? t0->GetSacHeader()->delta : t0->GetSampleInterval();
-    *shift = first * delta;
-    JD_To_Date(Date_To_JD(t, 0.0f) + *shift / 86400.0, &t, 0.0f);
-    return t;
+    f.shift = first * delta;
+    f.jd = Date_To_JD(t, 0.0f) + f.shift / 86400.0;
+    JD_To_Date(f.jd, &t, 0.0f);
+    return f;
 }
 
 bool Holds_CC(const ZQ_WaveTrace& t)
@@ -88,7 +98,7 @@ bool Is_Written(const ZQ_WaveTrace& t, int first, int selection)
 
 // The record header of a trace: its SAC copy brought to the file's time
 // axis, station, channel and event.
-SacHeader Record_Header(const ZQ_WaveTrace& trace, int first, int count, double shift, const DateTimeRec& t)
+SacHeader Record_Header(const ZQ_WaveTrace& trace, int first, int count, const File_Time& time)
 {
     const ZQ_TraceHeader& th = trace.GetTraceHeader();
     const double dt = th.SAMPLE_INTERVAL;
@@ -101,14 +111,14 @@ SacHeader Record_Header(const ZQ_WaveTrace& trace, int first, int count, double 
     }
     // The reference moves `shift` seconds later: markers keep their instants.
     const bool had_pick[2] = {h.t1 > 0, h.t2 > 0};
-    Shift_Sac_Markers(&h, -shift);
+    Shift_Sac_Markers(&h, -time.shift);
     float* pick_time[2] = {&h.t1, &h.t2};
     for (int k : {PICK_P, PICK_S})
         if (!had_pick[k] && th.PICKUP[k] > 0)
             *pick_time[k] = static_cast<float>(h.b + (th.PICKUP[k] - first) * dt);
     h.npts = count;
     h.e = static_cast<float>(h.b + (count - 1) * static_cast<double>(h.delta));
-    Set_Sac_Reference_Time(&h, t);
+    Set_Sac_Reference_Time(&h, time.jd);
     if (const CStationObj* st = trace.GetStation()) {
         Put_Sac_Field(h.knetwk, Trimmed(st->network));
         Put_Sac_Field(h.kstnm, Trimmed(st->station));
@@ -150,15 +160,14 @@ int Write_Sacs(const std::string& target, ZQ_WaveData* data, int first, int coun
         return -1;
     }
     first = std::max(first, 0);
-    double shift = 0;
-    const DateTimeRec t = File_Time(*data, first, &shift);
+    const File_Time time = Time_Of_File(*data, first);
     if (count <= 0) {
         long long longest = 0;
         for (int i = 0; i < data->GetTraceCount(); ++i)
             longest = std::max(longest, data->GetTrace(i)->GetSampleCount() - static_cast<long long>(first));
         count = static_cast<int>(longest);
     }
-    const std::string path = File_Path(target, *data, selection, subfolder, t);
+    const std::string path = File_Path(target, *data, selection, subfolder, time.date);
     std::error_code ec;
     if (!overwrite && std::filesystem::exists(path, ec)) return 0;
 
@@ -180,7 +189,7 @@ int Write_Sacs(const std::string& target, ZQ_WaveData* data, int first, int coun
     int processed = 0;
     for (const ZQ_WaveTrace* trace : written) {
         ++processed;
-        const SacHeader h = Record_Header(*trace, first, count, shift, t);
+        const SacHeader h = Record_Header(*trace, first, count, time);
         const int have = std::min(count, trace->GetSampleCount() - first);
         const auto factor = static_cast<float>(trace->GetDescalingFactor() * 1e6);
         if (!Write_Sacs_Header(f, h, path)) return processed;
