@@ -79,9 +79,9 @@ int Decode_Steim(std::span<const std::uint8_t> frames, bool big, int count, floa
             if (code == 1) {
                 for (int b = 0; b < 4; ++b) sum.Add(static_cast<std::int8_t>(wp[b]));
             } else if (code == 2 && Version == 1) {
-                const std::uint32_t w = Seed_U32(wp, big);
-                sum.Add(Field(w, 16, 16));
-                sum.Add(Field(w, 0, 16));
+                // Two halfwords in byte order, each in the word order.
+                sum.Add(static_cast<std::int16_t>(Seed_U16(wp, big)));
+                sum.Add(static_cast<std::int16_t>(Seed_U16(wp + 2, big)));
             } else if (code == 3 && Version == 1) {
                 sum.Add(static_cast<std::int32_t>(Seed_U32(wp, big)));
             } else if (code >= 2) {

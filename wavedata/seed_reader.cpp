@@ -58,6 +58,12 @@ void ZQ_WaveDataSeed::Forget_Traces_From(int first_trace)
     while (GetTraceCount() > first_trace) RemoveTrace(GetTraceCount() - 1);
 }
 
+void ZQ_WaveDataSeed::Forget_Traces(const std::set<const ZQ_WaveTrace*>& traces)
+{
+    for (int i = GetTraceCount() - 1; i >= 0; --i)
+        if (traces.count(GetTrace(i))) RemoveTrace(i);
+}
+
 int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
 {
     last_error_.clear();
@@ -196,7 +202,7 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         for (const auto& t : traces_)
             if (finest > 0 && t->GetSampleCount() * (t->GetSampleInterval() / finest) >
                                   static_cast<double>(SEED_MAX_TRACE_SAMPLES)) {
-                Forget_Traces_From(first_trace);
+                Forget_Traces(added);
                 return Fail(path, "sample rates too far apart to bring to one rate");
             }
         ResampleToFinest();
@@ -213,9 +219,10 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         }
         const double samples = h.SAMPLE_INTERVAL > 0 ? std::round(h.DELAY / h.SAMPLE_INTERVAL) : 0;
         if (samples + t->GetSampleCount() > static_cast<double>(SEED_MAX_TRACE_SAMPLES)) {
-            Forget_Traces_From(first_trace);
-            return Fail(path, "channel " + h.LINE_ID.Str() + " " + h.channel.Str() +
-                                  " starts too long after the earliest one to align");
+            const std::string why =
+                "channel " + h.LINE_ID.Str() + " " + h.channel.Str() + " starts too long after the earliest one to align";
+            Forget_Traces(added);
+            return Fail(path, why);
         }
         if (samples > 0) ShiftSamples(static_cast<int>(samples), i, i);
         h.TIME_BEGIN = earliest;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <string>
@@ -86,6 +87,7 @@ private:
     bool Fail(const std::string& path, const std::string& why);
     bool Finish_Load(int first_trace, bool volume, const std::string& path);
     void Forget_Traces_From(int first_trace);
+    void Forget_Traces(const std::set<const ZQ_WaveTrace*>& traces);
 
     int volume_channel_count_ = 0;
     std::vector<SeedChannelRec> channels_;

@@ -99,6 +99,29 @@ TEST(SeedReader, VolumeChannelHeadersGiveStationUnitAndScale)
     EXPECT_NEAR(t->GetTraceHeader().series_span, 18.1, 1e-3);  // blockette 74
     EXPECT_EQ(data.GetWaveHeader().NOTE.Str(), "Seed: arclink_full.seed");
 
+    // The same volume with its station header continued in a second record
+    // that carries the stage-0 sensitivity across the boundary.
+    const auto bytes = Bytes(Seed_Data("seed/arclink_full.seed"));
+    std::string stream(bytes.begin() + 8192 + 8, bytes.begin() + 8192 + 4096);
+    const std::size_t b058 = stream.find("058  35");
+    ASSERT_NE(b058, std::string::npos);
+    const std::size_t filler = 4088 - 10 - b058;  // blockette 58 starts 10 bytes before the end
+    char head[8];
+    std::snprintf(head, sizeof head, "059%04zu", filler);
+    stream.insert(b058, std::string(head) + std::string(filler - 7, 'x'));
+    stream.resize(2 * 4088, ' ');
+    std::vector<std::uint8_t> joined(bytes.begin(), bytes.begin() + 8192);
+    for (const char* h : {"000003S ", "000003S*"}) joined.insert(joined.end(), h, h + 8);
+    joined.insert(joined.begin() + 8192 + 8, stream.begin(), stream.begin() + 4088);
+    joined.insert(joined.end(), stream.begin() + 4088, stream.end());
+    joined.insert(joined.end(), bytes.begin() + 12288, bytes.end());
+    Temp_Dir dir;
+    Write(dir.Path() + "continued.seed", joined);
+    ZQ_WaveDataSeed continued;
+    ASSERT_EQ(continued.LoadFile(dir.Path() + "continued.seed", 1), 1) << continued.LastError();
+    EXPECT_NEAR(continued.GetTrace(0)->GetDescalingFactor(), 1000.0 / 7.86576e8, 1e-15);
+    Expect_Golden_Seed(continued, Seed_Data("seed/arclink_full.seed.json"));
+
     // A dataless volume holds its channels but yields no trace: a failure.
     ZQ_WaveDataSeed dataless;
     EXPECT_EQ(dataless.LoadFile(Seed_Data("seed/dataless.seed.BW_FURT"), 1), 0);
@@ -178,7 +201,15 @@ TEST(SeedReader, DamagedFilesFailNamingTheFile)
         EXPECT_NE(data.LastError().find(path), std::string::npos) << data.LastError();
         EXPECT_NE(data.LastError().find(c.message), std::string::npos) << data.LastError();
     }
+    // A channel a year after the other cannot be aligned to it.
+    auto late = Bytes(Seed_Data("mseed/two_channels.mseed"));
+    late[512 + 21] += 1;
+    Write(dir.Path() + "late.mseed", late);
     ZQ_WaveDataSeed data;
+    EXPECT_EQ(data.LoadFile(dir.Path() + "late.mseed", 1), 0);
+    EXPECT_NE(data.LastError().find("too long after"), std::string::npos) << data.LastError();
+    EXPECT_EQ(data.GetTraceCount(), 0);
+
     EXPECT_EQ(data.LoadFile(dir.Path() + "none.mseed", 1), 0);
     EXPECT_NE(data.LastError().find("none.mseed"), std::string::npos);
 }
