@@ -154,12 +154,23 @@ TEST(SeedReader, StationListGivesCoordinatesAndFiltersStations)
     ASSERT_EQ(data.LoadFile(dir.Path() + "two.mseed", 1), 1) << data.LastError();
     EXPECT_EQ(data.GetTraceCount(), 2);
     EXPECT_FLOAT_EQ(data.GetTrace(0)->GetStation()->latitude, 48.1f);
+    EXPECT_EQ(data.GetWaveHeader().NOTE.Str(), "miniSeed: two.mseed");
+    EXPECT_EQ(data.GetTrace(0)->GetTraceHeader().UNIT.Str(), "mm/s");
+    EXPECT_EQ(data.GetTrace(0)->GetDescalingFactor(), 1e-6);
     EXPECT_EQ(data.LoadFile(dir.Path() + "other.mseed", 1), 0);
     EXPECT_NE(data.LastError().find("other.mseed"), std::string::npos);
 
     std::ofstream(dir.Path() + "bad.txt") << "Station,Source\nABC|src|XX|1|2|0|0|3\n";
     EXPECT_EQ(list.LoadStationList(dir.Path() + "bad.txt", false), 0);
     EXPECT_EQ(list.LoadStationList(dir.Path() + "missing.txt", false), 0);
+
+    // Without a list, an upper-case name is miniSEED too and the station is
+    // made with position 0.
+    Temp_Dir plain;
+    Write(plain.Path() + "UPPER.MSEED", Bytes(Seed_Data("mseed/test.mseed")));
+    ASSERT_EQ(data.LoadFile(plain.Path() + "UPPER.MSEED", 1), 1) << data.LastError();
+    EXPECT_EQ(data.GetTrace(0)->GetStation()->key, "NLHGN");
+    EXPECT_EQ(data.GetTrace(0)->GetStation()->longitude, 0.0f);
 }
 
 TEST(SeedReader, DamagedFilesFailNamingTheFile)
