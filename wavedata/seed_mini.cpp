@@ -28,6 +28,8 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
 
     std::vector<Seed_Channel_Id> ids;
     std::vector<Seed_Series> series;
+    std::vector<float> pool;
+    pool.reserve(Seed_Sample_Estimate(bytes));
     std::size_t last_hit = 0;
     std::size_t offset = 0;
     while (offset < bytes.size()) {
@@ -70,7 +72,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
             }
         }
         Seed_Series& s = series[last_hit];
-        float* dest = s.Add_Piece(Seed_Start_Microseconds(h, b), rate, h.sample_count);
+        float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
         if (Decode_Seed_Samples(b.encoding, record.subspan(h.data_offset), b.word_order == 1, h.sample_count,
                                 dest, &why) < 0)
             return Fail(path, At(record_start_) + why);
@@ -106,7 +108,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         std::int64_t start_us = 0;
         double rate = 0;
         std::string why;
-        if (!series[c].Place(trace, &start_us, &rate, &why)) {
+        if (!series[c].Place(pool, trace, &start_us, &rate, &why)) {
             Forget_Traces_From(first_trace);
             return Fail(path, id.Text() + ": " + why);
         }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "wavedata/seed_bytes.h"
@@ -152,4 +153,24 @@ std::int64_t Seed_Start_Microseconds(const Seed_Record_Header& h, const Seed_Blo
     tenk = tenk * 10000 + h.ten_thousandths;
     if ((h.activity_flags & 0x02) == 0) tenk += h.time_correction;
     return tenk * 100 + b.microseconds;
+}
+
+std::size_t Seed_Sample_Estimate(std::span<const std::uint8_t> bytes)
+{
+    std::size_t total = 0;
+    std::size_t offset = 0;
+    while (offset + SEED_FIXED_HEADER_BYTES <= bytes.size()) {
+        const std::span<const std::uint8_t> rest = bytes.subspan(offset);
+        const std::span<const std::uint8_t> window = rest.first(std::min<std::size_t>(rest.size(), 65536));
+        Seed_Record_Header h;
+        Seed_Blockettes b;
+        std::string why;
+        if (Parse_Seed_Fixed_Header(window, &h, &why) && Walk_Seed_Blockettes(window, h, &b, &why) && b.has_1000) {
+            total += h.sample_count;
+            offset += std::size_t{1} << b.length_exponent;
+        } else {
+            offset += 4096;
+        }
+    }
+    return std::min(total, bytes.size() / 4 * 7 + 1);
 }

@@ -81,3 +81,9 @@ std::int64_t Seed_Start_Microseconds(const Seed_Record_Header& header,
 
 // Days from 1970-01-01 to the first day of `year` (proleptic Gregorian).
 std::int64_t Seed_Days_Before_Year(int year);
+
+// Samples the data records of a file claim in all, read from the headers of
+// the records that follow each other from the start (a volume's control
+// records are stepped over by 4096 bytes), limited to 1.75 per byte (the
+// densest Steim-2 packing) so a lying header cannot reserve much.
+std::size_t Seed_Sample_Estimate(std::span<const std::uint8_t> bytes);

@@ -5,22 +5,17 @@
 
 #include "wavedata/wave_trace.h"
 
-float* Seed_Series::Add_Piece(std::int64_t start_us, double rate, int count)
+float* Seed_Series::Add_Piece(std::vector<float>* pool, std::int64_t start_us, double rate, int count)
 {
-    const std::size_t first = pool_.size();
-    pool_.resize(first + static_cast<std::size_t>(count));
+    const std::size_t first = pool->size();
+    pool->resize(first + static_cast<std::size_t>(count));
     pieces_.push_back({start_us, rate, first, count});
-    return pool_.data() + first;
+    samples_ += count;
+    return pool->data() + first;
 }
 
-void Seed_Series::Drop_Last_Piece()
-{
-    if (pieces_.empty()) return;
-    pool_.resize(pieces_.back().first);
-    pieces_.pop_back();
-}
-
-bool Seed_Series::Place(ZQ_WaveTrace* trace, std::int64_t* start_us, double* rate, std::string* why)
+bool Seed_Series::Place(const std::vector<float>& pool, ZQ_WaveTrace* trace, std::int64_t* start_us, double* rate,
+                        std::string* why)
 {
     if (pieces_.empty()) return false;
     std::stable_sort(pieces_.begin(), pieces_.end(),
@@ -29,7 +24,7 @@ bool Seed_Series::Place(ZQ_WaveTrace* trace, std::int64_t* start_us, double* rat
     const double r = pieces_.front().rate;
     const std::int64_t limit =
         std::min(SEED_MAX_TRACE_SAMPLES, std::max<std::int64_t>(std::int64_t{1} << 22,
-                                                                64 * static_cast<std::int64_t>(pool_.size())));
+                                                                64 * samples_));
     std::vector<std::int64_t> position(pieces_.size());
     std::int64_t extent = 0;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
@@ -61,7 +56,7 @@ bool Seed_Series::Place(ZQ_WaveTrace* trace, std::int64_t* start_us, double* rat
         const Piece& p = pieces_[i];
         if (p.count == 0) continue;
         const std::int64_t pos = position[i];
-        const float* src = pool_.data() + p.first;
+        const float* src = pool.data() + p.first;
         if (pos > end && end > 0) {
             const float last = out[end - 1], next = src[0];
             const std::int64_t gap = pos - end;

@@ -28,15 +28,12 @@ public:
         int count;
     };
 
-    // Room for `count` samples of a record starting at `start_us`; the caller
-    // decodes into the returned pointer (valid until the next call). The pool
-    // grows geometrically.
-    float* Add_Piece(std::int64_t start_us, double rate, int count);
-    // Drops the piece added last (its decoding failed).
-    void Drop_Last_Piece();
+    // Room for `count` samples of a record starting at `start_us` at the end
+    // of `pool` (shared by the series of one file, grown geometrically); the
+    // caller decodes into the returned pointer, valid until the pool grows.
+    float* Add_Piece(std::vector<float>* pool, std::int64_t start_us, double rate, int count);
 
     bool Empty() const { return pieces_.empty(); }
-    std::size_t Sample_Count() const { return pool_.size(); }
 
     // Sorts the pieces by start time and writes them into `trace` at the
     // positions their times give at the first piece's rate (nearest sample).
@@ -47,9 +44,10 @@ public:
     // exceed SEED_MAX_TRACE_SAMPLES or 64 times the samples present (at
     // least 2^22), or memory runs out. `*start_us` and `*rate` give the time
     // of sample 0 and the rate.
-    bool Place(ZQ_WaveTrace* trace, std::int64_t* start_us, double* rate, std::string* why);
+    bool Place(const std::vector<float>& pool, ZQ_WaveTrace* trace, std::int64_t* start_us, double* rate,
+               std::string* why);
 
 private:
     std::vector<Piece> pieces_;
-    std::vector<float> pool_;
+    std::int64_t samples_ = 0;
 };

@@ -120,6 +120,8 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
         traces_built = true;
     };
     std::vector<Seed_Series> series;
+    std::vector<float> pool;
+    pool.reserve(Seed_Sample_Estimate(bytes));
     int current = -1;  // channel position of the last selected blockette 52
     std::string network, station;
 
@@ -236,7 +238,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
         if (series.size() < static_cast<std::size_t>(volume_channel_count_))
             series.resize(static_cast<std::size_t>(volume_channel_count_));
         Seed_Series& s = series[static_cast<std::size_t>(k)];
-        float* dest = s.Add_Piece(Seed_Start_Microseconds(h, b), rate, h.sample_count);
+        float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
         if (Decode_Seed_Samples(b.encoding, rest.first(length).subspan(h.data_offset), b.word_order == 1,
                                 h.sample_count, dest, &why) < 0) {
             Forget_Traces_From(first_trace);
@@ -251,7 +253,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
         std::int64_t start_us = 0;
         double rate = 0;
         std::string why;
-        if (!series[k].Place(trace, &start_us, &rate, &why)) {
+        if (!series[k].Place(pool, trace, &start_us, &rate, &why)) {
             Forget_Traces_From(first_trace);
             return Fail(path, trace->GetTraceHeader().LINE_ID.Str() + " " + trace->GetChannelName() + ": " + why);
         }
