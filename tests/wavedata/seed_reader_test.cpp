@@ -122,6 +122,14 @@ TEST(SeedReader, VolumeChannelHeadersGiveStationUnitAndScale)
     EXPECT_NEAR(continued.GetTrace(0)->GetDescalingFactor(), 1000.0 / 7.86576e8, 1e-15);
     Expect_Golden_Seed(continued, Seed_Data("seed/arclink_full.seed.json"));
 
+    // Data of another location code than the channel header's are not its.
+    auto moved = bytes;
+    moved[16384 + 13] = '1';
+    moved[16384 + 14] = '0';
+    Write(dir.Path() + "moved.seed", moved);
+    EXPECT_EQ(continued.LoadFile(dir.Path() + "moved.seed", 1), 0);
+    EXPECT_NE(continued.LastError().find("no waveform data"), std::string::npos) << continued.LastError();
+
     // A dataless volume holds its channels but yields no trace: a failure.
     ZQ_WaveDataSeed dataless;
     EXPECT_EQ(dataless.LoadFile(Seed_Data("seed/dataless.seed.BW_FURT"), 1), 0);
