@@ -9,6 +9,7 @@ packages=(
   libfftw3-dev
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy
+  libmseed-dev mseed2sac
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,119 @@
+// miniSEED files: data records back to back, each with its own length.
+#include <algorithm>
+
+#include "wavedata/seed_decode.h"
+#include "wavedata/seed_reader.h"
+#include "wavedata/seed_record.h"
+#include "wavedata/seed_series.h"
+
+namespace {
+
+constexpr double Unix_Epoch_JD = 2440587.5;
+constexpr double Max_Sample_Rate = 1e6;
+constexpr double Min_Sample_Rate = 1e-6;
+
+std::string At(std::size_t offset) { return "record at offset " + std::to_string(offset) + ": "; }
+
+}  // namespace
+
+int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std::string& path)
+{
+    const int first_trace = GetTraceCount();
+    header_.TRACE_SORT = "ASCHNNO";
+    header_.TIMEUNITS = "time(sec)";
+    header_.WAVEUNITS = "?/s";
+    header_.COMMENTS = "from MiniSeed, assuming 1e-6 counts/mm/s.";
+    volume_channel_count_ = 0;
+    logical_record_length_ = 4096;
+
+    std::vector<Seed_Channel_Id> ids;
+    std::vector<Seed_Series> series;
+    std::vector<float> pool;
+    pool.reserve(Seed_Sample_Estimate(bytes));
+    std::size_t last_hit = 0;
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        record_start_ = offset;
+        const std::span<const std::uint8_t> rest = bytes.subspan(offset);
+        const std::span<const std::uint8_t> window = rest.first(std::min<std::size_t>(rest.size(), 65536));
+        Seed_Record_Header h;
+        Seed_Blockettes b;
+        std::string why;
+        if (!Parse_Seed_Fixed_Header(window, &h, &why) || !Walk_Seed_Blockettes(window, h, &b, &why))
+            return Fail(path, At(offset) + why);
+        if (!b.has_1000) return Fail(path, At(offset) + "no blockette 1000, record length unknown");
+        const std::size_t length = std::size_t{1} << b.length_exponent;
+        if (length > rest.size())
+            return Fail(path, At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
+                                  std::to_string(rest.size()) + " present)");
+        encoding_ = b.encoding;
+        word_order_ = b.word_order;
+        data_record_length_ = logical_record_length_ = static_cast<int>(length);
+        record_end_ = offset + length;
+        const std::span<const std::uint8_t> record = rest.first(length);
+        offset += length;
+        if (h.sample_count == 0 || b.encoding == SEED_ENC_ASCII) continue;
+
+        const double rate = Seed_Sample_Rate(h, b);
+        if (!(rate >= Min_Sample_Rate && rate <= Max_Sample_Rate))
+            return Fail(path, At(record_start_) + "sample rate " + std::to_string(rate) + " makes no sense");
+        if (h.data_offset < SEED_FIXED_HEADER_BYTES || h.data_offset >= length)
+            return Fail(path, At(record_start_) + "beginning of data " + std::to_string(h.data_offset) +
+                                  " outside the record");
+        // With a station list, only its stations are read.
+        if (station_list_loaded_ && !FindStation(h.network + h.station)) continue;
+
+        const Seed_Channel_Id id{h.network, h.station, h.location, h.channel};
+        if (last_hit >= ids.size() || !(ids[last_hit] == id)) {
+            last_hit = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+            if (last_hit == ids.size()) {
+                ids.push_back(id);
+                series.emplace_back();
+            }
+        }
+        Seed_Series& s = series[last_hit];
+        float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
+        if (Decode_Seed_Samples(b.encoding, record.subspan(h.data_offset), b.word_order == 1, h.sample_count,
+                                dest, &why) < 0)
+            return Fail(path, At(record_start_) + why);
+    }
+
+    for (std::size_t c = 0; c < ids.size(); ++c) {
+        const Seed_Channel_Id& id = ids[c];
+        const std::string key = id.network + id.station;
+        CStationObj* station = FindStation(key);
+        if (!station) {
+            auto made = std::make_unique<CStationObj>(id.network, id.station);
+            made->longitude = 0;
+            made->latitude = 0;
+            made->elevation = 0;
+            made->sensor = "unknown";
+            made->unit = "unkown";
+            made->instrument = "unkown";
+            made->comment = "Extracted from wilber-stations.txt";
+            station = AddStation(std::move(made));
+        }
+        ZQ_WaveTrace* trace = AddTrace(std::make_unique<ZQ_WaveTrace>());
+        ZQ_TraceHeader& th = trace->GetTraceHeader();
+        th.channel_number = 0;
+        th.sample_format = 4;
+        th.STACK = 1;
+        th.UNIT = "mm/s";
+        th.DESCALING_FACTOR = 1e-6;
+        th.LINE_ID = key;
+        th.channel = id.channel;
+        th.NOTE = "miniSEED, assuming 1e-6 counts/mm/s.";
+        trace->SetStation(station);
+        locations_[trace] = id.location;
+        std::int64_t start_us = 0;
+        double rate = 0;
+        std::string why;
+        if (!series[c].Place(pool, trace, &start_us, &rate, &why)) {
+            Forget_Traces_From(first_trace);
+            return Fail(path, id.Text() + ": " + why);
+        }
+        th.TIME_BEGIN = Unix_Epoch_JD + static_cast<double>(start_us) / 86400e6;
+        trace->SetSampleInterval(1.0 / rate);
+    }
+    return Finish_Load(first_trace, false, path) ? 1 : 0;
+}

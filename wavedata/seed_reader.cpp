@@ -1,0 +1,249 @@
+// Entry points of the SEED container: file dispatch, station list, shared
+// finishing of a load.
+#include "wavedata/seed_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "platform/input_source.h"
+#include "signal/date_time.h"
+#include "signal/line_reader.h"
+#include "signal/paths.h"
+#include "signal/text_fields.h"
+#include "wavedata/seed_decode.h"
+#include "wavedata/seed_series.h"
+
+namespace {
+
+// The whole input, read in growing chunks (its size may be unknown).
+bool Read_All(const std::string& path, std::vector<std::uint8_t>* out, std::string* why)
+{
+    std::unique_ptr<platform::InputSource> in = platform::Open_Input(path, why);
+    if (!in) return false;
+    std::size_t chunk = 1 << 16;
+    for (;;) {
+        const std::size_t have = out->size();
+        out->resize(have + chunk);
+        const std::size_t got = in->Read(out->data() + have, chunk);
+        out->resize(have + got);
+        if (got < chunk) break;
+        chunk = std::min<std::size_t>(chunk * 2, std::size_t{1} << 26);
+    }
+    if (!in->Error().empty()) {
+        *why = path + ": " + in->Error();
+        return false;
+    }
+    return true;
+}
+
+std::string Format_Date(const char* format, int a, int b, double c)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+}  // namespace
+
+bool ZQ_WaveDataSeed::Fail(const std::string& path, const std::string& why)
+{
+    last_error_ = path + ": " + why;
+    return false;
+}
+
+void ZQ_WaveDataSeed::Forget_Traces_From(int first_trace)
+{
+    while (GetTraceCount() > first_trace) RemoveTrace(GetTraceCount() - 1);
+}
+
+void ZQ_WaveDataSeed::Forget_Traces(const std::set<const ZQ_WaveTrace*>& traces)
+{
+    for (int i = GetTraceCount() - 1; i >= 0; --i)
+        if (traces.count(GetTrace(i))) RemoveTrace(i);
+}
+
+int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
+{
+    last_error_.clear();
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!Read_All(path, &bytes, &why)) {
+        last_error_ = why.empty() ? path + ": cannot be read" : why;
+        return 0;
+    }
+    if (clear > 0) Clear(false);
+    int result;
+    if (Ends_With_NoCase(path, "mseed") || Ends_With_NoCase(path, "miniseed")) {
+        station_list_loaded_ = false;
+        LoadStationList(Path_Folder(path) + "wilber-stations.txt", false);
+        result = ReadMiniSeed(bytes, path);
+        if (result > 0) header_.NOTE = "miniSeed: " + Path_Title(path, 0);
+    } else {
+        result = ReadSeedVolume(bytes, path);
+        if (result > 0) header_.NOTE = "Seed: " + Path_Title(path, 0);
+    }
+    return result > 0 ? 1 : 0;
+}
+
+int ZQ_WaveDataSeed::LoadWindowSeries(const std::string& path, float* /*start*/, float* /*length*/)
+{
+    return LoadFile(path, 0);
+}
+
+int ZQ_WaveDataSeed::LoadStationList(const std::string& path, bool clear)
+{
+    ZQ_LineReader reader;
+    Text_File* in = reader.Open(path);
+    if (!in) return 0;
+    std::string line;
+    if (!in->Read_Line(line) || line.find("Station|Source") == std::string::npos) return 0;
+    if (clear) {
+        for (auto& t : traces_) t->SetStation(nullptr);
+        stations_.clear();
+        current_station_ = nullptr;
+    }
+    station_list_loaded_ = true;
+    const std::string name = Path_Title(path, 0);
+    while (in->Read_Line(line)) {
+        if (line.find('|') == std::string::npos) continue;
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t bar = line.find('|', at);
+            fields.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 1;
+        }
+        auto station = std::make_unique<CStationObj>();
+        station->station = fields[0];
+        if (fields.size() > 2) station->network = fields[2];
+        station->key = station->network + station->station;
+        if (FindStation(station->key)) continue;
+        auto number = [&](std::size_t i, float* out) {
+            std::size_t pos = 0;
+            if (i < fields.size()) Scan_Float(fields[i], &pos, out);
+        };
+        number(3, &station->latitude);
+        number(4, &station->longitude);
+        number(7, &station->elevation);
+        station->sensor = "unknown";
+        station->unit = "unkown";
+        station->instrument = "unkown";
+        station->comment = name;
+        AddStation(std::move(station));
+    }
+    return static_cast<int>(stations_.size());
+}
+
+int ZQ_WaveDataSeed::DecodeSteim1(std::span<const std::uint8_t> frames, float* dest, int count) const
+{
+    std::string why;
+    return Decode_Steim1(frames, word_order_ == 1, count, dest, &why);
+}
+
+int ZQ_WaveDataSeed::DecodeSteim2(std::span<const std::uint8_t> frames, float* dest, int count) const
+{
+    std::string why;
+    return Decode_Steim2(frames, word_order_ == 1, count, dest, &why);
+}
+
+int ZQ_WaveDataSeed::DecodeInt32(std::span<const std::uint8_t> data, float* dest, int count) const
+{
+    std::string why;
+    return Decode_Int32(data, word_order_ == 1, count, dest, &why);
+}
+
+int ZQ_WaveDataSeed::DecodeFloat32(std::span<const std::uint8_t> data, float* dest, int count) const
+{
+    std::string why;
+    return Decode_Float32(data, word_order_ == 1, count, dest, &why);
+}
+
+std::string ZQ_WaveDataSeed::GetLocation(const ZQ_WaveTrace* trace) const
+{
+    auto it = locations_.find(trace);
+    return it == locations_.end() ? std::string() : it->second;
+}
+
+bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path)
+{
+    std::set<const ZQ_WaveTrace*> added;
+    for (int i = first_trace; i < GetTraceCount(); ++i) added.insert(GetTrace(i));
+
+    if (volume)
+        GroupByStation(first_trace);
+    else if (GetTraceCount() > 2)
+        GroupByStation(0);
+
+    double earliest = Julian_Day(2200, 1, 1, 0, 0, 0, 0);
+    double longest = 0;
+    for (int i = 0; i < GetTraceCount();) {
+        ZQ_WaveTrace* t = GetTrace(i);
+        t->UpdateStats(false);
+        longest = std::max(longest, t->GetSampleCount() * t->GetSampleInterval());
+        if (t->GetSampleCount() < 10) {
+            added.erase(t);
+            RemoveTrace(i);
+            continue;
+        }
+        if (t->GetTraceHeader().TIME_BEGIN >= 1) earliest = std::min(earliest, t->GetTraceHeader().TIME_BEGIN);
+        ++i;
+    }
+    if (added.empty()) return Fail(path, "no waveform data of a selected channel");
+
+    if (!volume) {
+        // Resampling to the finest interval must not blow a trace up.
+        double finest = 0;
+        for (const auto& t : traces_)
+            if (t->GetSampleInterval() > 0 && (finest == 0 || t->GetSampleInterval() < finest))
+                finest = t->GetSampleInterval();
+        for (const auto& t : traces_)
+            if (finest > 0 && t->GetSampleCount() * (t->GetSampleInterval() / finest) >
+                                  static_cast<double>(SEED_MAX_TRACE_SAMPLES)) {
+                Forget_Traces(added);
+                return Fail(path, "sample rates too far apart to bring to one rate");
+            }
+        ResampleToFinest();
+    }
+
+    for (int i = 0; i < GetTraceCount();) {
+        ZQ_WaveTrace* t = GetTrace(i);
+        ZQ_TraceHeader& h = t->GetTraceHeader();
+        h.DELAY = (h.TIME_BEGIN - earliest) * 86400.0;
+        if (volume && std::fabs(h.DELAY) > 0.95 * longest) {
+            added.erase(t);
+            RemoveTrace(i);
+            continue;
+        }
+        const double samples = h.SAMPLE_INTERVAL > 0 ? std::round(h.DELAY / h.SAMPLE_INTERVAL) : 0;
+        if (samples + t->GetSampleCount() > static_cast<double>(SEED_MAX_TRACE_SAMPLES)) {
+            const std::string why =
+                "channel " + h.LINE_ID.Str() + " " + h.channel.Str() + " starts too long after the earliest one to align";
+            Forget_Traces(added);
+            return Fail(path, why);
+        }
+        if (samples > 0) ShiftSamples(static_cast<int>(samples), i, i);
+        h.TIME_BEGIN = earliest;
+        h.DELAY = 0;
+        ++i;
+    }
+    if (added.empty()) return Fail(path, "no waveform data of a selected channel");
+
+    DateTimeRec when;
+    JD_To_Date(earliest, &when, 0);
+    header_.ACQUISITION_DATE = Format_Date("%04d/%02d/%02d", when.year, when.month, when.day);
+    char time_text[32];
+    std::snprintf(time_text, sizeof time_text, "%02d:%02d:%06.3f", when.hour, when.minute,
+                  static_cast<double>(when.second));
+    header_.ACQUISITION_TIME = time_text;
+    BuildSacHeaders();
+    for (const auto& t : traces_) {
+        SacHeader* sac = t->GetSacHeader();
+        auto it = locations_.find(t.get());
+        if (!sac || it == locations_.end() || it->second.empty() || !added.count(t.get())) continue;
+        std::snprintf(sac->khole, sizeof sac->khole, "%-7.7s", it->second.c_str());
+    }
+    return true;
+}

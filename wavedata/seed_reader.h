@@ -1,0 +1,102 @@
+// SEED data into a seismogram container: full SEED volumes (control headers
+// and data records) and miniSEED files (data records only).
+//
+// Channels are told apart by network, station, location and channel. Records
+// are placed by their own start times, whatever their order in the file; a
+// gap between records of one channel is filled by the straight line between
+// the samples on either side (one trace per channel), so every sample keeps
+// its true time. The byte order of every record is detected from its header.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "wavedata/wave_data.h"
+
+// One selected channel header (blockette 52) of a volume.
+struct SeedChannelRec {
+    std::string location, channel, comment;
+    std::int16_t unit_code = 0, calibration_unit_code = 0;
+    double latitude = 0, longitude = 0;
+    float elevation = 0, local_depth = 0, azimuth = 0, dip = 0;
+    std::int16_t data_format_code = 0, record_length_exponent = 0;
+    float sample_rate = 0, clock_drift = 0;
+    std::int16_t comment_count = 0;
+    std::string network, station;  // of the station header before it, trimmed
+    std::string station_text;      // network + station: the station key
+    double sensitivity = 1.0;      // stage-0 blockette 58
+    float sensitivity_frequency = 1.0f;
+};
+
+class ZQ_WaveDataSeed : public ZQ_WaveData {
+public:
+    ZQ_WaveDataSeed() = default;
+    ~ZQ_WaveDataSeed() override = default;
+
+    // Reads `path`: as miniSEED when the name ends with "mseed" or "miniseed"
+    // (any case), after the station list "wilber-stations.txt" of its folder;
+    // otherwise as a SEED volume. clear > 0 empties the container first
+    // (stations too; the channel list stays). Nonzero on success; 0 when the
+    // file cannot be read, is damaged, or yields no trace: LastError() then
+    // names the file and the fault, and the traces of this file are gone.
+    int LoadFile(const std::string& path, int clear) override;
+
+    // Reads the volume once, as LoadFile without clearing; the window is not
+    // used to select records. Result as LoadFile.
+    int LoadWindowSeries(const std::string& path, float* start, float* length) override;
+
+    // Appends the stations of a "wilber-stations.txt" list (first line holding
+    // "Station|Source"; then station|-|network|latitude|longitude|-|-|elevation)
+    // whose key is not in the container yet. With clear, all stations are
+    // deleted first. Returns the container's station count; 0 when the file
+    // cannot be opened or its first line is wrong (stations then stay).
+    int LoadStationList(const std::string& path, bool clear);
+
+    // Read the bytes of a whole file into the container; `path` names it in
+    // messages. 1 on success; 0 with LastError() on a damaged file.
+    int ReadMiniSeed(std::span<const std::uint8_t> bytes, const std::string& path);
+    int ReadSeedVolume(std::span<const std::uint8_t> bytes, const std::string& path);
+
+    // Creates one trace per channel record of the current volume; returns the
+    // container's trace count.
+    int BuildTraces();
+    // Position (from 0) among the current volume's channel records, starting
+    // at list position `first`, of the one with exactly this network,
+    // station, location and channel; the volume channel count when none.
+    int FindChannel(int first, const std::string& network, const std::string& station,
+                    const std::string& location, const std::string& channel) const;
+
+    // Decoders with the word order of the last blockette 1000 (1: big-endian):
+    // see wavedata/seed_decode.h; -1 on a damaged record.
+    int DecodeSteim1(std::span<const std::uint8_t> frames, float* dest, int count) const;
+    int DecodeSteim2(std::span<const std::uint8_t> frames, float* dest, int count) const;
+    int DecodeInt32(std::span<const std::uint8_t> data, float* dest, int count) const;
+    int DecodeFloat32(std::span<const std::uint8_t> data, float* dest, int count) const;
+
+    const std::vector<SeedChannelRec>& GetChannelList() const { return channels_; }
+    int GetVolumeChannelCount() const { return volume_channel_count_; }
+    // SEED location code of a trace of this container ("" when unknown).
+    std::string GetLocation(const ZQ_WaveTrace* trace) const;
+
+private:
+    bool Fail(const std::string& path, const std::string& why);
+    bool Finish_Load(int first_trace, bool volume, const std::string& path);
+    void Forget_Traces_From(int first_trace);
+    void Forget_Traces(const std::set<const ZQ_WaveTrace*>& traces);
+
+    int volume_channel_count_ = 0;
+    std::vector<SeedChannelRec> channels_;
+    std::uint8_t encoding_ = 0;
+    std::uint8_t word_order_ = 1;
+    int data_record_length_ = 4096;
+    std::map<int, std::string> unit_names_;  // blockette 34, by lookup code
+    int logical_record_length_ = 4096;
+    std::uint64_t record_start_ = 0, record_end_ = 0;
+    bool station_list_loaded_ = false;
+    std::map<const ZQ_WaveTrace*, std::string> locations_;
+};
