@@ -51,6 +51,11 @@ Scan_Settings Scan_Settings_From(const MatchLocParams& params, double delta)
     return s;
 }
 
+double Sum_Of_Squares(const float* x, int n)
+{
+    return Dot(x, x, n);
+}
+
 void Sliding_Energy(const float* x, int n, int F, double* energy)
 {
     if (F < 1 || n < F) return;
@@ -158,7 +163,7 @@ void Chunk_Correlator::Template_Spectrum(const float* t, float* out)
 }
 
 void Chunk_Correlator::Correlate(const float* chunk_spectrum, const float* c, int n, const double* energy,
-                                 const float* template_spectrum, const float* t, double template_energy, float* cc)
+                                 double chunk_energy, const float* template_spectrum, const float* t, double template_energy, float* cc)
 {
     const int lags = Lags();
     const int valid = std::clamp(n - f_ + 1, 0, lags);
@@ -178,19 +183,14 @@ void Chunk_Correlator::Correlate(const float* chunk_spectrum, const float* c, in
 
     // Rounding of the transform is spread evenly over all lags; where a
     // window's own energy is too small to carry it, sum directly.
-    double chunk_energy = 0.0;
-    for (int m = 0; m < n; ++m) chunk_energy += static_cast<double>(c[m]) * c[m];
     const double eps = std::numeric_limits<float>::epsilon();
     const double rounding = kFft_Error_Factor * eps * std::sqrt(std::log2(static_cast<double>(n_))) *
                             std::sqrt(chunk_energy * template_energy / n_);
     const double floor_sq = (rounding / kCc_Tolerance) * (rounding / kCc_Tolerance);
+    for (int i = 0; i < valid; ++i) cc[i] = Normalised_CC(w[i], energy[i], template_energy);
     for (int i = 0; i < valid; ++i) {
-        const double norm_sq = energy[i] * template_energy + 1e-10;
-        if (norm_sq >= floor_sq) {
-            cc[i] = Normalised_CC(w[i], energy[i], template_energy);
-        } else {
-            cc[i] = Normalised_CC(Dot(c + i, t, f_), energy[i], template_energy);
-            ++recomputed_;
-        }
+        if (std::max(energy[i], 0.0) * template_energy + 1e-10 >= floor_sq) continue;
+        cc[i] = Normalised_CC(Dot(c + i, t, f_), energy[i], template_energy);
+        ++recomputed_;
     }
 }

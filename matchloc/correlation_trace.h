@@ -16,6 +16,9 @@
 // or F < 1.
 void Sliding_Energy(const float* x, int n, int F, double* energy);
 
+// Σ x[i]² over i = 0..n−1, in double.
+double Sum_Of_Squares(const float* x, int n);
+
 // Time-domain correlation, lags 0..lags−1 (needs lags + F − 1 samples of c).
 // Plain: products and energies in double, energy from Sliding_Energy values
 // the caller passes. Demeaned (remove_mean): each lag removes its own window
@@ -49,12 +52,12 @@ public:
     void Template_Spectrum(const float* t, float* out);
 
     // Normalised correlation of a chunk (c, its valid sample count n, its
-    // Sliding_Energy values and spectrum) with a template window (t, its
-    // energy and spectrum): cc[0..Lags()−1]. Lags whose window runs past n
+    // Sliding_Energy values, Sum_Of_Squares(c, n) and spectrum) with a
+    // template window (t, its energy and spectrum): cc[0..Lags()−1]. Lags whose window runs past n
     // are 0. Lags whose energy is too small for the transform's rounding
     // (a quiet stretch after a loud one in the same chunk) are recomputed in
     // the time domain, so every value keeps about 1e-6 absolute accuracy.
-    void Correlate(const float* chunk_spectrum, const float* c, int n, const double* energy,
+    void Correlate(const float* chunk_spectrum, const float* c, int n, const double* energy, double chunk_energy,
                    const float* template_spectrum, const float* t, double template_energy, float* cc);
 
     // Lags recomputed in the time domain since Prepare (for tests and benchmarks).

@@ -11,6 +11,9 @@ namespace {
 // Detections closer than this (s) are one event.
 constexpr float kMerge_Seconds = 5.0f;
 
+// Stack positions summed together (a multiple of the vector width).
+constexpr int kStack_Lanes = 16;
+
 }  // namespace
 
 std::vector<Grid_Offset> Coarse_Grid(float R_H, float R_V)
@@ -93,12 +96,22 @@ void Shift_Range(const std::vector<Scan_Template>& templates, const Scan_Setting
 
 void Stack_Rows(const float* const* rows, const int* first, int pairs, int count, float weight, float* stack)
 {
-    std::fill(stack, stack + count, 0.0f);
-    for (int p = 0; p < pairs; ++p) {
-        const float* r = rows[p] + first[p];
-        for (int q = 0; q < count; ++q) stack[q] += r[q];
+    // Lanes of positions summed in registers, each in pair order as the
+    // one-position loop would.
+    int q = 0;
+    for (; q + kStack_Lanes <= count; q += kStack_Lanes) {
+        float acc[kStack_Lanes] = {};
+        for (int p = 0; p < pairs; ++p) {
+            const float* r = rows[p] + first[p] + q;
+            for (int l = 0; l < kStack_Lanes; ++l) acc[l] += r[l];
+        }
+        for (int l = 0; l < kStack_Lanes; ++l) stack[q + l] = acc[l] * weight;
     }
-    for (int q = 0; q < count; ++q) stack[q] *= weight;
+    for (; q < count; ++q) {
+        float acc = 0.0f;
+        for (int p = 0; p < pairs; ++p) acc += rows[p][first[p] + q];
+        stack[q] = acc * weight;
+    }
 }
 
 float Mean_Abs(int first, int last, const float* x)

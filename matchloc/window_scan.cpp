@@ -99,6 +99,7 @@ private:
     std::vector<int> used_;                            // continuous channels some template pairs with
     std::vector<std::vector<float>> channel_spectra_;  // by continuous channel (FFT path)
     std::vector<std::vector<double>> energies_;        // by continuous channel
+    std::vector<double> chunk_energy_;                 // by continuous channel
     std::vector<std::vector<std::vector<float>>> template_spectra_;  // kept when within budget
     std::vector<double> template_energy_;              // by template, pair-major offsets below
     std::vector<std::size_t> pair_base_;               // first pair of template t in template_energy_
@@ -128,6 +129,7 @@ bool Window_Scanner::Prepare(std::string* error)
         for (std::size_t i = 0; i < used.size(); ++i)
             if (used[i]) used_.push_back(static_cast<int>(i));
         energies_.resize(channels_.size());
+        chunk_energy_.resize(channels_.size());
         for (int c : used_) energies_[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(N));
         if (s_.use_fft) {
             channel_spectra_.resize(channels_.size());
@@ -176,6 +178,7 @@ void Window_Scanner::Channel_Spectra(const Chunk_Span& span)
         const int n = std::clamp(ch.count - span.start, 0, plan_.length);
         const float* x = n > 0 ? ch.samples + span.start : nullptr;
         if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, energies_[c].data());
+        chunk_energy_[c] = Sum_Of_Squares(x, n);
         if (s_.use_fft) correlators_[static_cast<std::size_t>(Thread_Index())].Chunk_Spectrum(n > 0 ? x : nullptr, n,
                                                                                            channel_spectra_[c].data());
     }
@@ -205,7 +208,7 @@ void Window_Scanner::Correlate_Template(int t, const Chunk_Span& span)
                 corr.Template_Spectrum(tc.window.data(), scratch_[static_cast<std::size_t>(th)].data());
                 tsp = scratch_[static_cast<std::size_t>(th)].data();
             }
-            corr.Correlate(channel_spectra_[c].data(), x, n, energies_[c].data(), tsp, tc.window.data(), et, cc);
+            corr.Correlate(channel_spectra_[c].data(), x, n, energies_[c].data(), chunk_energy_[c], tsp, tc.window.data(), et, cc);
         } else {
             const int valid = std::clamp(n - F + 1, 0, span.lags);
             if (s_.remove_mean)

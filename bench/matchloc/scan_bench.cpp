@@ -112,6 +112,7 @@ void Ours_Correlation_Stage(benchmark::State& state)
         }
     std::vector<std::vector<float>> cspec(kChannels, std::vector<float>(static_cast<std::size_t>(N)));
     std::vector<std::vector<double>> energy(kChannels, std::vector<double>(static_cast<std::size_t>(N)));
+    std::vector<double> total(kChannels);
     std::vector<float> cc(static_cast<std::size_t>(N));
     for (auto _ : state) {
         for (int k = 0; k < s.plan.chunks; ++k) {
@@ -119,13 +120,14 @@ void Ours_Correlation_Stage(benchmark::State& state)
             for (int c = 0; c < kChannels; ++c) {
                 const float* x = s.data[static_cast<std::size_t>(c)].data() + g;
                 Sliding_Energy(x, n, kWindow, energy[static_cast<std::size_t>(c)].data());
+                total[static_cast<std::size_t>(c)] = Sum_Of_Squares(x, n);
                 corr.Chunk_Spectrum(x, n, cspec[static_cast<std::size_t>(c)].data());
             }
             std::size_t i = 0;
             for (const Scan_Template& t : s.templates)
                 for (const Template_Channel& ch : t.channels) {
                     const std::size_t c = static_cast<std::size_t>(ch.continuous);
-                    corr.Correlate(cspec[c].data(), s.data[c].data() + g, n, energy[c].data(), tspec[i].data(),
+                    corr.Correlate(cspec[c].data(), s.data[c].data() + g, n, energy[c].data(), total[c], tspec[i].data(),
                                    ch.window.data(), tenergy[i], cc.data());
                     ++i;
                     benchmark::DoNotOptimize(cc.data());
@@ -228,7 +230,7 @@ void Kernel_Scan(benchmark::State& state)
 
 BENCHMARK(Ours_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fftw_Correlation_Stage)->Unit(benchmark::kMillisecond);
-BENCHMARK(Kernel_Scan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kernel_Scan)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -87,7 +87,7 @@ Ours Correlate_All(const std::vector<float>& chunk, int n, const std::vector<flo
     corr.Chunk_Spectrum(chunk.data(), n, cs.data());
     corr.Template_Spectrum(t.data(), ts.data());
     r.fft.assign(static_cast<std::size_t>(corr.Lags()), 99.0f);
-    corr.Correlate(cs.data(), chunk.data(), n, energy.data(), ts.data(), t.data(), et, r.fft.data());
+    corr.Correlate(cs.data(), chunk.data(), n, energy.data(), Sum_Of_Squares(chunk.data(), n), ts.data(), t.data(), et, r.fft.data());
     r.recomputed = corr.Recomputed();
     const int lags = n - F + 1;
     r.plain.resize(static_cast<std::size_t>(lags));
