@@ -6,8 +6,6 @@
 #include <limits>
 #include <new>
 
-#include "matchloc/match_loc_params.h"
-#include "matchloc/scan_types.h"
 
 namespace {
 
@@ -15,9 +13,10 @@ namespace {
 // order of j, so the result equals the one-lag loop.
 constexpr int kLag_Tile = 8;
 
-// Rounding of a transform-based correlation value, relative to
-// sqrt(log2 N)·||a||·||b||/sqrt(N)·epsilon of float; measured worst cases stay
-// below 2, the factor keeps a margin.
+// Rounding of a transform-based correlation value, in units of
+// epsilon(float)·sqrt(log2 N)·||a||·||b||/sqrt(N): on noise the worst lag
+// measured stays below 2.6 units for N up to 65536 (errors of coherent signals
+// are relative to the value instead, below 6e-7 on a coefficient).
 constexpr double kFft_Error_Factor = 4.0;
 
 // Largest error accepted on a correlation coefficient from the transform.
@@ -31,25 +30,6 @@ double Dot(const float* a, const float* b, int n)
 }
 
 }  // namespace
-
-Scan_Settings Scan_Settings_From(const MatchLocParams& params, double delta)
-{
-    Scan_Settings s;
-    s.delta = delta;
-    s.window = static_cast<int>((static_cast<double>(params.t_before) + params.t_after) / delta);
-    s.chunk_length = params.len_fft;
-    s.use_fft = params.use_fft != 0;
-    s.remove_mean = params.remove_mean != 0;
-    s.R_H = params.R_H;
-    s.R_V = params.R_V;
-    s.Grid_num_H = params.Grid_num_H;
-    s.Grid_num_V = params.Grid_num_V;
-    s.CCmi_1sta = params.CCmi_1sta;
-    s.CCmi_2sta = params.CCmi_2sta;
-    s.CCmi_3sta = params.CCmi_3sta;
-    s.SNRmi = params.SNRmi;
-    return s;
-}
 
 double Sum_Of_Squares(const float* x, int n)
 {

@@ -47,7 +47,11 @@ struct Scan_Settings {
     int threads = 0;              // 0: the OpenMP default; results never depend on it
 };
 
-// Settings from the run's parameters: F = (t_before + t_after)/delta truncated,
+// Samples in `seconds` at interval delta, truncated toward zero with a
+// tolerance (1e-7 of the count) for intervals taken from float headers.
+int Samples_In(double seconds, double delta);
+
+// Settings from the run's parameters: F = Samples_In(t_before + t_after),
 // chunk length from len_fft (already a sample count).
 Scan_Settings Scan_Settings_From(const MatchLocParams& params, double delta);
 

@@ -454,8 +454,8 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
         if (c.count < 0 || (c.count > 0 && !c.samples)) return Fail(error, "continuous channel without samples");
 
     plan.window = F;
-    plan.k1 = static_cast<int>(1.0 / settings.delta);
-    plan.k2 = static_cast<int>(2.0 / settings.delta);
+    plan.k1 = Samples_In(1.0, settings.delta);
+    plan.k2 = Samples_In(2.0, settings.delta);
     plan.margin = plan.k2 + 3 * plan.k1;
     for (const Continuous_Channel& c : channels) plan.total = std::max(plan.total, c.count);
     Shift_Range(templates, settings, plan.shift_lo, plan.shift_hi);

@@ -1,5 +1,7 @@
 #include "matchloc/offset_grid.h"
 
+#include "matchloc/match_loc_params.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,6 +154,28 @@ TEST(Offset_Grid, ThresholdByStationCountAndSkipRule)
     EXPECT_FALSE(Template_Scannable(t));
     t.channels.resize(3);
     EXPECT_TRUE(Template_Scannable(t));
+}
+
+TEST(Offset_Grid, SettingsFromParameters)
+{
+    MatchLocParams p;
+    p.t_before = 1.0f;
+    p.t_after = 3.0f;
+    p.len_fft = 65536;
+    p.use_fft = 1;
+    p.Grid_num_H = 7;
+    struct Case {
+        float delta;
+        int window;
+    } cases[] = {{0.05f, 80}, {0.01f, 400}, {0.02f, 200}, {0.03f, 133}};
+    for (const Case& c : cases) {
+        const Scan_Settings s = Scan_Settings_From(p, c.delta);
+        EXPECT_EQ(s.window, c.window) << c.delta;
+        EXPECT_EQ(s.chunk_length, 65536);
+        EXPECT_TRUE(s.use_fft);
+        EXPECT_EQ(s.Grid_num_H, 7);
+    }
+    EXPECT_EQ(Samples_In(1.0, 0.05f), 20);
 }
 
 }  // namespace
