@@ -401,6 +401,11 @@ bool Window_Scanner::Scan_Chunk(int k, double t0, Scan_Listener* listener, std::
         Correlate_Template(t, span);
         stats.correlation_seconds += Seconds_Since(clock);
         stats.traces += static_cast<long long>(tp.channels.size());
+        if (listener) {
+            std::vector<const float*> rows(tp.channels.size());
+            for (std::size_t p = 0; p < rows.size(); ++p) rows[p] = Row(static_cast<int>(p));
+            listener->Correlated(t, span, rows.data());
+        }
 
         clock = std::chrono::steady_clock::now();
         std::vector<int> appended;
@@ -492,6 +497,17 @@ Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
     c.own_end = last ? c.row_first + c.row_count : plan.length - F + 1 - plan.shift_hi - plan.margin;
     c.own_end = std::max(c.own_end, c.own_first);
     return c;
+}
+
+void Stack_Offset(const Scan_Template& t, const float* const* rows, const Chunk_Plan& plan, const Chunk_Span& span,
+                  const Grid_Offset& offset, double delta, float* stack)
+{
+    const int P = static_cast<int>(t.channels.size());
+    if (P == 0 || span.row_count <= 0) return;
+    std::vector<int> first(static_cast<std::size_t>(P));
+    for (int p = 0; p < P; ++p)
+        first[static_cast<std::size_t>(p)] = Travel_Shift(t.channels[static_cast<std::size_t>(p)], offset, delta) - plan.shift_lo;
+    Stack_Rows(rows, first.data(), P, span.row_count, 1.0f / static_cast<float>(P), stack);
 }
 
 bool Scan_Window_Kernel(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,

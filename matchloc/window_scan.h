@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "matchloc/offset_grid.h"
 #include "matchloc/scan_types.h"
 
 // Chunk layout of one window.
@@ -62,6 +63,10 @@ class Scan_Listener {
 public:
     virtual ~Scan_Listener() = default;
     virtual void Template_Skipped(int /*template_index*/) {}
+    // The template's correlation traces in this chunk, rows[p] for pair p with
+    // span.lags values each; they stay valid until Template_Done (for the
+    // mean-correlation and stack files, see Stack_Offset).
+    virtual void Correlated(int /*template_index*/, const Chunk_Span& /*span*/, const float* const* /*rows*/) {}
     virtual void Potential(const DetectedEvent& /*event*/, int /*records*/) {}
     virtual void Refined(const DetectedEvent& /*event*/, int /*records*/) {}
     virtual void Final(const DetectedEvent& /*event*/, int /*records*/) {}
@@ -74,6 +79,11 @@ public:
         return true;
     }
 };
+
+// The stack row of a template's traces at one offset, as the scan stacks
+// it: stack[q] (q = 0..span.row_count−1) for the origin span.row_first + q.
+void Stack_Offset(const Scan_Template& t, const float* const* rows, const Chunk_Plan& plan, const Chunk_Span& span,
+                  const Grid_Offset& offset, double delta, float* stack);
 
 // Time spent, for benchmarks.
 struct Scan_Stats {

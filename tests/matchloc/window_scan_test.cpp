@@ -166,6 +166,38 @@ TEST(Window_Scan, PlantedEventFoundAtItsOffset)
     }
 }
 
+// The job's stack files rebuild a detection's stack from the traces it is given.
+struct Restacker : Scan_Listener {
+    const Synthetic* syn = nullptr;
+    Chunk_Plan plan;
+    Chunk_Span span;
+    std::vector<const float*> rows;
+    std::vector<float> at_final;
+    void Correlated(int, const Chunk_Span& s, const float* const* r) override
+    {
+        span = s;
+        rows.assign(r, r + syn->templates[0].channels.size());
+    }
+    void Final(const DetectedEvent& e, int) override
+    {
+        std::vector<float> stack(static_cast<std::size_t>(span.row_count));
+        Stack_Offset(syn->templates[0], rows.data(), plan, span, {e.fDX, e.fDY, e.fDZ}, kDelta, stack.data());
+        const long q = std::lround(e.fTime / kDelta) - span.row_first;
+        at_final.push_back(stack[static_cast<std::size_t>(q)] - e.fCC);
+    }
+};
+
+TEST(Window_Scan, StackOfADetectionFromItsTraces)
+{
+    Synthetic syn(200.0, {{100.0, 0.5, -1.0, 0.5, 1.0}});
+    Restacker r;
+    r.syn = &syn;
+    ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, r.plan, nullptr));
+    ASSERT_EQ(syn.Scan(&r).size(), 1u);
+    ASSERT_EQ(r.at_final.size(), 1u);
+    EXPECT_EQ(r.at_final[0], 0.0f);
+}
+
 TEST(Window_Scan, SameDetectionsForAnyThreadCount)
 {
     Synthetic syn(200.0, {{50.0, -1.0, 1.0, 0.5, 1.0}, {120.0, 0.5, 0.5, -1.0, 2.0}});
