@@ -255,7 +255,20 @@ void Window_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc
     std::vector<const float*> rows(static_cast<std::size_t>(P));
     for (int p = 0; p < P; ++p) rows[static_cast<std::size_t>(p)] = Row(p);
 
-    // Pass 1, in blocks: which nodes cross the threshold anywhere.
+    // Pass 1, in blocks: which nodes cross the threshold anywhere. A block
+    // where even the sum of each pair's largest value over every shift of the
+    // grid stays below the threshold (less the float rounding of a stack of
+    // P values) cannot cross at any node and is passed over.
+    std::vector<int> lowest(static_cast<std::size_t>(P)), highest(static_cast<std::size_t>(P));
+    for (int p = 0; p < P; ++p) {
+        lowest[static_cast<std::size_t>(p)] = highest[static_cast<std::size_t>(p)] = first[static_cast<std::size_t>(p)];
+        for (int n = 1; n < nodes; ++n) {
+            const int f = first[static_cast<std::size_t>(n) * P + p];
+            lowest[static_cast<std::size_t>(p)] = std::min(lowest[static_cast<std::size_t>(p)], f);
+            highest[static_cast<std::size_t>(p)] = std::max(highest[static_cast<std::size_t>(p)], f);
+        }
+    }
+    const double rounding = 1e-6 + 2.4e-7 * P;
     const int blocks = (count + kStack_Block - 1) / kStack_Block;
     std::vector<char> hit(static_cast<std::size_t>(blocks) * nodes, 0);
 #pragma omp parallel num_threads(threads_)
@@ -265,6 +278,15 @@ void Window_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc
 #pragma omp for schedule(dynamic)
         for (int b = 0; b < blocks; ++b) {
             const int q0 = b * kStack_Block, len = std::min(kStack_Block, count - q0);
+            double bound = 0.0;
+            for (int p = 0; p < P; ++p) {
+                const float* r = rows[static_cast<std::size_t>(p)];
+                float m = -1.0f;
+                const int from = q0 + lowest[static_cast<std::size_t>(p)], to = q0 + len + highest[static_cast<std::size_t>(p)];
+                for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
+                bound += m;
+            }
+            if (bound * weight + rounding <= threshold) continue;
             for (int n = 0; n < nodes; ++n) {
                 for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = first[static_cast<std::size_t>(n) * P + p] + q0;
                 Stack_Rows(rows.data(), at.data(), P, len, weight, buf.data());
