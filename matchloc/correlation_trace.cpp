@@ -155,6 +155,7 @@ void Chunk_Correlator::Correlate(const float* chunk_spectrum, const float* c, in
     const float* b = template_spectrum;
     w[0] = a[0] * b[0];
     w[1] = a[1] * b[1];
+#pragma omp simd
     for (int k = 2; k < n_; k += 2) {
         w[k] = a[k] * b[k] - a[k + 1] * b[k + 1];
         w[k + 1] = a[k] * b[k + 1] + a[k + 1] * b[k];
@@ -167,6 +168,7 @@ void Chunk_Correlator::Correlate(const float* chunk_spectrum, const float* c, in
     const double rounding = kFft_Error_Factor * eps * std::sqrt(std::log2(static_cast<double>(n_))) *
                             std::sqrt(chunk_energy * template_energy / n_);
     const double floor_sq = (rounding / kCc_Tolerance) * (rounding / kCc_Tolerance);
+#pragma omp simd
     for (int i = 0; i < valid; ++i) cc[i] = Normalised_CC(w[i], energy[i], template_energy);
     for (int i = 0; i < valid; ++i) {
         if (std::max(energy[i], 0.0) * template_energy + 1e-10 >= floor_sq) continue;

@@ -186,6 +186,7 @@ void Fftw_Correlation_Stage(benchmark::State& state)
                 for (const Template_Channel& ch : t.channels) {
                     const std::vector<float>& a = cspec[static_cast<std::size_t>(ch.continuous)];
                     const std::vector<float>& b = tspec[i];
+#pragma omp simd
                     for (int m = 0; m < H; ++m) {
                         const std::size_t r = 2 * static_cast<std::size_t>(m);
                         spec[m][0] = a[r] * b[r] - a[r + 1] * b[r + 1];
@@ -193,7 +194,13 @@ void Fftw_Correlation_Stage(benchmark::State& state)
                     }
                     fftwf_execute(inv);
                     const double* e = energy[static_cast<std::size_t>(ch.continuous)].data();
-                    for (int l = 0; l < valid; ++l) cc[static_cast<std::size_t>(l)] = Normalised_CC(res[l], e[l], tenergy[i]);
+                    const double et = tenergy[i];
+                    float* out = cc.data();
+#pragma omp simd
+                    for (int l = 0; l < valid; ++l) {
+                        const double el = e[l] > 0.0 ? e[l] : 0.0;
+                        out[l] = static_cast<float>(res[l] / std::sqrt(el * et + 1e-10));
+                    }
                     std::fill(cc.begin() + valid, cc.begin() + lags, 0.0f);
                     ++i;
                     benchmark::DoNotOptimize(cc.data());
