@@ -106,6 +106,8 @@ private:
     std::vector<float> rows_;                          // correlation traces of one template
     std::vector<float> stack_;                         // one stack row
     std::vector<Grid_Offset> coarse_, fine_;
+    std::vector<int> fine_first_;                      // fine-grid lags of position 0, node-major
+    int fine_template_ = -1;                           // template they belong to, −1 none
     std::vector<DetectedEvent> events_;                // the chunk's table
     std::vector<int> origins_;                         // origin sample of each record
 };
@@ -338,6 +340,17 @@ void Window_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record
     std::vector<const float*> rows(static_cast<std::size_t>(P));
     for (int p = 0; p < P; ++p) rows[static_cast<std::size_t>(p)] = Row(p);
 
+    // Lags of the fine nodes, made once per template and chunk.
+    if (fine_template_ != t) {
+        fine_first_.resize(static_cast<std::size_t>(nodes) * P);
+#pragma omp parallel for num_threads(threads_) schedule(static)
+        for (int n = 0; n < nodes; ++n)
+            for (int p = 0; p < P; ++p)
+                fine_first_[static_cast<std::size_t>(n) * P + p] =
+                    Travel_Shift(tp.channels[static_cast<std::size_t>(p)], fine_[static_cast<std::size_t>(n)], s_.delta) -
+                    plan_.shift_lo;
+        fine_template_ = t;
+    }
     std::vector<float> best(static_cast<std::size_t>(nodes));
     std::vector<int> where(static_cast<std::size_t>(nodes));
 #pragma omp parallel num_threads(threads_)
@@ -346,10 +359,7 @@ void Window_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record
         std::vector<int> at(static_cast<std::size_t>(P));
 #pragma omp for schedule(static)
         for (int n = 0; n < nodes; ++n) {
-            for (int p = 0; p < P; ++p)
-                at[static_cast<std::size_t>(p)] =
-                    Travel_Shift(tp.channels[static_cast<std::size_t>(p)], fine_[static_cast<std::size_t>(n)], s_.delta) -
-                    plan_.shift_lo + lo;
+            for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + lo;
             Stack_Rows(rows.data(), at.data(), P, hi - lo, weight, buf.data());
             int w = 0;
             for (int q = 1; q < hi - lo; ++q)
@@ -366,10 +376,7 @@ void Window_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record
         if (!(best[static_cast<std::size_t>(n)] > e.fCC)) continue;
         const int q = where[static_cast<std::size_t>(n)];
         const int a = std::max(0, q - k2 - k1), b = std::min(span.row_count, q + k2 + k1 + 1);
-        for (int p = 0; p < P; ++p)
-            at[static_cast<std::size_t>(p)] =
-                Travel_Shift(tp.channels[static_cast<std::size_t>(p)], fine_[static_cast<std::size_t>(n)], s_.delta) -
-                plan_.shift_lo + a;
+        for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + a;
         seg.resize(static_cast<std::size_t>(b - a));
         Stack_Rows(rows.data(), at.data(), P, b - a, weight, seg.data());
         float snr1, snr2;
@@ -409,6 +416,7 @@ bool Window_Scanner::Scan_Chunk(int k, double t0, Scan_Listener* listener, std::
     const double tc = t0 + span.start * s_.delta / 86400.0;
     events_.clear();
     origins_.clear();
+    fine_template_ = -1;
     auto clock = std::chrono::steady_clock::now();
     Channel_Spectra(span);
     stats.correlation_seconds += Seconds_Since(clock);

@@ -198,6 +198,27 @@ TEST(Window_Scan, StackOfADetectionFromItsTraces)
     EXPECT_EQ(r.at_final[0], 0.0f);
 }
 
+// The coarse pass passes over blocks that cannot cross; a threshold just
+// below the highest coarse stack value must still find the event, one equal
+// to it must not (crossings are strict).
+TEST(Window_Scan, ThresholdRightAtTheCoarsePeak)
+{
+    Synthetic syn(200.0, {{70.0, 1.0, 1.0, -1.0, 1.0}});
+    struct Highest : Scan_Listener {
+        float value = -1.0f;
+        void Potential(const DetectedEvent& e, int) override { value = std::max(value, e.fCC); }
+    } highest;
+    syn.settings.SNRmi = 1.0f;
+    syn.settings.Grid_num_H = syn.settings.Grid_num_V = 1;  // no refinement: records keep coarse values
+    ASSERT_EQ(syn.Scan(&highest).size(), 1u);
+    syn.settings.CCmi_3sta = std::nextafter(highest.value, 0.0f);
+    const std::vector<DetectedEvent> below = syn.Scan();
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0].fCC, highest.value);
+    syn.settings.CCmi_3sta = highest.value;
+    EXPECT_TRUE(syn.Scan().empty());
+}
+
 TEST(Window_Scan, SameDetectionsForAnyThreadCount)
 {
     Synthetic syn(200.0, {{50.0, -1.0, 1.0, 0.5, 1.0}, {120.0, 0.5, 0.5, -1.0, 2.0}});
