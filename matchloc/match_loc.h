@@ -71,14 +71,23 @@ public:
 
     // --- continuous data
     // Loads the continuous data of the window starting at `t` (Julian date)
-    // for the template stations, resampled to sampl_rate and aligned to `t`.
-    // Returns null when no file matched; a container without traces when
-    // every matching file failed.
+    // for the template stations: each file matching a station's pattern in
+    // the window's folder once, SACS and SEED whole, SAC over t_load seconds
+    // (over the window, an hour or a day, when t_load <= 0); resampled to
+    // sampl_rate, aligned to `t`, networks renamed. Stations are visited one
+    // by one when f_naming holds ".sta", once per network with ".nt" alone,
+    // once otherwise. Returns null when no file matched; a container without
+    // traces when every matching file failed.
     std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p);
-    // Pairs the template's channels with continuous traces of the same
-    // network, station, location and channel; see match_loc_continuous.cpp
-    // for the conditions. Replaces *pairs; *station_count gets the number of
-    // template stations with at least one pair. Returns the pair count.
+    // Pairs the template's channels, station by station in trace order, with
+    // continuous traces. A template trace pairs when it is not flat (max -
+    // min >= 1e-9), chn_flag allows its component letter (third of kcmpnm:
+    // E/R bit 1, N/T bit 2, Z bit 4, other letters always; below 1 counts as
+    // 7), its dist is at most Rmx, its record lasts t_after past the pick (t1
+    // for phase 1, else t2), its user9 is positive, and a continuous trace has
+    // its channel key and no other location; the first such trace is taken.
+    // Replaces *pairs; *station_count gets the number of template stations
+    // with at least one pair. Returns the pair count.
     int MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
                       std::vector<Channel_Pair>* pairs, int* station_count) const;
 

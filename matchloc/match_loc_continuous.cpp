@@ -121,12 +121,12 @@ std::string Continuous_File_Pattern(const std::string& date_pattern, const std::
 
 std::string Continuous_Folder(double t, const std::string& path_cont, const std::string& f_naming)
 {
-    if (path_cont.find("byday", 1) == std::string::npos || f_naming.find_first_of("/\\", 1) == std::string::npos)
-        return path_cont;
-    DateTimeRec d;
-    JD_To_Date(t + kNameShiftDays, &d, 0.0f);
     std::string folder = path_cont;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    if (path_cont.find("byday", 1) == std::string::npos || f_naming.find_first_of("/\\", 1) == std::string::npos)
+        return folder;
+    DateTimeRec d;
+    JD_To_Date(t + kNameShiftDays, &d, 0.0f);
     return folder + Format_Text("%04d%02d%02d/", d.year, d.month, d.day);
 }
 

@@ -109,8 +109,10 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
         Log(" renam_net %s is longer than 7 characters, %s is used\n", p->renam_net.c_str(),
             Renamed_Network(*p).c_str());
 
+    std::string folder = p->path_templ;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     std::string error;
-    const std::vector<std::string> names = platform::List_Files(p->path_templ, "*.sacs", {}, &error);
+    const std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
     if (!error.empty()) Log(" %s\n", error.c_str());
 
     const auto count = static_cast<std::size_t>(p->num_templ);
@@ -118,7 +120,7 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
     for (const std::string& name : names) {
         Log("  loading %s (%d)...", name.c_str(), static_cast<int>(templates.size()));
         if (!templ) templ = std::make_unique<ZQ_WaveDataSAC_Ex>();
-        if (templ->LoadFile(p->path_templ + name, 1) < 1) {
+        if (templ->LoadFile(folder + name, 1) < 1) {
             Log(" failed !\n");
             Log("  %s\n", templ->LastError().c_str());
             FlushLog();

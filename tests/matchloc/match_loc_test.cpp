@@ -335,7 +335,7 @@ TEST(ContinuousNames, PatternsAndFolders)
     EXPECT_EQ(Continuous_File_Pattern("*d.", "x.sta", "X/", "..B "), "*d.X_.__B*.*");
 
     EXPECT_EQ(Continuous_Folder(t + 1, "/d/cont/byday/", "YYYYMMDD/YYYYMMDD.nt.sta.SAC"), "/d/cont/byday/20190102/");
-    EXPECT_EQ(Continuous_Folder(t + 1, "/d/cont/", "YYYYMMDD/YYYYMMDD.nt.sta.SAC"), "/d/cont/");
+    EXPECT_EQ(Continuous_Folder(t + 1, "/d/cont", "YYYYMMDD/YYYYMMDD.nt.sta.SAC"), "/d/cont/");
     EXPECT_EQ(Continuous_Folder(t + 1, "/d/cont/byday/", "YYYYMMDD.nt.sta.SAC"), "/d/cont/byday/");
 }
 
