@@ -441,3 +441,43 @@ TEST(MatchChannels, PairsOnlyUsableChannelsWithTheSameKey)
     EXPECT_EQ(job.MatchChannels(&cont, &templ, &p, &pairs, &stations), 0);
     EXPECT_EQ(stations, 0);
 }
+
+TEST(PrepareTemplate, ScalesMillionfoldPeaksAndReportsTracesWithoutHeader)
+{
+    ZQ_WaveData templ;
+    CStationObj* st = templ.AddStation(std::make_unique<CStationObj>("XX", "ST01"));
+    templ.AddTrace(std::make_unique<ZQ_WaveTrace>(100))->SetStation(st);  // no SAC copy
+    auto tr = std::make_unique<ZQ_WaveTrace>(3000);
+    for (int k = 0; k < 3000; ++k) tr->GetData()[k] = 1e9f;
+    tr->GetData()[500] = -3e10f;  // inside the S window
+    tr->GetTraceHeader().DESCALING_FACTOR = 1e-6;
+    SacHeader h;
+    Init_SacHeader(&h, 0.02f, 3000, -5.0f);
+    h.evla = 30.0f;
+    h.evlo = 102.0f;
+    h.evdp = 10.0f;
+    h.stla = 30.2f;
+    h.stlo = 102.0f;
+    h.t2 = 6.0f;  // window 5..9 s: samples 500..699
+    tr->SetSacHeader(&h);
+    tr->SetStation(st);
+    templ.AddTrace(std::move(tr));
+
+    Temp_Dir dir;
+    CMatchLoc job;
+    job.Model().SetIASPEI91();
+    job.OpenLog(dir.Path() + "run.log");
+    MatchLocParams p;
+    p.Rmx = 150;
+    ASSERT_EQ(job.PrepareTemplate(&templ, &p), 2);
+    const ZQ_WaveTrace& out = *templ.GetTrace(1);
+    EXPECT_FLOAT_EQ(out.GetData()[500], -3e4f);
+    EXPECT_FLOAT_EQ(out.GetData()[0], 1e3f);
+    EXPECT_FLOAT_EQ(out.GetSacHeader()->user9, 3e4f * 1e-6f);
+    EXPECT_FLOAT_EQ(out.GetSacHeader()->t2, 6.0f);
+    ASSERT_EQ(job.TemplateStations().size(), 1u);
+    job.FlushLog();
+    const std::string log = Read_Text(dir.Path() + "run.log");
+    EXPECT_NE(log.find(" Error: No SAC head in tenplate!\n"), std::string::npos);
+    EXPECT_NE(log.find(" Descaling factor might be wrong. corrected!\n"), std::string::npos);
+}
