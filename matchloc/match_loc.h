@@ -1,0 +1,134 @@
+// The matched-filter job: what the methods of one computing command share
+// (run log, FFT work buffers, template stations, velocity model), plus the
+// template and continuous-data loading of a detection run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "earth/earth_layehs.h"
+#include "matchloc/match_loc_params.h"
+#include "wavedata/sac_reader_ex.h"
+#include "wavedata/station.h"
+#include "wavedata/wave_data.h"
+
+// A detection run's templates: one SACS container per loaded template, its
+// data-set file name the template's file name.
+using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
+
+// One template channel paired with a continuous trace by MatchChannels.
+struct Channel_Pair {
+    std::int16_t continuous = 0;  // trace index in the continuous container
+    std::int16_t templ = 0;       // trace index in the template
+    std::string key;              // network + station + "_" + channel
+};
+
+class CMatchLoc {
+public:
+    // Empty station list, the model with the Lamé constants 320000, no log,
+    // no FFT buffers.
+    CMatchLoc();
+    // Closes the log; buffers, stations and model go with the job.
+    ~CMatchLoc();
+    CMatchLoc(const CMatchLoc&) = delete;
+    CMatchLoc& operator=(const CMatchLoc&) = delete;
+
+    // --- run log
+    // Closes an open log and opens `path` for writing, replacing an old
+    // file. The path is kept even when the open fails. Returns 1 when the log
+    // is open, 0 when it could not be created (the job then stays silent).
+    int OpenLog(const std::string& path);
+    // Closes an open log and reopens the kept path for appending, so every
+    // line written so far is on the disk. A path that cannot be reopened
+    // leaves the log closed.
+    void FlushLog();
+    // printf-style line(s) into the log; nothing while no log is open.
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool IsLogOpen() const { return log_ != nullptr; }
+    const std::string& LogPath() const { return log_path_; }
+
+    // --- parameters
+    // ::ReadMatchLocInp: 1 with *p filled; 0 with *p untouched and *error
+    // (when given) naming the file and the fault.
+    int ReadMatchLocInp(const std::string& path, MatchLocParams* p, std::string* error = nullptr);
+
+    // --- templates
+    // Reads the "*.sacs" files of path_templ in sorted name order and keeps
+    // those that pass the depth, magnitude and polygon windows, resampled to
+    // sampl_rate and prepared, until num_templ are kept. Empties the
+    // template-station list first. Sets p->num_templ to the number kept and
+    // returns them; a num_templ below 1 loads nothing (logged).
+    Template_Array LoadTemplates(MatchLocParams* p);
+    // Distance, azimuth, travel times, ray parameters and peak amplitude of
+    // every trace of `templ`; removes traces beyond Rmx, traces whose
+    // positions are unset and traces without a ray; renames the network when
+    // renam_net is set; adds the template's stations to the station list.
+    // Returns the number of traces left.
+    int PrepareTemplate(ZQ_WaveData* templ, const MatchLocParams* p);
+
+    // --- continuous data
+    // Loads the continuous data of the window starting at `t` (Julian date)
+    // for the template stations: each file matching a station's pattern in
+    // the window's folder once, SACS and SEED whole, SAC over t_load seconds
+    // (over the window, an hour or a day, when t_load <= 0); resampled to
+    // sampl_rate, aligned to `t`, networks renamed. Stations are visited one
+    // by one when f_naming holds ".sta", once per network with ".nt" alone,
+    // once otherwise. Returns null when no file matched; a container without
+    // traces when every matching file failed.
+    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p);
+    // Pairs the template's channels, station by station in trace order, with
+    // continuous traces. A template trace pairs when it is not flat (max -
+    // min >= 1e-9), chn_flag allows its component letter (third of kcmpnm:
+    // E/R bit 1, N/T bit 2, Z bit 4, other letters always; below 1 counts as
+    // 7), its dist is at most Rmx, its record lasts t_after past the pick (t1
+    // for phase 1, else t2), its user9 is positive, and a continuous trace has
+    // its channel key and no other location; the first such trace is taken.
+    // Replaces *pairs; *station_count gets the number of template stations
+    // with at least one pair. Returns the pair count.
+    int MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
+                      std::vector<Channel_Pair>* pairs, int* station_count) const;
+
+    // --- shared state
+    ZQ_Earth_LayEHS& Model() { return model_; }
+    const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
+    std::vector<float>& FFTBuffer1() { return fft_buffer1_; }
+    std::vector<float>& FFTBuffer2() { return fft_buffer2_; }
+    std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
+
+    // Similarity, clustering and differential-time option records join
+    // here once those commands exist.
+
+private:
+    std::FILE* log_ = nullptr;
+    std::string log_path_;
+    std::vector<float> fft_buffer1_;  // len_fft floats while FFT correlation is on
+    std::vector<float> fft_buffer2_;  // len_fft + 2
+    std::vector<std::unique_ptr<CStationObj>> stations_;
+    ZQ_Earth_LayEHS model_;
+};
+
+// Winding-angle test of (x, y) against the polygon: 1 inside (and for fewer
+// than 3 vertices), 0 on an edge, -1 outside.
+int Point_In_Polygon(const std::vector<Polygon_Vertex>& vertices, double x, double y);
+
+// File-name date pattern of window start `t` (Julian date, zone 0, plus 5 s)
+// for naming code 1..5; "" for another code.
+std::string Continuous_Date_Pattern(double t, int f_naming_code);
+// Wildcard of one station's files: the date pattern followed by network and
+// station (f_naming holds ".sta"), the network (".nt") or nothing; the
+// names are cleaned for use in file names.
+std::string Continuous_File_Pattern(const std::string& date_pattern, const std::string& f_naming,
+                                    const std::string& network, const std::string& station);
+// Folder of a window's files: path_cont, plus "yyyymmdd/" of `t` when
+// path_cont holds "byday" and f_naming a folder separator.
+std::string Continuous_Folder(double t, const std::string& path_cont, const std::string& f_naming);
+// Channel key of a SAC header: knetwk + kstnm + "_" + kcmpnm.
+std::string Channel_Key(const SacHeader& h);
+// SEED location code of a SAC header (khole trimmed); "" when not set.
+std::string Channel_Location(const SacHeader& h);
+// The network code renam_net writes over every trace's: the first 7
+// characters, what the 8-byte knetwk holds with its terminator.
+std::string Renamed_Network(const MatchLocParams& p);
