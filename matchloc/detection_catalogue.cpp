@@ -191,7 +191,10 @@ bool Append_Catalogue_Lines(const std::string& path, float time_zone, const std:
             const int err = errno;
             // Nothing of a failed block stays: the file keeps whole lines only.
             const bool restored = ::ftruncate(fd, st.st_size) == 0;
-            fault = System_Error(path, restored ? "write failed, lines not saved" : "write failed, file may end in a partial line", err);
+            fault = System_Error(path,
+                                 restored ? "write failed, lines not saved"
+                                          : "write failed, file may end in a partial line",
+                                 err);
             ::close(fd);
             break;
         }
