@@ -153,6 +153,25 @@ void Catalogue_Location(float evla, float evlo, float evdp, const Grid_Offset& o
     *depth = evdp + offset.dZ;
 }
 
+Catalogue_Entry Catalogue_Entry_Of(const DetectedEvent& event, const SacHeader& templ0, const Grid_Offset& offset,
+                                   const std::string& wave_c, const std::string& wave_t)
+{
+    Catalogue_Entry e;
+    e.origin = event.dOrigin;
+    Catalogue_Location(templ0.evla, templ0.evlo, templ0.evdp, offset, &e.latitude, &e.longitude, &e.depth);
+    e.has_magnitude = event.bMag;
+    e.magnitude = event.fMag;
+    e.cc = event.fCC;
+    e.snr1 = event.fSNR1;
+    e.snr2 = event.fSNR2;
+    e.pairs = event.nPairs;
+    e.template_magnitude = templ0.user0;
+    e.offset = offset;
+    e.wave_c = wave_c;
+    e.wave_t = wave_t;
+    return e;
+}
+
 bool Append_Catalogue_Lines(const std::string& path, float time_zone, const std::string& lines,
                             std::string* error, const Catalogue_Retry& retry)
 {

@@ -7,6 +7,7 @@
 
 #include "matchloc/offset_grid.h"
 #include "matchloc/scan_types.h"
+#include "wavedata/sac_header.h"
 
 // File name of the catalogue inside the output folder.
 inline constexpr const char* CATALOGUE_FILE_NAME = "ML_detect.eqt";
@@ -61,6 +62,12 @@ Grid_Offset Catalogue_Offset(const DetectedEvent& event, float step_h, float ste
 // 0.008998237/cos(evla) per km east, depth evdp + dZ. Not finite at a pole.
 void Catalogue_Location(float evla, float evlo, float evdp, const Grid_Offset& offset, float* latitude,
                         float* longitude, float* depth);
+
+// The entry of a detection written with `offset` (Catalogue_Offset): its
+// location from the hypocentre of `templ0` (SAC header of the template's
+// trace 0, whose user0 is the template magnitude), its values, the names.
+Catalogue_Entry Catalogue_Entry_Of(const DetectedEvent& event, const SacHeader& templ0, const Grid_Offset& offset,
+                                   const std::string& wave_c, const std::string& wave_t);
 
 // Attempts to open and lock the catalogue, and the wait (1/1024 s units)
 // after a failed attempt; while another run holds the lock the wait is spent

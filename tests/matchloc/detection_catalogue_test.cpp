@@ -140,6 +140,31 @@ TEST(Detection_Catalogue, OffsetsAndLocation)
     EXPECT_FLOAT_EQ(depth, 5.5f);
 }
 
+// The example detection found from a template at the example's location;
+// its location worked out in Python (math.cos, float64).
+TEST(Detection_Catalogue, EntryOfADetection)
+{
+    DetectedEvent event;
+    event.dOrigin = Example_Entry().origin;
+    event.fCC = 0.456f;
+    event.fSNR1 = 12.34f;
+    event.fSNR2 = 9.87f;
+    event.nPairs = 7;
+    event.fMag = 1.23f;
+    event.bMag = true;
+    event.nTemplate = 4;
+    SacHeader templ0{};
+    templ0.evla = 30.1234f;
+    templ0.evlo = 102.5678f;
+    templ0.evdp = 10.5f;
+    templ0.user0 = 2.5f;
+    const Catalogue_Entry e =
+        Catalogue_Entry_Of(event, templ0, {1.2345f, -0.5f, 0.0f}, "2019_01_05_13:00:00", "templ_001.sacs");
+    EXPECT_EQ(Line_Of(e),
+              "2019 01 05 13 07 42.57 030.1189 0102.5806 010.50 1.23 0.46 12.3 09.9 07 2.50 01.2345 -0.5000 00.0000 "
+              "\"2019_01_05_13:00:00\" \"templ_001.sacs\"\n");
+}
+
 TEST(Detection_Catalogue, HeaderOnlyForFilesBelowTenBytes)
 {
     Temp_Dir dir;
