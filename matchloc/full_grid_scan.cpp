@@ -283,11 +283,10 @@ void Full_Grid_Scanner::Replay(const Template_Work& w)
 {
     const Scan_Template& tp = templates_[static_cast<std::size_t>(w.index)];
     const int P = w.pairs;
-    if (listener_) {
-        std::vector<const float*> rows;
-        for (int p = 0; p < P; ++p) rows.push_back(w.Row(p, lags_));
-        listener_->Correlated(w.index, rows.data(), lags_);
-    }
+    // The row pointers stay valid until Template_Done.
+    std::vector<const float*> rows;
+    for (int p = 0; p < P; ++p) rows.push_back(w.Row(p, lags_));
+    if (listener_) listener_->Correlated(w.index, rows.data(), lags_);
     // Peaks of each crossing group, found by its index.
     std::vector<int> slot(static_cast<std::size_t>(w.groups.Count()), -1);
     for (std::size_t i = 0; i < w.crossing.size(); ++i) slot[static_cast<std::size_t>(w.crossing[i])] = static_cast<int>(i);

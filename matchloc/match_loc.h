@@ -101,6 +101,19 @@ public:
     // Similarity, clustering and differential-time option records join
     // here once those commands exist.
 
+    // --- full-grid scan
+    // Scans the whole continuous data set `cont` in one pass against the
+    // first `count` templates (time-domain correlation, every node of the
+    // grid at the fine steps, no refinement) and appends the detections to
+    // path_out's "ML_detect.eqt" in the full-grid line layout, with the run
+    // log, correlation and event files of params->out_flat. Sets chn_flag
+    // below 1 to 7; renames every continuous network to renam_net when set;
+    // dithers and may resample the continuous samples. Returns the pair
+    // count of the last template paired; 0 when the scan cannot run (logged)
+    // or the catalogue could not be written (logged, nothing of it lost
+    // silently).
+    int ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* params);
+
 private:
     std::FILE* log_ = nullptr;
     std::string log_path_;
