@@ -20,7 +20,7 @@ namespace {
 
 // Stack positions per block of the first pass: the pair segments of a block
 // stay in cache while every distinct node is stacked over it.
-constexpr int kBlock = 2048;
+constexpr int kBlock = 512;
 
 // Largest grid scanned.
 constexpr long long kMax_Nodes = 1LL << 24;
@@ -83,6 +83,34 @@ bool Check(const Scan_Settings& s, const std::vector<Scan_Template>& templates,
     return true;
 }
 
+// The search of Find_Full_Grid_Peaks over positions from..to−1 of a row of
+// `count` (its edges decide the climb's end and the noise windows).
+void Find_Peaks_In(const float* stack, int count, int from, int to, float threshold, float snr_min, int k1, int kh,
+                   std::vector<Stack_Peak>& out)
+{
+    int j = from;
+    while (j < to) {
+        if (!(stack[j] > threshold)) {
+            ++j;
+            continue;
+        }
+        while (j < count - 1 && stack[j] <= stack[j + 1]) ++j;
+        if (j >= count - 1) return;  // the climb ran to the end of the row
+        Stack_Peak pk;
+        pk.position = j;
+        pk.value = stack[j];
+        pk.snr1 = j - k1 - kh < 0 ? FULL_GRID_SNR_UNJUDGED : Ratio(stack, j, j - k1 - kh, j - kh);
+        pk.snr2 = j + k1 + kh >= count ? FULL_GRID_SNR_UNJUDGED : Ratio(stack, j, j + kh, j + k1 + kh);
+        if (pk.snr1 < snr_min || pk.snr2 < snr_min) {
+            ++j;
+            continue;
+        }
+        out.push_back(pk);
+        while (j < count && stack[j] >= threshold) ++j;
+        ++j;
+    }
+}
+
 // One template's work between its correlation and its replay.
 struct Template_Work {
     int index = 0;
@@ -92,6 +120,8 @@ struct Template_Work {
     int count = 0;                            // stack positions: origins −lowest .. −lowest + count − 1
     std::vector<int> first;                   // groups × pairs: lag of position 0
     std::unique_ptr<std::atomic<unsigned char>[]> hit;  // by group
+    std::vector<char> quiet;                  // by block: no node can cross there
+    std::vector<std::pair<int, int>> segments;  // positions a crossing row is stacked over
     std::vector<int> crossing;                // groups that cross, ascending
     std::vector<std::vector<Stack_Peak>> peaks;  // by index into crossing
     const float* Row(int p, int lags) const { return rows.data() + static_cast<std::size_t>(p) * lags; }
@@ -192,6 +222,7 @@ void Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
             }
         for (int p = 0; p < P; ++p) rows[b].push_back(w.Row(p, lags_));
         for (int q0 = 0; q0 < w.count; q0 += kBlock) items.emplace_back(static_cast<int>(b), q0);
+        batch[b].quiet.assign(static_cast<std::size_t>((w.count + kBlock - 1) / kBlock), 0);
     }
     const int n = static_cast<int>(items.size());
 #pragma omp parallel num_threads(threads_)
@@ -216,7 +247,10 @@ void Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
                 for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
                 bound += m;
             }
-            if (bound * weight + 1e-6 + 2.4e-7 * P <= threshold) continue;
+            if (bound * weight + 1e-6 + 2.4e-7 * P < threshold) {
+                w.quiet[static_cast<std::size_t>(q0 / kBlock)] = 1;
+                continue;
+            }
             at.resize(static_cast<std::size_t>(P));
             for (int g = 0; g < G; ++g) {
                 if (w.hit[static_cast<std::size_t>(g)].load(std::memory_order_relaxed)) continue;
@@ -238,6 +272,18 @@ void Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
         for (int g = 0; g < w.groups.Count(); ++g)
             if (w.hit[static_cast<std::size_t>(g)].load(std::memory_order_relaxed)) w.crossing.push_back(g);
         w.peaks.resize(w.crossing.size());
+        // Positions of the blocks that may cross, with room for the climb
+        // and the noise windows on either side; beyond them every value
+        // stays below the threshold, so the search finds the same peaks.
+        const int margin = k1_ + kh_ + 2;
+        for (int blk = 0; blk < static_cast<int>(w.quiet.size()); ++blk) {
+            if (w.quiet[static_cast<std::size_t>(blk)]) continue;
+            const int from = std::max(0, blk * kBlock - margin), to = std::min(w.count, (blk + 1) * kBlock + margin);
+            if (!w.segments.empty() && from <= w.segments.back().second)
+                w.segments.back().second = to;
+            else
+                w.segments.emplace_back(from, to);
+        }
         for (int i = 0; i < static_cast<int>(w.crossing.size()); ++i) items.emplace_back(static_cast<int>(b), i);
     }
     const int n = static_cast<int>(items.size());
@@ -245,6 +291,7 @@ void Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
     {
         std::vector<float> stack;
         std::vector<const float*> rows;
+        std::vector<int> at;
 #pragma omp for schedule(dynamic)
         for (int k = 0; k < n; ++k) {
             Template_Work& w = batch[static_cast<std::size_t>(items[static_cast<std::size_t>(k)].first)];
@@ -253,10 +300,14 @@ void Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
             rows.clear();
             for (int p = 0; p < P; ++p) rows.push_back(w.Row(p, lags_));
             stack.resize(static_cast<std::size_t>(w.count));
-            Stack_Rows(rows.data(), w.first.data() + static_cast<std::size_t>(g) * P, P, w.count,
-                       1.0f / static_cast<float>(P), stack.data());
+            at.resize(static_cast<std::size_t>(P));
             const float threshold = Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.index)].stations);
-            Find_Full_Grid_Peaks(stack.data(), w.count, threshold, s_.SNRmi, k1_, kh_, w.peaks[static_cast<std::size_t>(i)]);
+            for (const auto& [from, to] : w.segments) {
+                for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = w.first[static_cast<std::size_t>(g) * P + p] + from;
+                Stack_Rows(rows.data(), at.data(), P, to - from, 1.0f / static_cast<float>(P), stack.data() + from);
+                Find_Peaks_In(stack.data(), w.count, from, to, threshold, s_.SNRmi, k1_, kh_,
+                              w.peaks[static_cast<std::size_t>(i)]);
+            }
         }
     }
 }
@@ -445,27 +496,7 @@ Shift_Groups Group_By_Shift(const Scan_Template& t, const std::vector<Grid_Offse
 void Find_Full_Grid_Peaks(const float* stack, int count, float threshold, float snr_min, int k1, int kh,
                           std::vector<Stack_Peak>& out)
 {
-    int j = 0;
-    while (j < count) {
-        if (!(stack[j] > threshold)) {
-            ++j;
-            continue;
-        }
-        while (j < count - 1 && stack[j] <= stack[j + 1]) ++j;
-        if (j >= count - 1) return;  // the climb ran to the end of the row
-        Stack_Peak pk;
-        pk.position = j;
-        pk.value = stack[j];
-        pk.snr1 = j - k1 - kh < 0 ? FULL_GRID_SNR_UNJUDGED : Ratio(stack, j, j - k1 - kh, j - kh);
-        pk.snr2 = j + k1 + kh >= count ? FULL_GRID_SNR_UNJUDGED : Ratio(stack, j, j + kh, j + k1 + kh);
-        if (pk.snr1 < snr_min || pk.snr2 < snr_min) {
-            ++j;
-            continue;
-        }
-        out.push_back(pk);
-        while (j < count && stack[j] >= threshold) ++j;
-        ++j;
-    }
+    Find_Peaks_In(stack, count, 0, count, threshold, snr_min, k1, kh, out);
 }
 
 void Full_Grid_Stack(const Scan_Template& t, const float* const* rows, int lags, const Grid_Offset& offset,
