@@ -18,9 +18,10 @@
 
 namespace {
 
-// Stack positions per block of the first pass: the pair segments of a block
-// stay in cache while every distinct node is stacked over it.
-constexpr int kBlock = 512;
+// Stack positions per block of the first pass: short blocks keep the part of
+// a row where nodes can cross small, and the pair segments of a block stay in
+// cache while every distinct node is stacked over it.
+constexpr int kBlock = 64;
 
 // Largest grid scanned.
 constexpr long long kMax_Nodes = 1LL << 24;
@@ -139,8 +140,9 @@ public:
 private:
     void Correlate(std::vector<Template_Work>& batch);
     void Prepare_Groups(std::vector<Template_Work>& batch);
-    void First_Pass(std::vector<Template_Work>& batch);
-    void Second_Pass(std::vector<Template_Work>& batch);
+    // Both return the stack positions they summed (one per node and position).
+    long long First_Pass(std::vector<Template_Work>& batch);
+    long long Second_Pass(std::vector<Template_Work>& batch);
     void Replay(const Template_Work& w);
     void Measure(const Scan_Template& tp, std::size_t record);
 
@@ -188,7 +190,10 @@ void Full_Grid_Scanner::Correlate(std::vector<Template_Work>& batch)
 
 void Full_Grid_Scanner::Prepare_Groups(std::vector<Template_Work>& batch)
 {
-    for (Template_Work& w : batch) {
+    const int n = static_cast<int>(batch.size());
+#pragma omp parallel for num_threads(threads_) schedule(dynamic)
+    for (int b = 0; b < n; ++b) {
+        Template_Work& w = batch[static_cast<std::size_t>(b)];
         const Scan_Template& tp = templates_[static_cast<std::size_t>(w.index)];
         w.groups = Group_By_Shift(tp, nodes_, s_.delta);
         const int G = w.groups.Count(), P = w.pairs;
@@ -202,7 +207,7 @@ void Full_Grid_Scanner::Prepare_Groups(std::vector<Template_Work>& batch)
     }
 }
 
-void Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
+long long Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
 {
     // Per template: the lowest and highest lag each pair is read at over all
     // groups, for the bound that passes over quiet blocks.
@@ -225,7 +230,8 @@ void Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
         batch[b].quiet.assign(static_cast<std::size_t>((w.count + kBlock - 1) / kBlock), 0);
     }
     const int n = static_cast<int>(items.size());
-#pragma omp parallel num_threads(threads_)
+    long long summed = 0;
+#pragma omp parallel num_threads(threads_) reduction(+ : summed)
     {
         std::vector<float> buf(kBlock);
         std::vector<int> at;
@@ -256,15 +262,17 @@ void Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
                 if (w.hit[static_cast<std::size_t>(g)].load(std::memory_order_relaxed)) continue;
                 for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = w.first[static_cast<std::size_t>(g) * P + p] + q0;
                 Stack_Rows(rows[b].data(), at.data(), P, len, weight, buf.data());
+                summed += len;
                 bool over = false;
                 for (int q = 0; q < len; ++q) over |= buf[static_cast<std::size_t>(q)] > threshold;
                 if (over) w.hit[static_cast<std::size_t>(g)].store(1, std::memory_order_relaxed);
             }
         }
     }
+    return summed;
 }
 
-void Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
+long long Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
 {
     std::vector<std::pair<int, int>> items;
     for (std::size_t b = 0; b < batch.size(); ++b) {
@@ -287,7 +295,8 @@ void Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
         for (int i = 0; i < static_cast<int>(w.crossing.size()); ++i) items.emplace_back(static_cast<int>(b), i);
     }
     const int n = static_cast<int>(items.size());
-#pragma omp parallel num_threads(threads_)
+    long long summed = 0;
+#pragma omp parallel num_threads(threads_) reduction(+ : summed)
     {
         std::vector<float> stack;
         std::vector<const float*> rows;
@@ -305,11 +314,13 @@ void Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
             for (const auto& [from, to] : w.segments) {
                 for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = w.first[static_cast<std::size_t>(g) * P + p] + from;
                 Stack_Rows(rows.data(), at.data(), P, to - from, 1.0f / static_cast<float>(P), stack.data() + from);
+                summed += to - from;
                 Find_Peaks_In(stack.data(), w.count, from, to, threshold, s_.SNRmi, k1_, kh_,
                               w.peaks[static_cast<std::size_t>(i)]);
             }
         }
     }
+    return summed;
 }
 
 void Full_Grid_Scanner::Measure(const Scan_Template& tp, std::size_t record)
@@ -418,8 +429,8 @@ void Full_Grid_Scanner::Run(std::vector<DetectedEvent>& events, int* removed, Fu
         stats.correlation_seconds += Seconds_Since(clock);
         clock = std::chrono::steady_clock::now();
         Prepare_Groups(batch);
-        First_Pass(batch);
-        Second_Pass(batch);
+        stats.stacked_positions += First_Pass(batch);
+        stats.stacked_positions += Second_Pass(batch);
         std::size_t b = 0;
         for (int t : order) {
             if (b < batch.size() && batch[b].index == t) {

@@ -87,7 +87,8 @@ struct Full_Grid_Stats {
     long long nodes = 0;              // grid nodes over all scanned templates
     long long distinct_nodes = 0;     // distinct shift vectors among them
     long long node_samples = 0;       // Σ nodes · stack positions
-    long long stacked_rows = 0;       // vectors stacked over the whole row
+    long long stacked_rows = 0;       // vectors that cross, stacked around their crossings
+    long long stacked_positions = 0;  // Σ positions summed over both passes (each P additions)
 };
 
 // Scans the data set: t0 is the Julian date of sample 0 of the channels.

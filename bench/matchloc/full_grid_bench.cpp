@@ -5,7 +5,8 @@
 // noise with a few planted events. Run for 1 thread and for all threads.
 // Counters: node-samples (grid nodes times stack positions) per second of
 // the stacking stage (both passes, detection and replay), the dedupe ratio
-// (nodes per distinct shift vector) and the rows stacked in full.
+// (nodes per distinct shift vector), the rows searched for peaks and the
+// positions actually summed per second (the rest is passed over by bounds).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -121,6 +122,7 @@ void Full_Grid_Scan(benchmark::State& state)
     state.counters["node_samples_per_s"] = static_cast<double>(stats.node_samples) / stats.stacking_seconds;
     state.counters["dedupe_ratio"] = static_cast<double>(stats.nodes) / static_cast<double>(stats.distinct_nodes);
     state.counters["rows_stacked"] = static_cast<double>(stats.stacked_rows);
+    state.counters["stacked_per_s"] = static_cast<double>(stats.stacked_positions) / stats.stacking_seconds;
     state.counters["correlation_s"] = stats.correlation_seconds;
     state.counters["stacking_s"] = stats.stacking_seconds;
     state.counters["detections"] = static_cast<double>(found);
