@@ -11,6 +11,7 @@
 
 #include "earth/earth_layehs.h"
 #include "matchloc/match_loc_params.h"
+#include "matchloc/scan_types.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/station.h"
 #include "wavedata/wave_data.h"
@@ -90,6 +91,27 @@ public:
     // with at least one pair. Returns the pair count.
     int MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
                       std::vector<Channel_Pair>* pairs, int* station_count) const;
+
+    // --- window scan
+    // Scans the loaded window `cont` against templates[0 .. count-1]: pairs
+    // each template's channels (MatchChannels), brings the continuous traces
+    // to the templates' sample interval, dithers every continuous sample once
+    // by Random_Uniform(-1e-8, 1e-8), correlates, stacks over the offset grids
+    // and detects chunk by chunk, logging as it goes, and writes each chunk's
+    // surviving detections. chn_flag below 1 becomes 7 in *p. Detections are
+    // also appended to *found when given. Returns the pair count of the last
+    // template's pairing; 0 when the scan cannot run (no start time, an
+    // unusable threshold or grid, no memory: logged) or a chunk's detections
+    // could not be written (logged; the rest of the window is still scanned).
+    int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
+                   std::vector<DetectedEvent>* found = nullptr);
+    // One window of a detection run: loads the continuous data starting at
+    // `t` (Julian date, LoadContinuous), names the container after its start
+    // "%04d_%02d_%02d_%02d:%02d:%02d", band-passes it when bit 1 of filt_flag
+    // is set and scans it with ScanWindow. Returns 1 when the window had data
+    // and was scanned, 0 when it had none (no file, no trace).
+    int ScanTimeWindow(double t, const Template_Array& templates, MatchLocParams* p,
+                       std::vector<DetectedEvent>* found = nullptr);
 
     // --- shared state
     ZQ_Earth_LayEHS& Model() { return model_; }
