@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "matchloc/detection_catalogue.h"
+#include "matchloc/scan_outputs.h"
 #include "matchloc/window_scan.h"
 #include "signal/date_time.h"
 #include "signal/random_uniform.h"
@@ -79,10 +81,13 @@ Scan_Template Scan_Template_Of(const ZQ_WaveData& templ, const std::vector<Chann
 // What the scan logs, and where each chunk's detections go.
 class Job_Scan_Listener final : public Scan_Listener {
 public:
-    Job_Scan_Listener(CMatchLoc& job, const ZQ_WaveData& cont, const Template_Array& templates, int count,
+    Job_Scan_Listener(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& templates, int count,
                       const MatchLocParams& p, const std::vector<std::vector<Channel_Pair>>& pairs,
-                      const Chunk_Plan& plan)
-        : job_(job), cont_(cont), templates_(templates), count_(count), p_(p), pairs_(pairs), plan_(plan)
+                      const std::vector<Scan_Template>& scan_templates, const Chunk_Plan& plan, double t0,
+                      double delta)
+        : job_(job), cont_(cont), templates_(templates), count_(count), p_(p), pairs_(pairs),
+          scan_templates_(scan_templates), plan_(plan), t0_(t0), delta_(delta),
+          step_h_(p.R_H / static_cast<float>(p.Grid_num_H)), step_v_(p.R_V / static_cast<float>(p.Grid_num_V))
     {
     }
 
@@ -92,18 +97,21 @@ public:
         job_.Log("Numbers of common stations traces are less than 2\n");
     }
 
-    void Correlated(int t, const Chunk_Span& /*span*/, const float* const* /*rows*/) override
+    void Correlated(int t, const Chunk_Span& span, const float* const* rows) override
     {
         Start(t);
-        if (p_.out_flat > 4) {
-            const auto& pairs = pairs_[static_cast<std::size_t>(t)];
+        const auto& pairs = pairs_[static_cast<std::size_t>(t)];
+        if (p_.out_flat > 4)
             for (std::size_t i = 0; i < pairs.size(); ++i) job_.Log("  %d, %s\n", static_cast<int>(i), pairs[i].key.c_str());
-        }
         // The kernel correlates a chunk's pairs in one go before it stacks.
         const std::string now = Now_Text(0);
         job_.Log("  Cross correlation: %s -- ", now.c_str());
         job_.Log("%s\n", Now_Text(0).c_str());
         job_.FlushLog();
+        span_ = span;
+        // The traces stay until Template_Done; the table of their pointers does not.
+        rows_.assign(rows, rows + pairs.size());
+        if (job_.IsLogOpen() && p_.out_flat > 5) Write_Mean_Correlation(t);
     }
 
     void Potential(const DetectedEvent& e, int records) override
@@ -135,16 +143,19 @@ public:
                  static_cast<double>(e.fCC), static_cast<double>(e.fDX), static_cast<double>(e.fDY),
                  static_cast<double>(e.fDZ), records);
         if (!e.bMag) job_.Log(" magnitude not measured: no channel gave a usable amplitude ratio\n");
+        if (!rows_.empty() && Stack_File_Due(e.fCC, p_.out_flat, job_.cc_stack_files)) Write_Stack_File(e);
     }
 
     void Template_Done(int t, int pairs) override
     {
         job_.Log("End %s template: %d/%d numPairs=%d\n", Now_Text(0).c_str(), t + 1, count_, pairs);
+        rows_.clear();
     }
 
-    bool Chunk_Done(const Chunk_Span& /*span*/, double /*tc*/, const std::vector<DetectedEvent>& events,
+    bool Chunk_Done(const Chunk_Span& span, double /*tc*/, const std::vector<DetectedEvent>& events,
                     int removed) override
     {
+        span_ = span;
         const int records = static_cast<int>(events.size());
         if (removed > 0)
             job_.Log(" %d of %d events detected from multi templates was removed\n", removed, records);
@@ -164,27 +175,107 @@ private:
                  plan_.length, templ.file_name.c_str(), Now_Text(0).c_str());
     }
 
-    // The catalogue's turn: the surviving records of the chunk.
+    double Chunk_Start() const { return t0_ + span_.start * delta_ / 86400.0; }
+
+    std::vector<std::string> Keys(int t) const
+    {
+        std::vector<std::string> keys;
+        for (const Channel_Pair& pair : pairs_[static_cast<std::size_t>(t)]) keys.push_back(pair.key);
+        return keys;
+    }
+
+    // The plain mean of the template's correlation traces, beside them.
+    void Write_Mean_Correlation(int t)
+    {
+        const int P = static_cast<int>(pairs_[static_cast<std::size_t>(t)].size());
+        if (P == 0 || span_.lags <= 0) return;
+        std::vector<float> mean(static_cast<std::size_t>(span_.lags), 0.0f);
+        for (int p = 0; p < P; ++p)
+            for (int i = 0; i < span_.lags; ++i) mean[static_cast<std::size_t>(i)] += rows_[static_cast<std::size_t>(p)][i];
+        for (float& v : mean) v /= static_cast<float>(P);
+        Write_Correlation_File(Mean_CC_File_Name(p_.path_out, cont_.file_name), rows_.data(), Keys(t), P, mean.data(),
+                               span_.lags, static_cast<float>(delta_), Chunk_Start());
+    }
+
+    // The pair traces and the stack at the detection's offset, both over the
+    // chunk's lags: the stack value of an origin sits at the origin's sample.
+    void Write_Stack_File(const DetectedEvent& e)
+    {
+        const int t = e.nTemplate;
+        const Scan_Template& st = scan_templates_[static_cast<std::size_t>(t)];
+        const int P = static_cast<int>(st.channels.size());
+        if (P == 0 || span_.row_count <= 0) return;
+        std::vector<float> stack(static_cast<std::size_t>(span_.row_count));
+        Stack_Offset(st, rows_.data(), plan_, span_, Grid_Offset{e.fDX, e.fDY, e.fDZ}, delta_, stack.data());
+        std::vector<float> placed(static_cast<std::size_t>(span_.lags), 0.0f);
+        for (int q = 0; q < span_.row_count; ++q) {
+            const int at = span_.row_first + q;
+            if (at >= 0 && at < span_.lags) placed[static_cast<std::size_t>(at)] = stack[static_cast<std::size_t>(q)];
+        }
+        Write_Correlation_File(Stack_File_Name(p_.path_out, e.dOrigin, t), rows_.data(), Keys(t), P, placed.data(),
+                               span_.lags, static_cast<float>(delta_), Chunk_Start());
+        ++job_.cc_stack_files;
+    }
+
+    // The chunk's surviving records: one catalogue line each, appended as one
+    // block, and the event waveforms of the strong ones. Lines that cannot be
+    // appended go into the log, so no detection is lost silently.
     void Write_Detections(const std::vector<DetectedEvent>& events)
     {
+        std::string block, error;
         for (const DetectedEvent& e : events) {
             if (e.nTemplate < 0) continue;
+            const Grid_Offset offset = Catalogue_Offset(e, step_h_, step_v_);
             job_.Log(" Final event detected at %.2fs, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
                      "Template=%d\n",
                      static_cast<double>(e.fTime), static_cast<double>(e.fCC), static_cast<double>(e.fSNR1),
-                     static_cast<double>(e.fSNR2), static_cast<double>(e.fDX), static_cast<double>(e.fDY),
-                     static_cast<double>(e.fDZ), e.nTemplate);
+                     static_cast<double>(e.fSNR2), static_cast<double>(offset.dX), static_cast<double>(offset.dY),
+                     static_cast<double>(offset.dZ), e.nTemplate);
+            const ZQ_WaveData& templ = *templates_[static_cast<std::size_t>(e.nTemplate)];
+            const SacHeader* h0 = templ.GetTrace(0) ? templ.GetTrace(0)->GetSacHeader() : nullptr;
+            if (!h0) continue;  // a template without SAC header pairs nothing
+            const Catalogue_Entry entry = Catalogue_Entry_Of(e, *h0, offset, cont_.file_name, templ.file_name);
+            std::string line;
+            if (!Catalogue_Line(entry, &line, &error)) {
+                job_.Log(" Error: detection at %.2fs not written: %s\n", static_cast<double>(e.fTime), error.c_str());
+                written_ = false;
+                continue;
+            }
+            block += line;
+
+            const Event_Record record{e.dOrigin, e.fTime,          e.bMag,         e.fMag,     e.fCC,
+                                      offset,    entry.latitude, entry.longitude, entry.depth};
+            if (Event_Waveforms_Due(record, p_.out_flat, p_.out_mag_min, p_.out_cc_min)) {
+                std::vector<std::pair<int, int>> matched;
+                for (const Channel_Pair& pair : pairs_[static_cast<std::size_t>(e.nTemplate)])
+                    matched.emplace_back(pair.continuous, pair.templ);
+                const Event_Window window = Event_Samples(e.fTime, p_.sac_b, p_.sac_len, delta_, span_.start, plan_.total);
+                Write_Event_Waveforms(p_.path_out, &cont_, templ, templ.file_name, matched, record, window);
+            }
+        }
+        if (block.empty()) return;
+        const std::string path = Catalogue_Path(p_.path_out);
+        if (Append_Catalogue_Lines(path, p_.time_zone, block, &error, job_.catalogue_retry)) {
+            job_.Log(" Detected events saved in %s\n", path.c_str());
+        } else {
+            job_.Log(" Error: %s; these detections are not in the catalogue:\n%s", error.c_str(), block.c_str());
+            written_ = false;
         }
     }
 
     CMatchLoc& job_;
-    const ZQ_WaveData& cont_;
+    ZQ_WaveData& cont_;
     const Template_Array& templates_;
     const int count_;
     const MatchLocParams& p_;
     const std::vector<std::vector<Channel_Pair>>& pairs_;
+    const std::vector<Scan_Template>& scan_templates_;
     const Chunk_Plan& plan_;
+    const double t0_, delta_;
+    const float step_h_, step_v_;  // fine grid steps: the cell a written offset is spread over
     int chunk_ = 0;
+    Chunk_Span span_;              // of the template being scanned
+    std::vector<const float*> rows_;  // its correlation traces, until Template_Done
     bool written_ = true;
 };
 
@@ -297,7 +388,7 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         FlushLog();
         return 0;
     }
-    Job_Scan_Listener listener(*this, *cont, templates, count, *p, pairs, plan);
+    Job_Scan_Listener listener(*this, *cont, templates, count, *p, pairs, scan_templates, plan, t0, delta);
     std::vector<DetectedEvent> detections;
     if (!Scan_Window_Kernel(settings, scan_templates, channels, t0, &listener, detections, &error)) {
         Log(" Scan of %s failed: %s\n", cont->file_name.c_str(), error.c_str());

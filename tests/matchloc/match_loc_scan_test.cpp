@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "signal/geodesy.h"
 #include "tests/matchloc/match_loc_test_support.h"
 #include "tests/support/temp_dir.h"
+#include "wavedata/sac_field_table.h"
+#include "wavedata/sac_reader_ex.h"
 
 namespace {
 
@@ -102,7 +105,7 @@ struct Wavelet {
     }
     double operator()(double tau) const
     {
-        if (tau <= 0.0) return 0.0;
+        if (tau <= 0.0 || tau > 8.0) return 0.0;  // 1e-5 of the peak and less left out
         double s = 0.0;
         for (std::size_t i = 0; i < f.size(); ++i) s += std::sin(2.0 * std::numbers::pi * f[i] * tau + phase[i]);
         return (1.0 - std::exp(-tau / 0.05)) * std::exp(-tau / 0.7) * s / std::sqrt(static_cast<double>(f.size()) / 2.0);
@@ -184,12 +187,14 @@ protected:
         ASSERT_EQ(templates[0]->GetTraceCount(), static_cast<int>(std::size(kStations)) * 3);
     }
 
-    void Write_Template_File(const std::string& path)
+    // The template event at the first `stations` stations (Z only when fewer
+    // than all).
+    void Write_Template_File(const std::string& path, std::size_t stations = std::size(kStations))
     {
         std::vector<SacRecord> records;
         Lcg noise{7};
-        for (std::size_t s = 0; s < std::size(kStations); ++s) {
-            for (int c = 0; c < 3; ++c) {
+        for (std::size_t s = 0; s < stations; ++s) {
+            for (int c = stations < std::size(kStations) ? 2 : 0; c < 3; ++c) {
                 SacRecord r;
                 const int npts = 40 * kRate;
                 Init_SacHeader(&r.header, static_cast<float>(kDelta), npts, -5.0f);
@@ -265,6 +270,19 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // The catalogue's detection lines (after its four header lines).
+    std::vector<std::string> Catalogue_Lines()
+    {
+        std::ifstream in(p.path_out + "ML_detect.eqt", std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_GE(lines.size(), 4u);
+        if (lines.size() < 4) return {};
+        EXPECT_EQ(lines[0], "! time zone:  8.00");
+        EXPECT_EQ(lines[3].rfind("yyyy mm dd hh MM ss.ss", 0), 0u);
+        return {lines.begin() + 4, lines.end()};
     }
 
     // Chunk starts G and the chunk length w of the window named `name`, from
@@ -353,7 +371,42 @@ TEST_F(ScanWindowEndToEnd, FindsEveryPlantedEventOnceAndNothingInNoise)
     ASSERT_EQ(job.ScanTimeWindow(Window_Start(0), templates, &p, &found), 1);
     Expect_Found(0, events, found);
 
+    // One catalogue line per detection, at its origin; the offset event's
+    // location within a fine step and the half step of the dither.
+    const std::vector<std::string> lines = Catalogue_Lines();
+    ASSERT_EQ(lines.size(), events.size());
+    for (const Planted& e : events) {
+        SCOPED_TRACE(e.what);
+        int hits = 0;
+        for (const std::string& line : lines) {
+            int y, mo, d, h, mi, pairs;
+            float sec, lat, lon, depth, mag, cc, snr1, snr2, mtempl, dx, dy, dz;
+            char wave_c[64], wave_t[64];
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d %d %f %f %f %f %f %f %f %f %d %f %f %f %f \"%63[^\"]\" \"%63[^\"]\"",
+                                  &y, &mo, &d, &h, &mi, &sec, &lat, &lon, &depth, &mag, &cc, &snr1, &snr2, &pairs,
+                                  &mtempl, &dx, &dy, &dz, wave_c, wave_t),
+                      20)
+                << line;
+            const double at = (Julian_Day(y, mo, d, h, mi, sec, 0.0f) - Window_Start(0)) * 86400.0;
+            if (std::fabs(at - e.origin) > 3.0) continue;
+            ++hits;
+            EXPECT_NEAR(at, e.origin, kDelta + 0.01);
+            const double reach = 1.5 * p.R_H / p.Grid_num_H;  // a fine step and the dither's half step
+            EXPECT_NEAR(lat, kEvla + e.offset.dy * kKm, reach * kKm);
+            EXPECT_NEAR(lon, kEvlo + e.offset.dx * kKm / std::cos(kEvla * std::numbers::pi / 180.0),
+                        reach * kKm / std::cos(kEvla * std::numbers::pi / 180.0));
+            EXPECT_NEAR(depth, kEvdp + e.offset.dz, 1.5 * p.R_V / p.Grid_num_V);
+            EXPECT_NEAR(mag, e.magnitude, 0.21);
+            EXPECT_EQ(pairs, 24);
+            EXPECT_FLOAT_EQ(mtempl, kMag);
+            EXPECT_STREQ(wave_c, "2019_01_01_00:00:00");
+            EXPECT_STREQ(wave_t, "t01.sacs");
+        }
+        EXPECT_EQ(hits, 1);
+    }
+
     const std::string log = Log_Text();
+    EXPECT_NE(log.find(" Detected events saved in " + p.path_out + "ML_detect.eqt\n"), std::string::npos);
     EXPECT_NE(log.find("\nStart scanning 2019_01_01_00:00:00: (0 " + std::to_string(w) + ") with t01.sacs "),
               std::string::npos);
     EXPECT_NE(log.find(" Potential event detected at "), std::string::npos);
@@ -368,9 +421,99 @@ TEST_F(ScanWindowEndToEnd, ContinuousDataAtAnotherRate)
     // 40 Hz files, brought to the run's 20 Hz by the loading.
     const std::vector<Planted> events = {{"template's size", 100.0, 2.0f, {}}, {"smaller", 300.5, 1.6f, {}}};
     Write_Hour(2, 2 * kRate, events);
+    p.out_flat = 6;  // every output file
     std::vector<DetectedEvent> found;
     ASSERT_EQ(job.ScanTimeWindow(Window_Start(2), templates, &p, &found), 1);
     Expect_Found(2, events, found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(job.cc_stack_files, 2);
+
+    // Stack file of each detection: the pair traces and the stack, whose
+    // largest value is the detection's, at its origin.
+    int mean_files = 0, stack_files = 0, event_files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(p.path_out)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("_CC_t0000.sacs") != std::string::npos) {
+            ++stack_files;
+            ZQ_WaveDataSAC_Ex data;
+            ASSERT_EQ(data.LoadFile(entry.path().string(), 1), 1) << name;
+            ASSERT_EQ(data.GetTraceCount(), 25);
+            const ZQ_WaveTrace& stack = *data.GetTrace(24);
+            const float* x = stack.GetData();
+            const int top = static_cast<int>(std::max_element(x, x + stack.GetSampleCount()) - x);
+            const double at = stack.GetTraceHeader().TIME_BEGIN +
+                              (stack.GetSacHeader()->b + top * stack.GetSampleInterval()) / 86400.0;
+            int hits = 0;
+            for (const DetectedEvent& d : found) {
+                if (std::fabs(d.dOrigin - at) * 86400.0 > kDelta / 2) continue;
+                ++hits;
+                EXPECT_NEAR(x[top] * 1e-6, d.fCC, 1e-4);
+            }
+            EXPECT_EQ(hits, 1) << name;
+        } else if (name.find("_CC.sacs") != std::string::npos) {
+            ++mean_files;
+        } else if (name.find("_m") != std::string::npos && name.find(".sacs") != std::string::npos) {
+            // Event waveforms: the matched continuous traces, zero time at the origin.
+            ++event_files;
+            ZQ_WaveDataSAC_Ex data;
+            ASSERT_EQ(data.LoadFile(entry.path().string(), 1), 1) << name;
+            ASSERT_EQ(data.GetTraceCount(), 24) << name;
+            const SacHeader& h = *data.GetTrace(0)->GetSacHeader();
+            EXPECT_NE(Sac_Text(h.kevnm).find("_CC"), std::string_view::npos);
+            EXPECT_NEAR(h.t1, template_times[0].p, 2 * kDelta);
+            EXPECT_NEAR(h.evla, kEvla, 1e-3);
+        }
+    }
+    EXPECT_EQ(stack_files, 2);
+    EXPECT_EQ(mean_files, 1);  // rewritten by every chunk
+    EXPECT_EQ(event_files, 2);
+}
+
+TEST_F(ScanWindowEndToEnd, DetectionsTheCatalogueCannotTakeStayInTheLog)
+{
+    // The output folder does not exist: the catalogue cannot be opened. The
+    // scan goes on to the end of the window and reports 0; every detection
+    // line is in the log.
+    const std::vector<Planted> events = {{"first chunk", 40.0, 2.0f, {}}, {"last chunk", 500.0, 2.0f, {}}};
+    Write_Hour(3, kRate, events);
+    p.path_out = dir.Path() + "missing/";
+    job.catalogue_retry = {2, 20};
+    std::unique_ptr<ZQ_WaveData> cont = job.LoadContinuous(Window_Start(3), &p);
+    ASSERT_NE(cont, nullptr);
+    cont->file_name = "hour3";
+    std::vector<DetectedEvent> found;
+    EXPECT_EQ(job.ScanWindow(cont.get(), templates, 1, &p, &found), 0);
+    Expect_Found(3, events, found);
+    const std::string log = Log_Text();
+    EXPECT_NE(log.find("these detections are not in the catalogue:\n2019 01 01 03 00 40.00 "), std::string::npos);
+    EXPECT_NE(log.find("these detections are not in the catalogue:\n2019 01 01 03 08 20.00 "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(p.path_out));
+}
+
+TEST_F(ScanWindowEndToEnd, TemplateOfOneChannelIsSkippedAndAnUnsetThresholdRefused)
+{
+    Write_Template_File(p.path_templ + "t02.sacs", 1);
+    p.num_templ = 2;
+    templates = job.LoadTemplates(&p);
+    ASSERT_EQ(templates.size(), 2u);
+    const std::vector<Planted> events = {{"template's size", 200.0, 2.0f, {}}};
+    Write_Hour(4, kRate, events);
+    std::vector<DetectedEvent> found;
+    ASSERT_EQ(job.ScanTimeWindow(Window_Start(4), templates, &p, &found), 1);
+    Expect_Found(4, events, found);
+    std::string log = Log_Text();
+    EXPECT_NE(log.find(" with t02.sacs "), std::string::npos);
+    EXPECT_NE(log.find("Numbers of common stations traces are less than 2\n"), std::string::npos);
+    EXPECT_NE(log.find(" template: 1/2 numPairs=24\n"), std::string::npos);
+    EXPECT_EQ(log.find(" template: 2/2 "), std::string::npos);
+
+    std::unique_ptr<ZQ_WaveData> cont = job.LoadContinuous(Window_Start(4), &p);
+    ASSERT_NE(cont, nullptr);
+    p.CCmi_2sta = 0.0f;  // a threshold line with too few numbers
+    found.clear();
+    EXPECT_EQ(job.ScanWindow(cont.get(), templates, 2, &p, &found), 0);
+    EXPECT_TRUE(found.empty());
+    EXPECT_NE(Log_Text().find(" CC thresholds 0.4 0 0.4, each must be above 0\n"), std::string::npos);
 }
 
 TEST_F(ScanWindowEndToEnd, WindowWithoutFilesIsNotScanned)
