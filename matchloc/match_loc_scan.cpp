@@ -193,8 +193,10 @@ private:
         for (int p = 0; p < P; ++p)
             for (int i = 0; i < span_.lags; ++i) mean[static_cast<std::size_t>(i)] += rows_[static_cast<std::size_t>(p)][i];
         for (float& v : mean) v /= static_cast<float>(P);
-        Write_Correlation_File(Mean_CC_File_Name(p_.path_out, cont_.file_name), rows_.data(), Keys(t), P, mean.data(),
-                               span_.lags, static_cast<float>(delta_), Chunk_Start());
+        const std::string path = Mean_CC_File_Name(p_.path_out, cont_.file_name);
+        if (Write_Correlation_File(path, rows_.data(), Keys(t), P, mean.data(), span_.lags,
+                                   static_cast<float>(delta_), Chunk_Start()) != 0)
+            job_.Log(" Error: %s not written\n", path.c_str());
     }
 
     // The pair traces and the stack at the detection's offset, both over the
@@ -212,8 +214,10 @@ private:
             const int at = span_.row_first + q;
             if (at >= 0 && at < span_.lags) placed[static_cast<std::size_t>(at)] = stack[static_cast<std::size_t>(q)];
         }
-        Write_Correlation_File(Stack_File_Name(p_.path_out, e.dOrigin, t), rows_.data(), Keys(t), P, placed.data(),
-                               span_.lags, static_cast<float>(delta_), Chunk_Start());
+        const std::string path = Stack_File_Name(p_.path_out, e.dOrigin, t);
+        if (Write_Correlation_File(path, rows_.data(), Keys(t), P, placed.data(), span_.lags,
+                                   static_cast<float>(delta_), Chunk_Start()) != 0)
+            job_.Log(" Error: %s not written\n", path.c_str());
         ++job_.cc_stack_files;
     }
 
@@ -233,7 +237,12 @@ private:
                      static_cast<double>(offset.dZ), e.nTemplate);
             const ZQ_WaveData& templ = *templates_[static_cast<std::size_t>(e.nTemplate)];
             const SacHeader* h0 = templ.GetTrace(0) ? templ.GetTrace(0)->GetSacHeader() : nullptr;
-            if (!h0) continue;  // a template without SAC header pairs nothing
+            if (!h0) {  // cannot happen for a paired template; never dropped unsaid
+                job_.Log(" Error: detection at %.2fs not written: template %s has no SAC header\n",
+                         static_cast<double>(e.fTime), templ.file_name.c_str());
+                written_ = false;
+                continue;
+            }
             const Catalogue_Entry entry = Catalogue_Entry_Of(e, *h0, offset, cont_.file_name, templ.file_name);
             std::string line;
             if (!Catalogue_Line(entry, &line, &error)) {
@@ -250,7 +259,9 @@ private:
                 for (const Channel_Pair& pair : pairs_[static_cast<std::size_t>(e.nTemplate)])
                     matched.emplace_back(pair.continuous, pair.templ);
                 const Event_Window window = Event_Samples(e.fTime, p_.sac_b, p_.sac_len, delta_, span_.start, plan_.total);
-                Write_Event_Waveforms(p_.path_out, &cont_, templ, templ.file_name, matched, record, window);
+                if (Write_Event_Waveforms(p_.path_out, &cont_, templ, templ.file_name, matched, record, window) != 0)
+                    job_.Log(" Error: event waveforms of the detection at %.2fs not written\n",
+                             static_cast<double>(e.fTime));
             }
         }
         if (block.empty()) return;
@@ -279,6 +290,63 @@ private:
     bool written_ = true;
 };
 
+// Brings every continuous trace to the interval of the first paired
+// template trace (the run's rate) and leaves out, logged, the pairs of
+// another interval; their templates' station counts follow. Returns the
+// interval, or 0 (logged) when there is none.
+double Common_Interval(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& templates,
+                       std::vector<std::vector<Channel_Pair>>& pairs, std::vector<int>& stations)
+{
+    auto interval_of = [&](std::size_t t, const Channel_Pair& pair) -> double {
+        return templates[t]->GetTrace(pair.templ)->GetSacHeader()->delta;
+    };
+    double delta = 0.0;
+    for (std::size_t t = 0; t < pairs.size() && !(delta > 0.0); ++t)
+        if (!pairs[t].empty()) delta = interval_of(t, pairs[t][0]);
+    if (!(delta > 0.0)) delta = cont.GetTraceCount() > 0 ? cont.GetTraceSampleInterval(0) : 0.0;
+    if (!(delta > 0.0) || !std::isfinite(delta)) {
+        job.Log(" Scan of %s: no sample interval\n", cont.file_name.c_str());
+        return 0.0;
+    }
+    for (int i = 0; i < cont.GetTraceCount(); ++i) {
+        ZQ_WaveTrace& trace = *cont.GetTrace(i);
+        if (std::fabs(trace.GetSampleInterval() - delta) > kSame_Interval && !trace.Resample(static_cast<float>(delta)))
+            job.Log(" %s: trace %d could not be resampled to %.6f s\n", cont.file_name.c_str(), i, delta);
+    }
+    for (std::size_t t = 0; t < pairs.size(); ++t) {
+        const ZQ_WaveData& templ = *templates[t];
+        const auto stop = std::remove_if(pairs[t].begin(), pairs[t].end(), [&](const Channel_Pair& pair) {
+            const double td = interval_of(t, pair), cd = cont.GetTraceSampleInterval(pair.continuous);
+            if (std::fabs(td - delta) <= kSame_Interval && std::fabs(cd - delta) <= kSame_Interval) return false;
+            job.Log(" %s %s: sample interval %.6f s, not %.6f s; pair left out\n", templ.file_name.c_str(),
+                    pair.key.c_str(), td, delta);
+            return true;
+        });
+        if (stop == pairs[t].end()) continue;
+        pairs[t].erase(stop, pairs[t].end());
+        std::vector<const CStationObj*> seen;
+        for (const Channel_Pair& pair : pairs[t]) {
+            const CStationObj* st = templ.GetTrace(pair.templ)->GetStation();
+            if (std::find(seen.begin(), seen.end(), st) == seen.end()) seen.push_back(st);
+        }
+        stations[t] = static_cast<int>(seen.size());
+    }
+    if (std::all_of(pairs.begin(), pairs.end(), [](const auto& list) { return list.empty(); }))
+        job.Log(" %s: no template channel pairs with its traces, nothing scanned\n", cont.file_name.c_str());
+    return delta;
+}
+
+// Every sample of every trace, in order, gets Random_Uniform(-1e-8, 1e-8):
+// a constant stretch of data never has exactly zero energy.
+void Dither(ZQ_WaveData& cont)
+{
+    for (int i = 0; i < cont.GetTraceCount(); ++i) {
+        ZQ_WaveTrace& trace = *cont.GetTrace(i);
+        float* x = trace.GetData();
+        for (int k = 0; k < trace.GetSampleCount(); ++k) x[k] += static_cast<float>(Random_Uniform(-1e-8, 1e-8));
+    }
+}
+
 bool Usable_Threshold(float x) { return std::isfinite(x) && x > 0.0f; }
 
 }  // namespace
@@ -290,53 +358,14 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     if (p->chn_flag < 1) p->chn_flag = 7;
     count = std::clamp(count, 0, static_cast<int>(templates.size()));
 
-    // Pairs of every template; the first paired template trace sets the
-    // interval of the scan.
     std::vector<std::vector<Channel_Pair>> pairs(static_cast<std::size_t>(count));
     std::vector<int> stations(static_cast<std::size_t>(count), 0);
     int last_pairs = 0;
-    double delta = 0.0;
-    for (int t = 0; t < count; ++t) {
+    for (int t = 0; t < count; ++t)
         last_pairs = MatchChannels(cont, templates[static_cast<std::size_t>(t)].get(), p,
                                    &pairs[static_cast<std::size_t>(t)], &stations[static_cast<std::size_t>(t)]);
-        if (delta <= 0.0 && last_pairs > 0)
-            delta = templates[static_cast<std::size_t>(t)]->GetTrace(pairs[static_cast<std::size_t>(t)][0].templ)->GetSacHeader()->delta;
-    }
-    if (!(delta > 0.0)) delta = cont->GetTraceCount() > 0 ? cont->GetTraceSampleInterval(0) : 0.0;
-    if (!(delta > 0.0) || !std::isfinite(delta)) {
-        Log(" Scan of %s: no sample interval\n", cont->file_name.c_str());
-        return 0;
-    }
-
-    // One interval for every pair: the continuous traces take the
-    // templates'; a template trace of another interval stays out.
-    for (int i = 0; i < cont->GetTraceCount(); ++i) {
-        ZQ_WaveTrace& trace = *cont->GetTrace(i);
-        if (std::fabs(trace.GetSampleInterval() - delta) > kSame_Interval &&
-            !trace.Resample(static_cast<float>(delta)))
-            Log(" %s: trace %d could not be resampled to %.6f s\n", cont->file_name.c_str(), i, delta);
-    }
-    for (int t = 0; t < count; ++t) {
-        auto& list = pairs[static_cast<std::size_t>(t)];
-        const ZQ_WaveData& templ = *templates[static_cast<std::size_t>(t)];
-        const auto stop = std::remove_if(list.begin(), list.end(), [&](const Channel_Pair& pair) {
-            const double td = templ.GetTrace(pair.templ)->GetSacHeader()->delta;
-            const double cd = cont->GetTraceSampleInterval(pair.continuous);
-            if (std::fabs(td - delta) <= kSame_Interval && std::fabs(cd - delta) <= kSame_Interval) return false;
-            Log(" %s %s: sample interval %.6f s, not %.6f s; pair left out\n", templ.file_name.c_str(),
-                pair.key.c_str(), td, delta);
-            return true;
-        });
-        if (stop != list.end()) {
-            list.erase(stop, list.end());
-            std::vector<const CStationObj*> seen;
-            for (const Channel_Pair& pair : list) {
-                const CStationObj* st = templ.GetTrace(pair.templ)->GetStation();
-                if (std::find(seen.begin(), seen.end(), st) == seen.end()) seen.push_back(st);
-            }
-            stations[static_cast<std::size_t>(t)] = static_cast<int>(seen.size());
-        }
-    }
+    const double delta = Common_Interval(*this, *cont, templates, pairs, stations);
+    if (!(delta > 0.0)) return 0;
 
     double t0 = 0.0;
     if (!Data_Set_Start(cont->GetWaveHeader(), &t0, nullptr)) {
@@ -356,18 +385,12 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     std::vector<Scan_Template> scan_templates;
     scan_templates.reserve(static_cast<std::size_t>(count));
     std::vector<char> paired(static_cast<std::size_t>(cont->GetTraceCount()), 0);
-    for (int t = 0; t < count; ++t) {
-        scan_templates.push_back(Scan_Template_Of(*templates[static_cast<std::size_t>(t)], pairs[static_cast<std::size_t>(t)],
-                                                  stations[static_cast<std::size_t>(t)], *p, settings.window));
-        for (const Channel_Pair& pair : pairs[static_cast<std::size_t>(t)]) paired[static_cast<std::size_t>(pair.continuous)] = 1;
+    for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t) {
+        scan_templates.push_back(Scan_Template_Of(*templates[t], pairs[t], stations[t], *p, settings.window));
+        for (const Channel_Pair& pair : pairs[t]) paired[static_cast<std::size_t>(pair.continuous)] = 1;
     }
 
-    // A constant stretch of data must never have exactly zero energy.
-    for (int i = 0; i < cont->GetTraceCount(); ++i) {
-        ZQ_WaveTrace& trace = *cont->GetTrace(i);
-        float* x = trace.GetData();
-        for (int k = 0; k < trace.GetSampleCount(); ++k) x[k] += static_cast<float>(Random_Uniform(-1e-8, 1e-8));
-    }
+    Dither(*cont);
 
     // Unpaired traces take no part: they neither lengthen the window nor get
     // correlated.
