@@ -130,6 +130,25 @@ public:
     // Similarity, clustering and differential-time option records join
     // here once those commands exist.
 
+    // --- run sequence
+    // One detection run over the parameter file `inp`: reads it, takes the
+    // start and end hour from `from` and `to` when they can be read ("YYYY
+    // MM DD HH" when the fifth character is a blank, else "YYYYMMDDHH"; null
+    // or empty keeps the file's), opens the log "<path_out>ML_<start>_<end>.log"
+    // with the parameter echo, fixes the correlation length (an exponent
+    // below 40 becomes 2^n with FFT correlation), derives f_naming_code,
+    // loads the velocity model (IASPEI91 when the file cannot be read,
+    // logged), loads and prepares the templates (run_flat above 2),
+    // band-passes and cuts them (bit 2 of filt_flag; saved as SACS when
+    // out_flat > 3) and hands them to the run mode; "Started:" and "Ended:"
+    // lines with the local time. Returns 1 when the run went through (its
+    // outcome is in the log and the output files); 0 when it could not
+    // start: the parameter file unreadable or a setting refused. The reason
+    // is then one line on standard error, and in the log once it is open.
+    int Run(const std::string& inp, const char* from, const char* to);
+    // Closes the log, keeping its path; nothing when none is open.
+    void CloseLog();
+
 private:
     std::FILE* log_ = nullptr;
     std::string log_path_;
