@@ -53,8 +53,8 @@ struct Options {
     int rate = 10;   // samples per second of every trace
     int hours = 2;   // hour files per channel from 2019-01-01 00h
     std::vector<Station> stations = {
-        {"KAN", 30.150f, 101.930f}, {"LUB", 29.880f, 102.170f}, {"MOX", 30.090f, 102.230f},
-        {"TIA", 29.920f, 101.850f}};
+        {"KAN", 30.020f, 101.985f}, {"LUB", 29.880f, 102.170f}, {"MOX", 30.090f, 102.230f},
+        {"TIA", 29.640f, 101.800f}};
     std::vector<Family> families = {{"20181201120000_M2.8.sacs", 30.000f, 102.000f, 10.0f, 2.8f, 11},
                                     {"20181215063000_M2.3.sacs", 30.040f, 102.060f, 7.0f, 2.3f, 29}};
     std::vector<Planted> events = {{0, 450.0, 2.1f, 0.8, -0.6, 0.4},  {1, 1450.0, 1.7f, 0.0, 0.0, 0.0},

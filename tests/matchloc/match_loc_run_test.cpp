@@ -277,8 +277,8 @@ TEST_F(RunSequence, WholeRunFindsThePlantedEventsAndLogsItsSettings)
             const double at = (Julian_Day(y, mo, dd, h, mi, sec, 0.0f) - example::First_Hour()) * 86400.0;
             if (std::fabs(at - e.origin) > 3.0) continue;
             ++hits;
-            // Origin and depth trade against each other with four stations.
-            EXPECT_NEAR(at, e.origin, 0.35) << line;
+            // Within a sample and the catalogue's rounding.
+            EXPECT_NEAR(at, e.origin, 0.15) << line;
             EXPECT_NEAR(mag, e.magnitude, 0.15) << line;
             EXPECT_STREQ(wave_t, o.families[static_cast<std::size_t>(e.family)].file) << line;
         }
