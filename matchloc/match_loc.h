@@ -118,8 +118,8 @@ public:
     // numbered above the packed scan_start and up to the packed scan_end are
     // loaded, resampled, band-passed (bit 1) and scanned on the full grid
     // one at a time. Returns the number of files counted (up to the last
-    // one scanned); 0 after one log line when the range is empty, the
-    // folder unreadable or scan_start a calendar date.
+    // one scanned); 0 after one log line when there is no template, the
+    // range is empty, the folder unreadable or scan_start a calendar date.
     int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
     // "2 SACex": opens "<path_out>ML.log", loads the model (IASPEI91 when
     // it cannot be read), the template and the target SACS files, filters

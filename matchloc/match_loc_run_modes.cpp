@@ -33,6 +33,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     Scan_Steps steps;
     std::string error;
     bool ok = Plan_Scan_Steps(*p, &steps, &error);
+    count = std::min(count, static_cast<int>(templates.size()));
     if (ok && p->run_flat == 3) ok = Check_Scan_Settings(steps, *p, count, &error);
     if (!ok) {
         Log(" Run stopped: %s\n", error.c_str());
@@ -77,6 +78,11 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         // file of a calendar range can be named.
         Log(" Run stopped: f_naming \"%s\" names no date pattern for scan_start %04d %02d %02d %02d\n",
             p->f_naming.c_str(), p->scan_start.year, p->scan_start.month, p->scan_start.day, p->scan_start.hour);
+        return 0;
+    }
+    count = std::min(count, static_cast<int>(templates.size()));
+    if (count < 1) {
+        Log(" Run stopped: no template to scan with\n");
         return 0;
     }
     // Files numbered above the first number and up to the last, so

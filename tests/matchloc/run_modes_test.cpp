@@ -188,19 +188,26 @@ TEST_F(RunModes, SettingsThatWouldLoopOrScanNothingStopWithOneLine)
         float t_load;
         int count;
         DateTimeRec end;
+        int len_fft;
+        float t_before;
         const char* line;
     };
     const Case cases[] = {
-        {150, 1, Hour(2019, 1, 1, 3),
+        {150, 1, Hour(2019, 1, 1, 3), 4096, 1,
          " Run stopped: t_load= 150.0 s: windows would advance by 50.0 s, not more than their 100 s overlap\n"},
-        {-1, 0, Hour(2019, 1, 1, 3), " Run stopped: no template to scan with\n"},
-        {-1, 1, Hour(2019, 1, 1, 0),
+        {-1, 0, Hour(2019, 1, 1, 3), 4096, 1, " Run stopped: no template to scan with\n"},
+        {-1, 1, Hour(2019, 1, 1, 0), 4096, 1,
          " Run stopped: scan range 2019 01 01 00 to 2019 01 01 00 holds no window of 3600 s\n"},
+        {-1, 1, Hour(2019, 1, 1, 3), 0, 1, " Run stopped: len_fft= 0: the correlation length must be positive\n"},
+        {-1, 1, Hour(2019, 1, 1, 3), 4096, 3600,
+         " Run stopped: windows of 3600.0 s are shorter than the template window of 3603.0 s (t_before + t_after)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         p.t_load = c.t_load;
         p.scan_end = c.end;
+        p.len_fft = c.len_fft;
+        p.t_before = c.t_before;
         job.OpenLog(dir.Path() + "run.log");
         EXPECT_EQ(job.RunTimeWindows(templates, c.count, &p), 0);
         EXPECT_EQ(Log_Text(), c.line);
@@ -259,6 +266,9 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
     EXPECT_EQ(Count(log, "\nBandpass filtering [0.050000, 0.250000]\n"), 3);
     EXPECT_EQ(log.find("hidden"), std::string::npos);
 
+    job.OpenLog(dir.Path() + "run.log");
+    EXPECT_EQ(job.RunFileList(templates, 0, &p), 0);
+    EXPECT_EQ(Log_Text(), " Run stopped: no template to scan with\n");
     job.OpenLog(dir.Path() + "run.log");
     p.scan_start = Hour(2019, 1, 1, 0);
     EXPECT_EQ(job.RunFileList(templates, 1, &p), 0);
