@@ -19,9 +19,9 @@
 // data-set file name the template's file name.
 using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
 
-// One template channel paired with a continuous trace by MatchChannels.
 class Window_Scanner;
 
+// One template channel paired with a continuous trace by MatchChannels.
 struct Channel_Pair {
     std::int16_t continuous = 0;  // trace index in the continuous container
     std::int16_t templ = 0;       // trace index in the template
