@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "earth/earth_layehs.h"
+#include "matchloc/detection_catalogue.h"
 #include "matchloc/match_loc_params.h"
+#include "matchloc/scan_types.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/station.h"
 #include "wavedata/wave_data.h"
@@ -93,12 +95,39 @@ public:
     int MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
                       std::vector<Channel_Pair>* pairs, int* station_count) const;
 
+    // --- window scan
+    // Scans the loaded window `cont` against templates[0 .. count-1]: pairs
+    // each template's channels (MatchChannels), brings the continuous traces
+    // to the templates' sample interval (pairs of another interval are left
+    // out, logged), dithers every continuous sample once by
+    // Random_Uniform(-1e-8, 1e-8), then correlates, stacks over the offset
+    // grids and detects chunk by chunk (Scan_Window_Kernel), logging as it
+    // goes. Each chunk's surviving detections are appended to the catalogue
+    // in path_out as one block; by out_flat and the thresholds it also writes
+    // the mean-correlation, stack and event-waveform files. chn_flag below 1
+    // becomes 7 in *p. Detections are also appended to *found when given.
+    // Returns the pair count of the last template's pairing; 0 when the scan
+    // cannot run (no interval, no start time, a CC threshold not above 0, a
+    // grid the kernel refuses, no memory: logged) or when some chunk's
+    // detections could not be appended (their lines go into the log; the
+    // rest of the window is still scanned).
+    int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
+                   std::vector<DetectedEvent>* found = nullptr);
+    // One window of a detection run: loads the continuous data starting at
+    // `t` (Julian date, LoadContinuous), names the container after its start
+    // "%04d_%02d_%02d_%02d:%02d:%02d", band-passes it when bit 1 of filt_flag
+    // is set and scans it with ScanWindow. Returns 1 when the window had data
+    // and was scanned, 0 when it had none (no file, no trace).
+    int ScanTimeWindow(double t, const Template_Array& templates, MatchLocParams* p,
+                       std::vector<DetectedEvent>* found = nullptr);
+
     // --- shared state
     ZQ_Earth_LayEHS& Model() { return model_; }
     const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
     std::vector<float>& FFTBuffer1() { return fft_buffer1_; }
     std::vector<float>& FFTBuffer2() { return fft_buffer2_; }
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
+    Catalogue_Retry catalogue_retry;  // attempts at the catalogue per chunk, and the wait between them
 
     // Similarity, clustering and differential-time option records join
     // here once those commands exist.
