@@ -166,8 +166,9 @@ public:
     // line when a folder or the list cannot be created or the range cannot
     // be stepped.
     int ExportPairs(const Template_Array& templates, int count, MatchLocParams* p);
-    // The scans the run modes hand their data to; null (the default) logs
-    // that a window was not scanned. Not owned.
+    // The scans the run modes hand their data to instead of the job's own;
+    // null (the default) takes ScanWindow, and logs that a file was not
+    // scanned where the full-grid scan is needed. Not owned.
     Window_Scanner* window_scanner = nullptr;
 
 private:

@@ -62,7 +62,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
             if (window_scanner)
                 window_scanner->ScanWindow(*this, data.get(), templates, count, p);
             else
-                Log(" No window scan linked: %s not scanned\n", data->file_name.c_str());
+                ScanWindow(data.get(), templates, count, p);
             break;
         default: break;
         }

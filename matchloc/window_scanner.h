@@ -1,5 +1,5 @@
-// Where the run modes hand a loaded window or file to be scanned. A job
-// without one logs that the data were not scanned; tests put a recorder here.
+// Where the run modes hand a loaded window or file to be scanned in place of
+// the job's own scans; tests put a recorder here.
 #pragma once
 
 #include "matchloc/match_loc.h"

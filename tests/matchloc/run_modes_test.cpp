@@ -159,6 +159,17 @@ TEST_F(RunModes, ScanModeHandsEachWindowWithDataToTheScan)
     EXPECT_EQ(Count(Log_Text(), "\nBandpass filtering [0.050000, 0.250000]\n"), 2);
 }
 
+TEST_F(RunModes, ScanModeWithoutScannerRunsTheJobsWindowScan)
+{
+    job.window_scanner = nullptr;
+    p.sampl_rate = 50;  // the template's rate
+    p.phase = 1;
+    p.Grid_num_H = p.Grid_num_V = 4;
+    p.scan_end = Hour(2019, 1, 1, 1);
+    EXPECT_EQ(job.RunTimeWindows(templates, 1, &p), 1);
+    EXPECT_NE(Log_Text().find("\nStart scanning 2019_01_01_00:00:00"), std::string::npos);
+}
+
 TEST_F(RunModes, ReportModeOnlyLogs)
 {
     p.run_flat = 2;
