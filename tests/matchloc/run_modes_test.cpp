@@ -250,6 +250,7 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
     std::filesystem::create_directory(files);
     for (const char* name : {"c.sacs", "A.SACS", "b.sacs", ".hidden.sacs"}) Write_Small_Sacs(files + name);
     std::ofstream(files + "d.sacs") << "not a SACS file";
+    std::filesystem::copy_file(std::string(QUORVEL_SHARED_DATA) + "/seed/arclink_full.seed", files + "e.seed");
     std::ofstream(files + "x.txt") << "x";
     std::filesystem::create_directory(files + "sub.sacs");
     p.path_cont = files;
@@ -259,22 +260,23 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
     p.scan_end = Hour(0, 0, 0, 2);
     EXPECT_EQ(job.RunFileList(templates, 1, &p), 2);
     p.scan_start = p.scan_end;
-    p.scan_end = Hour(0, 0, 5, 0);  // 500: beyond the four files
-    EXPECT_EQ(job.RunFileList(templates, 1, &p), 4);
+    p.scan_end = Hour(0, 0, 5, 0);  // 500: beyond the five files
+    EXPECT_EQ(job.RunFileList(templates, 1, &p), 5);
 
-    ASSERT_EQ(recorder.calls.size(), 3u);
+    ASSERT_EQ(recorder.calls.size(), 4u) << Log_Text();
     EXPECT_EQ(recorder.calls[0].name, "A.SACS");
     EXPECT_EQ(recorder.calls[1].name, "b.sacs");
     EXPECT_EQ(recorder.calls[2].name, "c.sacs");
+    EXPECT_EQ(recorder.calls[3].name, "e.seed");
     for (const Scan_Call& c : recorder.calls) {
         EXPECT_TRUE(c.full_grid);
-        EXPECT_EQ(c.traces, 3);
+        EXPECT_EQ(c.traces > 0 && (c.name == "e.seed" || c.traces == 3), true) << c.name << " " << c.traces;
         EXPECT_NEAR(c.delta, 0.1, 1e-6);  // resampled to sampl_rate
     }
     const std::string log = Log_Text();
     EXPECT_NE(log.find("  loading A.SACS OK\n"), std::string::npos);
     EXPECT_NE(log.find("  loading d.sacs failed!\n"), std::string::npos);
-    EXPECT_EQ(Count(log, "\nBandpass filtering [0.050000, 0.250000]\n"), 3);
+    EXPECT_EQ(Count(log, "\nBandpass filtering [0.050000, 0.250000]\n"), 4);
     EXPECT_EQ(log.find("hidden"), std::string::npos);
 
     job.OpenLog(dir.Path() + "run.log");
