@@ -21,6 +21,8 @@
 // data-set file name the template's file name.
 using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
 
+class Window_Scanner;
+
 // One template channel paired with a continuous trace by MatchChannels.
 struct Channel_Pair {
     std::int16_t continuous = 0;  // trace index in the continuous container
@@ -129,6 +131,45 @@ public:
 
     // Similarity, clustering and differential-time option records join
     // here once those commands exist.
+
+    // --- run modes and export
+    // Steps through scan_start .. scan_end (Plan_Scan_Steps; a t_load that
+    // shortens the step also sets p->len_fft), loads each window
+    // (LoadContinuous), names it after its start (Window_Name) and, by
+    // run_flat: 1 writes hour pieces into path_out (Write_Sacs), 2 logs
+    // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
+    // bit 1) and scans it; 4 to 10 nothing. Returns the number of windows
+    // that had data; 0 after one log line when the range or the settings
+    // cannot be scanned.
+    int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
+    // Numbered-file mode (scan_start year below 1900): the files of path_cont
+    // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
+    // numbered above the packed scan_start and up to the packed scan_end are
+    // loaded, resampled, band-passed (bit 1) and scanned on the full grid
+    // one at a time. Returns the number of files counted (up to the last
+    // one scanned); 0 after one log line when there is no template, the
+    // range is empty, the folder unreadable or scan_start a calendar date.
+    int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
+    // "2 SACex": opens "<path_out>ML.log", loads the model (IASPEI91 when
+    // it cannot be read), the template and the target SACS files, filters
+    // them by filt_flag (bit 2 template, bit 1 target), prepares the
+    // template and scans the target with it on the full grid. Returns 1 when
+    // scanned; 0 after a log line when a file cannot be loaded or the
+    // template keeps no trace.
+    int RunTemplateOnFile(const std::string& target, const std::string& templ, MatchLocParams* p);
+    // Export mode (run_flat >= 11): folders "Template/" and "Continue/" and
+    // the list "Template.eqt" in path_out (with run_flat 11 every template's
+    // traces as SAC files and its line in the list; otherwise the list stays
+    // empty), then for every window of the range the continuous traces that
+    // pair with each template as SAC files, logging each pair's file names
+    // and the template's travel-time derivatives. Returns 1; 0 after one log
+    // line when a folder or the list cannot be created or the range cannot
+    // be stepped.
+    int ExportPairs(const Template_Array& templates, int count, MatchLocParams* p);
+    // The scans the run modes hand their data to instead of the job's own;
+    // null (the default) takes ScanWindow, and logs that a file was not
+    // scanned where the full-grid scan is needed. Not owned.
+    Window_Scanner* window_scanner = nullptr;
 
     // --- run sequence
     // One detection run over the parameter file `inp`: reads it, takes the

@@ -1,8 +1,6 @@
 // A detection run from its parameter file to its last log line.
 #include "matchloc/match_loc.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "matchloc/run_settings.h"
@@ -11,25 +9,17 @@
 
 namespace {
 
-// A hair more than a minute: window starts computed in days land on the hour.
-constexpr double kRange_Slack = 0.0007;
-constexpr double kHour = 0.04166666666667;
-
-// The run mode of a run whose templates are loaded and prepared.
+// The run mode of a run whose templates are loaded and prepared; their
+// results are in the log.
 void Run_Mode(CMatchLoc& job, const Template_Array& templates, MatchLocParams* p)
 {
-    // The detection walk over time windows; the other modes join with the
-    // run-mode drivers.
-    if (p->run_flat != 3 || p->f_naming_code == 5) {
-        job.Log("run_flat %d with f_naming \"%s\": this run mode is not available in this build\n", p->run_flat,
-            p->f_naming.c_str());
-        return;
-    }
-    const double step = p->f_naming_code >= 3 ? 1.0 : kHour;
-    const double first = Date_To_JD(p->scan_start, 0.0f);
-    const double end = Date_To_JD(p->scan_end, 0.0f) - step + kRange_Slack;
-    const auto windows = static_cast<long>(std::max(0.0, std::ceil((end - first) / step)));
-    for (long k = 0; k < windows; ++k) job.ScanTimeWindow(first + static_cast<double>(k) * step, templates, p);
+    const int count = p->num_templ;
+    if (p->run_flat >= 11)
+        job.ExportPairs(templates, count, p);
+    else if (p->f_naming_code == 5)
+        job.RunFileList(templates, count, p);
+    else
+        job.RunTimeWindows(templates, count, p);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "matchloc/scan_range.h"
 #include "wavedata/sac_trace_build.h"
 
 namespace {
@@ -88,27 +89,10 @@ int File_Naming_Code(const std::string& f_naming)
     return 5;
 }
 
-bool Run_Fft_Length(int len_fft, int* length, int* use_fft, std::string* error)
-{
-    if (len_fft >= 40) {
-        *length = len_fft;
-        *use_fft = 0;
-        return true;
-    }
-    if (len_fft < 1 || len_fft > kLenFftExponentMax) {
-        *error = Format_Text("len_fft %d: below 40 it is an exponent of 2, which must lie in 1..%d", len_fft,
-                             kLenFftExponentMax);
-        return false;
-    }
-    *length = 1 << len_fft;
-    *use_fft = 1;
-    return true;
-}
-
 bool Fix_Correlation_Length(MatchLocParams* p, std::string* error)
 {
     int length = 0, use_fft = 0;
-    if (!Run_Fft_Length(p->len_fft, &length, &use_fft, error)) return false;
+    if (!Fft_Length_From_Setting(p->len_fft, &length, &use_fft, error)) return false;
     if (use_fft && p->sampl_rate > 0 && p->t_load > 0.0f &&
         p->t_load == static_cast<float>(p->len_fft / p->sampl_rate))
         p->t_load = 0.0f;
@@ -119,11 +103,8 @@ bool Fix_Correlation_Length(MatchLocParams* p, std::string* error)
 
 bool Check_Run_Settings(const MatchLocParams& p, std::string* error)
 {
-    if (Time_Stepped(p) && p.t_load > 0.0f && p.t_load <= 200.0f) {
-        *error = Format_Text("t_load %.1f s steps the windows by %.1f s; it must be above 200 s (or not given)",
-                             D(p.t_load), D(p.t_load) - 100.0);
-        return false;
-    }
+    Scan_Steps steps;
+    if (Time_Stepped(p) && !Plan_Scan_Steps(p, &steps, error)) return false;
     if (!Scanning(p)) return true;
     if (!(D(p.t_before) + D(p.t_after) > 0.0)) {
         *error = Format_Text("t_before %f + t_after %f: the template window must be longer than 0 s", D(p.t_before),

@@ -8,10 +8,6 @@
 
 #include "matchloc/match_loc_params.h"
 
-// Exponents of len_fft a run accepts: 2 to 2^26 samples (a 256 MB buffer
-// already); 0, a negative value and 27..39 are no power of two it can use.
-constexpr int kLenFftExponentMax = 26;
-
 // Reads an hour text into *t: "%d %d %d %d" when its fifth character is a
 // blank, else "%4d%2d%2d%2d". Year, month, day and hour take the values read
 // in order; those that cannot be read (and all of them for a null, empty or
@@ -31,24 +27,20 @@ std::string Parameter_Echo(const MatchLocParams& p);
 // none of them 5.
 int File_Naming_Code(const std::string& f_naming);
 
-// Correlation length of the run from the file's len_fft: below 40 an
-// exponent n of 1..kLenFftExponentMax (2^n samples, *use_fft 1), from 40 on
-// a sample count (*use_fft 0). Returns true with both set; false with
-// *error for a value that is neither (outputs untouched).
-bool Run_Fft_Length(int len_fft, int* length, int* use_fft, std::string* error);
-
 // The correlation length of the run in *p: len_fft and use_fft as
-// Run_Fft_Length gives them. A t_load the reader derived from an exponent
+// Fft_Length_From_Setting gives them. A t_load the reader derived from an exponent
 // (exponent / sampl_rate, 1 s at 10 samples per second for 14) is no
 // window length and becomes 0, as it is at higher rates. Returns false with
-// *error (and *p untouched) for a len_fft Run_Fft_Length refuses.
+// *error (and *p untouched) for a len_fft Fft_Length_From_Setting refuses.
 bool Fix_Correlation_Length(MatchLocParams* p, std::string* error);
 
-// The settings the run's mode needs, checked before anything is loaded: a
-// t_load that steps the windows by 100 s or less (0 < t_load <= 200) for the
-// time-stepped modes; for the scanning modes a positive template window
-// (t_before + t_after), grid counts of at least 1, non-negative finite grid
-// half-widths, CC thresholds above 0 and a finite SNR threshold. Uses
-// run_flat and f_naming_code. Returns true when they hold; false with
-// *error naming the setting.
+// The settings the run's mode needs, checked before anything is loaded:
+// for the time-stepped modes (run_flat 11 and up, or f_naming_code 1..4) a
+// plan of the windows (Plan_Scan_Steps: the rate, a t_load that steps by
+// more than 100 s, a range that holds a window); for the scanning modes
+// (run_flat 3, or f_naming_code 5 below run_flat 11) a positive template
+// window (t_before + t_after), grid counts of at least 1, non-negative
+// finite grid half-widths, CC thresholds above 0 and a finite SNR
+// threshold. Returns true when they hold; false with *error naming the
+// setting.
 bool Check_Run_Settings(const MatchLocParams& p, std::string* error);

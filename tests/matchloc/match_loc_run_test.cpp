@@ -61,32 +61,12 @@ TEST(RunSettings, HourTextsOverrideWhatTheyCanRead)
     EXPECT_EQ(t.year, 1999);
 }
 
-TEST(RunSettings, NamingCodesAndCorrelationLengths)
+TEST(RunSettings, NamingCodesAndCorrelationLength)
 {
     const std::pair<const char*, int> codes[] = {
         {"YYYY_MM_DD_HH.sta", 1}, {"YYYYMMDDHH.sta", 2}, {"YYYY_MM_DD.nt", 3},
         {"YYYYMMDD", 4},          {"event.nt", 5},       {"", 5}};
     for (const auto& [naming, code] : codes) EXPECT_EQ(File_Naming_Code(naming), code) << naming;
-
-    struct Length {
-        int setting, length, use_fft;
-        bool ok;
-    };
-    const Length lengths[] = {{14, 16384, 1, true}, {1, 2, 1, true},     {26, 1 << 26, 1, true},
-                              {3000, 3000, 0, true}, {40, 40, 0, true},  {0, 0, 0, false},
-                              {27, 0, 0, false},     {39, 0, 0, false},  {-5, 0, 0, false}};
-    for (const Length& c : lengths) {
-        int length = -1, use_fft = -1;
-        std::string error;
-        EXPECT_EQ(Run_Fft_Length(c.setting, &length, &use_fft, &error), c.ok) << c.setting;
-        if (c.ok) {
-            EXPECT_EQ(length, c.length) << c.setting;
-            EXPECT_EQ(use_fft, c.use_fft) << c.setting;
-        } else {
-            EXPECT_EQ(length, -1);
-            EXPECT_NE(error.find("len_fft " + std::to_string(c.setting)), std::string::npos) << error;
-        }
-    }
 
     // The reader turns an exponent into t_load = exponent / rate: 1 s at 10
     // samples per second. That is no window length and is dropped.
@@ -297,9 +277,34 @@ TEST_F(RunSequence, ModelThatCannotBeReadFallsBackToIaspei91)
     const std::string log = Read_Text(Log_Path());
     EXPECT_NE(log.find("faile to load " + missing + ", IASPEI91 is used\nStarted: "), std::string::npos) << log;
     EXPECT_EQ(job.Model().GetLayerCount(), 21);
-    // run_flat 2 loads no template.
+    // run_flat 2 loads no template; the hour walk still looks for data.
     EXPECT_EQ(log.find("Load templates"), std::string::npos);
+    EXPECT_NE(log.find("\nPath of waveform files: "), std::string::npos);
     EXPECT_NE(log.find("Ended: "), std::string::npos);
+}
+
+TEST_F(RunSequence, RunModesByRunFlatAndFileNaming)
+{
+    // Export from run_flat 11; a naming without date pattern goes to the
+    // numbered files, which need a range of numbers.
+    {
+        auto lines = Lines();
+        lines["25"] = "run_flat= 11";
+        CMatchLoc job;
+        ASSERT_EQ(job.Run(Write_Inp(lines), "2019010100", "2019010101"), 1);
+        EXPECT_TRUE(std::filesystem::exists(out.Path() + "out/Template.eqt"));
+        EXPECT_FALSE(std::filesystem::exists(out.Path() + "out/ML_detect.eqt"));
+    }
+    {
+        auto lines = Lines();
+        lines["05"] = "f_naming= event.nt";
+        CMatchLoc job;
+        ASSERT_EQ(job.Run(Write_Inp(lines), "2019010100", "2019010101"), 1);
+        const std::string log = Read_Text(Log_Path());
+        EXPECT_NE(log.find(" Run stopped: f_naming \"event.nt\" names no date pattern for scan_start 2019 01 01 00\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(RunSequence, RefusedSettingsStopWithOneLine)
@@ -309,12 +314,14 @@ TEST_F(RunSequence, RefusedSettingsStopWithOneLine)
         const char* key;
         const char* line;
         const char* reason;
+        const char* to = "2019010101";
     };
     const Case cases[] = {
-        {"exponent 0", "15", "len_fft= 0", "len_fft 0: below 40 it is an exponent of 2"},
-        {"exponent 31", "15", "len_fft= 31", "len_fft 31: below 40"},
-        {"negative length", "15", "len= -3000", "len_fft -3000: below 40"},
-        {"t_load steps by 50 s", "15", "len_fft= 14 t_load= 150", "t_load 150.0 s steps the windows by 50.0 s"},
+        {"exponent 0", "15", "len_fft= 0", "len_fft= 0: an exponent must lie in 1..26"},
+        {"exponent 31", "15", "len_fft= 31", "len_fft= 31: an exponent"},
+        {"negative length", "15", "len= -3000", "len_fft= -3000: an exponent"},
+        {"t_load steps by 50 s", "15", "len_fft= 14 t_load= 150", "t_load= 150.0 s: windows would advance by 50.0 s"},
+        {"range without a window", "15", "len_fft= 14", "holds no window", "2019010100"},
         {"no horizontal grid", "22", "Grid_num_H= 0", "Grid_num_H 0, Grid_num_V 20: each must be at least 1"},
         {"no vertical grid", "24", "Grid_num_V= -1", "Grid_num_H 20, Grid_num_V -1"},
         {"threshold 0", "19", "CCmi= 0 0.6 0.8", "CCmi 0.000000,0.600000,0.800000: each threshold must be above 0"},
@@ -326,11 +333,11 @@ TEST_F(RunSequence, RefusedSettingsStopWithOneLine)
         lines[c.key] = c.line;
         CMatchLoc job;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(job.Run(Write_Inp(lines), "2019010100", "2019010101"), 0);
+        EXPECT_EQ(job.Run(Write_Inp(lines), "2019010100", c.to), 0);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        const std::string log = Read_Text(Log_Path());
+        const std::string log = Read_Text(out.Path() + "out/ML_2019010100_" + c.to + ".log");
         const std::size_t at = log.find("Run not started: ");
         ASSERT_NE(at, std::string::npos) << log;
         EXPECT_NE(log.find(c.reason, at), std::string::npos) << log;
