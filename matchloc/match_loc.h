@@ -179,7 +179,7 @@ public:
     // with the parameter echo, fixes the correlation length (an exponent
     // below 40 becomes 2^n with FFT correlation), derives f_naming_code,
     // loads the velocity model (IASPEI91 when the file cannot be read,
-    // logged), loads and prepares the templates (run_flat above 2),
+    // logged with the reason), loads and prepares the templates (run_flat above 2),
     // band-passes and cuts them (bit 2 of filt_flag; saved as SACS when
     // out_flat > 3) and hands them to the run mode; "Started:" and "Ended:"
     // lines with the local time. Returns 1 when the run went through (its

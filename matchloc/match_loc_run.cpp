@@ -55,18 +55,19 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
         return 0;
     };
     if (!Fix_Correlation_Length(&p, &error)) return refuse(error);
+    p.f_naming_code = File_Naming_Code(p.f_naming);
+    if (!Check_Run_Settings(p, &error)) return refuse(error);
     fft_buffer1_.clear();
     fft_buffer2_.clear();
     if (p.use_fft) {
         fft_buffer1_.assign(static_cast<std::size_t>(p.len_fft), 0.0f);
         fft_buffer2_.assign(static_cast<std::size_t>(p.len_fft) + 2, 0.0f);
     }
-    p.f_naming_code = File_Naming_Code(p.f_naming);
-    if (!Check_Run_Settings(p, &error)) return refuse(error);
 
-    if (!model_.LoadModel(p.velmod_1D)) {
+    if (!model_.LoadModel(p.velmod_1D, &error)) {
         model_.SetIASPEI91();
         Log("faile to load %s, IASPEI91 is used\n", p.velmod_1D.c_str());
+        if (!error.empty()) Log(" %s\n", error.c_str());
     }
     Log("Started: %s\n", Now_Text(0).c_str());
 

@@ -275,7 +275,7 @@ TEST_F(RunSequence, ModelThatCannotBeReadFallsBackToIaspei91)
     CMatchLoc job;
     ASSERT_EQ(job.Run(Write_Inp(lines), "2019010100", "2019010101"), 1);
     const std::string log = Read_Text(Log_Path());
-    EXPECT_NE(log.find("faile to load " + missing + ", IASPEI91 is used\nStarted: "), std::string::npos) << log;
+    EXPECT_NE(log.find("faile to load " + missing + ", IASPEI91 is used\n " + "cannot open " + missing), std::string::npos) << log;
     EXPECT_EQ(job.Model().GetLayerCount(), 21);
     // run_flat 2 loads no template; the hour walk still looks for data.
     EXPECT_EQ(log.find("Load templates"), std::string::npos);
