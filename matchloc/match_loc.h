@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "earth/earth_layehs.h"
+#include "matchloc/detection_catalogue.h"
 #include "matchloc/match_loc_params.h"
+#include "matchloc/scan_types.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/station.h"
 #include "wavedata/wave_data.h"
@@ -18,6 +20,8 @@
 // A detection run's templates: one SACS container per loaded template, its
 // data-set file name the template's file name.
 using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
+
+class Window_Scanner;
 
 // One template channel paired with a continuous trace by MatchChannels.
 struct Channel_Pair {
@@ -91,15 +95,100 @@ public:
     int MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
                       std::vector<Channel_Pair>* pairs, int* station_count) const;
 
+    // --- window scan
+    // Scans the loaded window `cont` against templates[0 .. count-1]: pairs
+    // each template's channels (MatchChannels), brings the continuous traces
+    // to the templates' sample interval (pairs of another interval are left
+    // out, logged), dithers every continuous sample once by
+    // Random_Uniform(-1e-8, 1e-8), then correlates, stacks over the offset
+    // grids and detects chunk by chunk (Scan_Window_Kernel), logging as it
+    // goes. Each chunk's surviving detections are appended to the catalogue
+    // in path_out as one block; by out_flat and the thresholds it also writes
+    // the mean-correlation, stack and event-waveform files. chn_flag below 1
+    // becomes 7 in *p. Detections are also appended to *found when given.
+    // Returns the pair count of the last template's pairing; 0 when the scan
+    // cannot run (no interval, no start time, a CC threshold not above 0, a
+    // grid the kernel refuses, no memory: logged) or when some chunk's
+    // detections could not be appended (their lines go into the log; the
+    // rest of the window is still scanned).
+    int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
+                   std::vector<DetectedEvent>* found = nullptr);
+    // One window of a detection run: loads the continuous data starting at
+    // `t` (Julian date, LoadContinuous), names the container after its start
+    // "%04d_%02d_%02d_%02d:%02d:%02d", band-passes it when bit 1 of filt_flag
+    // is set and scans it with ScanWindow. Returns 1 when the window had data
+    // and was scanned, 0 when it had none (no file, no trace).
+    int ScanTimeWindow(double t, const Template_Array& templates, MatchLocParams* p,
+                       std::vector<DetectedEvent>* found = nullptr);
+
     // --- shared state
     ZQ_Earth_LayEHS& Model() { return model_; }
     const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
     std::vector<float>& FFTBuffer1() { return fft_buffer1_; }
     std::vector<float>& FFTBuffer2() { return fft_buffer2_; }
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
+    Catalogue_Retry catalogue_retry;  // attempts at the catalogue per chunk, and the wait between them
 
     // Similarity, clustering and differential-time option records join
     // here once those commands exist.
+
+    // --- run modes and export
+    // Steps through scan_start .. scan_end (Plan_Scan_Steps; a t_load that
+    // shortens the step also sets p->len_fft), loads each window
+    // (LoadContinuous), names it after its start (Window_Name) and, by
+    // run_flat: 1 writes hour pieces into path_out (Write_Sacs), 2 logs
+    // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
+    // bit 1) and scans it; 4 to 10 nothing. Returns the number of windows
+    // that had data; 0 after one log line when the range or the settings
+    // cannot be scanned.
+    int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
+    // Numbered-file mode (scan_start year below 1900): the files of path_cont
+    // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
+    // numbered above the packed scan_start and up to the packed scan_end are
+    // loaded, resampled, band-passed (bit 1) and scanned on the full grid
+    // one at a time. Returns the number of files counted (up to the last
+    // one scanned); 0 after one log line when there is no template, the
+    // range is empty, the folder unreadable or scan_start a calendar date.
+    int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
+    // "2 SACex": opens "<path_out>ML.log", loads the model (IASPEI91 when
+    // it cannot be read), the template and the target SACS files, filters
+    // them by filt_flag (bit 2 template, bit 1 target), prepares the
+    // template and scans the target with it on the full grid. Returns 1 when
+    // scanned; 0 after a log line when a file cannot be loaded or the
+    // template keeps no trace.
+    int RunTemplateOnFile(const std::string& target, const std::string& templ, MatchLocParams* p);
+    // Export mode (run_flat >= 11): folders "Template/" and "Continue/" and
+    // the list "Template.eqt" in path_out (with run_flat 11 every template's
+    // traces as SAC files and its line in the list; otherwise the list stays
+    // empty), then for every window of the range the continuous traces that
+    // pair with each template as SAC files, logging each pair's file names
+    // and the template's travel-time derivatives. Returns 1; 0 after one log
+    // line when a folder or the list cannot be created or the range cannot
+    // be stepped.
+    int ExportPairs(const Template_Array& templates, int count, MatchLocParams* p);
+    // The scans the run modes hand their data to instead of the job's own;
+    // null (the default) takes ScanWindow, and logs that a file was not
+    // scanned where the full-grid scan is needed. Not owned.
+    Window_Scanner* window_scanner = nullptr;
+
+    // --- run sequence
+    // One detection run over the parameter file `inp`: reads it, takes the
+    // start and end hour from `from` and `to` when they can be read ("YYYY
+    // MM DD HH" when the fifth character is a blank, else "YYYYMMDDHH"; null
+    // or empty keeps the file's), opens the log "<path_out>ML_<start>_<end>.log"
+    // with the parameter echo, fixes the correlation length (an exponent
+    // below 40 becomes 2^n with FFT correlation), derives f_naming_code,
+    // loads the velocity model (IASPEI91 when the file cannot be read,
+    // logged with the reason), loads and prepares the templates (run_flat above 2),
+    // band-passes and cuts them (bit 2 of filt_flag; saved as SACS when
+    // out_flat > 3) and hands them to the run mode; "Started:" and "Ended:"
+    // lines with the local time. Returns 1 when the run went through (its
+    // outcome is in the log and the output files); 0 when it could not
+    // start: the parameter file unreadable or a setting refused. The reason
+    // is then one line on standard error, and in the log once it is open.
+    int Run(const std::string& inp, const char* from, const char* to);
+    // Closes the log, keeping its path; nothing when none is open.
+    void CloseLog();
 
     // --- full-grid scan
     // Scans the whole continuous data set `cont` in one pass against the

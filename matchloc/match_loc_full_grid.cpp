@@ -301,7 +301,7 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
             lines += line;
             written.emplace_back(&e, entry);
         }
-        if (!lines.empty() && !Append_Catalogue_Lines(path, p->time_zone, lines, &error)) {
+        if (!lines.empty() && !Append_Catalogue_Lines(path, p->time_zone, lines, &error, catalogue_retry)) {
             Log(" %s\n", error.c_str());
             FlushLog();
             return 0;

@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev
+  qt6-base-dev
   libfftw3-dev
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy

@@ -1,0 +1,47 @@
+// The command-line argument of an unattended detection run:
+// "<parameter file>;<start hour>;<end hour>;" as one argument.
+#pragma once
+
+#include <string>
+
+struct Run_Argument {
+    bool run = false;   // a run argument was found
+    std::string inp;    // parameter-file path
+    std::string from;   // start hour text, "" when not given
+    std::string to;     // end hour text, "" when not given
+};
+
+// Splits one argument at its ';'. Not a run when it holds no ';' or begins
+// with one. The start and end fields end at the next ';' or at the end of
+// the text (a missing ';' leaves the later fields empty); text after the
+// third ';' is ignored. Fields are kept whole, blanks included.
+inline Run_Argument Split_Run_Argument(const std::string& arg)
+{
+    Run_Argument r;
+    const std::size_t p = arg.find(';');
+    if (p == std::string::npos || p == 0) return r;
+    r.run = true;
+    r.inp = arg.substr(0, p);
+    std::size_t at = p + 1;
+    auto field = [&](std::string* out) {
+        if (at > arg.size()) return;
+        const std::size_t end = arg.find(';', at);
+        *out = arg.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? arg.size() + 1 : end + 1;
+    };
+    field(&r.from);
+    field(&r.to);
+    return r;
+}
+
+// The run argument of a command line: the first argument that is not a
+// switch (only '-' starts one; '/' starts an absolute path), split by
+// Split_Run_Argument. Not a run when there is no such argument.
+inline Run_Argument Parse_Run_Argument(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i] || argv[i][0] == '-') continue;
+        return Split_Run_Argument(argv[i]);
+    }
+    return {};
+}

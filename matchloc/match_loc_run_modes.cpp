@@ -1,0 +1,173 @@
+// The drivers that walk a detection run's data: time windows, numbered
+// files, and one chosen file scanned with one chosen template ("2 SACex").
+#include <algorithm>
+
+#include "matchloc/match_loc.h"
+#include "matchloc/scan_range.h"
+#include "matchloc/window_scanner.h"
+#include "signal/paths.h"
+#include "wavedata/align_start_time.h"
+#include "wavedata/seed_reader.h"
+#include "wavedata/write_sacs.h"
+
+namespace {
+
+int Longest_Trace(const ZQ_WaveData& data)
+{
+    int n = 0;
+    for (int i = 0; i < data.GetTraceCount(); ++i) n = std::max(n, data.GetTrace(i)->GetSampleCount());
+    return n;
+}
+
+void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p)
+{
+    if (!(p.filt_flag & 1)) return;
+    job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
+    data.BandPass(p.filter_fl, p.filter_fh);
+}
+
+}  // namespace
+
+int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p)
+{
+    Scan_Steps steps;
+    std::string error;
+    bool ok = Plan_Scan_Steps(*p, &steps, &error);
+    count = std::min(count, static_cast<int>(templates.size()));
+    if (ok && p->run_flat == 3) ok = Check_Scan_Settings(steps, *p, count, &error);
+    if (!ok) {
+        Log(" Run stopped: %s\n", error.c_str());
+        return 0;
+    }
+    if (steps.load_sets_step) p->len_fft = steps.len_fft;
+
+    int windows = 0;
+    for (int k = 0; k < steps.count; ++k) {
+        std::unique_ptr<ZQ_WaveData> data = LoadContinuous(Window_Start(steps, k), p);
+        FlushLog();
+        if (!data || data->GetTraceCount() == 0) continue;
+        data->file_name = Window_Name(*data);
+        Log("%s\n", Now_Text(0).c_str());
+        switch (p->run_flat) {
+        case 1: {
+            int piece = 0;
+            for (const int first : Hour_Piece_Starts(Longest_Trace(*data), p->sampl_rate, &piece))
+                if (Write_Sacs(p->path_out, data.get(), first, piece, -1, true, false) != 0)
+                    Log(" Hour piece of %s from sample %d not written\n", data->file_name.c_str(), first);
+            break;
+        }
+        case 2: Log("\n Detecting events [in construction]\n"); break;
+        case 3:
+            Band_Pass_Continuous(*this, *data, *p);
+            if (window_scanner)
+                window_scanner->ScanWindow(*this, data.get(), templates, count, p);
+            else
+                ScanWindow(data.get(), templates, count, p);
+            break;
+        default: break;
+        }
+        ++windows;
+    }
+    return windows;
+}
+
+int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocParams* p)
+{
+    if (p->scan_start.year >= 1900) {
+        // Only runs whose f_naming holds no date pattern come here, so no
+        // file of a calendar range can be named.
+        Log(" Run stopped: f_naming \"%s\" names no date pattern for scan_start %04d %02d %02d %02d\n",
+            p->f_naming.c_str(), p->scan_start.year, p->scan_start.month, p->scan_start.day, p->scan_start.hour);
+        return 0;
+    }
+    count = std::min(count, static_cast<int>(templates.size()));
+    if (count < 1) {
+        Log(" Run stopped: no template to scan with\n");
+        return 0;
+    }
+    // Files numbered above the first number and up to the last, so
+    // consecutive ranges (0-500, 500-1000) share no file.
+    const int first = Packed_File_Number(p->scan_start);
+    const int last = Packed_File_Number(p->scan_end);
+    if (last <= first) {
+        Log(" Run stopped: numbered range %d to %d holds no file\n", first, last);
+        return 0;
+    }
+    std::string error;
+    const std::vector<std::string> names = Numbered_Files(p->path_cont, &error);
+    if (!error.empty()) {
+        Log(" Run stopped: %s\n", error.c_str());
+        return 0;
+    }
+    const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;
+    const int begin = std::clamp(first, 0, static_cast<int>(names.size()));
+    const int end = std::clamp(last, 0, static_cast<int>(names.size()));
+    for (int i = begin; i < end; ++i) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        Log("  loading %s ", name.c_str());
+        const bool seed = Ends_With_NoCase(name, "SEED") != 0;
+        std::unique_ptr<ZQ_WaveData> data;
+        if (seed)
+            data = std::make_unique<ZQ_WaveDataSeed>();
+        else
+            data = std::make_unique<ZQ_WaveDataSAC_Ex>();
+        if (!data->LoadFile(p->path_cont + name, 1)) {
+            Log("failed!\n");
+            if (!data->LastError().empty()) Log("\t%s\n", data->LastError().c_str());
+            continue;
+        }
+        Log("OK\n");
+        data->file_name = name;
+        if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);
+        data->Resample(interval);
+        Band_Pass_Continuous(*this, *data, *p);
+        if (window_scanner)
+            window_scanner->ScanWindowFullGrid(*this, data.get(), templates, count, p);
+        else
+            Log(" No window scan linked: %s not scanned\n", name.c_str());
+    }
+    return end;
+}
+
+int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& templ, MatchLocParams* p)
+{
+    Template_Array templates;
+    templates.push_back(std::make_unique<ZQ_WaveDataSAC_Ex>());
+    ZQ_WaveDataSAC_Ex data;
+    OpenLog(p->path_out + "ML.log");
+    if (!Model().LoadModel(p->velmod_1D)) {
+        Model().SetIASPEI91();
+        Log("faile to load %s, IASPEI91 is used\n", p->velmod_1D.c_str());
+    }
+    ZQ_WaveDataSAC_Ex& t = *templates[0];
+    for (auto [container, path] : {std::pair<ZQ_WaveData*, const std::string*>{&t, &templ}, {&data, &target}}) {
+        if (container->LoadFile(*path, 1) && container->GetTraceCount() > 0) continue;
+        Log("  loading %s failed!\n", path->c_str());
+        if (!container->LastError().empty()) Log("\t%s\n", container->LastError().c_str());
+        return 0;
+    }
+    t.file_name = Path_Title(templ, 0);
+    data.file_name = Path_Title(target, 0);
+    const double fl = static_cast<double>(p->filter_fl), fh = static_cast<double>(p->filter_fh);
+    if (p->filt_flag & 2) {
+        Log("\nStart bandpass filtering [%f, %f] to template waveforms %s\n", fl, fh, Now_Text(0).c_str());
+        t.BandPass(p->filter_fl, p->filter_fh);
+        t.UpdateStats(false);
+    }
+    if (p->filt_flag & 1) {
+        Log("\nStart bandpass filtering [%f, %f] to target waveforms %s\n", fl, fh, Now_Text(0).c_str());
+        data.BandPass(p->filter_fl, p->filter_fh);
+        data.UpdateStats(false);
+    }
+    t.SortStations(2);
+    if (PrepareTemplate(&t, p) < 1) {
+        Log("  template %s keeps no trace to scan with\n", templ.c_str());
+        return 0;
+    }
+    if (!window_scanner) {
+        Log(" No window scan linked: %s not scanned\n", data.file_name.c_str());
+        return 0;
+    }
+    window_scanner->ScanWindowFullGrid(*this, &data, templates, 1, p);
+    return 1;
+}

@@ -1,0 +1,67 @@
+// How a detection run walks its data: window starts of the time-stepped
+// modes, hour pieces of the cutting mode, numbered files, window names, and
+// the settings checks that keep a run from looping or scanning nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "matchloc/match_loc_params.h"
+#include "wavedata/wave_data.h"
+
+// The windows of a time-stepped run.
+struct Scan_Steps {
+    double first = 0.0;           // Julian date (zone 0) of the first window start
+    double end = 0.0;             // windows start while t < end
+    double step = 0.0;            // days between window starts
+    int count = 0;                // number of windows
+    float window_seconds = 0.0f;  // seconds each window loads: t_load when positive, else the step
+    bool load_sets_step = false;  // t_load shortened the step
+    int len_fft = 0;              // sampl_rate * t_load when load_sets_step, else p.len_fft
+};
+
+// Plans the windows of scan_start .. scan_end (zone 0): a day per window for
+// f_naming_code 3 and up, else an hour; a positive t_load shorter than that
+// makes windows of t_load seconds that overlap by 100 s, started while they
+// begin more than 100 s before scan_end, so they cover the whole range.
+// Returns true with *steps filled; false with *error naming the fault when
+// sampl_rate is not positive, t_load would step by 100 s or less (t_load of
+// 200 s or less), its sample count does not fit, or the range holds no
+// window or more than ten million.
+bool Plan_Scan_Steps(const MatchLocParams& p, Scan_Steps* steps, std::string* error);
+// Start (Julian date) of window k of a plan.
+double Window_Start(const Scan_Steps& steps, int k);
+
+// Settings a scanning mode needs beyond the plan: templates to scan with, a
+// positive len_fft, and windows at least as long as the template window
+// (t_before + t_after). Returns true when they hold; false with *error.
+bool Check_Scan_Settings(const Scan_Steps& steps, const MatchLocParams& p, int template_count,
+                         std::string* error);
+
+// FFT length of a run from the file's len_fft: below 40 an exponent n of
+// 1..26 (2^n samples, *use_fft 1), from 40 on a sample count (*use_fft 0).
+// Returns true with both set; false with *error for an exponent out of range
+// (outputs untouched).
+bool Fft_Length_From_Setting(int setting, int* length, int* use_fft, std::string* error);
+
+// First samples of the hour pieces of a window whose longest trace has
+// `max_npts` samples: pieces of rate * 3700 samples every rate * 3600, while
+// the start lies below max_npts - piece / 4. *piece gets the piece length.
+// Empty when the rate is not positive or a piece would not fit an int.
+std::vector<int> Hour_Piece_Starts(int max_npts, int sampl_rate, int* piece);
+
+// year * 1000000 + month * 10000 + day * 100 + hour: the number a range
+// text like "0000 00 05 00" (500) gives in numbered-file mode.
+int Packed_File_Number(const DateTimeRec& t);
+// Names of `folder` that numbered-file mode counts, in sorted order: files
+// (no folders, no dot-names) ending in "SACS" or "SEED", any case. An
+// unreadable folder gives an empty list and *error naming it.
+std::vector<std::string> Numbered_Files(const std::string& folder, std::string* error);
+
+// Start of a data set from its general header: ACQUISITION_DATE read with
+// "%4d/%2d/%2d", ACQUISITION_TIME with "%2d:%2d:%f", and with positive
+// microseconds the seconds floor(seconds) + microseconds * 1e-6. Returns
+// false (fields read so far kept, others 0) when either text is unreadable.
+bool Data_Start_Time(const ZQ_WaveData& data, DateTimeRec* t);
+// "%04d_%02d_%02d_%02d:%02d:%02d" of the data set's start, whole seconds.
+std::string Window_Name(const ZQ_WaveData& data);

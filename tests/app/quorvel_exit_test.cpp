@@ -1,0 +1,84 @@
+// The quorvel program's exit status and messages, started as a launcher
+// starts it: the run argument as one argv element, no shell.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+Outcome Start(const std::vector<std::string>& args, const std::string& folder)
+{
+    const std::string err_path = folder + "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(QUORVEL_APP)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Outcome out;
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, QUORVEL_APP, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(started, 0);
+    if (started != 0) return out;
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err_path);
+    std::stringstream s;
+    s << in.rdbuf();
+    out.err = s.str();
+    return out;
+}
+
+TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
+{
+    Temp_Dir dir;
+    const std::string folder = dir.Path() + "my runs/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(dir.Path() + "out");
+    // A run that only walks the hours (run_flat 2): no data needed. Only
+    // the parameter file's own path holds blanks: its fields are one word.
+    const std::string inp = folder + "Match Loc.inp";
+    std::ofstream(inp) << "path_templ= none/\npath_cont= none/\npath_out= " << dir.Path()
+                       << "out/\n1D_velmod= none.txt\nf_naming= YYYYMMDDHH.sta\nscan_start= 2019 01 01 00\n"
+                          "scan_end= 2019 01 01 02\nnum_templ= 1\nchn_flag= 7\nphase= 2\nsampl_rate= 10\n"
+                          "filter_fl= 1\nfilter_fh= 4\nfilt_flag= 0\nlen_fft= 14\nt_before= 1\nt_after= 4\n"
+                          "t_mask= 3\nCCmi= 0.5\nSNRmi= 3\nSearch R_H= 2\nGrid_num_H= 4\nSearch R_V= 2\n"
+                          "Grid_num_V= 4\nrun_flat= 2\nout_flat= 3\ntime_zone= 0\ntz_seed_fn= 0\nMmi=0, Mmx=8\n";
+
+    const Outcome none = Start({}, dir.Path());
+    EXPECT_NE(none.status, 0);
+    EXPECT_NE(none.err.find("the dialog is not built yet"), std::string::npos) << none.err;
+
+    const Outcome ran = Start({"-v", inp + ";2019 01 01 00;2019010101;"}, dir.Path());
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "out/ML_2019010100_2019010101.log"));
+
+    const Outcome missing = Start({folder + "missing.inp;2019010100;2019010101;"}, dir.Path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find(folder + "missing.inp"), std::string::npos) << missing.err;
+
+    const Outcome refused = Start({inp + ";2019010102;2019010100;"}, dir.Path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("holds no window"), std::string::npos) << refused.err;
+}
+
+}  // namespace
