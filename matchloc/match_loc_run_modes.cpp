@@ -124,7 +124,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         if (window_scanner)
             window_scanner->ScanWindowFullGrid(*this, data.get(), templates, count, p);
         else
-            Log(" No window scan linked: %s not scanned\n", name.c_str());
+            ScanWindowFullGrid(data.get(), templates, count, p);
     }
     return end;
 }
@@ -164,10 +164,9 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
         Log("  template %s keeps no trace to scan with\n", templ.c_str());
         return 0;
     }
-    if (!window_scanner) {
-        Log(" No window scan linked: %s not scanned\n", data.file_name.c_str());
-        return 0;
-    }
-    window_scanner->ScanWindowFullGrid(*this, &data, templates, 1, p);
+    if (window_scanner)
+        window_scanner->ScanWindowFullGrid(*this, &data, templates, 1, p);
+    else
+        ScanWindowFullGrid(&data, templates, 1, p);
     return 1;
 }
