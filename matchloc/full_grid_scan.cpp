@@ -10,11 +10,8 @@
 #include <new>
 #include <unordered_map>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "matchloc/correlation_trace.h"
+#include "matchloc/scan_threads.h"
 
 namespace {
 
@@ -32,27 +29,6 @@ constexpr double kRow_Budget = 1024.0 * 1024 * 1024;
 // Detections closer than this (s) are one event.
 constexpr float kMerge_Seconds = 5.0f;
 
-int Thread_Count(const Scan_Settings& s)
-{
-#ifdef _OPENMP
-    return s.threads > 0 ? s.threads : omp_get_max_threads();
-#else
-    (void)s;
-    return 1;
-#endif
-}
-
-double Seconds_Since(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
-
 float Ratio(const float* stack, int j, int first, int last)
 {
     const float noise = Mean_Abs(first, last, stack);
@@ -63,24 +39,24 @@ bool Check(const Scan_Settings& s, const std::vector<Scan_Template>& templates,
            const std::vector<Continuous_Channel>& channels, std::string* error)
 {
     const int F = s.window;
-    if (F < 1) return Fail(error, "template window below one sample");
-    if (!(s.delta > 0.0) || !std::isfinite(s.delta)) return Fail(error, "sample interval not positive");
-    if (s.Grid_num_H < 1 || s.Grid_num_V < 1) return Fail(error, "grid count below 1");
+    if (F < 1) return Scan_Fail(error, "template window below one sample");
+    if (!(s.delta > 0.0) || !std::isfinite(s.delta)) return Scan_Fail(error, "sample interval not positive");
+    if (s.Grid_num_H < 1 || s.Grid_num_V < 1) return Scan_Fail(error, "grid count below 1");
     const long long side = 2LL * s.Grid_num_H + 1;
-    if (side * side * (2LL * s.Grid_num_V + 1) > kMax_Nodes) return Fail(error, "grid of more than 2^24 nodes");
+    if (side * side * (2LL * s.Grid_num_V + 1) > kMax_Nodes) return Scan_Fail(error, "grid of more than 2^24 nodes");
     if (!(s.R_H >= 0.0f) || !(s.R_V >= 0.0f) || !std::isfinite(s.R_H) || !std::isfinite(s.R_V))
-        return Fail(error, "grid half-width not a finite value of 0 or more");
+        return Scan_Fail(error, "grid half-width not a finite value of 0 or more");
     for (const Scan_Template& t : templates)
         for (const Template_Channel& c : t.channels) {
-            if (static_cast<int>(c.window.size()) != F) return Fail(error, "template window not of F samples");
+            if (static_cast<int>(c.window.size()) != F) return Scan_Fail(error, "template window not of F samples");
             if (c.continuous < 0 || c.continuous >= static_cast<int>(channels.size()))
-                return Fail(error, "template channel paired with no continuous channel");
+                return Scan_Fail(error, "template channel paired with no continuous channel");
             if (!std::isfinite(c.window_start) || !std::isfinite(c.dtdr) || !std::isfinite(c.dtdz) ||
                 !std::isfinite(c.azimuth))
-                return Fail(error, "template channel with a time or slowness that is not a number");
+                return Scan_Fail(error, "template channel with a time or slowness that is not a number");
         }
     for (const Continuous_Channel& c : channels)
-        if (c.count < 0 || (c.count > 0 && !c.samples)) return Fail(error, "continuous channel without samples");
+        if (c.count < 0 || (c.count > 0 && !c.samples)) return Scan_Fail(error, "continuous channel without samples");
     return true;
 }
 
@@ -132,7 +108,7 @@ class Full_Grid_Scanner {
 public:
     Full_Grid_Scanner(const Scan_Settings& s, const std::vector<Scan_Template>& templates,
                       const std::vector<Continuous_Channel>& channels, double t0, Full_Grid_Listener* listener)
-        : s_(s), templates_(templates), channels_(channels), t0_(t0), listener_(listener), threads_(Thread_Count(s))
+        : s_(s), templates_(templates), channels_(channels), t0_(t0), listener_(listener), threads_(Scan_Thread_Count(s))
     {
     }
     void Run(std::vector<DetectedEvent>& events, int* removed, Full_Grid_Stats& stats);
@@ -540,7 +516,7 @@ bool Full_Grid_Scan_Kernel(const Scan_Settings& settings, const std::vector<Scan
         Full_Grid_Scanner scanner(settings, templates, channels, t0, listener);
         scanner.Run(events, removed, local);
     } catch (const std::bad_alloc&) {
-        return Fail(error, "not enough memory for the full-grid scan");
+        return Scan_Fail(error, "not enough memory for the full-grid scan");
     }
     if (stats) *stats = local;
     return true;

@@ -11,6 +11,7 @@
 #include "matchloc/full_grid_catalogue.h"
 #include "matchloc/full_grid_scan.h"
 #include "matchloc/match_loc.h"
+#include "matchloc/scan_event_log.h"
 #include "matchloc/scan_outputs.h"
 #include "signal/date_time.h"
 #include "signal/random_uniform.h"
@@ -97,22 +98,12 @@ public:
 
     void Potential(const DetectedEvent& e, int records) override
     {
-        if (p_.out_flat <= 2) return;
-        job_.Log(" Potential event detected at %.2fs, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
-                 "nTraces=%d, n=%d\n",
-                 static_cast<double>(e.fTime), static_cast<double>(e.fCC), static_cast<double>(e.fSNR1),
-                 static_cast<double>(e.fSNR2), static_cast<double>(e.fDX), static_cast<double>(e.fDY),
-                 static_cast<double>(e.fDZ), e.nPairs, records);
+        if (p_.out_flat > 2) Log_Potential_Event(job_, "detected", e, records);
     }
 
     void Final(const DetectedEvent& e, int records) override
     {
-        DateTimeRec when;
-        JD_To_Date(e.dOrigin, &when, 0.0f);
-        job_.Log(" Final event detected: %s, m=%.2f, CC=%.4f, dX=%.2f, dY=%.2f, dZ=%.2f, n=%d\n",
-                 Date_Text(when, 0.0f).c_str(), static_cast<double>(e.bMag ? e.fMag : CATALOGUE_NO_MAGNITUDE),
-                 static_cast<double>(e.fCC), static_cast<double>(e.fDX), static_cast<double>(e.fDY),
-                 static_cast<double>(e.fDZ), records);
+        Log_Final_Event(job_, e, records);
         if (!Stack_File_Due(e.fCC, p_.out_flat, job_.cc_stack_files) || lags_ <= 0) return;
         const Paired_Template& pt = paired_[static_cast<std::size_t>(e.nTemplate)];
         std::vector<float> stack(static_cast<std::size_t>(lags_));

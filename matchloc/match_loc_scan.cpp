@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "matchloc/detection_catalogue.h"
+#include "matchloc/scan_event_log.h"
 #include "matchloc/scan_outputs.h"
 #include "matchloc/window_scan.h"
 #include "signal/date_time.h"
@@ -25,7 +26,6 @@ constexpr double kSame_Interval = 0.0001;
 
 // Written in place of a magnitude that could not be measured (SAC's
 // "undefined"), never a made-up number.
-constexpr float kNo_Magnitude = -12345.0f;
 
 // Start of a data set as a Julian date (zone 0) from its general header:
 // "%4d/%2d/%2d", "%2d:%2d:%f" and the microseconds. False when unreadable.
@@ -116,33 +116,17 @@ public:
 
     void Potential(const DetectedEvent& e, int records) override
     {
-        if (p_.out_flat > 2)
-            job_.Log(" Potential event detected at %.2fs, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
-                     "nTraces=%d, n=%d\n",
-                     static_cast<double>(e.fTime), static_cast<double>(e.fCC), static_cast<double>(e.fSNR1),
-                     static_cast<double>(e.fSNR2), static_cast<double>(e.fDX), static_cast<double>(e.fDY),
-                     static_cast<double>(e.fDZ), e.nPairs, records);
+        if (p_.out_flat > 2) Log_Potential_Event(job_, "detected", e, records);
     }
 
     void Refined(const DetectedEvent& e, int records) override
     {
-        if (p_.out_flat > 2)
-            job_.Log(" Potential event refined at %.2fs, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
-                     "nTraces=%d, n=%d\n",
-                     static_cast<double>(e.fTime), static_cast<double>(e.fCC), static_cast<double>(e.fSNR1),
-                     static_cast<double>(e.fSNR2), static_cast<double>(e.fDX), static_cast<double>(e.fDY),
-                     static_cast<double>(e.fDZ), e.nPairs, records);
+        if (p_.out_flat > 2) Log_Potential_Event(job_, "refined", e, records);
     }
 
     void Final(const DetectedEvent& e, int records) override
     {
-        DateTimeRec d;
-        JD_To_Date(e.dOrigin, &d, 0.0f);
-        job_.Log(" Final event detected: %s, m=%.2f, CC=%.4f, dX=%.2f, dY=%.2f, dZ=%.2f, n=%d\n",
-                 Date_Text(d, 0.0f).c_str(), static_cast<double>(e.bMag ? e.fMag : kNo_Magnitude),
-                 static_cast<double>(e.fCC), static_cast<double>(e.fDX), static_cast<double>(e.fDY),
-                 static_cast<double>(e.fDZ), records);
-        if (!e.bMag) job_.Log(" magnitude not measured: no channel gave a usable amplitude ratio\n");
+        Log_Final_Event(job_, e, records);
         if (!rows_.empty() && Stack_File_Due(e.fCC, p_.out_flat, job_.cc_stack_files)) Write_Stack_File(e);
     }
 

@@ -6,11 +6,8 @@
 #include <limits>
 #include <new>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "matchloc/correlation_trace.h"
+#include "matchloc/scan_threads.h"
 #include "matchloc/offset_grid.h"
 
 namespace {
@@ -26,42 +23,12 @@ constexpr double kSpectrum_Budget = 256.0 * 1024 * 1024;
 // stay in cache while all nodes are stacked).
 constexpr int kStack_Block = 2048;
 
-int Thread_Count(const Scan_Settings& s)
-{
-#ifdef _OPENMP
-    return s.threads > 0 ? s.threads : omp_get_max_threads();
-#else
-    (void)s;
-    return 1;
-#endif
-}
-
-int Thread_Index()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-
-double Seconds_Since(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
-
 // The work of one window scan.
-class Window_Scanner {
+class Chunk_Scanner {
 public:
-    Window_Scanner(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
+    Chunk_Scanner(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
                    const std::vector<Continuous_Channel>& channels, const Chunk_Plan& plan)
-        : s_(settings), templates_(templates), channels_(channels), plan_(plan), threads_(Thread_Count(settings))
+        : s_(settings), templates_(templates), channels_(channels), plan_(plan), threads_(Scan_Thread_Count(settings))
     {
     }
 
@@ -112,14 +79,14 @@ private:
     std::vector<int> origins_;                         // origin sample of each record
 };
 
-bool Window_Scanner::Prepare(std::string* error)
+bool Chunk_Scanner::Prepare(std::string* error)
 {
     try {
         const int N = plan_.length;
         correlators_.resize(static_cast<std::size_t>(threads_));
         scratch_.assign(static_cast<std::size_t>(threads_), std::vector<float>(static_cast<std::size_t>(N)));
         for (Chunk_Correlator& c : correlators_)
-            if (!c.Prepare(N, plan_.window)) return Fail(error, "not enough memory for the correlation transforms");
+            if (!c.Prepare(N, plan_.window)) return Scan_Fail(error, "not enough memory for the correlation transforms");
         std::vector<char> used(channels_.size(), 0);
         std::size_t pairs = 0, most = 0;
         for (const Scan_Template& t : templates_) {
@@ -155,7 +122,7 @@ bool Window_Scanner::Prepare(std::string* error)
                 for (int p = 0; p < n; ++p) {
                     std::vector<float>& sp = template_spectra_[t][static_cast<std::size_t>(p)];
                     sp.resize(static_cast<std::size_t>(N));
-                    correlators_[static_cast<std::size_t>(Thread_Index())].Template_Spectrum(
+                    correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Template_Spectrum(
                         tp.channels[static_cast<std::size_t>(p)].window.data(), sp.data());
                 }
             }
@@ -165,12 +132,12 @@ bool Window_Scanner::Prepare(std::string* error)
         coarse_ = Coarse_Grid(s_.R_H, s_.R_V);
         if (std::max(s_.Grid_num_H, s_.Grid_num_V) > 1) fine_ = Fine_Grid(s_.R_H, s_.R_V, s_.Grid_num_H, s_.Grid_num_V);
     } catch (const std::bad_alloc&) {
-        return Fail(error, "not enough memory for the scan");
+        return Scan_Fail(error, "not enough memory for the scan");
     }
     return true;
 }
 
-void Window_Scanner::Channel_Spectra(const Chunk_Span& span)
+void Chunk_Scanner::Channel_Spectra(const Chunk_Span& span)
 {
     const int n_used = static_cast<int>(used_.size());
 #pragma omp parallel for num_threads(threads_) schedule(dynamic)
@@ -181,12 +148,12 @@ void Window_Scanner::Channel_Spectra(const Chunk_Span& span)
         const float* x = n > 0 ? ch.samples + span.start : nullptr;
         if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, energies_[c].data());
         chunk_energy_[c] = Sum_Of_Squares(x, n);
-        if (s_.use_fft) correlators_[static_cast<std::size_t>(Thread_Index())].Chunk_Spectrum(n > 0 ? x : nullptr, n,
+        if (s_.use_fft) correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Chunk_Spectrum(n > 0 ? x : nullptr, n,
                                                                                            channel_spectra_[c].data());
     }
 }
 
-void Window_Scanner::Correlate_Template(int t, const Chunk_Span& span)
+void Chunk_Scanner::Correlate_Template(int t, const Chunk_Span& span)
 {
     const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
     const int pairs = static_cast<int>(tp.channels.size());
@@ -200,7 +167,7 @@ void Window_Scanner::Correlate_Template(int t, const Chunk_Span& span)
         const float* x = n > 0 ? ch.samples + span.start : nullptr;
         const double et = template_energy_[pair_base_[static_cast<std::size_t>(t)] + static_cast<std::size_t>(p)];
         float* cc = Row(p);
-        const int th = Thread_Index();
+        const int th = Scan_Thread_Index();
         if (s_.use_fft) {
             Chunk_Correlator& corr = correlators_[static_cast<std::size_t>(th)];
             const float* tsp;
@@ -222,7 +189,7 @@ void Window_Scanner::Correlate_Template(int t, const Chunk_Span& span)
     }
 }
 
-void Window_Scanner::Fill_Event(DetectedEvent& e, int t, int origin, const Grid_Offset& o, float value, float snr1,
+void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, int origin, const Grid_Offset& o, float value, float snr1,
                                 float snr2, double tc) const
 {
     e.fDX = o.dX;
@@ -238,7 +205,7 @@ void Window_Scanner::Fill_Event(DetectedEvent& e, int t, int origin, const Grid_
     e.dOrigin = tc + seconds / 86400.0;
 }
 
-void Window_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc, float threshold,
+void Chunk_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc, float threshold,
                                         Scan_Listener* listener, std::vector<int>& appended)
 {
     const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
@@ -327,7 +294,7 @@ void Window_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc
     }
 }
 
-void Window_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener)
+void Chunk_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener)
 {
     const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
     const int P = static_cast<int>(tp.channels.size());
@@ -388,7 +355,7 @@ void Window_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record
     }
 }
 
-void Window_Scanner::Measure(int t, const Chunk_Span& span, int record)
+void Chunk_Scanner::Measure(int t, const Chunk_Span& span, int record)
 {
     const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
     DetectedEvent& e = events_[static_cast<std::size_t>(record)];
@@ -409,7 +376,7 @@ void Window_Scanner::Measure(int t, const Chunk_Span& span, int record)
     e.fMag = e.bMag ? m : 0.0f;
 }
 
-bool Window_Scanner::Scan_Chunk(int k, double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections,
+bool Chunk_Scanner::Scan_Chunk(int k, double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections,
                                 Scan_Stats& stats)
 {
     const Chunk_Span span = Chunk_At(plan_, k);
@@ -471,22 +438,22 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
 {
     plan = Chunk_Plan{};
     const int F = settings.window;
-    if (F < 1) return Fail(error, "template window below one sample");
-    if (!(settings.delta > 0.0) || !std::isfinite(settings.delta)) return Fail(error, "sample interval not positive");
-    if (settings.Grid_num_H < 1 || settings.Grid_num_V < 1) return Fail(error, "grid count below 1");
+    if (F < 1) return Scan_Fail(error, "template window below one sample");
+    if (!(settings.delta > 0.0) || !std::isfinite(settings.delta)) return Scan_Fail(error, "sample interval not positive");
+    if (settings.Grid_num_H < 1 || settings.Grid_num_V < 1) return Scan_Fail(error, "grid count below 1");
     if (!(settings.R_H >= 0.0f) || !(settings.R_V >= 0.0f) || !std::isfinite(settings.R_H) || !std::isfinite(settings.R_V))
-        return Fail(error, "grid half-width not a finite value of 0 or more");
+        return Scan_Fail(error, "grid half-width not a finite value of 0 or more");
     for (const Scan_Template& t : templates)
         for (const Template_Channel& c : t.channels) {
-            if (static_cast<int>(c.window.size()) != F) return Fail(error, "template window not of F samples");
+            if (static_cast<int>(c.window.size()) != F) return Scan_Fail(error, "template window not of F samples");
             if (c.continuous < 0 || c.continuous >= static_cast<int>(channels.size()))
-                return Fail(error, "template channel paired with no continuous channel");
+                return Scan_Fail(error, "template channel paired with no continuous channel");
             if (!std::isfinite(c.window_start) || !std::isfinite(c.dtdr) || !std::isfinite(c.dtdz) ||
                 !std::isfinite(c.azimuth))
-                return Fail(error, "template channel with a time or slowness that is not a number");
+                return Scan_Fail(error, "template channel with a time or slowness that is not a number");
         }
     for (const Continuous_Channel& c : channels)
-        if (c.count < 0 || (c.count > 0 && !c.samples)) return Fail(error, "continuous channel without samples");
+        if (c.count < 0 || (c.count > 0 && !c.samples)) return Scan_Fail(error, "continuous channel without samples");
 
     plan.window = F;
     plan.k1 = Samples_In(1.0, settings.delta);
@@ -496,13 +463,13 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     Shift_Range(templates, settings, plan.shift_lo, plan.shift_hi);
     if (plan.shift_lo > plan.shift_hi) return true;  // nothing paired
     const long long span = static_cast<long long>(plan.shift_hi) - plan.shift_lo;
-    if (span > kMax_Chunk) return Fail(error, "travel-time shifts span more than a chunk can hold");
+    if (span > kMax_Chunk) return Scan_Fail(error, "travel-time shifts span more than a chunk can hold");
 
     long long N = Round_Up_Power_Of_Two(std::max<long long>(settings.chunk_length, F));
     N = std::min<long long>(N, Round_Up_Power_Of_Two(std::max(plan.total, F)));
     auto step_of = [&](long long n) { return n - F + 1 - span - 2LL * plan.margin; };
     while (N < plan.total && step_of(N) < N / 4) N *= 2;
-    if (N > kMax_Chunk) return Fail(error, "chunk length beyond 2^26 samples");
+    if (N > kMax_Chunk) return Scan_Fail(error, "chunk length beyond 2^26 samples");
     plan.length = static_cast<int>(N);
     plan.step = static_cast<int>(std::max<long long>(step_of(N), 0));
     plan.origin_lo = -plan.shift_lo;
@@ -547,14 +514,14 @@ bool Scan_Window_Kernel(const Scan_Settings& settings, const std::vector<Scan_Te
     Chunk_Plan plan;
     if (!Plan_Chunks(settings, templates, channels, plan, error)) return false;
     if (plan.chunks == 0) return true;
-    Window_Scanner scanner(settings, templates, channels, plan);
+    Chunk_Scanner scanner(settings, templates, channels, plan);
     if (!scanner.Prepare(error)) return false;
     Scan_Stats local;
     try {
         for (int k = 0; k < plan.chunks; ++k)
             if (!scanner.Scan_Chunk(k, t0, listener, detections, local)) break;
     } catch (const std::bad_alloc&) {
-        return Fail(error, "not enough memory for the scan");
+        return Scan_Fail(error, "not enough memory for the scan");
     }
     local.recomputed_lags = scanner.Recomputed();
     if (stats) *stats = local;
