@@ -1,0 +1,243 @@
+#include "app/run_launch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kRange_Form[] = "day=##,##,+=# OR num=####,####,+=### (ReScan)";
+
+std::string Hour_Text(long long year, long long month, long long day, long long hour)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld%02lld%02lld%02lld", year, month, day, hour);
+    return buf;
+}
+
+// Reads up to `max` whitespace-separated integers from the front of `text`
+// as "%d %d ..." would, stopping at the first that is not one. Returns how
+// many were read; a value outside the long range counts as unreadable.
+int Read_Ints(const std::string& text, int max, long long* out)
+{
+    const char* at = text.c_str();
+    int n = 0;
+    while (n < max) {
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(at, &end, 10);
+        if (end == at || errno == ERANGE) break;
+        out[n++] = v;
+        at = end;
+    }
+    return n;
+}
+
+// Skips an exact literal; false when the text does not continue with it.
+bool Skip(const char*& at, const char* literal)
+{
+    const std::size_t n = std::strlen(literal);
+    if (std::strncmp(at, literal, n) != 0) return false;
+    at += n;
+    return true;
+}
+
+// Reads "<prefix><a>,<b>,+=<c>" at the prefix's first place in `text`.
+bool Read_Range(const std::string& text, const char* prefix, double* v)
+{
+    const std::size_t p = text.find(prefix);
+    if (p == std::string::npos) return false;
+    const char* at = text.c_str() + p;
+    const char* seps[3] = {prefix, ",", ",+="};
+    for (int i = 0; i < 3; ++i) {
+        if (!Skip(at, seps[i])) return false;
+        char* end = nullptr;
+        v[i] = std::strtod(at, &end);
+        if (end == at || !std::isfinite(v[i])) return false;
+        at = end;
+    }
+    return true;
+}
+
+Go_Plan Refuse_Go(std::string status)
+{
+    Go_Plan plan;
+    plan.refused = true;
+    plan.status = std::move(status);
+    return plan;
+}
+
+Go_Plan Plan_Day_Range(const std::string& inp, const std::string& from, const std::string& run_range)
+{
+    long long ym[2] = {0, 0};
+    if (Read_Ints(from, 2, ym) < 2 || ym[0] < 0 || ym[0] > 9999 || ym[1] < 1 || ym[1] > 12)
+        return Refuse_Go("Cannot read the year and month \"YYYY mm\" from the start \"" + from + "\"");
+    double v[3];
+    if (!Read_Range(run_range, "day=", v))
+        return Refuse_Go("Cannot read the range \"" + run_range + "\"; expected " + kRange_Form);
+    const double d0 = v[0], d1 = v[1], step = v[2];
+    // Hours are whole, so a step below one hour would start children over
+    // empty or repeated hours; a step of 0 or less would never end.
+    if (step * 24.0 < 1.0 - 1e-9) return Refuse_Go("The day step of \"" + run_range + "\" must be one hour (0.0417) or more");
+    if (d0 < 1.0) return Refuse_Go("The first day of \"" + run_range + "\" must be 1 or more");
+    if (d1 <= d0) return Refuse_Go("The end day of \"" + run_range + "\" must lie above the first day");
+    const double count = std::ceil((d1 - d0) / step - 1e-9);
+    if (count > kMax_Go_Runs)
+        return Refuse_Go("The range \"" + run_range + "\" would start more than " + std::to_string(kMax_Go_Runs) + " runs");
+    // Days and hours are written with two digits each.
+    if (d0 + count * step >= 100.0) return Refuse_Go("The range \"" + run_range + "\" reaches beyond day 99");
+    Go_Plan plan;
+    // Each step's hours come from d0 + i * step, not a running sum, so the
+    // end of one child is exactly the start of the next.
+    for (long long i = 0; d0 + static_cast<double>(i) * step < d1 - 1e-9; ++i) {
+        const long long start = std::llround((d0 + static_cast<double>(i) * step) * 24.0);
+        const long long end = std::llround((d0 + static_cast<double>(i + 1) * step) * 24.0);
+        const long long day = start / 24;
+        // The end hour counts from the start's day (24 closes that day); a
+        // step that would need three digits carries its whole days over.
+        const long long end_day = end - day * 24 < 100 ? day : end / 24;
+        plan.arguments.push_back(Run_Argument_Text(inp, Hour_Text(ym[0], ym[1], day, start - day * 24),
+                                                   Hour_Text(ym[0], ym[1], end_day, end - end_day * 24)));
+    }
+    return plan;
+}
+
+std::string Packed_Hour_Text(long long c)
+{
+    return Hour_Text(0, c % 1000000 / 10000, c % 10000 / 100, c % 100);
+}
+
+Go_Plan Plan_Numbered_Range(const std::string& inp, const std::string& run_range)
+{
+    double v[3];
+    if (!Read_Range(run_range, "num=", v) || v[0] != std::floor(v[0]) || v[1] != std::floor(v[1]) ||
+        v[2] != std::floor(v[2]))
+        return Refuse_Go("Cannot read the range \"" + run_range + "\"; expected " + kRange_Form);
+    if (v[2] <= 0) return Refuse_Go("The step of \"" + run_range + "\" must be 1 or more");
+    if (v[1] <= v[0]) return Refuse_Go("The end of \"" + run_range + "\" must lie above its first number");
+    if (v[0] < 0 || v[1] > 999999)
+        return Refuse_Go("The numbers of \"" + run_range + "\" must lie within 0..999999");
+    const long long first = static_cast<long long>(v[0]), last = static_cast<long long>(v[1]);
+    const long long step = static_cast<long long>(v[2]);
+    const long long count = (last - first + step - 1) / step;
+    if (count > kMax_Go_Runs)
+        return Refuse_Go("The range \"" + run_range + "\" would start more than " + std::to_string(kMax_Go_Runs) + " runs");
+    if (first + count * step > 999999)
+        return Refuse_Go("The last step of \"" + run_range + "\" ends beyond 999999");
+    Go_Plan plan;
+    for (long long c = first; c < last; c += step)
+        plan.arguments.push_back(Run_Argument_Text(inp, Packed_Hour_Text(c), Packed_Hour_Text(c + step)));
+    return plan;
+}
+
+}  // namespace
+
+Input_File_Presets Input_File_Presets_For(const std::string& path)
+{
+    if (path.find("rescan") != std::string::npos || path.find("Rescan") != std::string::npos)
+        return {"0000 00 00 00", "0000 00 05 00", "num=0,9000,+=500"};
+    return {"", "", "day=1,31,+=1"};
+}
+
+bool Check_Parameter_File(const std::string& path, std::string* status)
+{
+    struct stat st {};
+    if (path.empty()) {
+        *status = "No parameter file is chosen";
+        return false;
+    }
+    if (::stat(path.c_str(), &st) != 0) {
+        *status = "Cannot read the parameter file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *status = "The parameter file " + path + " is not a regular file";
+        return false;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        *status = "Cannot read the parameter file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool Format_Run_Hour(const std::string& text, const char* what, std::string* hour, std::string* status)
+{
+    long long v[4];
+    if (Read_Ints(text, 4, v) < 4 || v[0] < 0 || v[0] > 9999 || v[1] < 0 || v[1] > 99 || v[2] < 0 || v[2] > 99 ||
+        v[3] < 0 || v[3] > 99) {
+        *status = std::string("The ") + what + " \"" + text + "\" must be written as \"YYYY mm DD hh\"";
+        return false;
+    }
+    *hour = Hour_Text(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+std::string Run_Argument_Text(const std::string& inp, const std::string& start, const std::string& end)
+{
+    return inp + ";" + start + ";" + end + ";";
+}
+
+Run_Lunch_Plan Plan_Run_Lunch(const std::string& inp, const std::string& from, const std::string& to)
+{
+    Run_Lunch_Plan plan;
+    auto refuse = [&](std::string status) {
+        plan.refused = true;
+        plan.status = std::move(status);
+        return plan;
+    };
+    if (inp.empty()) return refuse("");
+    std::string why;
+    if (!Check_Parameter_File(inp, &why)) return refuse(why);
+    if (from.empty()) {
+        plan.status = "In calculation, taking a few hours to days...";
+        plan.run_in_dialog = true;
+        return plan;
+    }
+    std::string start, end;
+    if (!Format_Run_Hour(from, "start", &start, &why)) return refuse(why);
+    if (to.empty())
+        return refuse("Give the end \"YYYY mm DD hh\" as well, or leave both empty to run the parameter file's range");
+    if (!Format_Run_Hour(to, "end", &end, &why)) return refuse(why);
+    plan.status = "Lunch a new run...";
+    plan.argument = Run_Argument_Text(inp, start, end);
+    return plan;
+}
+
+Go_Plan Plan_Go(const std::string& inp, const std::string& from, const std::string& run_range)
+{
+    if (from.empty()) return Refuse_Go("You have to specify YYYY mm in the 1st \"YYYY mm DD hh\" text box!");
+    std::string why;
+    if (!Check_Parameter_File(inp, &why)) return Refuse_Go(why);
+    Go_Plan plan = run_range.find("day=") != std::string::npos ? Plan_Day_Range(inp, from, run_range)
+                                                               : Plan_Numbered_Range(inp, run_range);
+    if (!plan.refused) plan.status = "Lunch new runs...";
+    return plan;
+}
+
+Launch_Report Launch_Runs(Launcher& launcher, const std::vector<std::string>& arguments, const Launch_Wait& wait,
+                          const std::function<void(const std::string&)>& on_status)
+{
+    Launch_Report report;
+    auto show = [&](std::string status) {
+        report.status = std::move(status);
+        if (on_status) on_status(report.status);
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0 && wait) wait(kGo_Launch_Pause);
+        show(arguments.size() > 1 ? "Lunch new runs..." : "Lunch a new run...");
+        std::string error;
+        if (!launcher.Launch(arguments[i], &error)) {
+            report.failed = true;
+            show("Cannot start the run \"" + arguments[i] + "\": " + error);
+            return report;
+        }
+        ++report.started;
+    }
+    return report;
+}
