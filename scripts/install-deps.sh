@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev
   qt6-base-dev
+  libalglib-dev
   libfftw3-dev
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy
