@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
@@ -16,25 +15,6 @@
 namespace {
 
 constexpr float SAC_UNDEFINED = -12345.0f;
-
-void Append_Format(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-void Append_Format(std::string* out, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (n > 0) {
-        const std::size_t at = out->size();
-        out->resize(at + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(out->data() + at, static_cast<std::size_t>(n) + 1, format, again);
-        out->resize(at + static_cast<std::size_t>(n));
-    }
-    va_end(again);
-}
 
 bool Defined(float v) { return std::isfinite(v) && v != SAC_UNDEFINED; }
 
@@ -245,13 +225,20 @@ Event_Pair_CC Compare_Events(const std::vector<Event_Channel>& event1, const std
 std::string Format_Event_Pair(const Event_Pair_CC& pair)
 {
     if (pair.stations.empty()) return "CC_mean = 0.0 (0.0, 0.0), numSta= 0 / 0\n";
+    // CCs lie within -1 .. 1 and names within two 8-byte fields, so every
+    // line fits its buffer; snprintf cuts rather than overruns regardless.
     std::string out;
-    for (const Station_CC& s : pair.stations)
-        Append_Format(&out, "%.4f %+04d \"%s\"\n", static_cast<double>(s.cc), s.lag, s.name.c_str());
-    Append_Format(&out, "CC_mean_h = %.4f, CC_mean_a = %.4f, CC_max =%.4f, CC_min = %.4f, numSta=%d /%d",
+    char line[192];
+    for (const Station_CC& s : pair.stations) {
+        std::snprintf(line, sizeof line, "%.4f %+04d \"%s\"\n", static_cast<double>(s.cc), s.lag, s.name.c_str());
+        out += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "CC_mean_h = %.4f, CC_mean_a = %.4f, CC_max =%.4f, CC_min = %.4f, numSta=%d /%d",
                   static_cast<double>(pair.cc_mean_h), static_cast<double>(pair.cc_mean_a),
                   static_cast<double>(pair.stations.front().cc), static_cast<double>(pair.stations.back().cc),
                   pair.similar, static_cast<int>(pair.stations.size()));
+    out += line;
     out += pair.similar_events ? " !Similar events\n" : "\n";
     return out;
 }
