@@ -15,6 +15,7 @@
 
 #include "app/dialog_fields.h"
 #include "app/qt/dialog_view.h"
+#include "app/qt/qt_chooser.h"
 
 namespace {
 
@@ -96,6 +97,9 @@ private slots:
         QCOMPARE(qobject_cast<QComboBox*>(view.Control(1054))->currentText(), QString("1: Check event SACs"));
         QCOMPARE(view.findChild<QLabel*>("run_range_hint")->text(),
                  QString("day=##,##,+=# OR num=####,####,+=### (ReScan)"));
+        // The choosers' filters in the file dialog's form.
+        QCOMPARE(Qt_File_Filter("(*.inp)|*.inp||"), QString("(*.inp) (*.inp)"));
+        QCOMPARE(Qt_File_Filter("Data|*.sacs;*.sac|All|*.*||"), QString("Data (*.sacs *.sac);;All (*.*)"));
     }
 
     void Typing_Clicking_Validation_And_Screenshot()
