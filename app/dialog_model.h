@@ -12,6 +12,7 @@
 
 #include "app/dialog_window.h"
 #include "app/job_runner.h"
+#include "app/launcher.h"
 #include "wavedata/station.h"
 
 class CQuorvelDlg;
@@ -33,7 +34,15 @@ struct Dialog_Commands {
     Handler do_convert;      // 1046 "Do..." with combo 1058
 };
 
-// The commands of this program as far as they are built.
+// Opens a document with its associated program; false with *error on failure.
+using Document_Opener = std::function<bool(const std::string& path, std::string* error)>;
+
+// The commands of this program as far as they are built; child runs start
+// through `launcher`, "Go" paces them with `wait` (Busy_Wait), and "Input
+// file..." shows the chosen file through `open`.
+Dialog_Commands Quorvel_Commands(std::shared_ptr<Launcher> launcher, std::function<void(int)> wait,
+                                 Document_Opener open);
+// The same with a launcher of this program, Busy_Wait and Open_Document.
 Dialog_Commands Quorvel_Commands();
 
 class CQuorvelDlg {
