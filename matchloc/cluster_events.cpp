@@ -1,6 +1,7 @@
 // "Clusterize": the events of an event-similarity report grouped by
 // waveform similarity.
 #include <cmath>
+#include <new>
 
 #include "matchloc/cluster_listing.h"
 #include "matchloc/match_loc.h"
@@ -17,8 +18,13 @@ int CMatchLoc::ClusterEvents(const std::string& report, const std::string& listi
     if (!options) options = &cluster_options;
     if (!std::isfinite(options->fCCRepEvt)) return fail("CC Rep.Evt is not a number");
 
+    // The distance table grows with the square of the count a report gives.
     Cluster_Report events;
-    if (!Read_Cluster_Report(report, &events, &error)) return fail(error);
+    try {
+        if (!Read_Cluster_Report(report, &events, &error)) return fail(error);
+    } catch (const std::bad_alloc&) {
+        return fail(report + ": too many events for the memory");
+    }
     const int n = events.Count();
 
     Cluster_Tree tree;

@@ -213,7 +213,8 @@ public:
     // writes the cluster listing to `listing` (Write_Cluster_Listing), which
     // replaces an older file only once complete. Null options take the job's
     // own. Returns the event count n; 0 when the report cannot be read or
-    // counts no event, the threshold is not a number, the clustering fails
+    // counts no event (or too many for the memory), the threshold is not a
+    // number, the clustering fails
     // or the listing cannot be written: then nothing is written and *status
     // (when given) holds one line naming the file and the fault.
     int ClusterEvents(const std::string& report, const std::string& listing, const ClusterOptions* options,
