@@ -214,9 +214,9 @@ public:
     // replaces an older file only once complete. Null options take the job's
     // own. Returns the event count n; 0 when the report cannot be read or
     // counts no event (or too many for the memory), the threshold is not a
-    // number, the clustering fails
-    // or the listing cannot be written: then nothing is written and *status
-    // (when given) holds one line naming the file and the fault.
+    // number, the clustering fails or the listing cannot be written: then
+    // nothing is written and *status (when given) holds one line naming the
+    // file and the fault.
     int ClusterEvents(const std::string& report, const std::string& listing, const ClusterOptions* options,
                       std::string* status = nullptr);
 
