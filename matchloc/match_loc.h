@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "earth/earth_layehs.h"
+#include "matchloc/cluster_options.h"
 #include "matchloc/detection_catalogue.h"
 #include "matchloc/dt_cc_options.h"
 #include "matchloc/dt_event_list.h"
@@ -232,6 +233,22 @@ public:
     // number of common channels.
     int CorrelatePairDt(const std::string& path1, const std::string& path2, const std::vector<Dt_Event_Entry>& table,
                         const DtCCOptions* options, std::FILE* dt, int* p_lines, int* s_lines, std::FILE* growclust);
+
+    // --- clustering
+    // Options of "Clusterize", at their defaults.
+    ClusterOptions cluster_options;
+    // Clusters the events of the event-similarity report at `report`
+    // (Read_Cluster_Report) by the distance 1 - CC_mean_h (complete linkage),
+    // cuts the tree at Cluster_Separation_Distance(options->fCCRepEvt) and
+    // writes the cluster listing to `listing` (Write_Cluster_Listing), which
+    // replaces an older file only once complete. Null options take the job's
+    // own. Returns the event count n; 0 when the report cannot be read or
+    // counts no event (or too many for the memory), the threshold is not a
+    // number, the clustering fails or the listing cannot be written: then
+    // nothing is written and *status (when given) holds one line naming the
+    // file and the fault.
+    int ClusterEvents(const std::string& report, const std::string& listing, const ClusterOptions* options,
+                      std::string* status = nullptr);
 
 private:
     std::FILE* log_ = nullptr;
