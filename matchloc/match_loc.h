@@ -132,9 +132,6 @@ public:
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
     Catalogue_Retry catalogue_retry;  // attempts at the catalogue per chunk, and the wait between them
 
-    // Similarity, clustering and differential-time option records join
-    // here once those commands exist.
-
     // --- run modes and export
     // Steps through scan_start .. scan_end (Plan_Scan_Steps; a t_load that
     // shortens the step also sets p->len_fft), loads each window
