@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "earth/earth_layehs.h"
+#include "matchloc/cluster_options.h"
 #include "matchloc/detection_catalogue.h"
+#include "matchloc/dt_cc_options.h"
+#include "matchloc/dt_event_list.h"
 #include "matchloc/event_cc.h"
 #include "matchloc/match_loc_params.h"
 #include "matchloc/scan_types.h"
@@ -130,9 +133,6 @@ public:
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
     Catalogue_Retry catalogue_retry;  // attempts at the catalogue per chunk, and the wait between them
 
-    // Similarity, clustering and differential-time option records join
-    // here once those commands exist.
-
     // --- run modes and export
     // Steps through scan_start .. scan_end (Plan_Scan_Steps; a t_load that
     // shortens the step also sets p->len_fft), loads each window
@@ -203,6 +203,50 @@ public:
     // or the catalogue could not be written (logged, nothing of it lost
     // silently).
     int ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* params);
+
+    // --- differential times
+    // Options of MakeDtCC, set to their defaults with the job.
+    DtCCOptions dtcc_options;
+    // Writes the cross-correlation differential times of the event files
+    // folder + names[i] (i in order; pairs i < j with i in the 1-based range
+    // nFirstEvent..nLastEvent, every i when either is below 1) into `output`
+    // for HypoDD and output + ".growclust.txt" for GrowClust, identifiers
+    // from the HypoDD list `event_list`, the run log in output + ".log".
+    // Pairs are correlated in parallel and written in pair order, so the
+    // files do not depend on the thread count. Both files are replaced only
+    // when complete. Returns names.size() on success (*status empty; an
+    // event file that cannot be read is logged, its pairs give no line and
+    // *status names it); 0 when the event list cannot be read or has a bad
+    // line, or there is no event file; -1 when the range lies outside the
+    // files or an output cannot be written. Failures write nothing and say
+    // why in *status (when given).
+    int MakeDtCC(const std::string& folder, const std::vector<std::string>& names, const std::string& event_list,
+                 const std::string& output, const DtCCOptions* options, std::string* status = nullptr);
+    // Correlates the event files path1 and path2 (Correlate_Dt_Events) and
+    // appends the pair's lines to `dt` and `growclust` (null: not written)
+    // and its text to the run log. Sets *p_lines and *s_lines to the P and
+    // S lines written. Returns -1 when event 1 has no identifier in `table`,
+    // -2 when only event 2 has none, 0 when the pair is skipped (a file
+    // cannot be read, a distance limit, no common channel), else twice the
+    // number of common channels.
+    int CorrelatePairDt(const std::string& path1, const std::string& path2, const std::vector<Dt_Event_Entry>& table,
+                        const DtCCOptions* options, std::FILE* dt, int* p_lines, int* s_lines, std::FILE* growclust);
+
+    // --- clustering
+    // Options of "Clusterize", at their defaults.
+    ClusterOptions cluster_options;
+    // Clusters the events of the event-similarity report at `report`
+    // (Read_Cluster_Report) by the distance 1 - CC_mean_h (complete linkage),
+    // cuts the tree at Cluster_Separation_Distance(options->fCCRepEvt) and
+    // writes the cluster listing to `listing` (Write_Cluster_Listing), which
+    // replaces an older file only once complete. Null options take the job's
+    // own. Returns the event count n; 0 when the report cannot be read or
+    // counts no event (or too many for the memory), the threshold is not a
+    // number, the clustering fails or the listing cannot be written: then
+    // nothing is written and *status (when given) holds one line naming the
+    // file and the fault.
+    int ClusterEvents(const std::string& report, const std::string& listing, const ClusterOptions* options,
+                      std::string* status = nullptr);
 
     // --- event similarity
     // The job's similarity options, at their defaults (Init_EventCCOptions)

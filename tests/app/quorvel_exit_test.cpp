@@ -1,5 +1,7 @@
 // The quorvel program's exit status and messages, started as a launcher
-// starts it: the run argument as one argv element, no shell.
+// starts it: the run argument as one argv element, no shell, and here with
+// no display, so a run goes offscreen and the bare program cannot open its
+// dialog.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,9 +34,19 @@ Outcome Start(const std::vector<std::string>& args, const std::string& folder)
     std::vector<char*> argv{const_cast<char*>(QUORVEL_APP)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            v.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env_text.push_back(v);
+    }
+    std::vector<char*> env;
+    for (std::string& v : env_text) env.push_back(v.data());
+    env.push_back(nullptr);
     Outcome out;
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, QUORVEL_APP, &actions, nullptr, argv.data(), environ);
+    const int started = posix_spawn(&pid, QUORVEL_APP, &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(started, 0);
     if (started != 0) return out;
@@ -66,7 +78,7 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
 
     const Outcome none = Start({}, dir.Path());
     EXPECT_NE(none.status, 0);
-    EXPECT_NE(none.err.find("the dialog is not built yet"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("no display for the dialog"), std::string::npos) << none.err;
 
     const Outcome ran = Start({"-v", inp + ";2019 01 01 00;2019010101;"}, dir.Path());
     EXPECT_EQ(ran.status, 0) << ran.err;

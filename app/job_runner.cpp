@@ -1,0 +1,24 @@
+#include "app/job_runner.h"
+
+#include "matchloc/match_loc.h"
+
+int CMatchLoc_Runner::Run(const std::string& inp, const char* from, const char* to)
+{
+    CMatchLoc job;
+    return job.Run(inp, from, to);
+}
+
+int CMatchLoc_Runner::Run_Template_On_File(const std::string& inp, const std::string& target,
+                                           const std::string& templ, std::string* message)
+{
+    CMatchLoc job;
+    MatchLocParams params;
+    std::string error;
+    if (!job.ReadMatchLocInp(inp, &params, &error)) {
+        *message = error;
+        return 0;
+    }
+    const int scanned = job.RunTemplateOnFile(target, templ, &params);
+    *message = scanned ? "ended; log " + job.LogPath() : "the scan did not run; see " + job.LogPath();
+    return scanned;
+}

@@ -1,0 +1,54 @@
+#include "app/qt/quorvel_app.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/qt/dialog_view.h"
+#include "app/qt/qt_chooser.h"
+#include "app/run_argument.h"
+
+namespace {
+
+bool Set(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+int CQuorvelApp::InitInstance(int argc, char** argv)
+{
+    const Run_Argument arg = Parse_Run_Argument(argc, argv);
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+        if (!arg.run) {
+            std::fprintf(stderr,
+                         "quorvel: no display for the dialog; start a run with\n"
+                         "  quorvel \"<parameter file>;<start hour>;<end hour>;\"\n"
+                         "hours as YYYYMMDDHH or \"YYYY MM DD HH\" (empty: the parameter file's)\n");
+            return 2;
+        }
+        // An unattended run needs no screen.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Korvane");
+    QApplication::setApplicationName("Quorvel");
+
+    CMatchLoc_Runner runner;
+    Quorvel_Dialog_View dlg(runner);
+    Qt_Chooser chooser(&dlg);
+    platform::Chooser* previous = platform::Set_Current_Chooser(&chooser);
+    if (arg.run) {
+        dlg.Model().m_strMatchLocInp = arg.inp;
+        dlg.Model().m_strFrom = arg.from;
+        dlg.Model().m_strTo = arg.to;
+        dlg.Model().m_bAutoClose = 1;
+    }
+    dlg.Init_Dialog();
+    dlg.exec();
+    platform::Set_Current_Chooser(previous);
+    if (!arg.run) return 0;
+    return dlg.Model().Last_Run_Result() == 1 ? 0 : 1;
+}

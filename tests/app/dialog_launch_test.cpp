@@ -1,0 +1,114 @@
+// The dialog's "Input file...", "Run / Lunch" and "Go" wired to the launcher.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/dialog_model.h"
+#include "tests/app/dialog_fakes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Fake_Launcher final : Launcher {
+    std::vector<std::string> arguments;
+    bool fail = false;
+    bool Launch(const std::string& argument, std::string* error) override
+    {
+        if (fail) {
+            if (error) *error = "cannot start quorvel: no such file";
+            return false;
+        }
+        arguments.push_back(argument);
+        return true;
+    }
+};
+
+class DialogLaunch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = platform::Set_Current_Chooser(&chooser);
+        inp = dir.Path() + "run files/MatchLoc.inp";
+        std::filesystem::create_directories(dir.Path() + "run files");
+        std::ofstream(inp) << "path_templ= t/\n";
+    }
+    void TearDown() override { platform::Set_Current_Chooser(previous); }
+
+    Temp_Dir dir;
+    std::string inp;
+    Fake_Window window;
+    Fake_Timers timers;
+    Fake_Runner runner;
+    Fake_Chooser chooser;
+    platform::Chooser* previous = nullptr;
+    std::shared_ptr<Fake_Launcher> launcher = std::make_shared<Fake_Launcher>();
+    int waits = 0;
+    std::vector<std::string> opened;
+    CQuorvelDlg dlg{window, timers, runner,
+                    Quorvel_Commands(
+                        launcher, [this](int) { ++waits; },
+                        [this](const std::string& path, std::string*) {
+                            opened.push_back(path);
+                            return true;
+                        })};
+};
+
+TEST_F(DialogLaunch, GoStartsOneChildPerDayWithThePathAsOneArgument)
+{
+    dlg.m_strMatchLocInp = inp;
+    dlg.DoDataExchange(false);
+    window.texts[1044] = "2019 03";
+    window.texts[1052] = "day=1,31,+=1";
+    dlg.OnBnClickedGo();
+    ASSERT_EQ(launcher->arguments.size(), 30u);
+    EXPECT_EQ(launcher->arguments.front(), inp + ";2019030100;2019030124;");
+    EXPECT_EQ(launcher->arguments.back(), inp + ";2019033000;2019033024;");
+    EXPECT_EQ(waits, 29);
+    EXPECT_TRUE(timers.armed.empty());  // "Go" runs nothing in the dialog
+}
+
+TEST_F(DialogLaunch, RefusalsAndStartFailuresAreShownAndStartNothing)
+{
+    dlg.m_strMatchLocInp = inp;
+    dlg.DoDataExchange(false);
+    window.texts[1044] = "2019 03";
+    window.texts[1052] = "day=1,31,+=0";
+    dlg.OnBnClickedGo();
+    EXPECT_TRUE(launcher->arguments.empty());
+    EXPECT_FALSE(dlg.m_strStatus.empty());  // the status says why
+
+    window.texts[1044] = "2019 03 01 00";
+    window.texts[1045] = "2019 03 01 05";
+    launcher->fail = true;
+    dlg.OnBnClickedRunLaunch();
+    EXPECT_NE(dlg.m_strStatus.find("cannot start"), std::string::npos);
+    EXPECT_TRUE(timers.armed.empty());
+}
+
+TEST_F(DialogLaunch, RunLunchStartsOneChildAndArmsTimerOne)
+{
+    dlg.m_strMatchLocInp = inp;
+    dlg.DoDataExchange(false);
+    window.texts[1044] = "2019 03 01 00";
+    window.texts[1045] = "2019 03 02 00";
+    dlg.OnBnClickedRunLaunch();
+    ASSERT_EQ(launcher->arguments.size(), 1u);
+    EXPECT_EQ(launcher->arguments[0], inp + ";2019030100;2019030200;");
+    EXPECT_EQ(timers.armed.count(1), 1u);
+}
+
+TEST_F(DialogLaunch, InputFilePresetsTheRangeFromTheChosenPath)
+{
+    std::filesystem::create_directories(dir.Path() + "Rescan");
+    const std::string rescan = dir.Path() + "Rescan/MatchLoc.inp";
+    std::ofstream(rescan) << "x= 1\n";
+    chooser.answers.push_back(rescan);
+    dlg.OnBnClickedInputFile();
+    EXPECT_EQ(dlg.m_strMatchLocInp, rescan);
+    EXPECT_EQ(dlg.m_strFrom, "0000 00 00 00");
+    EXPECT_EQ(dlg.m_strTo, "0000 00 05 00");
+    EXPECT_EQ(dlg.m_strRunRange, "num=0,9000,+=500");
+    EXPECT_EQ(opened, std::vector<std::string>{rescan});  // opened for editing
+}
+
+}  // namespace
