@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "matchloc/cc_matrix.h"
+#include "matchloc/cluster_report.h"
 #include "matchloc/match_loc.h"
 #include "tests/matchloc/event_cc_synthetic.h"
 #include "tests/support/temp_dir.h"
@@ -314,6 +315,13 @@ TEST(CorrelateAllEvents, ReportAgreesWithNumpyAndTheMatrixWithTheReport)
     // The sources show through: copies of one source are similar, of two not.
     EXPECT_GT(ours.at({0, 1}).mean_h, 0.9);
     EXPECT_LT(ours.at({0, 2}).mean_h, 0.5);
+
+    // The clustering's strict reader takes the report as it is.
+    Cluster_Report read;
+    std::string why;
+    ASSERT_EQ(Read_Cluster_Report(report, &read, &why), 1) << why;
+    EXPECT_EQ(read.names, set.names);
+    EXPECT_NEAR(read.Distance(0, 1), 1.0 - ours.at({0, 1}).mean_h, 1e-6);
 
     // The matrix holds every pair's CC_mean_h x 10000, truncated.
     const std::string bytes = Read_Text(out.Path() + "CC_templates.lm3");
