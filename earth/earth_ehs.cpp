@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/format_text.h"
+
 ZQ_Earth_EHS::ZQ_Earth_EHS(double lambda_pa, double mu_pa, double density_kg_m3)
 {
     lambda = lambda_pa;
@@ -37,11 +39,8 @@ void ZQ_Earth_EHS::UpdateElastic()
 std::string ZQ_Earth_EHS::GetDescription() const
 {
     const char* format = "HEHS: Lamda=%.2GPa, G=%.2fGPa, Ro=%.0fkg/m^3\n";
-    // Sized by a first pass: %f of a huge constant has hundreds of digits.
-    int size = std::snprintf(nullptr, 0, format, lambda * 1e-9, mu * 1e-9, density);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, lambda * 1e-9, mu * 1e-9, density);
-    return text;
+    // Formatted whole: %f of a huge constant has hundreds of digits.
+    return Format_Text(format, lambda * 1e-9, mu * 1e-9, density);
 }
 
 int ZQ_Earth_EHS::GetLayerAt(double /*depth*/, ZQ_EarthLayer* out) const

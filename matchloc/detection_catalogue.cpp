@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/busy_wait.h"
+#include "platform/format_text.h"
 #include "signal/date_time.h"
 #include "signal/random_uniform.h"
 
@@ -115,23 +116,17 @@ bool Catalogue_Line(const Catalogue_Entry& e, std::string* line, std::string* er
     const char* format =
         "%04d %02d %02d %02d %02d %05.2f %08.4f %09.4f %06.2f %04.2f %4.2f %04.1f %04.1f %02d %04.2f %07.4f %07.4f "
         "%07.4f \"%s\" \"%s\"\n";
-    const auto print = [&](char* out, std::size_t size) {
-        return std::snprintf(out, size, format, t.year, t.month, t.day, t.hour, t.minute,
-                             static_cast<double>(t.second), static_cast<double>(e.latitude),
-                             static_cast<double>(e.longitude), static_cast<double>(e.depth),
-                             static_cast<double>(magnitude), static_cast<double>(e.cc), static_cast<double>(e.snr1),
-                             static_cast<double>(e.snr2), e.pairs, static_cast<double>(e.template_magnitude),
-                             static_cast<double>(e.offset.dX), static_cast<double>(e.offset.dY),
-                             static_cast<double>(e.offset.dZ), wave_c.c_str(), wave_t.c_str());
-    };
-    const int n = print(nullptr, 0);
-    if (n < 0) {
+    *line = Format_Text(format, t.year, t.month, t.day, t.hour, t.minute,
+                        static_cast<double>(t.second), static_cast<double>(e.latitude),
+                        static_cast<double>(e.longitude), static_cast<double>(e.depth),
+                        static_cast<double>(magnitude), static_cast<double>(e.cc), static_cast<double>(e.snr1),
+                        static_cast<double>(e.snr2), e.pairs, static_cast<double>(e.template_magnitude),
+                        static_cast<double>(e.offset.dX), static_cast<double>(e.offset.dY),
+                        static_cast<double>(e.offset.dZ), wave_c.c_str(), wave_t.c_str());
+    if (line->empty()) {
         if (error) *error = "Detection not written to the catalogue: formatting failed";
         return false;
     }
-    line->resize(static_cast<std::size_t>(n) + 1);
-    print(line->data(), line->size());
-    line->resize(static_cast<std::size_t>(n));
     return true;
 }
 
@@ -154,7 +149,7 @@ void Catalogue_Location(float evla, float evlo, float evdp, const Grid_Offset& o
 }
 
 Catalogue_Entry Catalogue_Entry_Of(const DetectedEvent& event, const SacHeader& templ0, const Grid_Offset& offset,
-                                   const std::string& wave_c, const std::string& wave_t)
+                              const std::string& wave_c, const std::string& wave_t)
 {
     Catalogue_Entry e;
     e.origin = event.dOrigin;
@@ -211,9 +206,9 @@ bool Append_Catalogue_Lines(const std::string& path, float time_zone, const std:
             // Nothing of a failed block stays: the file keeps whole lines only.
             const bool restored = ::ftruncate(fd, st.st_size) == 0;
             fault = System_Error(path,
-                                 restored ? "write failed, lines not saved"
-                                          : "write failed, file may end in a partial line",
-                                 err);
+                            restored ? "write failed, lines not saved"
+                                     : "write failed, file may end in a partial line",
+                            err);
             ::close(fd);
             break;
         }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/format_text.h"
 #include "signal/iir_apply.h"
 #include "signal/iir_design.h"
 #include "wavedata/sac_field_table.h"
@@ -15,12 +16,10 @@ namespace {
 void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Append(std::string* out, const char* format, ...)
 {
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    out->append(Format_Text_V(format, args));
     va_end(args);
-    if (n > 0) out->append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
 
 template <std::size_t N>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/format_text.h"
 #include "signal/date_time.h"
 
 bool Full_Grid_Catalogue_Line(const Catalogue_Entry& e, std::string* line, std::string* error)
@@ -23,21 +24,15 @@ bool Full_Grid_Catalogue_Line(const Catalogue_Entry& e, std::string* line, std::
     const double magnitude = e.has_magnitude ? e.magnitude : CATALOGUE_NO_MAGNITUDE;
     const char* format =
         "%04d %02d %02d %02d %02d %05.2f %08.4f %09.4f %06.2f %4.2f %.4f %.1f %.1f %d %.2f %.4f %.4f %.4f %s \n";
-    const auto print = [&](char* out, std::size_t size) {
-        return std::snprintf(out, size, format, year, month, day, hour, minute, second,
-                             static_cast<double>(e.latitude), static_cast<double>(e.longitude),
-                             static_cast<double>(e.depth), magnitude, static_cast<double>(e.cc),
-                             static_cast<double>(e.snr1), static_cast<double>(e.snr2), e.pairs,
-                             static_cast<double>(e.template_magnitude), static_cast<double>(e.offset.dX),
-                             static_cast<double>(e.offset.dY), static_cast<double>(e.offset.dZ), names.c_str());
-    };
-    const int n = print(nullptr, 0);
-    if (n < 0) {
+    *line = Format_Text(format, year, month, day, hour, minute, second,
+                        static_cast<double>(e.latitude), static_cast<double>(e.longitude),
+                        static_cast<double>(e.depth), magnitude, static_cast<double>(e.cc),
+                        static_cast<double>(e.snr1), static_cast<double>(e.snr2), e.pairs,
+                        static_cast<double>(e.template_magnitude), static_cast<double>(e.offset.dX),
+                        static_cast<double>(e.offset.dY), static_cast<double>(e.offset.dZ), names.c_str());
+    if (line->empty()) {
         if (error) *error = "Detection not written to the catalogue: formatting failed";
         return false;
     }
-    line->resize(static_cast<std::size_t>(n) + 1);
-    print(line->data(), line->size());
-    line->resize(static_cast<std::size_t>(n));
     return true;
 }

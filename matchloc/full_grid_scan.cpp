@@ -38,25 +38,9 @@ float Ratio(const float* stack, int j, int first, int last)
 bool Check(const Scan_Settings& s, const std::vector<Scan_Template>& templates,
            const std::vector<Continuous_Channel>& channels, std::string* error)
 {
-    const int F = s.window;
-    if (F < 1) return Scan_Fail(error, "template window below one sample");
-    if (!(s.delta > 0.0) || !std::isfinite(s.delta)) return Scan_Fail(error, "sample interval not positive");
-    if (s.Grid_num_H < 1 || s.Grid_num_V < 1) return Scan_Fail(error, "grid count below 1");
+    if (!Check_Scan_Inputs(s, templates, channels, error)) return false;
     const long long side = 2LL * s.Grid_num_H + 1;
     if (side * side * (2LL * s.Grid_num_V + 1) > kMax_Nodes) return Scan_Fail(error, "grid of more than 2^24 nodes");
-    if (!(s.R_H >= 0.0f) || !(s.R_V >= 0.0f) || !std::isfinite(s.R_H) || !std::isfinite(s.R_V))
-        return Scan_Fail(error, "grid half-width not a finite value of 0 or more");
-    for (const Scan_Template& t : templates)
-        for (const Template_Channel& c : t.channels) {
-            if (static_cast<int>(c.window.size()) != F) return Scan_Fail(error, "template window not of F samples");
-            if (c.continuous < 0 || c.continuous >= static_cast<int>(channels.size()))
-                return Scan_Fail(error, "template channel paired with no continuous channel");
-            if (!std::isfinite(c.window_start) || !std::isfinite(c.dtdr) || !std::isfinite(c.dtdz) ||
-                !std::isfinite(c.azimuth))
-                return Scan_Fail(error, "template channel with a time or slowness that is not a number");
-        }
-    for (const Continuous_Channel& c : channels)
-        if (c.count < 0 || (c.count > 0 && !c.samples)) return Scan_Fail(error, "continuous channel without samples");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "matchloc/read_match_loc_inp.h"
+#include "platform/format_text.h"
 
 CMatchLoc::CMatchLoc() : model_(320000.0, 320000.0) {}
 
@@ -29,20 +30,12 @@ void CMatchLoc::FlushLog()
 void CMatchLoc::Log(const char* format, ...)
 {
     if (!log_) return;
-    // Formatted into a buffer of the exact size, so lines of any length
-    // (long paths) come out whole.
+    // Formatted whole, so lines of any length (long paths) come out whole.
     std::va_list args;
     va_start(args, format);
-    std::va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    const std::string text = Format_Text_V(format, args);
     va_end(args);
-    if (n > 0) {
-        std::string text(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, again);
-        std::fwrite(text.data(), 1, static_cast<std::size_t>(n), log_);
-    }
-    va_end(again);
+    std::fwrite(text.data(), 1, text.size(), log_);
 }
 
 int CMatchLoc::ReadMatchLocInp(const std::string& path, MatchLocParams* p, std::string* error)

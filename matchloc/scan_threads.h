@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -43,3 +44,11 @@ inline bool Scan_Fail(std::string* error, const std::string& text)
     if (error) *error = text;
     return false;
 }
+
+// Checks what both scans need of their input: a template window of at least
+// one sample, a positive interval, grid counts of at least 1, finite grid
+// half-widths of 0 or more, every template window of F samples paired with a
+// continuous channel, finite times and slownesses, and samples behind every
+// continuous count. Returns false with *error naming the fault.
+bool Check_Scan_Inputs(const Scan_Settings& s, const std::vector<Scan_Template>& templates,
+                       const std::vector<Continuous_Channel>& channels, std::string* error);
