@@ -14,6 +14,7 @@
 #include "matchloc/detection_catalogue.h"
 #include "matchloc/dt_cc_options.h"
 #include "matchloc/dt_event_list.h"
+#include "matchloc/event_cc.h"
 #include "matchloc/match_loc_params.h"
 #include "matchloc/scan_types.h"
 #include "wavedata/sac_reader_ex.h"
@@ -246,6 +247,58 @@ public:
     // file and the fault.
     int ClusterEvents(const std::string& report, const std::string& listing, const ClusterOptions* options,
                       std::string* status = nullptr);
+
+    // --- event similarity
+    // The job's similarity options, at their defaults (Init_EventCCOptions)
+    // until the dialog fills them; Full Run and Test Run use them.
+    EventCCOptions event_cc_options;
+    // Threads of the pair loop of CorrelateAllEvents: 0 all OpenMP offers.
+    // The report does not depend on it.
+    int event_cc_threads = 0;
+    // Compare_Events of the two events' raw records (null counts as empty),
+    // after setting options->nCompFlags below 1 to 7. With a report stream
+    // writes the pair's station and summary lines (Format_Event_Pair).
+    // Returns CC_mean_h; -1 when the events share no channel.
+    float CorrelateEvents(ZQ_WaveDataSAC_Ex* event1, ZQ_WaveDataSAC_Ex* event2, EventCCOptions* options,
+                          std::FILE* report);
+    // Reads both SACS files (ReadSacsRaw), band-passes them when fIIRfL <
+    // fIIRfH and compares them (CorrelateEvents; null options: the job's).
+    // A file that cannot be read counts as an event without channels, so the
+    // result is -1. *status (when given) gets the pair's lines, or what could
+    // not be read, or that the files share no channel.
+    float CorrelateEventFiles(const std::string& file1, const std::string& file2, EventCCOptions* options,
+                              std::FILE* report, std::string* status = nullptr);
+    // Correlates every pair of the events folder + names[i] into the report
+    // "report_path" (header, names, one block "Events[i, j]" per pair i < j,
+    // pairs computed in parallel and written in order), then writes the
+    // binary matrix beside it (CC_Matrix_Path). An unreadable event file
+    // keeps its index, its pairs get the no-common-channel block, and it is
+    // named in *status. Returns the number of events loaded; -1 when the
+    // report cannot be written (nothing is then left in its place: report
+    // and matrix are each written whole or not at all). *status (when given)
+    // says what was written and what went wrong.
+    int CorrelateAllEvents(const std::string& folder, const std::vector<std::string>& names,
+                           const std::string& report_path, EventCCOptions* options, std::string* status = nullptr);
+    // Reads the report back and, with a matrix path, writes the ".lm3"
+    // matrix of its CC_mean_h values (cells without a pair block 0). Returns
+    // the report's event count n; 0 when the report cannot be read, its count
+    // is not within 1 .. 32767, it lacks its n name lines, or the matrix
+    // cannot be written (nothing then replaces an old matrix); *error (when
+    // given) then says why.
+    int WriteCCMatrix(const std::string& report_path, const char* matrix_path, std::string* error = nullptr);
+    // "Test Run": CorrelateEventFiles of the two files with the job's
+    // options, no report. Returns the status text: the pair's station and
+    // summary lines, or why there are none. *cc (when given) gets the result.
+    std::string TestRunEventCC(const std::string& file1, const std::string& file2, float* cc = nullptr);
+    // "Full Run..": takes range_to - range_from + 1 event files of
+    // templ_folder by Select_Event_Files (the job's magnitude window) and
+    // correlates them into out_folder's "CC_templates.txt" and
+    // "CC_templates.lm3". Returns the status text (a range that selects no
+    // file, or one asking for more files than pass, is said there; an empty
+    // range or an unreadable folder writes nothing). *loaded (when given)
+    // gets CorrelateAllEvents' result, or -1 when it did not run.
+    std::string FullRunEventCC(const std::string& templ_folder, const std::string& out_folder, long long range_from,
+                               long long range_to, int* loaded = nullptr);
 
 private:
     std::FILE* log_ = nullptr;

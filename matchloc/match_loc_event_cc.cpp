@@ -1,0 +1,197 @@
+// The similarity commands of the job: two events, two files, all pairs of a
+// file list into "CC_templates.txt", and the Test Run and Full Run entries.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "matchloc/cc_matrix.h"
+#include "matchloc/match_loc.h"
+#include "wavedata/replacing_file.h"
+
+namespace {
+
+// Pairs whose blocks are held in memory at once before they are written.
+constexpr long long PAIR_BATCH = 4096;
+
+// Reads one event file as raw records, band-passed by the options. False
+// (the container left empty) when it cannot be read; *error then names it.
+bool Load_Event(ZQ_WaveDataSAC_Ex* event, const std::string& path, const EventCCOptions& options,
+                std::string* error)
+{
+    if (event->ReadSacsRaw(path) < 1) {
+        *error = event->LastError().empty() ? path + ": holds no record" : event->LastError();
+        return false;
+    }
+    if (options.fIIRfL < options.fIIRfH) event->BandPassRaw(options.fIIRfL, options.fIIRfH);
+    return true;
+}
+
+int Pair_Threads(int wanted)
+{
+#ifdef _OPENMP
+    return wanted > 0 ? wanted : omp_get_max_threads();
+#else
+    (void)wanted;
+    return 1;
+#endif
+}
+
+}  // namespace
+
+float CMatchLoc::CorrelateEvents(ZQ_WaveDataSAC_Ex* event1, ZQ_WaveDataSAC_Ex* event2, EventCCOptions* options,
+                                 std::FILE* report)
+{
+    if (options->nCompFlags <= 0) options->nCompFlags = 7;
+    const std::vector<Event_Channel> none;
+    const Event_Pair_CC pair = Compare_Events(event1 ? Event_Channels(*event1) : none,
+                                              event2 ? Event_Channels(*event2) : none, *options);
+    if (report) std::fputs(Format_Event_Pair(pair).c_str(), report);
+    return pair.stations.empty() ? -1.0f : pair.cc_mean_h;
+}
+
+float CMatchLoc::CorrelateEventFiles(const std::string& file1, const std::string& file2, EventCCOptions* options,
+                                     std::FILE* report, std::string* status)
+{
+    if (!options) options = &event_cc_options;
+    auto event1 = std::make_unique<ZQ_WaveDataSAC_Ex>();
+    auto event2 = std::make_unique<ZQ_WaveDataSAC_Ex>();
+    std::string error1, error2;
+    const bool read1 = Load_Event(event1.get(), file1, *options, &error1);
+    const bool read2 = Load_Event(event2.get(), file2, *options, &error2);
+    if (options->nCompFlags <= 0) options->nCompFlags = 7;
+    const Event_Pair_CC pair = Compare_Events(Event_Channels(*event1), Event_Channels(*event2), *options);
+    const std::string text = Format_Event_Pair(pair);
+    if (report) std::fputs(text.c_str(), report);
+    if (status) {
+        if (!read1 || !read2)
+            *status = !read1 && !read2 ? error1 + "\n" + error2 : !read1 ? error1 : error2;
+        else if (pair.stations.empty())
+            *status = file1 + " and " + file2 + " share no channel";
+        else
+            *status = text;
+    }
+    return pair.stations.empty() ? -1.0f : pair.cc_mean_h;
+}
+
+int CMatchLoc::CorrelateAllEvents(const std::string& folder, const std::vector<std::string>& names,
+                                  const std::string& report_path, EventCCOptions* options, std::string* status)
+{
+    std::string note;
+    auto fail = [&](const std::string& text) {
+        if (status) *status = text;
+        return -1;
+    };
+    if (!options) options = &event_cc_options;
+    if (options->nCompFlags <= 0) options->nCompFlags = 7;
+
+    Replacing_File out(report_path);
+    errno = 0;
+    std::FILE* f = out.Open();
+    if (!f)
+        return fail(report_path + ": cannot be created (" + (errno ? std::strerror(errno) : "not a regular file") +
+                    "); nothing written");
+    const int count = static_cast<int>(names.size());
+    std::fprintf(f, "Cross-Correlation of events waveforms in %s\n", folder.c_str());
+    std::fprintf(f, "Number of events=%d, number of refference stations=%d\n", count, options->nNumRefSta);
+    std::fprintf(f, "SAC path=\"%s\"\n", folder.c_str());
+    for (const std::string& name : names) std::fprintf(f, "%s\n", name.c_str());
+
+    // All events at once; one that cannot be read stays empty, so indices
+    // keep matching the names and its pairs share no channel.
+    std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>> events;
+    std::vector<std::vector<Event_Channel>> channels;
+    events.reserve(names.size());
+    channels.reserve(names.size());
+    int loaded = 0;
+    for (const std::string& name : names) {
+        events.push_back(std::make_unique<ZQ_WaveDataSAC_Ex>());
+        std::string error;
+        if (Load_Event(events.back().get(), Join_Event_Path(folder, name), *options, &error))
+            ++loaded;
+        else
+            note += "\nSkipped " + error;
+        channels.push_back(Event_Channels(*events.back()));
+    }
+
+    // Pairs in batches: each block computed on its own, all written in the
+    // fixed (i, j) order, so the report is the same for any thread count.
+    const long long total = static_cast<long long>(count) * (count - 1) / 2;
+    const int threads = Pair_Threads(event_cc_threads);
+    const EventCCOptions opts = *options;
+    std::vector<std::pair<int, int>> batch;
+    std::vector<std::string> blocks;
+    int bi = 0, bj = 1;
+    bool no_memory = false;
+    for (long long start = 0; start < total && !no_memory; start += PAIR_BATCH) {
+        batch.clear();
+        for (; bi < count - 1 && static_cast<long long>(batch.size()) < PAIR_BATCH;) {
+            batch.emplace_back(bi, bj);
+            if (++bj == count) bj = ++bi + 1;
+        }
+        const long long m = static_cast<long long>(batch.size());
+        blocks.assign(batch.size(), std::string());
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
+        for (long long b = 0; b < m; ++b) {
+            const auto [i, j] = batch[static_cast<std::size_t>(b)];
+            try {
+                blocks[static_cast<std::size_t>(b)] = Format_Event_Pair(Compare_Events(
+                    channels[static_cast<std::size_t>(i)], channels[static_cast<std::size_t>(j)], opts));
+            } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+                no_memory = true;
+            }
+        }
+        if (no_memory) break;
+        for (std::size_t b = 0; b < batch.size(); ++b)
+            std::fprintf(f, "Events[%d, %d]\n%s\n", batch[b].first, batch[b].second, blocks[b].c_str());
+    }
+    events.clear();
+    if (no_memory) return fail(report_path + ": no memory for the pair blocks; nothing written");
+    if (std::ferror(f) || !out.Commit()) return fail(report_path + ": could not be written; nothing written");
+
+    std::string text = report_path + ": " + std::to_string(loaded) + " of " + std::to_string(count) +
+                       " events loaded, " + std::to_string(total) + " pairs";
+    const std::string matrix_path = CC_Matrix_Path(report_path);
+    std::string matrix_error;
+    if (WriteCCMatrix(report_path, matrix_path.c_str(), &matrix_error) > 0)
+        text += "\n" + matrix_path + ": written";
+    else
+        text += "\n" + matrix_error;
+    if (status) *status = text + note;
+    return loaded;
+}
+
+std::string CMatchLoc::TestRunEventCC(const std::string& file1, const std::string& file2, float* cc)
+{
+    std::string status;
+    const float r = CorrelateEventFiles(file1, file2, &event_cc_options, nullptr, &status);
+    if (cc) *cc = r;
+    return status;
+}
+
+std::string CMatchLoc::FullRunEventCC(const std::string& templ_folder, const std::string& out_folder,
+                                      long long range_from, long long range_to, int* loaded)
+{
+    if (loaded) *loaded = -1;
+    const long long count = range_to - range_from + 1;
+    const std::string range = std::to_string(range_from) + ".." + std::to_string(range_to);
+    if (count <= 0) return "Range " + range + " selects no event; nothing written";
+    std::string error;
+    const std::vector<std::string> names = Select_Event_Files(
+        templ_folder, count, event_cc_options.fMagMin, event_cc_options.fMagMax, &error);
+    if (!error.empty()) return error + "; nothing written";
+    std::string note;
+    if (static_cast<long long>(names.size()) < count)
+        note = "\nRange " + range + " asks for " + std::to_string(count) + " events; " +
+               std::to_string(names.size()) + " event files of " + templ_folder + " pass the magnitude window";
+    std::string status;
+    const int n = CorrelateAllEvents(templ_folder, names, Join_Event_Path(out_folder, "CC_templates.txt"),
+                                     &event_cc_options, &status);
+    if (loaded) *loaded = n;
+    return status + note;
+}
