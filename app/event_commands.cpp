@@ -26,6 +26,18 @@ private:
     Dialog_Window& window_;
 };
 
+// The template folder of the event files; false, with the reason shown,
+// when none is chosen (the working folder is not a stand-in for it).
+bool Have_Template_Folder(CQuorvelDlg& d)
+{
+    if (!d.m_strTemplPath.empty()) return true;
+    d.ShowStatus("No template path: choose it with \"Templates Path.. \" first.");
+    return false;
+}
+
+// Without an output folder the files go beside the events.
+std::string Output_Folder(const CQuorvelDlg& d) { return d.m_strOutPath.empty() ? d.m_strTemplPath : d.m_strOutPath; }
+
 std::int32_t To_Int32(std::uint32_t v)
 {
     return static_cast<std::int32_t>(std::min<std::uint32_t>(v, std::numeric_limits<std::int32_t>::max()));
@@ -44,6 +56,52 @@ ClusterOptions* GetClusterOptions(const CQuorvelDlg& d, ClusterOptions* out)
     out->nMode = 1;
     out->bTaper = d.m_fTaper >= 0.001f ? 1 : 0;
     return out;
+}
+
+EventCCOptions* GetEventCCOptions(const CQuorvelDlg& d, EventCCOptions* out)
+{
+    *out = EventCCOptions{};
+    out->fTimeShift = d.m_fTimeShift;
+    out->fWindowFactor = d.m_fTimeWindow;
+    out->fMagMin = d.m_fMagMin;
+    out->fMagMax = d.m_fMagMax;
+    out->nNumRefSta = d.m_nNumRefSta;
+    out->nCompFlags = (d.m_bEW ? 1 : 0) + (d.m_bNS ? 2 : 0) + (d.m_bUD ? 4 : 0);
+    out->fIIRfL = d.m_fIIRfL;
+    out->fIIRfH = d.m_fIIRfH;
+    return out;
+}
+
+void Test_Run(CQuorvelDlg& d)
+{
+    const std::string first = Select_File("Select the 1st SACs file.", "(*.sacs)|*.sacs||");
+    if (first.empty()) return;
+    const std::string second = Select_File("Select the 2nd SACs file.", "(*.sacs)|*.sacs||");
+    if (second.empty()) return;
+    std::string status;
+    {
+        Wait_Cursor wait(d.Window());
+        CMatchLoc job;
+        // A test run previews what "Full Run.." would compute: the same options.
+        GetEventCCOptions(d, &job.event_cc_options);
+        status = job.TestRunEventCC(first, second);
+    }
+    d.ShowStatus(status.c_str());
+}
+
+void Full_Run(CQuorvelDlg& d)
+{
+    if (!Have_Template_Folder(d)) return;
+    std::string status;
+    {
+        Wait_Cursor wait(d.Window());
+        CMatchLoc job;
+        GetEventCCOptions(d, &job.event_cc_options);
+        // Signed, so a range ending before its start is refused, not wrapped.
+        status = job.FullRunEventCC(d.m_strTemplPath, Output_Folder(d), static_cast<long long>(d.m_nRangeFrom),
+                                    static_cast<long long>(d.m_nRangeTo));
+    }
+    d.ShowStatus(status.c_str());
 }
 
 std::string Dt_CC_Output_Path(const CQuorvelDlg& d, const std::string& out_folder)
@@ -82,18 +140,16 @@ void Inp_File_Dt_CC(CQuorvelDlg& d, const Document_Opener& open)
 
 void Run_Dt_CC(CQuorvelDlg& d)
 {
+    if (!Have_Template_Folder(d)) return;
     const std::string& folder = d.m_strTemplPath;
-    std::vector<std::string> names;
     std::string list_error;
-    // No folder set: no event file, rather than whatever the working folder holds.
-    if (!folder.empty()) names = platform::List_Files(folder, "*.sacs", {}, &list_error);
+    std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &list_error);
     if (!list_error.empty()) {
         d.ShowStatus(list_error.c_str());
         return;
     }
     if (names.size() > d.m_nMaxEvents) names.resize(d.m_nMaxEvents);
-    // Without an output folder the files go beside the events.
-    const std::string out_folder = d.m_strOutPath.empty() ? folder : d.m_strOutPath;
+    const std::string out_folder = Output_Folder(d);
 
     std::string status, note;
     int result = 0;

@@ -1,4 +1,4 @@
-// "Clusterize", "Inp file.." and "Run.." driven through the dialog with the
+// "Test Run", "Full Run..", "Clusterize", "Inp file.." and "Run.." driven through the dialog with the
 // fake window and chooser on small generated inputs.
 #include <gtest/gtest.h>
 
@@ -114,6 +114,42 @@ protected:
                             return true;
                         })};
 };
+
+TEST_F(DialogEventCommands, TestRunShowsThePairAndFullRunWritesReportAndMatrix)
+{
+    const std::string events = dir.Path() + "events/";
+    const std::string out = dir.Path() + "out/";
+    std::filesystem::create_directories(events);
+    std::filesystem::create_directories(out);
+    Write_Event(events + "2026_a.sacs", 0, 0.0);
+    Write_Event(events + "2026_b.sacs", 1, 0.12);
+
+    chooser.answers = {events + "2026_a.sacs", events + "2026_b.sacs"};
+    dlg.OnBnClickedTestRun();
+    EXPECT_EQ(chooser.titles, (std::vector<std::string>{"Select the 1st SACs file.", "Select the 2nd SACs file."}));
+    EXPECT_NE(dlg.m_strStatus.find("CC_mean_h = "), std::string::npos) << dlg.m_strStatus;
+    EXPECT_EQ(window.wait_depth, 0);
+
+    dlg.OnBnClickedFullRun();  // no template folder: refused
+    EXPECT_NE(dlg.m_strStatus.find("No template path"), std::string::npos) << dlg.m_strStatus;
+
+    dlg.m_strTemplPath = events;
+    dlg.m_strOutPath = out;
+    dlg.m_nRangeFrom = 5;  // ends before it starts: refused, not wrapped
+    dlg.m_nRangeTo = 3;
+    dlg.DoDataExchange(false);
+    dlg.OnBnClickedFullRun();
+    EXPECT_NE(dlg.m_strStatus.find("selects no event"), std::string::npos) << dlg.m_strStatus;
+    EXPECT_FALSE(Exists(out + "CC_templates.txt"));
+
+    window.texts[1060] = "1";
+    window.texts[1061] = "2";
+    dlg.OnBnClickedFullRun();
+    EXPECT_TRUE(Exists(out + "CC_templates.txt"));
+    EXPECT_TRUE(Exists(out + "CC_templates.lm3"));
+    EXPECT_NE(dlg.m_strStatus.find("CC_templates.lm3: written"), std::string::npos) << dlg.m_strStatus;
+    EXPECT_NE(Read_Text(out + "CC_templates.txt").find("Events[0, 1]"), std::string::npos);
+}
 
 TEST_F(DialogEventCommands, ClusterizeWritesTheListingOrShowsTheJobsFailure)
 {
