@@ -99,7 +99,18 @@ protected:
     }
     void TearDown() override { platform::Set_Current_Chooser(previous); }
 
+    // Two events, the second 0.12 s later, in events/; an empty out/.
+    void Make_Events()
+    {
+        std::filesystem::create_directories(events);
+        std::filesystem::create_directories(out);
+        Write_Event(events + "2026_a.sacs", 0, 0.0);
+        Write_Event(events + "2026_b.sacs", 1, 0.12);
+    }
+
     Temp_Dir dir;
+    const std::string events = dir.Path() + "events/";
+    const std::string out = dir.Path() + "out/";
     Fake_Window window;
     Fake_Timers timers;
     Fake_Runner runner;
@@ -117,12 +128,7 @@ protected:
 
 TEST_F(DialogEventCommands, TestRunShowsThePairAndFullRunWritesReportAndMatrix)
 {
-    const std::string events = dir.Path() + "events/";
-    const std::string out = dir.Path() + "out/";
-    std::filesystem::create_directories(events);
-    std::filesystem::create_directories(out);
-    Write_Event(events + "2026_a.sacs", 0, 0.0);
-    Write_Event(events + "2026_b.sacs", 1, 0.12);
+    Make_Events();
 
     chooser.answers = {events + "2026_a.sacs", events + "2026_b.sacs"};
     dlg.OnBnClickedTestRun();
@@ -190,12 +196,7 @@ TEST_F(DialogEventCommands, InpFileChoosesAndOpensTheParameterFile)
 
 TEST_F(DialogEventCommands, RunWritesTheDtFilesNamedByTheRange)
 {
-    const std::string events = dir.Path() + "events/";
-    const std::string out = dir.Path() + "out/";
-    std::filesystem::create_directories(events);
-    std::filesystem::create_directories(out);
-    Write_Event(events + "2026_a.sacs", 0, 0.0);
-    Write_Event(events + "2026_b.sacs", 1, 0.12);
+    Make_Events();
     std::ofstream(dir.Path() + "cc_2_dt.inp") << kCc2DtInp;
 
     dlg.m_strTemplPath = events;
