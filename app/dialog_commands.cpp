@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/event_commands.h"
 #include "app/open_document.h"
 #include "app/posix_launcher.h"
 #include "app/run_launch.h"
@@ -71,9 +72,14 @@ Dialog_Commands Quorvel_Commands(std::shared_ptr<Launcher> launcher, std::functi
                                  Document_Opener open)
 {
     Dialog_Commands c;
-    c.input_file = [open = std::move(open)](CQuorvelDlg& d) { Input_File(d, open); };
+    c.input_file = [open](CQuorvelDlg& d) { Input_File(d, open); };
     c.run_launch = [launcher](CQuorvelDlg& d) { Run_Lunch(d, *launcher); };
     c.go = [launcher, wait = std::move(wait)](CQuorvelDlg& d) { Go(d, *launcher, wait); };
+    c.test_run = Test_Run;
+    c.full_run = Full_Run;
+    c.clusterize = Clusterize;
+    c.run_dt_cc = Run_Dt_CC;
+    c.inp_file_dt_cc = [open = std::move(open)](CQuorvelDlg& d) { Inp_File_Dt_CC(d, open); };
     return c;
 }
 

@@ -112,11 +112,11 @@ private slots:
 
         Type(view, 1039, "0.7");
         Type(view, 1044, "2019 03 01 00");
-        QTest::mouseClick(view.Control(1029), Qt::LeftButton);
+        QTest::mouseClick(view.Control(1046), Qt::LeftButton);  // a command not built yet
         QCOMPARE(view.Model().m_fCCDetect, 0.7f);
         QCOMPARE(view.Model().m_strFrom, std::string("2019 03 01 00"));
         auto* status = qobject_cast<QPlainTextEdit*>(view.Control(1003));
-        QCOMPARE(status->toPlainText(), QString("\"Clusterize\" is not available yet."));
+        QCOMPARE(status->toPlainText(), QString("\"Do...\" is not available yet."));
 
         QVERIFY(view.grab().save(QUORVEL_SCREENSHOT));
 
