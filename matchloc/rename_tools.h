@@ -1,0 +1,56 @@
+// Renaming tools of the file-converting commands: SAC files and day folders
+// to the time-based scheme, and time-stamped names from local time to UTC.
+// Each works on a folder given by path and never changes the current
+// directory. No rename ever replaces an existing file or folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What one renaming tool did.
+struct Rename_Result {
+    int collected = 0;  // names that qualified for renaming
+    int renamed = 0;    // files or folders given their new name
+    int skipped = 0;    // names passed over (each has a line in `messages`)
+    std::string status;                 // the status-field text
+    std::vector<std::string> messages;  // one line per name passed over, naming it
+};
+
+// Renames `folder` + `from` to `folder` + `to` unless `to` exists already.
+// Both must be plain names (not empty, not "." or "..", no '/'). Returns ""
+// on success, else a message naming the file and the reason; the source is
+// then untouched.
+std::string Rename_In_Folder(const std::string& folder, const std::string& from,
+                             const std::string& to);
+
+// Renames `from` to `to` unless `to` exists (renameat2 RENAME_NOREPLACE, or
+// link and unlink where the file system lacks it). Returns 0 or an errno
+// value (EEXIST when the target exists).
+int Rename_No_Replace(const std::string& from, const std::string& to);
+
+// "5: Rename SAC files": in each day folder "%04d%02d%02d/" of `year_folder`
+// (year from its last 5 characters) between the first and last month-day of
+// `mmdd` ("%2d%2d %2d%2d", inclusive), files of at least 25 characters are
+// renamed to "%04d%02d%02d.%s.%s.%s.sac" (network, station, channel taken
+// from fixed places of the old name). Status: one line per day with names,
+// then "%4d completed\n". `renamed` counts files renamed.
+Rename_Result Rename_SAC_Files(const std::string& year_folder, const std::string& mmdd);
+
+// "6: Rename SAC folder": for each year first..last and day of year, renames
+// the folder "%04d%02d%02d.%03d.000000.000" of `folder` to "%04d%02d%02d".
+// Missing folders are passed over silently. Status "%4d completed\n" with
+// the last year. `renamed` counts folders renamed.
+Rename_Result Rename_SAC_Folder(const std::string& folder, int first_year = 2013,
+                                int last_year = 2016);
+
+// The new name of a time-stamped name ("%4d_%2d_%2d_%2d_%2d_%5d" when its
+// fifth character is '_', else "%4d%2d%2d%2d%2d%5d") moved from `zone_names`
+// to `zone_wanted` hours: "%04d_%02d_%02d_%02d_%02d_%05d" plus the old
+// extension (".xxx" after the last '.'). "" when the name does not parse.
+std::string Local_To_UTC_Name(const std::string& name, float zone_names, float zone_wanted);
+
+// "7: Renaming seed/SACs frm BTM(+8) to UTM": every file of `folder` whose
+// name parses is renamed to Local_To_UTC_Name. The folder is listed once
+// before any rename, so no file is shifted twice. `renamed` is the tool's
+// result; the status text stays empty (the tool reports only its count).
+Rename_Result Rename_Local_To_UTC(const std::string& folder, float zone_names, float zone_wanted);
