@@ -116,15 +116,13 @@ bool Read_Back_Equal(const std::string& path, ZQ_WaveDataSAC_Ex& container, std:
     return true;
 }
 
-// Reference time of a loaded trace, as a Julian date; 0 when unknown.
-// Taken from the trace rather than the data set's date text, so a damaged
-// text cannot misdate the output.
+}  // namespace
+
 double Trace_Reference(const ZQ_WaveTrace* trace)
 {
     return trace ? trace->GetTraceHeader().TIME_BEGIN : 0.0;
 }
 
-// Sets the reference-time fields of `h` to the Julian date `jd` (UTC).
 void Stamp_Reference(SacHeader* h, double jd)
 {
     DateTimeRec t;
@@ -138,6 +136,8 @@ void Stamp_Reference(SacHeader* h, double jd)
     h->nzmsec = static_cast<std::int32_t>(std::lround((s - h->nzsec) * 1000.0));
     if (h->nzmsec > 999) h->nzmsec = 999;
 }
+
+namespace {
 
 bool Leap_Year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

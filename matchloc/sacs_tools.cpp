@@ -241,6 +241,7 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
             if (!h || data.GetTraceSampleCount(i) <= 999) continue;
             SacHeader copy = *h;
             copy.npts = data.GetTraceSampleCount(i);
+            Stamp_Reference(&copy, Trace_Reference(trace));
             report.files_written += Cut_Hour_Pieces(copy, data.GetTraceData(i), output, &last_day, &report);
         }
     }

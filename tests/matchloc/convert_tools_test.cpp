@@ -81,8 +81,26 @@ TEST(SeedToSAC, RealVolumeGivesHourNamedFileWithSourceSamples)
     std::optional<SacRecord> sac = Read_Sac(out.Path() + "20091025/2009102520.GR.FUR.BHE.sac");
     ASSERT_TRUE(sac);
     ASSERT_EQ(sac->header.npts, 1910);
+    EXPECT_EQ(sac->header.nzjday, 298);
+    EXPECT_EQ(sac->header.nzhour, 19);
     // Golden first samples (ObsPy); the mean removal shifts all by one value.
     const float golden[5] = {-1222, -1256, -1144, -1294, -1383};
+    for (int i = 1; i < 5; ++i)
+        EXPECT_NEAR(sac->samples[static_cast<std::size_t>(i)] - sac->samples[0], golden[i] - golden[0], 1e-2);
+}
+
+TEST(SeedToSAC, MiniSeedBeforeHalfPastKeepsItsHour)
+{
+    Temp_Dir in, out;
+    fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/mseed/test.mseed", in.Path() + "test.mseed");
+    Convert_Report r = Seed_To_SAC(in.Path(), "*.mseed", out.Path());
+    EXPECT_EQ(r.files_written, 1);
+    // Starts 02:13:22 (ObsPy golden): hour 02, day 149 of 2003.
+    std::optional<SacRecord> sac = Read_Sac(out.Path() + "20030529/2003052902.NL.HGN.BHZ.sac");
+    ASSERT_TRUE(sac);
+    EXPECT_EQ(sac->header.npts, 11947);
+    EXPECT_EQ(sac->header.nzjday, 149);
+    const float golden[5] = {2787, 2776, 2774, 2780, 2783};
     for (int i = 1; i < 5; ++i)
         EXPECT_NEAR(sac->samples[static_cast<std::size_t>(i)] - sac->samples[0], golden[i] - golden[0], 1e-2);
 }
