@@ -11,10 +11,10 @@
 #include <set>
 #include <vector>
 
+#include "matchloc/convert_names.h"
 #include "platform/format_text.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
-#include "wavedata/file_name_part.h"
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
@@ -24,19 +24,6 @@
 #include "wavedata/wave_trace.h"
 
 namespace {
-
-std::string With_Slash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
-// A header text field of 8 bytes that need not be terminated, made safe for
-// a file name.
-std::string Name_Part(const char (&field)[8])
-{
-    return File_Name_Part(std::string_view(field, strnlen(field, sizeof field)));
-}
 
 std::string Day_Folder(const std::string& output, int year, int month, int day)
 {
@@ -49,7 +36,7 @@ std::string Hour_Name(int year, int month, int day, int hour, const SacHeader& h
 {
     char text[32];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d.", year, month, day, hour);
-    return text + Name_Part(h.knetwk) + "." + Name_Part(h.kstnm) + "." + Name_Part(h.kcmpnm) + ".sac";
+    return text + Sac_Name_Part(h.knetwk) + "." + Sac_Name_Part(h.kstnm) + "." + Sac_Name_Part(h.kcmpnm) + ".sac";
 }
 
 bool Make_Folder(const std::string& folder, Convert_Report* report)
@@ -139,15 +126,13 @@ void Stamp_Reference(SacHeader* h, double jd)
 
 namespace {
 
-bool Leap_Year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 }  // namespace
 
 Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& pattern,
                            const std::string& output_in)
 {
     Convert_Report report;
-    const std::string folder = With_Slash(folder_in), output = With_Slash(output_in);
+    const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
     std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
     if (!error.empty()) report.messages.push_back(error);
@@ -201,7 +186,7 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
 Convert_Report SAC_To_SACs(const std::string& folder_in)
 {
     Convert_Report report;
-    const std::string folder = With_Slash(folder_in);
+    const std::string folder = Folder_Path(folder_in);
     std::string error;
     std::vector<std::string> names = platform::List_Files(folder, "*.sac", {}, &error);
     if (!error.empty()) report.messages.push_back(error);
@@ -259,7 +244,7 @@ Convert_Report SAC_To_SACs(const std::string& folder_in)
 int Cut_Hour_Pieces(const SacHeader& header, const float* samples, const std::string& output_in,
                     int* last_day, Convert_Report* report)
 {
-    const std::string output = With_Slash(output_in);
+    const std::string output = Folder_Path(output_in);
     const double delta = header.delta;
     const long npts = header.npts;
     if (!samples || !(delta > 0) || npts < 1000) return 0;
@@ -316,14 +301,13 @@ Convert_Report DaySAC_To_HourSAC(const std::string& year_folder_in, const std::s
                                  const std::vector<std::string>& stations)
 {
     Convert_Report report;
-    const std::string year_folder = With_Slash(year_folder_in), output = With_Slash(output_in);
-    int year = 0;
-    if (year_folder.size() < 5 ||
-        std::sscanf(year_folder.c_str() + year_folder.size() - 5, "%d", &year) != 1 || year < 1) {
+    const std::string year_folder = Folder_Path(year_folder_in), output = Folder_Path(output_in);
+    const int year = Year_Of_Folder(year_folder);
+    if (year == 0) {
         report.messages.push_back(year_folder + ": no year in the folder name");
         return report;
     }
-    const int days = Leap_Year(year) ? 366 : 365;
+    const int days = Is_Leap_Year(year) ? 366 : 365;
     int last_day = 0;
     for (int doy = std::max(first_doy, 1); doy <= std::min(last_doy, days); ++doy) {
         int month = 1, day = 1;
@@ -332,14 +316,8 @@ Convert_Report DaySAC_To_HourSAC(const std::string& year_folder_in, const std::s
         if (!std::filesystem::is_directory(day_folder)) continue;
         int cut = 0;
         for (const std::string& name : platform::List_Files(day_folder, "*.*")) {
-            if (name.find(".UHE.") != std::string::npos || name.find(".UHN.") != std::string::npos ||
-                name.find(".UHZ.") != std::string::npos)
-                continue;
-            if (!stations.empty()) {
-                bool wanted = false;
-                for (const std::string& s : stations) wanted = wanted || name.find(s) != std::string::npos;
-                if (!wanted) continue;
-            }
+            if (Is_Hour_Channel(name)) continue;
+            if (!Name_Has_Station(name, stations)) continue;
             std::string error;
             std::optional<SacRecord> record = Read_Sac(day_folder + name, &error);
             if (!record) {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "matchloc/convert_names.h"
 #include "platform/format_text.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "signal/geodesy.h"
-#include "wavedata/file_name_part.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
@@ -23,21 +23,10 @@
 
 namespace {
 
-std::string With_Slash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
 void Set_Field(char (&field)[8], const std::string& text)
 {
     std::memset(field, 0, sizeof field);
     std::memcpy(field, text.data(), std::min(text.size(), sizeof field));
-}
-
-std::string Name_Part(const char (&field)[8])
-{
-    return File_Name_Part(std::string_view(field, strnlen(field, sizeof field)));
 }
 
 bool Write_Record(std::FILE* f, const SacHeader& h, const float* samples)
@@ -56,22 +45,6 @@ bool Write_Count(std::FILE* f, int count)
     unsigned char bytes[SACS_COUNT_BYTES];
     Encode_Sacs_Count(count, bytes);
     return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-}
-
-bool Leap_Year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-bool Is_Hour_Channel(const std::string& name)
-{
-    return name.find(".UHE.") != std::string::npos || name.find(".UHN.") != std::string::npos ||
-           name.find(".UHZ.") != std::string::npos;
-}
-
-bool Station_Wanted(const std::string& name, const std::vector<std::string>& stations)
-{
-    if (stations.empty()) return true;
-    for (const std::string& s : stations)
-        if (name.find(s) != std::string::npos) return true;
-    return false;
 }
 
 }  // namespace
@@ -121,7 +94,7 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
                              const std::string& output_in, int samples_per_second)
 {
     Convert_Report report;
-    const std::string folder = With_Slash(folder_in), output = With_Slash(output_in);
+    const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
     for (const std::string& name : platform::List_Files(folder, pattern, {}, &error)) {
         ZQ_WaveDataSeed data;
@@ -148,15 +121,14 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
 Convert_Report SAC_To_SACex(const std::string& year_folder_in, const std::string& output_in)
 {
     Convert_Report report;
-    const std::string year_folder = With_Slash(year_folder_in), output = With_Slash(output_in);
-    int year = 0;
-    if (year_folder.size() < 5 ||
-        std::sscanf(year_folder.c_str() + year_folder.size() - 5, "%d", &year) != 1 || year < 1) {
+    const std::string year_folder = Folder_Path(year_folder_in), output = Folder_Path(output_in);
+    const int year = Year_Of_Folder(year_folder);
+    if (year == 0) {
         report.messages.push_back(year_folder + ": no year in the folder name");
         return report;
     }
     int last_month = 0;
-    for (int doy = 1; doy <= (Leap_Year(year) ? 366 : 365); ++doy) {
+    for (int doy = 1; doy <= (Is_Leap_Year(year) ? 366 : 365); ++doy) {
         int month = 1, day = 1;
         Doy_To_Month_Day(doy, year, &month, &day);
         const std::string day_folder = year_folder + Format_Text("%04d%02d%02d/", year, month, day);
@@ -187,8 +159,8 @@ Convert_Report SAC_To_SACex(const std::string& year_folder_in, const std::string
                     last_month = month;
                 }
                 const SacHeader& h = record->header;
-                target = month_folder + Format_Text("%04d%02d%02d.", year, month, day) + Name_Part(h.knetwk) +
-                         "." + Name_Part(h.kstnm) + "." + Name_Part(h.kcmpnm) + ".sac";
+                target = month_folder + Format_Text("%04d%02d%02d.", year, month, day) + Sac_Name_Part(h.knetwk) +
+                         "." + Sac_Name_Part(h.kstnm) + "." + Sac_Name_Part(h.kcmpnm) + ".sac";
                 file.emplace(target);
                 f = file->Open();
                 if (!f || !Write_Count(f, 0)) {
@@ -218,13 +190,13 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
                                   const std::vector<std::string>& stations)
 {
     Convert_Report report;
-    const std::string folder = With_Slash(folder_in), output = With_Slash(output_in);
+    const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
     int last_day = -1;
     for (const std::string& name : platform::List_Files(folder, pattern, {}, &error)) {
         int year = 0, mmdd = 0;
         if (std::sscanf(name.c_str(), "%4d%4d", &year, &mmdd) != 2 || mmdd < first_mmdd ||
-            mmdd > last_mmdd || !Station_Wanted(name, stations))
+            mmdd > last_mmdd || !Name_Has_Station(name, stations))
             continue;
         ZQ_WaveDataSeed data;
         if (!data.LoadFile(folder + name, 1)) {
