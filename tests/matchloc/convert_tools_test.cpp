@@ -198,3 +198,24 @@ TEST(ConvertHourPieces, FirstPieceRunsToNextHourAndBadTargetIsReported)
     EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path() + "x", &last_day, &r2), 3);
     EXPECT_TRUE(fs::exists(out.Path() + "x/20150201/2015020100.XX._____.BHZ.sac"));
 }
+
+TEST(SACToSACs, RealFilesOfEveryByteOrderKeepTheirSamples)
+{
+    Temp_Dir dir;
+    const std::vector<std::string> names = {"LMOW.BHE.SAC", "seism.sac", "test.sac", "test_BIGENDIAN.sac"};
+    std::vector<SacRecord> sources;
+    for (const std::string& name : names) {
+        std::optional<SacRecord> s = Read_Sac(std::string(QUORVEL_SHARED_DATA) + "/sac/" + name);
+        ASSERT_TRUE(s) << name;
+        sources.push_back(*s);
+        fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/sac/" + name, dir.Path() + name);
+    }
+    Convert_Report r = SAC_To_SACs(dir.Path());
+    EXPECT_EQ(r.files_written, 4);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::vector<SacRecord> records;
+        ASSERT_EQ(ReadSacsRaw(dir.Path() + names[i] + ".sacs", &records), 1) << names[i];
+        EXPECT_EQ(records[0].samples, sources[i].samples) << names[i];
+        EXPECT_FALSE(fs::exists(dir.Path() + names[i]));
+    }
+}
