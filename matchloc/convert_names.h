@@ -1,0 +1,26 @@
+// Small helpers the conversion tools share for folders and output names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// `folder` with a trailing '/' (empty stays empty).
+std::string Folder_Path(std::string folder);
+
+// An 8-byte header text field, not necessarily terminated, trimmed and made
+// safe as part of a file name.
+std::string Sac_Name_Part(const char (&field)[8]);
+
+// True for leap years of the Gregorian calendar.
+bool Is_Leap_Year(int year);
+
+// The year read from the last five characters of a year folder ("2016/");
+// 0 when there is none.
+int Year_Of_Folder(const std::string& year_folder);
+
+// True for names of the hourly channels the tools leave alone (".UHE.",
+// ".UHN.", ".UHZ.").
+bool Is_Hour_Channel(const std::string& name);
+
+// True when `stations` is empty or `name` holds one of its "NET.STA" texts.
+bool Name_Has_Station(const std::string& name, const std::vector<std::string>& stations);
