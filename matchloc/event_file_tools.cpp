@@ -1,12 +1,11 @@
 #include "matchloc/event_file_tools.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cmath>
 #include <memory>
 
 #include "matchloc/convert_names.h"
+#include "matchloc/rename_tools.h"
 #include "platform/format_text.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
@@ -40,22 +39,11 @@ double Start_Key(const ZQ_WaveData& data)
 void Mark_Bad(const std::string& folder, const std::string& name, Convert_Report* report)
 {
     const std::string to = folder + "X_" + name + "x";
-    if (!Rename_No_Replace(folder + name, to))
+    if (Rename_No_Replace(folder + name, to) != 0)
         report->messages.push_back(folder + name + ": cannot be marked, " + to + " exists or rename failed");
 }
 
 }  // namespace
-
-bool Rename_No_Replace(const std::string& from, const std::string& to)
-{
-    // link() refuses an existing target, so nothing is ever replaced.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    if (::unlink(from.c_str()) != 0) {
-        ::unlink(to.c_str());
-        return false;
-    }
-    return true;
-}
 
 Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job,
                                 const std::string& output_in)

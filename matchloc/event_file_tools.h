@@ -20,6 +20,3 @@ enum class Event_Sacs_Job { check = 0, cut_filter = 1, cut_filter_resample = 2 }
 Convert_Report Check_Event_Sacs(const std::string& folder, Event_Sacs_Job job,
                                 const std::string& output);
 
-// Renames `from` to `to` only when `to` does not exist (also against a file
-// appearing meanwhile). True on success.
-bool Rename_No_Replace(const std::string& from, const std::string& to);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/format_text.h"
 #include "platform/input_source.h"
 #include "signal/date_time.h"
 #include "signal/line_reader.h"
@@ -36,13 +37,6 @@ bool Read_All(const std::string& path, std::vector<std::uint8_t>* out, std::stri
         return false;
     }
     return true;
-}
-
-std::string Format_Date(const char* format, int a, int b, double c)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
 }
 
 }  // namespace
@@ -233,11 +227,9 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
 
     DateTimeRec when;
     JD_To_Date(earliest, &when, 0);
-    header_.ACQUISITION_DATE = Format_Date("%04d/%02d/%02d", when.year, when.month, when.day);
-    char time_text[32];
-    std::snprintf(time_text, sizeof time_text, "%02d:%02d:%06.3f", when.hour, when.minute,
-                  static_cast<double>(when.second));
-    header_.ACQUISITION_TIME = time_text;
+    header_.ACQUISITION_DATE = Format_Text("%04d/%02d/%02d", when.year, when.month, when.day);
+    header_.ACQUISITION_TIME =
+        Format_Text("%02d:%02d:%06.3f", when.hour, when.minute, static_cast<double>(when.second));
     BuildSacHeaders();
     for (const auto& t : traces_) {
         SacHeader* sac = t->GetSacHeader();

@@ -98,6 +98,10 @@ TEST(SeedReader, VolumeChannelHeadersGiveStationUnitAndScale)
     ASSERT_EQ(data.GetChannelList().size(), 1u);
     EXPECT_NEAR(t->GetTraceHeader().series_span, 18.1, 1e-3);  // blockette 74
     EXPECT_EQ(data.GetWaveHeader().NOTE.Str(), "Seed: arclink_full.seed");
+    // The data set's date is the first sample's (2009-10-25, day 298).
+    EXPECT_EQ(data.GetWaveHeader().ACQUISITION_DATE.Str(), "2009/10/25");
+    ASSERT_NE(t->GetSacHeader(), nullptr);
+    EXPECT_EQ(t->GetSacHeader()->nzjday, 298);
 
     // The same volume with its station header continued in a second record
     // that carries the stage-0 sensitivity across the boundary.
