@@ -44,6 +44,16 @@ public:
     // Why the last loader call failed, naming the file; empty after a success.
     const std::string& LastError() const { return last_error_; }
 
+    // Saves the data set, the writer chosen by the last three characters of
+    // `path` (any case): "TXT" keyword text (text_mode 1) or tab table, "GSE"
+    // GSE2.1 with CM6 data, "SAC" one SAC file per trace in the path's
+    // folder, "ACS" a SACS file; anything else SEG-2 under the path with its
+    // last three characters replaced by "sg2", in seg2_format (1, 2, else 4).
+    // Samples from `first` on, `count` each (count < 1: all). The
+    // modification count becomes 0. Returns the writer's result (> 0 when
+    // written; 0, or -1 for SACS, when not).
+    virtual int SaveFile(const std::string& path, int text_mode, int first, int count);
+
     // --- lists
     // Removes and deletes every trace, then ResetHeader; the stations too
     // unless keep_stations.
@@ -70,6 +80,9 @@ public:
     // GetDelaySamples of trace i; 0 for an invalid i.
     virtual int GetBeginSample(int i) const;
 
+    // The trace list itself, for writers that walk it.
+    Trace_List& GetTraceList() { return traces_; }
+    const Trace_List& GetTraceList() const { return traces_; }
     Station_List& GetStationList() { return stations_; }
     const Station_List& GetStationList() const { return stations_; }
     ZQ_WaveHeader& GetWaveHeader() { return header_; }
