@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/event_commands.h"
+#include "app/file_tool_commands.h"
 #include "app/open_document.h"
 #include "app/posix_launcher.h"
 #include "app/run_launch.h"
@@ -80,6 +81,8 @@ Dialog_Commands Quorvel_Commands(std::shared_ptr<Launcher> launcher, std::functi
     c.clusterize = Clusterize;
     c.run_dt_cc = Run_Dt_CC;
     c.inp_file_dt_cc = [open = std::move(open)](CQuorvelDlg& d) { Inp_File_Dt_CC(d, open); };
+    c.do_convert = Do_Convert;
+    c.do_event_sacs = Do_Event_Sacs;
     return c;
 }
 
