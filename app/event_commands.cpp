@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "app/command_support.h"
 #include "matchloc/cluster_listing.h"
 #include "matchloc/dt_cc_options.h"
 #include "matchloc/match_loc.h"
@@ -15,26 +16,6 @@
 namespace {
 
 // Hides the wait cursor again on every way out.
-class Wait_Cursor {
-public:
-    explicit Wait_Cursor(Dialog_Window& w) : window_(w) { window_.Wait_Cursor(true); }
-    ~Wait_Cursor() { window_.Wait_Cursor(false); }
-    Wait_Cursor(const Wait_Cursor&) = delete;
-    Wait_Cursor& operator=(const Wait_Cursor&) = delete;
-
-private:
-    Dialog_Window& window_;
-};
-
-// The template folder of the event files; false, with the reason shown,
-// when none is chosen (the working folder is not a stand-in for it).
-bool Have_Template_Folder(CQuorvelDlg& d)
-{
-    if (!d.m_strTemplPath.empty()) return true;
-    d.ShowStatus("No template path: choose it with \"Templates Path.. \" first.");
-    return false;
-}
-
 // Without an output folder the files go beside the events.
 std::string Output_Folder(const CQuorvelDlg& d) { return d.m_strOutPath.empty() ? d.m_strTemplPath : d.m_strOutPath; }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_support.h"
 #include "matchloc/convert_tools.h"
 #include "matchloc/event_file_tools.h"
 #include "matchloc/rename_tools.h"
@@ -13,17 +14,6 @@
 #include "signal/date_time.h"
 
 namespace {
-
-class Wait_Cursor {
-public:
-    explicit Wait_Cursor(Dialog_Window& w) : window_(w) { window_.Wait_Cursor(true); }
-    ~Wait_Cursor() { window_.Wait_Cursor(false); }
-    Wait_Cursor(const Wait_Cursor&) = delete;
-    Wait_Cursor& operator=(const Wait_Cursor&) = delete;
-
-private:
-    Dialog_Window& window_;
-};
 
 void Show(CQuorvelDlg& d, const std::string& status, const std::vector<std::string>& messages)
 {
@@ -189,10 +179,7 @@ void Do_Event_Sacs(CQuorvelDlg& d)
 {
     const int item = d.Selected_Item(1054);
     if (item < 0 || item > 2) return;
-    if (d.m_strTemplPath.empty()) {
-        d.ShowStatus("No template path: choose it with \"Templates Path.. \" first.");
-        return;
-    }
+    if (!Have_Template_Folder(d)) return;
     std::string output;
     if (item > 0) {
         output = Select_Folder("Specify output folder", 0);
