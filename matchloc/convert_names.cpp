@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "wavedata/file_name_part.h"
+#include "wavedata/wave_data.h"
 
 std::string Folder_Path(std::string folder)
 {
@@ -38,5 +39,12 @@ bool Name_Has_Station(const std::string& name, const std::vector<std::string>& s
     if (stations.empty()) return true;
     for (const std::string& s : stations)
         if (name.find(s) != std::string::npos) return true;
+    return false;
+}
+
+bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages)
+{
+    if (data.LoadFile(path, 1)) return true;
+    messages->push_back(data.LastError().empty() ? path + ": cannot load" : data.LastError());
     return false;
 }

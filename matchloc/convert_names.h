@@ -24,3 +24,9 @@ bool Is_Hour_Channel(const std::string& name);
 
 // True when `stations` is empty or `name` holds one of its "NET.STA" texts.
 bool Name_Has_Station(const std::string& name, const std::vector<std::string>& stations);
+
+class ZQ_WaveData;
+
+// Loads `path` into `data` (clearing it). Returns true; false with a message
+// naming the file appended to `messages`.
+bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages);

@@ -139,11 +139,7 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
     std::set<std::string> written;
     for (const std::string& name : names) {
         ZQ_WaveDataSeed data;
-        if (!data.LoadFile(folder + name, 1)) {
-            report.messages.push_back(data.LastError().empty() ? folder + name + ": cannot load"
-                                                               : data.LastError());
-            continue;
-        }
+        if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
         data.UpdateStations(1);
         data.BuildSacHeaders();

@@ -98,11 +98,7 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
     std::string error;
     for (const std::string& name : platform::List_Files(folder, pattern, {}, &error)) {
         ZQ_WaveDataSeed data;
-        if (!data.LoadFile(folder + name, 1)) {
-            report.messages.push_back(data.LastError().empty() ? folder + name + ": cannot load"
-                                                               : data.LastError());
-            continue;
-        }
+        if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
         data.UpdateStations(1);
         data.RemoveMean(5, 25, -1);
@@ -199,11 +195,7 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
             mmdd > last_mmdd || !Name_Has_Station(name, stations))
             continue;
         ZQ_WaveDataSeed data;
-        if (!data.LoadFile(folder + name, 1)) {
-            report.messages.push_back(data.LastError().empty() ? folder + name + ": cannot load"
-                                                               : data.LastError());
-            continue;
-        }
+        if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
         data.UpdateStations(1);
         data.BuildSacHeaders();
