@@ -13,14 +13,9 @@
 
 #include "app/open_document.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_file.h"
 
 namespace {
-
-std::string Read_All(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(PosixLauncher, ChildrenGetTheArgumentWholeAndAreReaped)
 {

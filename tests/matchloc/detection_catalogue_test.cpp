@@ -15,6 +15,7 @@
 
 #include "signal/date_time.h"
 #include "tests/support/temp_dir.h"
+#include "tests/matchloc/catalogue_example.h"
 
 namespace {
 
@@ -25,26 +26,6 @@ const char* const HEADER_ZONE_8 =
     "yyyy mm dd hh MM ss.ss +nn.nnnn +eee.eeee ddd.dd m.mm CC SNR1 SNR2 numTrc Mtempl dX dY dZ Wave_C Wave_T\n";
 
 // The documented example detection.
-Catalogue_Entry Example_Entry()
-{
-    Catalogue_Entry e;
-    e.origin = Julian_Day(2019, 1, 5, 13, 7, 42.57f, 0.0f);
-    e.latitude = 30.1234f;
-    e.longitude = 102.5678f;
-    e.depth = 10.5f;
-    e.has_magnitude = true;
-    e.magnitude = 1.23f;
-    e.cc = 0.456f;
-    e.snr1 = 12.34f;
-    e.snr2 = 9.87f;
-    e.pairs = 7;
-    e.template_magnitude = 2.5f;
-    e.offset = {1.2345f, -0.5f, 0.0f};
-    e.wave_c = "2019_01_05_13:00:00";
-    e.wave_t = "templ_001.sacs";
-    return e;
-}
-
 std::string Line_Of(const Catalogue_Entry& e)
 {
     std::string line, error;

@@ -15,6 +15,7 @@
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_trace_build.h"
+#include "tests/matchloc/catalogue_example.h"
 
 namespace {
 
@@ -115,20 +116,7 @@ struct Job_Data {
 
 TEST(Full_Grid_Job, CatalogueLineLayout)
 {
-    Catalogue_Entry e;
-    DateTimeRec t{2019, 1, 5, 13, 7, 42.57f};
-    e.origin = Date_To_JD(t, 0.0f);
-    e.latitude = 30.1234f;
-    e.longitude = 102.5678f;
-    e.depth = 10.5f;
-    e.has_magnitude = true;
-    e.magnitude = 1.23f;
-    e.cc = 0.456f;
-    e.snr1 = 12.34f;
-    e.snr2 = 9.87f;
-    e.pairs = 7;
-    e.template_magnitude = 2.5f;
-    e.offset = {1.2345f, -0.5f, 0.0f};
+    Catalogue_Entry e = Example_Entry();
     e.wave_c = "cont";
     e.wave_t = "te\"mpl";
     std::string line, error;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -19,22 +20,6 @@ std::string Pack(std::vector<int> v)
 {
     std::string out;
     EXPECT_TRUE(Pack_Cm6(v.data(), static_cast<int>(v.size()), &out, 2));
-    return out;
-}
-
-std::string Read_All(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
 }
 

@@ -14,24 +14,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/text_file.h"
 
 namespace {
-
-std::string Read_All(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
 // A reader written from the SEG-2 revision 1 layout: little-endian blocks,
 // strings as uint16 length (counting itself and the terminator), text,
