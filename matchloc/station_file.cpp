@@ -3,6 +3,7 @@
 #include "platform/format_text.h"
 #include "signal/geodesy.h"
 #include "signal/line_reader.h"
+#include "signal/quote_text.h"
 #include "signal/text_fields.h"
 #include "wavedata/replacing_file.h"
 
@@ -36,6 +37,22 @@ std::unique_ptr<CStationObj> Parse_Station(const std::string& line, float latitu
     station->latitude = lat;
     station->elevation = elev;
     return station;
+}
+
+// Why `s` cannot be written as a line that reads back as `s`; "" when it can.
+// The line is split at tabs and ends at '\n' (or "\r\n"), its last field loses
+// trailing blanks, and "%s" stops at a NUL.
+const char* Unwritable(const CStationObj& s)
+{
+    for (const std::string* code : {&s.network, &s.station}) {
+        if (code->empty()) return "an empty code";
+        for (char c : *code)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "a control byte in a code";
+        if (code->back() == ' ') return "a code ending in a blank";
+    }
+    if (!std::isfinite(s.longitude) || !std::isfinite(s.latitude) || !std::isfinite(s.elevation))
+        return "a position that is not a number";
+    return "";
 }
 
 }  // namespace
@@ -72,6 +89,12 @@ int Load_Station_File(const std::string& path, float latitude, float longitude, 
 
 std::string Write_Station_File(const std::string& path, const Station_List& stations)
 {
+    for (const auto& s : stations) {
+        const char* why = Unwritable(*s);
+        if (*why)
+            return "Cannot write the station file " + path + ": network " + Quote_Text(s->network) +
+                   ", station " + Quote_Text(s->station) + " has " + why;
+    }
     Replacing_File file(path);
     std::FILE* out = file.Open();
     if (!out) return "Cannot create the station file " + path;

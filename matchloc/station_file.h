@@ -23,7 +23,10 @@ int Load_Station_File(const std::string& path, float latitude, float longitude, 
 
 // Writes `stations` as a station file: a "[DATA-SHORT]" line, then one
 // tab-separated line per station (longitude, latitude, elevation, 0, 0, 0,
-// network, station) that Load_Station_File reads back. The file is written
-// under a temporary name and renamed into place when complete. Returns ""
-// on success, else a message naming the file.
+// network, station) that Load_Station_File reads back. A station whose
+// network or station code is empty, holds a control byte (0x00-0x1F, 0x7F)
+// or ends in a blank, or whose position is not a number, is refused and
+// nothing is written. The file is written under a temporary name and renamed
+// into place when complete. Returns "" on success, else a message naming the
+// file.
 std::string Write_Station_File(const std::string& path, const Station_List& stations);

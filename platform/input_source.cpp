@@ -11,17 +11,6 @@
 namespace platform {
 namespace {
 
-bool Starts_With_NoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 // Splits one line off `data` at `pos`; strips "\n" or "\r\n".
 bool Next_Line(std::string_view data, std::size_t& pos, std::string& line)
 {
@@ -125,11 +114,7 @@ private:
 
 }  // namespace
 
-bool Is_Network_Path(std::string_view path)
-{
-    return Starts_With_NoCase(path, "http://") || Starts_With_NoCase(path, "https://") ||
-           Starts_With_NoCase(path, "ftp://");
-}
+bool Is_Network_Path(std::string_view path) { return !Network_Scheme(path).empty(); }
 
 std::unique_ptr<InputSource> Open_Input(const std::string& path, std::string* error)
 {

@@ -51,7 +51,8 @@ protected:
 // even one holding "http" elsewhere.
 bool Is_Network_Path(std::string_view path);
 
-// Opens `path` for reading. Returns null on failure and puts a message naming
+// Opens `path` for reading; a network path is fetched whole within the
+// default Fetch_Limits. Returns null on failure and puts a message naming
 // the path and the reason into `*error` when given.
 std::unique_ptr<InputSource> Open_Input(const std::string& path, std::string* error = nullptr);
 

@@ -1,9 +1,11 @@
 #include "matchloc/station_file.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -97,4 +99,47 @@ TEST(WriteStationFile, ReadsBackAndReportsAnUnwritablePath)
     }
     const std::string bad = dir.Path() + "no/such/folder/out.txt";
     EXPECT_NE(Write_Station_File(bad, stations).find(bad), std::string::npos);
+}
+
+TEST(WriteStationFile, RefusesControlBytesAndWhatWouldNotReadBack)
+{
+    Temp_Dir dir;
+    const std::string kept = "[DATA-SHORT]\nkept\n";
+    struct Case {
+        std::string network, station;
+        float longitude;
+        const char* why;
+    } cases[] = {
+        {"XY", "AB\nCD", 104.0f, "control byte"},   // splits the line
+        {"X\tY", "ABCD", 104.0f, "control byte"},   // adds a field
+        {"XY", "AB\rCD", 104.0f, "control byte"},   // reads as a line end
+        {"XY", std::string("AB\0CD", 5), 104.0f, "control byte"},  // cut by the C text
+        {"XY", "AB\x7f", 104.0f, "control byte"},
+        {"", "ABCD", 104.0f, "empty"},
+        {"XY", "ABCD ", 104.0f, "blank"},           // the last field loses it
+        {"XY", "ABCD", std::nanf(""), "not a number"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write(dir, "out.txt", kept);
+        Station_List stations;
+        stations.push_back(std::make_unique<CStationObj>("XY", "GOOD"));
+        stations.push_back(std::make_unique<CStationObj>(c.network, c.station));
+        stations.back()->longitude = c.longitude;
+        const std::string error = Write_Station_File(path, stations);
+        EXPECT_NE(error.find(path), std::string::npos) << c.station;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(Read_All(path), kept) << error;
+    }
+
+    // Blanks inside codes and UTF-8 letters read back as written.
+    const std::string path = dir.Path() + "blanks.txt";
+    Station_List stations;
+    stations.push_back(std::make_unique<CStationObj>("X Y", " \xc3\xa9t\xc3\xa9 1"));
+    ASSERT_EQ(Write_Station_File(path, stations), "");
+    Station_List back;
+    ASSERT_EQ(Load_Station_File(path, 0, 0, -1, &back), 1);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->network, stations[0]->network);
+    EXPECT_EQ(back[0]->station, stations[0]->station);
 }

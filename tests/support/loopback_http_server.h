@@ -1,5 +1,7 @@
-// A static-file HTTP server on 127.0.0.1 for tests of network input: Python's
-// http.server serving one folder on a free port, stopped with the object.
+// An HTTP server on 127.0.0.1 for tests of network input: Python's http.server
+// serving one folder on a free port, stopped with the object. Besides the
+// files it answers with a redirect, and with a stream of bytes of no announced
+// length, sent at once or trickled.
 #pragma once
 
 #include <chrono>
@@ -44,7 +46,21 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
     }
 
-private:
+    // An address answered by a redirect (302) to `target`, which must be a
+    // 127.0.0.1 or file:// address holding no '&', '#' or blank.
+    std::string Redirect_Url(const std::string& target) const
+    {
+        return Url("redirect?to=" + target);
+    }
+
+    // An address answered by `bytes` bytes 'x' without a Content-Length, one
+    // byte every `delay_ms` milliseconds when that is above 0.
+    std::string Stream_Url(long bytes, long delay_ms = 0) const
+    {
+        return Url("stream?bytes=" + std::to_string(bytes) + "&delay_ms=" + std::to_string(delay_ms));
+    }
+
+    // A port on 127.0.0.1 that was free a moment ago: nothing listens there.
     static int Free_Port()
     {
         int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -61,6 +77,57 @@ private:
         return port;
     }
 
+private:
+    static constexpr const char* kServer = R"(
+import functools, http.server, os, sys, threading, time, urllib.parse
+
+# Ends with the test process, also when that is killed before it stops us.
+def leave_with_parent(parent=os.getppid()):
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+threading.Thread(target=leave_with_parent, daemon=True).start()
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        if url.path == '/redirect':
+            to = urllib.parse.urlsplit(query['to'])
+            if to.scheme != 'file' and to.hostname != '127.0.0.1':
+                self.send_error(400)
+                return
+            self.send_response(302)
+            self.send_header('Location', query['to'])
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+        elif url.path == '/stream':
+            count, delay = int(query['bytes']), int(query['delay_ms']) / 1000
+            self.send_response(200)
+            self.send_header('Connection', 'close')
+            self.end_headers()
+            try:
+                while count > 0:
+                    piece = 1 if delay > 0 else min(count, 65536)
+                    self.wfile.write(b'x' * piece)
+                    self.wfile.flush()
+                    count -= piece
+                    time.sleep(delay)
+            except OSError:
+                pass  # the client gave up
+        else:
+            super().do_GET()
+
+handler = functools.partial(Handler, directory=sys.argv[2])
+server = http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), handler)
+server.daemon_threads = True
+server.serve_forever()
+)";
+
     bool Start(const std::string& folder)
     {
 #ifdef QUORVEL_SYSTEM_PYTHON
@@ -69,8 +136,7 @@ private:
         std::string python = "/usr/bin/python3";
 #endif
         std::string port = std::to_string(port_);
-        const char* argv[] = {python.c_str(), "-m", "http.server", port.c_str(), "--bind",
-                              "127.0.0.1", "--directory", folder.c_str(), nullptr};
+        const char* argv[] = {python.c_str(), "-c", kServer, port.c_str(), folder.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
