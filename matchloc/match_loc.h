@@ -300,6 +300,13 @@ public:
     std::string FullRunEventCC(const std::string& templ_folder, const std::string& out_folder, long long range_from,
                                long long range_to, int* loaded = nullptr);
 
+    // --- file tools
+    // "9: Test somethings": 2016-05-15 23:00:00 UTC to a Julian and a
+    // modified Julian date and back (zone 0). Returns 1 when both give back
+    // the date, 0 when either does not; *report (when given) gets both dates
+    // and the verdict. Writes nothing.
+    int TestDateConversion(std::string* report = nullptr);
+
 private:
     std::FILE* log_ = nullptr;
     std::string log_path_;
