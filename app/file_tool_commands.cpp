@@ -7,6 +7,7 @@
 #include "app/command_support.h"
 #include "matchloc/convert_tools.h"
 #include "matchloc/event_file_tools.h"
+#include "matchloc/match_loc.h"
 #include "matchloc/rename_tools.h"
 #include "matchloc/sacs_tools.h"
 #include "matchloc/station_file.h"
@@ -171,7 +172,14 @@ void Do_Convert(CQuorvelDlg& d)
         Show(d, r.status, r.messages);
         return;
     }
-    default: return;  // no selection, or the test item: nothing to run
+    case 9: {
+        CMatchLoc job;
+        std::string report;
+        job.TestDateConversion(&report);
+        d.ShowStatus(report.c_str());
+        return;
+    }
+    default: return;  // no selection: nothing to run
     }
 }
 

@@ -7,7 +7,8 @@
 
 // "Do..." (1046): runs the tool of combo 1058's selection (0..8) on the
 // folders chosen; a cancelled chooser or no selection runs nothing and
-// leaves the status as it was.
+// leaves the status as it was. Item 9 asks for nothing and shows the date
+// conversion check (CMatchLoc::TestDateConversion).
 void Do_Convert(CQuorvelDlg& d);
 
 // "Do..." (1053): Check_Event_Sacs on m_strTemplPath with the job of combo

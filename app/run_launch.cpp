@@ -127,11 +127,12 @@ Go_Plan Plan_Numbered_Range(const std::string& inp, const std::string& run_range
     const long long count = (last - first + step - 1) / step;
     if (count > kMax_Go_Runs)
         return Refuse_Go("The range \"" + run_range + "\" would start more than " + std::to_string(kMax_Go_Runs) + " runs");
-    if (first + count * step > 999999)
-        return Refuse_Go("The last step of \"" + run_range + "\" ends beyond 999999");
     Go_Plan plan;
+    // A child scans both ends of its range, so each ends before the next
+    // begins; the last ends at `last`, which the series thus scans too.
     for (long long c = first; c < last; c += step)
-        plan.arguments.push_back(Run_Argument_Text(inp, Packed_Hour_Text(c), Packed_Hour_Text(c + step)));
+        plan.arguments.push_back(
+            Run_Argument_Text(inp, Packed_Hour_Text(c), Packed_Hour_Text(c + step < last ? c + step - 1 : last)));
     return plan;
 }
 

@@ -73,7 +73,10 @@ constexpr int kMax_Go_Runs = 1000;
 // the same day (24 or more reaches into the next day; whole days carry over
 // only where the hour would need three digits), hours rounded to the
 // nearest whole hour. Numbered mode ("num=first,last,+=step"): one child
-// per step for c below last, from c to c + step as "0000%02d%02d%02d".
+// per step for c below last, over the files c to c + step - 1 (the last
+// child to `last`) as "0000%02d%02d%02d"; a run scans both ends of its range
+// (CMatchLoc::RunFileList), so the children share no file and together scan
+// first..last, as one run over that range would.
 // Refused with a status message: an empty start field (the dialog's own
 // text), a missing parameter file, an unreadable start or range text, a step
 // of 0 or less (a day step below one hour), an end not above the first

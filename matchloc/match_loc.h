@@ -145,9 +145,9 @@ public:
     int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
     // Numbered-file mode (scan_start year below 1900): the files of path_cont
     // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
-    // numbered above the packed scan_start and up to the packed scan_end are
-    // loaded, resampled, band-passed (bit 1) and scanned on the full grid
-    // one at a time. Returns the number of files counted (up to the last
+    // numbered from the packed scan_start to the packed scan_end, both
+    // included, are loaded, resampled, band-passed (bit 1) and scanned on the
+    // full grid one at a time. Returns the number of files counted (up to the last
     // one scanned); 0 after one log line when there is no template, the
     // range is empty, the folder unreadable or scan_start a calendar date.
     int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
@@ -299,6 +299,13 @@ public:
     // gets CorrelateAllEvents' result, or -1 when it did not run.
     std::string FullRunEventCC(const std::string& templ_folder, const std::string& out_folder, long long range_from,
                                long long range_to, int* loaded = nullptr);
+
+    // --- file tools
+    // "9: Test somethings": 2016-05-15 23:00:00 UTC to a Julian and a
+    // modified Julian date and back (zone 0). Returns 1 when both give back
+    // the date, 0 when either does not; *report (when given) gets both dates
+    // and the verdict. Writes nothing.
+    int TestDateConversion(std::string* report = nullptr);
 
 private:
     std::FILE* log_ = nullptr;

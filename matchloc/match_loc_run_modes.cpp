@@ -85,11 +85,11 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         Log(" Run stopped: no template to scan with\n");
         return 0;
     }
-    // Files numbered above the first number and up to the last, so
-    // consecutive ranges (0-500, 500-1000) share no file.
+    // Files numbered first to last, both included (numbers start at 1), so
+    // n..n scans file n; "Go" hands out ranges that share no file.
     const int first = Packed_File_Number(p->scan_start);
     const int last = Packed_File_Number(p->scan_end);
-    if (last <= first) {
+    if (last < std::max(first, 1)) {
         Log(" Run stopped: numbered range %d to %d holds no file\n", first, last);
         return 0;
     }
@@ -100,8 +100,8 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         return 0;
     }
     const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;
-    const int begin = std::clamp(first, 0, static_cast<int>(names.size()));
-    const int end = std::clamp(last, 0, static_cast<int>(names.size()));
+    const int begin = std::clamp(first, 1, static_cast<int>(names.size()) + 1) - 1;
+    const int end = std::min(last, static_cast<int>(names.size()));
     for (int i = begin; i < end; ++i) {
         const std::string& name = names[static_cast<std::size_t>(i)];
         Log("  loading %s ", name.c_str());

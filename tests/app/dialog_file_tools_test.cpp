@@ -87,4 +87,22 @@ TEST_F(DialogFileTools, CancelledChooserRunsNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
+// Julian and modified Julian dates of 2016-05-15 23:00 UTC from Python's
+// datetime (days since 1858-11-17, plus 2400000.5 for the Julian date).
+TEST_F(DialogFileTools, TestSomethingsShowsTheDateConversionRoundTrips)
+{
+    dlg.m_strStatus = "before";
+    window.selection[1058] = 9;
+    dlg.OnBnClickedDoConvert();
+
+    EXPECT_TRUE(chooser.titles.empty());
+    EXPECT_EQ(dlg.m_strStatus,
+              "Date conversion of 2016/05/15 23:00:00(UTC):\n"
+              " Julian day 2457524.458333 gives back 2016/05/15 23:00:00(UTC)\n"
+              " modified Julian day 57523.958333 gives back 2016/05/15 23:00:00(UTC)\n"
+              "Both conversions give back the date.\n");
+    EXPECT_EQ(window.texts[1003], dlg.m_strStatus);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
+}
+
 }  // namespace

@@ -214,6 +214,23 @@ TEST_F(NumberedRun, RunOverNumberedFilesCataloguesThePlantedEventOnce)
     Expect_Planted_Event(lines[0], "f2.sacs");
 }
 
+// A range of one number scans that file alone; here the one with the event.
+TEST_F(NumberedRun, RunOverOneNumberScansThatFileAlone)
+{
+    CMatchLoc job;
+    ASSERT_EQ(job.Run(Inp(), "0000 00 00 02", "0000 00 00 02"), 1);
+    const std::string log = Read(Out() + "ML_0000000002_0000000002.log");
+    EXPECT_EQ(log.find("Run stopped"), std::string::npos) << log;
+    EXPECT_NE(log.find("  loading f2.sacs OK\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("f1.sacs"), std::string::npos) << log;
+    EXPECT_EQ(log.find("f3.sacs"), std::string::npos) << log;
+    Expect_Exact_Node(log);
+
+    const std::vector<std::string> lines = Detections();
+    ASSERT_EQ(lines.size(), 1u) << Read(Out() + "ML_detect.eqt") << log;
+    Expect_Planted_Event(lines[0], "f2.sacs");
+}
+
 TEST_F(NumberedRun, TemplateOnOneFileCataloguesThePlantedEventAndLogsBesideIt)
 {
     CMatchLoc job;

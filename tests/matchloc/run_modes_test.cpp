@@ -259,8 +259,8 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
     p.scan_start = Hour(0, 0, 0, 0);
     p.scan_end = Hour(0, 0, 0, 2);
     EXPECT_EQ(job.RunFileList(templates, 1, &p), 2);
-    p.scan_start = p.scan_end;
-    p.scan_end = Hour(0, 0, 5, 0);  // 500: beyond the five files
+    p.scan_start = Hour(0, 0, 0, 3);  // a range scans both its ends
+    p.scan_end = Hour(0, 0, 5, 0);    // 500: beyond the five files
     EXPECT_EQ(job.RunFileList(templates, 1, &p), 5);
 
     ASSERT_EQ(recorder.calls.size(), 4u) << Log_Text();
