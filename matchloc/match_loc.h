@@ -80,12 +80,15 @@ public:
     // --- continuous data
     // Loads the continuous data of the window starting at `t` (Julian date)
     // for the template stations: each file matching a station's pattern in
-    // the window's folder once, SACS and SEED whole, SAC over t_load seconds
-    // (over the window, an hour or a day, when t_load <= 0); resampled to
-    // sampl_rate, aligned to `t`, networks renamed. Stations are visited one
-    // by one when f_naming holds ".sta", once per network with ".nt" alone,
-    // once otherwise. Returns null when no file matched; a container without
-    // traces when every matching file failed.
+    // the folder of every name period (hour or day) the window overlaps
+    // once, SACS and SEED whole (those of later periods up to the window's
+    // end), SAC over t_load seconds (over the window, an hour or a day, when
+    // t_load <= 0); samples that are not finite set to 0 (logged), resampled
+    // to sampl_rate, each channel's pieces joined by their times
+    // (Join_Window_Pieces), aligned to `t`, networks renamed. Stations are
+    // visited one by one when f_naming holds ".sta", once per network with
+    // ".nt" alone, once otherwise. Returns null when no file matched; a
+    // container without traces when every matching file failed.
     std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p);
     // Pairs the template's channels, station by station in trace order, with
     // continuous traces. A template trace pairs when it is not flat (max -

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <set>
 
+#include "matchloc/non_finite_samples.h"
+#include "matchloc/window_pieces.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "signal/paths.h"
@@ -18,9 +20,6 @@
 #include "wavedata/seed_reader.h"
 
 namespace {
-
-// A date a hair before the hour counts as that hour.
-constexpr double kNameShiftDays = 5.8e-05;
 
 enum class File_Kind { sacs, sac, seed };
 
@@ -79,6 +78,34 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
     return true;
 }
 
+// Loads one file into the window's container, made for the file's kind
+// while it holds no trace. A positive `end` (Julian date) keeps only what a
+// whole file holds before it. False with *why when the file fails.
+bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
+               double end, std::string* why)
+{
+    const bool clip = end > 0 && kind != File_Kind::sac;
+    if (data && data->GetTraceCount() > 0 && !clip && Reads(*data, kind)) {
+        const bool ok = Load(*data, kind, path, 0, t, length);
+        *why = data->LastError();
+        return ok;
+    }
+    auto fresh = Make_Container(kind);
+    if (!Load(*fresh, kind, path, 1, t, length)) {
+        *why = fresh->LastError();
+        if (!data) data = std::move(fresh);
+        return false;
+    }
+    if (clip) Keep_Before(*fresh, end);
+    if (!data || data->GetTraceCount() == 0) {
+        data = std::move(fresh);
+    } else if (!Take_Traces(*fresh, *data)) {
+        *why = path + ": no memory for its traces";
+        return false;
+    }
+    return true;
+}
+
 std::string Lower(std::string s)
 {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -98,7 +125,7 @@ std::string Trimmed(std::string_view s)
 std::string Continuous_Date_Pattern(double t, int f_naming_code)
 {
     DateTimeRec d;
-    JD_To_Date(t + kNameShiftDays, &d, 0.0f);
+    JD_To_Date(t + kName_Shift_Days, &d, 0.0f);
     switch (f_naming_code) {
     case 1: return Format_Text("*%04d_%02d_%02d_%02d.", d.year, d.month, d.day, d.hour);
     case 2: return Format_Text("*%04d%02d%02d%02d.", d.year, d.month, d.day, d.hour);
@@ -126,7 +153,7 @@ std::string Continuous_Folder(double t, const std::string& path_cont, const std:
     if (path_cont.find("byday", 1) == std::string::npos || f_naming.find_first_of("/\\", 1) == std::string::npos)
         return folder;
     DateTimeRec d;
-    JD_To_Date(t + kNameShiftDays, &d, 0.0f);
+    JD_To_Date(t + kName_Shift_Days, &d, 0.0f);
     return folder + Format_Text("%04d%02d%02d/", d.year, d.month, d.day);
 }
 
@@ -146,7 +173,7 @@ std::string Renamed_Network(const MatchLocParams& p) { return p.renam_net.substr
 std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p)
 {
     const std::string date = Continuous_Date_Pattern(t, p->f_naming_code);
-    const std::string folder = Continuous_Folder(t, p->path_cont, p->f_naming);
+    std::string folder = Continuous_Folder(t, p->path_cont, p->f_naming);
     Log("\nPath of waveform files: %s\n", folder.c_str());
     if (date.empty()) {
         Log(" f_naming_code %d names no file pattern\n", p->f_naming_code);
@@ -158,78 +185,75 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     float length = p->t_load;
     bool length_told = false;
     if (!(length > 0)) length = p->f_naming_code >= 3 ? 86400.0f : 3600.0f;
+    const double end = t + static_cast<double>(length) / 86400.0;
 
     // One visit per station when the names hold the station, one per network
     // when they hold only the network, else one visit for all.
     const bool by_station = p->f_naming.find(".sta", 1) != std::string::npos;
     const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
-    std::set<std::string> visited;
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
 
     std::unique_ptr<ZQ_WaveData> data;
     bool matched = false;
-    int clear = 1;
-    for (const auto& st : stations_) {
-        const std::string visit = by_station ? Lower(st->network + "." + st->station)
-                                  : by_network ? Lower(st->network)
-                                               : std::string();
-        if (!visited.insert(visit).second) continue;
+    // Every file whose name period the window overlaps; whole files of
+    // later periods add only their part before the window's end.
+    const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
+    for (std::size_t period = 0; period < periods.size(); ++period) {
+        const bool later = period > 0;
+        const std::string dates = later ? Continuous_Date_Pattern(periods[period], p->f_naming_code) : date;
+        if (later) {
+            const std::string next = Continuous_Folder(periods[period], p->path_cont, p->f_naming);
+            if (next != folder) Log("\nPath of waveform files: %s\n", next.c_str());
+            folder = next;
+        }
+        std::set<std::string> visited;
+        for (const auto& st : stations_) {
+            const std::string visit = by_station ? Lower(st->network + "." + st->station)
+                                      : by_network ? Lower(st->network)
+                                                   : std::string();
+            if (!visited.insert(visit).second) continue;
 
-        const std::string pattern = Continuous_File_Pattern(date, p->f_naming, st->network, st->station);
-        std::string error;
-        const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
-        if (!error.empty()) Log(" %s\n", error.c_str());
-        if (!names.empty()) matched = true;
-        for (const std::string& name : names) {
-            if (loaded.count(name)) continue;
-            const File_Kind kind = Kind_Of(name);
-            if (kind == File_Kind::sac && !(p->t_load > 0) && !length_told) {
-                Log(" t_load is %.1f: SAC files are read over the window, %.0f s\n", static_cast<double>(p->t_load),
-                    static_cast<double>(length));
-                length_told = true;
-            }
-            Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
-            const std::string path = folder + name;
-            bool ok = false;
-            std::string why;
-            if (!data || data->GetTraceCount() == 0) {
-                auto fresh = Make_Container(kind);
-                ok = Load(*fresh, kind, path, 1, t, length);
-                why = fresh->LastError();
-                if (ok || !data) data = std::move(fresh);
-            } else if (Reads(*data, kind)) {
-                ok = Load(*data, kind, path, clear, t, length);
-                why = data->LastError();
-            } else {
-                auto other = Make_Container(kind);
-                ok = Load(*other, kind, path, 1, t, length);
-                why = other->LastError();
-                if (ok && !Take_Traces(*other, *data)) {
-                    ok = false;
-                    why = path + ": no memory for its traces";
+            const std::string pattern = Continuous_File_Pattern(dates, p->f_naming, st->network, st->station);
+            std::string error;
+            const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+            if (!error.empty()) Log(" %s\n", error.c_str());
+            if (!names.empty()) matched = true;
+            for (const std::string& name : names) {
+                const std::string path = folder + name;
+                if (loaded.count(path)) continue;
+                const File_Kind kind = Kind_Of(name);
+                if (kind == File_Kind::sac && !(p->t_load > 0) && !length_told) {
+                    Log(" t_load is %.1f: SAC files are read over the window, %.0f s\n", static_cast<double>(p->t_load),
+                        static_cast<double>(length));
+                    length_told = true;
                 }
+                Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
+                const int before = data ? data->GetTraceCount() : 0;
+                std::string why;
+                if (!Load_Into(data, kind, path, t, length, later ? end : 0.0, &why)) {
+                    Log("failed! \n");
+                    if (!why.empty()) Log("\t%s\n", why.c_str());
+                    continue;
+                }
+                loaded.insert(path);
+                Log("OK! \n");
+                if (const long long bad = Zero_Non_Finite(*data, before))
+                    Log("\t%s: %lld samples not finite, taken as missing (0)\n", name.c_str(), bad);
+                data->Resample(interval);
+                const int n = data->GetTraceCount();
+                if (n >= 600) {
+                    Log("\nMaximum number of trace (%d) reached!\n", n);
+                    break;
+                }
+                Log("\nEnd of loading continue waveform");
             }
-            if (!ok) {
-                Log("failed! \n");
-                if (!why.empty()) Log("\t%s\n", why.c_str());
-                continue;
-            }
-            loaded.insert(name);
-            Log("OK! \n");
-            clear = 0;
-            data->Resample(interval);
-            const int n = data->GetTraceCount();
-            if (n >= 600) {
-                Log("\nMaximum number of trace (%d) reached!\n", n);
-                break;
-            }
-            Log("\nEnd of loading continue waveform");
         }
     }
     if (!matched) return nullptr;
     if (!data) data = std::make_unique<ZQ_WaveData>();
 
     if (data->GetTraceCount() > 0) {
+        Join_Window_Pieces(*data, t, end);
         Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, t);
         const std::string network = Renamed_Network(*p);
         if (!network.empty()) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "earth/layered_tt.h"
+#include "matchloc/non_finite_samples.h"
 #include "platform/list_files.h"
 #include "signal/geodesy.h"
 #include "wavedata/sac_field_table.h"
@@ -127,6 +128,9 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
             continue;
         }
         Log(" !\n");
+        // Before the filter spreads them over whole traces.
+        if (const long long bad = Zero_Non_Finite(*templ, 0))
+            Log("  %s: %lld samples not finite, taken as missing (0)\n", name.c_str(), bad);
         FlushLog();
         templ->SortStations(2);
 

@@ -35,7 +35,10 @@ bool Plan_Scan_Steps(const MatchLocParams& p, Scan_Steps* steps, std::string* er
     s.step = p.f_naming_code >= 3 ? 1.0 : kHourDays;
     s.len_fft = p.len_fft;
     s.window_seconds = static_cast<float>(s.step * 86400.0);
-    if (p.t_load > 0 && p.t_load < s.step * 86400.0) {
+    // The hour is 0.04166666666667 day, a hair over 3600 s: lengths within a
+    // hundredth of a sample of the window are the window.
+    const double same = 0.01 / p.sampl_rate;
+    if (p.t_load > 0 && p.t_load < s.step * 86400.0 - same) {
         const double seconds = static_cast<double>(p.t_load) - kOverlapSeconds;
         if (seconds <= kOverlapSeconds) {
             *error = Format_Text("t_load= %.1f s: windows would advance by %.1f s, not more than their %.0f s overlap",

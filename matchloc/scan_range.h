@@ -22,7 +22,8 @@ struct Scan_Steps {
 
 // Plans the windows of scan_start .. scan_end (zone 0): a day per window for
 // f_naming_code 3 and up, else an hour; a positive t_load shorter than that
-// makes windows of t_load seconds that overlap by 100 s, started while they
+// (by more than a hundredth of a sample: 3600 s is the hour) makes windows
+// of t_load seconds that overlap by 100 s, started while they
 // begin more than 100 s before scan_end, so they cover the whole range.
 // Returns true with *steps filled; false with *error naming the fault when
 // sampl_rate is not positive, t_load would step by 100 s or less (t_load of

@@ -36,6 +36,8 @@ TEST(PlanScanSteps, WindowStartsPerNamingCodeAndLoadLength)
         // The whole day in windows of 3700 s starting every hour, not just one.
         {"daily, t_load 3700", 4, 3700, Hour(2019, 1, 1, 0), Hour(2019, 1, 2, 0), 24, 3600, 23 * 3600, 185000},
         {"hourly, t_load 3700", 2, 3700, Hour(2019, 1, 1, 0), Hour(2019, 1, 2, 0), 24, 3600, 23 * 3600, 7},
+        // A t_load of exactly the hour is not shorter than the hour.
+        {"hourly, t_load 3600", 1, 3600, Hour(2019, 1, 1, 0), Hour(2019, 1, 2, 0), 24, 3600, 23 * 3600, 7},
         // A step that does not divide the day: the last window still
         // reaches the day's end (85000 + 1800 s).
         {"daily, t_load 1800", 4, 1800, Hour(2019, 1, 1, 0), Hour(2019, 1, 2, 0), 51, 1700, 85000, 90000},

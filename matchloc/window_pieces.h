@@ -1,0 +1,35 @@
+// A scan window's data from several files: the name periods (hours or
+// days) its time span overlaps, and one trace per channel joined from the
+// pieces those files give it.
+#pragma once
+
+#include <vector>
+
+#include "wavedata/wave_data.h"
+
+// A date a hair (5 s) before a period's start counts as that period.
+inline constexpr double kName_Shift_Days = 5.8e-05;
+
+// Starts (Julian dates, zone 0) of the periods of the file names, hours for
+// f_naming_code 1 and 2 and days otherwise, that the window of `seconds`
+// from `t` overlaps: the period of t + 5 s, then each following one that
+// starts more than 5 s before the window's end. At least one.
+std::vector<double> Window_Periods(double t, double seconds, int f_naming_code);
+
+// Instant (Julian date) of the first sample of a trace: TIME_BEGIN + DELAY.
+double Trace_Start(const ZQ_WaveTrace& trace);
+
+// Ends every trace before the instant `end` (Julian date); a trace with no
+// sample before it is removed.
+void Keep_Before(ZQ_WaveData& data, double end);
+
+// Puts the traces that hold samples of the window [t, end) (Julian dates)
+// on one time axis that starts at the earliest of their first samples and
+// makes it the data set's start: the pieces of each channel (network,
+// station, channel and location of the SAC copy) are joined into one trace,
+// each placed by its own start time, with gaps and a late start left 0
+// (missing). Traces outside the window stay as they are. All traces must
+// share one sample interval. Returns false, nothing changed, when no trace
+// holds a sample of the window.
+bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end);
+

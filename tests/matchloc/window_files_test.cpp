@@ -1,0 +1,156 @@
+// Scan windows whose time spans more than one continuous file: every file
+// the window overlaps is loaded and each channel's pieces are joined on one
+// time grid; and the bundled example, scanned in windows of t_load = 3600 s,
+// gives every planted event.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "matchloc/match_loc.h"
+#include "tests/matchloc/example_run.h"
+#include "tests/matchloc/match_loc_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "wavedata/sac_field_table.h"
+
+namespace {
+
+// A record of an hour of 2019-01-01 at 10 samples per second whose samples
+// count the tenths of seconds since 00:00, so a joined trace can be read
+// back by value. `from` and `to` are the seconds of the hour it holds.
+SacRecord Counting_Hour(const char* station, int hour, int from = 0, int to = 3600)
+{
+    SacRecord r;
+    const int npts = (to - from) * 10;
+    Init_SacHeader(&r.header, 0.1f, npts, static_cast<float>(from));
+    Set_Reference(&r.header, 2019, 1, 1, hour, 0);
+    r.header.idep = 7;
+    Put_Text(r.header.knetwk, "XX");
+    Put_Text(r.header.kstnm, station);
+    Put_Text(r.header.kcmpnm, "BHZ");
+    for (int k = 0; k < npts; ++k) r.samples.push_back(static_cast<float>((hour * 3600 + from) * 10 + k));
+    return r;
+}
+
+void Write_Counting_Hour(const std::string& path, const char* station, int hour, int from = 0, int to = 3600)
+{
+    const SacRecord r = Counting_Hour(station, hour, from, to);
+    ASSERT_EQ(Write_Sac(path, r.header, r.samples.data(), 1.0f), 0);
+}
+
+class WindowFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Write_Template(dir.Path() + "t.sacs", {});
+        ZQ_WaveDataSAC_Ex templ;
+        ASSERT_EQ(templ.LoadFile(dir.Path() + "t.sacs", 1), 1);
+        job.Model().SetIASPEI91();
+        p.Rmx = 150;
+        ASSERT_EQ(job.PrepareTemplate(&templ, &p), 18);
+        cont = dir.Path() + "cont/";
+        std::filesystem::create_directory(cont);
+        p.path_cont = cont;
+        p.f_naming = "YYYYMMDDHH.sta.sac";
+        p.f_naming_code = 2;
+        p.sampl_rate = 10;
+        p.tz_seed_fn = 0;
+        job.OpenLog(dir.Path() + "run.log");
+    }
+
+    Temp_Dir dir;
+    std::string cont;
+    MatchLocParams p;
+    CMatchLoc job;
+};
+
+}  // namespace
+
+TEST_F(WindowFiles, WindowAcrossTheHourJoinsBothFilesOfEachChannel)
+{
+    // ST01: both hours. ST02: two files in the first hour with a gap from
+    // 00:40 to 00:50 between them. ST03: only the second hour.
+    Write_Counting_Hour(cont + "2019010100.XX.ST01.BHZ.sac", "ST01", 0);
+    Write_Counting_Hour(cont + "2019010101.XX.ST01.BHZ.sac", "ST01", 1);
+    Write_Counting_Hour(cont + "2019010100.XX.ST02.BHZ.sac", "ST02", 0, 0, 2400);
+    Write_Counting_Hour(cont + "2019010100.XX.ST02b.BHZ.sac", "ST02", 0, 3000, 3600);
+    Write_Counting_Hour(cont + "2019010101.XX.ST02.BHZ.sac", "ST02", 1);
+    Write_Counting_Hour(cont + "2019010101.XX.ST03.BHZ.sac", "ST03", 1);
+    p.t_load = 3600;
+    const double t = Julian_Day(2019, 1, 1, 0, 30, 0.0f, 0.0f);
+    std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(t, &p);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetTraceCount(), 3);
+
+    struct Expect {
+        const char* station;
+        int first_valid;  // samples before it are missing (0)
+    };
+    const Expect expect[] = {{"ST01", 0}, {"ST02", 0}, {"ST03", 18000}};
+    for (int i = 0; i < 3; ++i) {
+        const ZQ_WaveTrace& tr = *data->GetTrace(i);
+        const SacHeader& h = *tr.GetSacHeader();
+        SCOPED_TRACE(std::string(Sac_Text(h.kstnm)));
+        EXPECT_EQ(Sac_Text(h.kstnm), expect[i].station);
+        ASSERT_EQ(tr.GetSampleCount(), 36000);
+        EXPECT_EQ(h.nzhour, 0);
+        EXPECT_EQ(h.nzmin, 30);
+        const float* x = tr.GetData();
+        // Sample k of the window is the instant 00:30 + k / 10 s.
+        for (int k : {0, 1, 5999, 17999, 18000, 18001, 35999}) {
+            const bool gap = std::string(expect[i].station) == "ST02" && k >= 6000 && k < 12000;
+            const float want = k < expect[i].first_valid || gap ? 0.0f : static_cast<float>(18000 + k);
+            EXPECT_EQ(x[k], want) << "sample " << k;
+        }
+    }
+    job.FlushLog();
+    const std::string log = example_run::Read_Text(dir.Path() + "run.log");
+    EXPECT_NE(log.find("\tloading 2019010101.XX.ST01.BHZ.sac "), std::string::npos) << log;
+}
+
+TEST_F(WindowFiles, WholeFilesOfTheNextHourAddTheirPartBeforeTheWindowsEnd)
+{
+    for (int hour = 0; hour < 2; ++hour) {
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(Encode_Sacs({Counting_Hour("ST01", hour)}, &bytes));
+        Write_File(cont + "201901010" + std::to_string(hour) + ".XX.ST01.sacs", bytes);
+    }
+    p.t_load = 3700;
+    std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(Julian_Day(2019, 1, 1, 0, 0, 0.0f, 0.0f), &p);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetTraceCount(), 1);
+    const ZQ_WaveTrace& tr = *data->GetTrace(0);
+    ASSERT_EQ(tr.GetSampleCount(), 37000);
+    for (int k : {0, 35999, 36000, 36999}) EXPECT_EQ(tr.GetData()[k], static_cast<float>(k)) << "sample " << k;
+}
+
+TEST_F(WindowFiles, WindowsOfTheHourLengthStepByTheHour)
+{
+    // An hour of t_load is the hour, not a little shorter: windows start on
+    // the hour and each loads its own file.
+    for (int hour = 0; hour < 3; ++hour)
+        Write_Counting_Hour(cont + "201901010" + std::to_string(hour) + ".XX.ST01.BHZ.sac", "ST01", hour);
+    p.t_load = 3600;
+    p.run_flat = 2;
+    p.scan_start = {2019, 1, 1, 0};
+    p.scan_end = {2019, 1, 1, 3};
+    EXPECT_EQ(job.RunTimeWindows({}, 0, &p), 3);
+    job.FlushLog();
+    const std::string log = example_run::Read_Text(dir.Path() + "run.log");
+    for (const char* name : {"2019010100", "2019010101", "2019010102"})
+        EXPECT_NE(log.find(std::string("\tloading ") + name + ".XX.ST01.BHZ.sac "), std::string::npos) << name;
+    // One window per hour file: none is loaded twice.
+    EXPECT_EQ(log.find("\tloading 2019010100"), log.rfind("\tloading 2019010100")) << log;
+}
+
+TEST(BundledExample, HourWindowsOfLoadLengthFindEveryPlantedEvent)
+{
+    Temp_Dir out;
+    const std::string inp = example_run::Write_Inp(example_run::Bundled(), out.Path(), "len_fft= 14 t_load= 3600");
+    CMatchLoc job;
+    ASSERT_EQ(job.Run(inp, nullptr, nullptr), 1);
+    const std::vector<double> origins = example_run::Catalogue_Origins(out.Path());
+    const example::Options o;
+    EXPECT_EQ(example_run::Events_Found(o.events, origins), static_cast<int>(o.events.size()))
+        << example_run::Read_Text(out.Path() + "ML_detect.eqt");
+    EXPECT_EQ(origins.size(), o.events.size());
+}
