@@ -237,8 +237,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 loaded.insert(path);
                 Log("OK! \n");
-                if (const long long bad = Zero_Non_Finite(*data, before))
-                    Log("\t%s: %lld samples not finite, taken as missing (0)\n", name.c_str(), bad);
+                if (const long long bad = Fill_Non_Finite(*data, before))
+                    Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
                 data->Resample(interval);
                 const int n = data->GetTraceCount();
                 if (n >= 600) {

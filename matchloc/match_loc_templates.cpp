@@ -129,8 +129,8 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
         }
         Log(" !\n");
         // Before the filter spreads them over whole traces.
-        if (const long long bad = Zero_Non_Finite(*templ, 0))
-            Log("  %s: %lld samples not finite, taken as missing (0)\n", name.c_str(), bad);
+        if (const long long bad = Fill_Non_Finite(*templ, 0))
+            Log("  %s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
         FlushLog();
         templ->SortStations(2);
 

@@ -4,7 +4,10 @@
 
 #include "wavedata/wave_data.h"
 
-// Sets every sample of traces first.. of `data` that is not finite to 0 and
-// recomputes the statistics of the traces it changed. Returns the number of
-// samples set.
-long long Zero_Non_Finite(ZQ_WaveData& data, int first);
+// Replaces every run of samples that are not finite, in traces first.. of
+// `data`, by the straight line between the finite samples on either side
+// (the nearest finite sample at a trace's ends; 0 in a trace without one),
+// as short gaps are filled: no step for a band-pass to ring on, and a line
+// that the filter takes to nothing. Recomputes the statistics of the traces
+// it changed. Returns the number of samples replaced.
+long long Fill_Non_Finite(ZQ_WaveData& data, int first);

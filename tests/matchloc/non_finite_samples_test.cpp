@@ -62,11 +62,11 @@ TEST(NonFiniteSamples, CostOnlyThemselvesInARun)
     };
     const Case cases[] = {
         {"ten NaN in one of twelve channels", "continuous/2019010100.XX.KAN.BHZ.sac", false, 20000,
-         std::vector<float>(10, kNaN), "2019010100.XX.KAN.BHZ.sac: 10 samples not finite, taken as missing (0)\n"},
+         std::vector<float>(10, kNaN), "2019010100.XX.KAN.BHZ.sac: 10 samples not finite, taken as missing\n"},
         {"three infinities", "continuous/2019010100.XX.LUB.BHN.sac", false, 14480, {kInf, -kInf, kInf},
-         "2019010100.XX.LUB.BHN.sac: 3 samples not finite, taken as missing (0)\n"},
+         "2019010100.XX.LUB.BHN.sac: 3 samples not finite, taken as missing\n"},
         {"NaN in a template", "templates/20181201120000_M2.8.sacs", true, 90, std::vector<float>(4, kNaN),
-         "20181201120000_M2.8.sacs: 4 samples not finite, taken as missing (0)\n"},
+         "20181201120000_M2.8.sacs: 4 samples not finite, taken as missing\n"},
     };
     // The first hour of the bundled example and the events planted in it.
     std::vector<example::Planted> events;
@@ -93,22 +93,35 @@ TEST(NonFiniteSamples, CostOnlyThemselvesInARun)
     }
 }
 
-TEST(NonFiniteSamples, SetToZeroInTheTracesFromFirstOn)
+TEST(NonFiniteSamples, FilledByStraightLinesInTheTracesFromFirstOn)
 {
+    struct Case {
+        std::vector<float> in, want;
+    };
+    const Case cases[] = {
+        {{1, kInf, 3, -kInf, kNaN, 9, 4}, {1, 2, 3, 5, 7, 9, 4}},  // lines between neighbours
+        {{kNaN, kNaN, 5, 6}, {5, 5, 5, 6}},                        // nearest at the start
+        {{1000, 1002, kNaN}, {1000, 1002, 1002}},                  // and at the end: no step
+        {{kNaN, kInf}, {0, 0}},                                    // nothing finite
+        {{1, 2, 3}, {1, 2, 3}},
+    };
     ZQ_WaveData data;
-    const std::vector<std::vector<float>> samples = {
-        {kNaN, 1, 2, 3, 4, 5, 6}, {1, kInf, 2, -kInf, kNaN, 3, 4}, {1, 2, 3, 4, 5, 6, 7}};
-    for (const std::vector<float>& s : samples) {
-        auto t = std::make_unique<ZQ_WaveTrace>(static_cast<int>(s.size()));
-        std::copy(s.begin(), s.end(), t->GetData());
+    auto untouched = std::make_unique<ZQ_WaveTrace>(2);
+    untouched->GetData()[0] = kNaN;
+    data.AddTrace(std::move(untouched));
+    for (const Case& c : cases) {
+        auto t = std::make_unique<ZQ_WaveTrace>(static_cast<int>(c.in.size()));
+        std::copy(c.in.begin(), c.in.end(), t->GetData());
         data.AddTrace(std::move(t));
     }
-    EXPECT_EQ(Zero_Non_Finite(data, 1), 3);
+    EXPECT_EQ(Fill_Non_Finite(data, 1), 3 + 2 + 1 + 2);
     EXPECT_TRUE(std::isnan(data.GetTrace(0)->GetData()[0])) << "traces before `first` stay";
-    const float want[] = {1, 0, 2, 0, 0, 3, 4};
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(data.GetTrace(1)->GetData()[k], want[k]) << k;
-    // The statistics follow the cleaned samples.
-    EXPECT_TRUE(std::isfinite(data.GetTrace(1)->GetMax()));
-    EXPECT_EQ(Zero_Non_Finite(data, 0), 1);
-    EXPECT_EQ(Zero_Non_Finite(data, 0), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ZQ_WaveTrace& t = *data.GetTrace(static_cast<int>(i) + 1);
+        for (std::size_t k = 0; k < cases[i].want.size(); ++k)
+            EXPECT_FLOAT_EQ(t.GetData()[k], cases[i].want[k]) << "case " << i << " sample " << k;
+        EXPECT_TRUE(std::isfinite(t.GetMax())) << "statistics follow the filled samples";
+    }
+    EXPECT_EQ(Fill_Non_Finite(data, 0), 1);
+    EXPECT_EQ(Fill_Non_Finite(data, 0), 0);
 }
