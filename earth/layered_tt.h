@@ -22,7 +22,8 @@ public:
     // Copies the model's layers: rows of top values, and per layer the
     // slownesses of the mean velocities and the top depth. Returns 1; returns 0
     // with Error() set and the object unusable when the model has no layers, a
-    // mean velocity that is not positive, or top depths that decrease.
+    // mean velocity that is not positive or whose slowness is not finite, or
+    // top depths that decrease.
     int SetModel(const ZQ_Earth* model);
 
     // Makes a row boundary at `depth` (km) by splitting the row that holds it;

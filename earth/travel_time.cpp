@@ -9,9 +9,26 @@ namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;
 
+// Halving the gap between the ray parameter and its grazing limit reaches the
+// spacing of doubles within about 55 rounds; from there the gap may stop
+// shrinking, so the bisection needs a bound of its own.
+constexpr int kMaxHalvings = 100;
+constexpr int kMaxNewtonSteps = 20;
+// How close the shot ray must come to the distance (km).
+constexpr double kDistanceTolerance = 0.0001;
+
 // Depths are compared in single precision, so that a point given as a float
 // depth lies exactly on a boundary given as a double.
 bool Reaches(double top, double z) { return static_cast<float>(top) >= static_cast<float>(z); }
+
+// Layers of no thickness on top of the model hold no point: a point there
+// belongs to the first layer below them. Returns how many there are.
+int Empty_Top_Layers(const double* top, int count)
+{
+    int f = 0;
+    while (f + 1 < count && !(top[f + 1] > top[f])) ++f;
+    return f;
+}
 
 double Cosine(double sine) { return std::sqrt((1 - sine) * (1 + sine)); }
 
@@ -52,6 +69,11 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
         *err = 1;
         return kNoRayTime;
     }
+    const int empty = Empty_Top_Layers(top, count);
+    top += empty;
+    slowP += empty;
+    slowS += empty;
+    count -= empty;
     // The layer holding the shallower point becomes layer 1; layers are
     // counted from there (1 .. L) in the local tables below.
     int k = 1;
@@ -81,22 +103,37 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
     for (int j = 1; j < m; ++j) h[j] = tp(j + 1) - tp(j);
     h[m] = std::fabs(z_deep - tp(m));
 
+    // A layer of no thickness is a mere boundary: no ray runs in it, so its
+    // velocity neither limits the ray parameter nor carries a head wave.
+    // Layer m holds the deeper point and the last layer has no bottom.
+    std::vector<char> open(L + 2, 1);
+    for (int j = 1; j < L; ++j)
+        if (j != m) open[j] = (j < m ? h[j] : tp(j + 1) - tp(j)) > 0;
+    double umin_above = HUGE_VAL;
+    int first = 0;  // the first layer the ray runs in from the shallower point
+    for (int j = 1; j <= m; ++j) {
+        if (!open[j]) continue;
+        umin_above = std::min(umin_above, u[j]);
+        if (first == 0) first = j;
+    }
+
     // Head waves along the top of each faster layer below the deeper point.
-    double best = 1e10;
+    double best = HUGE_VAL;
     double head_p = 0;
     int head_layer = 0;
     if (m < L) {
-        double umin = *std::min_element(u.begin() + 1, u.begin() + m + 1);
+        double umin = umin_above;
         for (int c = m + 1; c <= L; ++c) {
-            if (!(u[c] < umin)) continue;
+            if (!open[c] || !(u[c] < umin)) continue;
             umin = u[c];
             const double pc = u[c];
             for (int j = 1; j < c; ++j) {
                 sine[j] = pc / u[j];
                 cosine[j] = Cosine(sine[j]);
-                s[j] = 2 * (tp(j + 1) - tp(j)) / cosine[j];
+                s[j] = open[j] ? 2 * (tp(j + 1) - tp(j)) / cosine[j] : 0;
             }
-            for (int j = 1; j <= m; ++j) s[j] -= h[j] / cosine[j];
+            for (int j = 1; j <= m; ++j)
+                if (open[j]) s[j] -= h[j] / cosine[j];
             double x = 0;
             for (int j = 1; j < c; ++j) x += s[j] * sine[j];
             if (x <= dist) {
@@ -115,12 +152,14 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
     bool direct_ok = true;
     double v = 0;
     if (m > 1) {
-        const double umin = *std::min_element(u.begin() + 1, u.begin() + m + 1);
+        const double umin = umin_above;
         double x = 0;
         auto shoot = [&](bool with_derivative, double* dxdv) {
             x = 0;
             if (with_derivative) *dxdv = 0;
             for (int j = 1; j <= m; ++j) {
+                s[j] = 0;
+                if (!open[j]) continue;
                 sine[j] = v / u[j];
                 cosine[j] = Cosine(sine[j]);
                 if (static_cast<float>(cosine[j]) == 0.0f) return false;
@@ -129,17 +168,20 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
                 if (with_derivative)
                     *dxdv += h[j] / (cosine[j] * cosine[j] * cosine[j] * u[j]);
             }
-            return true;
+            return std::isfinite(x) && (!with_derivative || std::isfinite(*dxdv));
         };
         // Bisection towards the grazing ray, then Newton steps back from beyond.
         v = umin / 2;
-        do {
+        for (int round = 0; round < kMaxHalvings; ++round) {
             v = (v + umin) / 2;
             if (!shoot(false, nullptr)) {
                 direct_ok = false;
                 break;
             }
-        } while (dist - x > 0 && umin - v >= 1e-16);
+            if (!(dist - x > 0 && umin - v >= 1e-16)) break;
+        }
+        // Even the grazing ray falls short: no direct ray reaches that far.
+        if (direct_ok && dist - x >= kDistanceTolerance) direct_ok = false;
         if (direct_ok && dist - x < 0) {
             for (int step = 0;; ++step) {
                 double dxdv = 0;
@@ -149,7 +191,7 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
                 }
                 // The path always belongs to the last v: stop before a step
                 // that would not be shot again.
-                if (std::fabs(dist - x) < 0.0001 || step == 20) break;
+                if (std::fabs(dist - x) < kDistanceTolerance || step == kMaxNewtonSteps) break;
                 v += (dist - x) / dxdv;
             }
         }
@@ -160,17 +202,19 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
         v = s[1] > 0 ? dist * u[1] / s[1] : 0;
     }
 
+    double direct_time = 0;
+    if (direct_ok) {
+        direct_time = Dot_From(s.data(), u.data(), 1, m + 1);
+        direct_ok = std::isfinite(direct_time);
+    }
     if (!direct_ok && head_layer == 0) {
         *err = 1;
         return kNoRayTime;
     }
     double sin_m;
-    bool direct = false;
-    if (direct_ok) {
-        const double direct_time = Dot_From(s.data(), u.data(), 1, m + 1);
-        direct = best >= direct_time;
-        if (direct) best = direct_time;
-    }
+    // Ties go to the direct ray.
+    const bool direct = direct_ok && best >= direct_time;
+    if (direct) best = direct_time;
     if (direct) {
         *p = v;
         *layer = m;
@@ -195,7 +239,7 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
     if (orientation == 1) {
         *angle = std::atan2(sa, j_sign * std::sqrt(std::fabs(1 - sa * sa))) * kRadToDeg;
     } else {
-        sa = sa * u[m] / u[1];
+        sa = sa * u[m] / u[first];
         *angle = std::atan2(sa, j_sign * std::sqrt(std::fabs(1 - sa * sa))) * kRadToDeg;
         if (direct) *angle = 180 - *angle;
     }
@@ -206,6 +250,21 @@ double Travel_Time_Min(double dist, double zs, double zr, int phase, double* top
                        double* slowS, int count, int* err, int* layer, double* angle, double* p,
                        double* eta, FILE* log)
 {
+    // Layers of no thickness are mere boundaries. Left in, they would sway the
+    // tests below that decide whether the turned model is tried.
+    std::vector<double> kept_top, kept_p, kept_s;
+    if (std::adjacent_find(top, top + count, [](double a, double b) { return !(b > a); }) != top + count) {
+        for (int i = 0; i < count; ++i) {
+            if (i + 1 < count && !(top[i + 1] > top[i])) continue;
+            kept_top.push_back(top[i]);
+            kept_p.push_back(slowP[i]);
+            kept_s.push_back(slowS[i]);
+        }
+        top = kept_top.data();
+        slowP = kept_p.data();
+        slowS = kept_s.data();
+        count = static_cast<int>(kept_top.size());
+    }
     int err1 = 0;
     double time = Travel_Time(dist, zs, zr, phase, top, slowP, slowS, count, &err1, layer, angle, p,
                               eta, log);

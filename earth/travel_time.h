@@ -21,10 +21,13 @@ constexpr double kNoRayTime = 999999;
 // in degrees from the downward vertical), *p (ray parameter, s/km) and *eta
 // (vertical slowness in the deeper point's layer, s/km: negative for a head
 // wave, and for a direct ray when the receiver is the deeper point). A point
-// on a boundary belongs to the layer above. On failure (count below 1, or a
-// direct ray that breaks down with no head wave to take its place) returns
-// kNoRayTime with *err = 1 and the other outputs untouched; *err is not
-// touched on success. `log`, when not null, receives the diagnostics.
+// on a boundary belongs to the layer above. A layer of no thickness is a mere
+// boundary: no ray runs in it and it carries no head wave; such layers on top
+// of the model hold no point. On failure (count below 1, or a direct ray that
+// breaks down, even grazing the fastest layer it crosses short of the
+// distance, with no head wave to take its place) returns kNoRayTime with
+// *err = 1 and the other outputs untouched; *err is not touched on success.
+// Every search is bounded. `log`, when not null, receives the diagnostics.
 double Travel_Time(double dist, double zs, double zr, int phase, double* top, double* slowP,
                    double* slowS, int count, int* err, int* layer, double* angle, double* p,
                    double* eta, FILE* log);

@@ -9,6 +9,7 @@
 
 #include "earth/earth_model.h"
 #include "signal/line_reader.h"
+#include "signal/quote_text.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Scan Scan_Numbers(const std::string& line, std::size_t max, std::vector<double>&
         char* stop = nullptr;
         errno = 0;
         double v = std::strtod(word.c_str(), &stop);
-        if (*stop != '\0' || errno == ERANGE || !std::isfinite(v)) return Scan::bad_number;
+        if (stop != word.c_str() + word.size() || errno == ERANGE || !std::isfinite(v)) return Scan::bad_number;
         values.push_back(v);
         if (end == std::string::npos) break;
         at = end;
@@ -73,6 +74,12 @@ std::string Model_Name(const std::string& path)
 std::string Where(const std::string& path, int line)
 {
     return path + ", line " + std::to_string(line) + ": ";
+}
+
+// What is wrong with a layer line, followed by the line itself.
+std::string Bad_Line(const std::string& path, int at, const std::string& what, const std::string& line)
+{
+    return Where(path, at) + what + ": " + Quote_Text(line);
 }
 
 }  // namespace
@@ -130,27 +137,28 @@ int ZQ_Earth::LoadModel(const std::string& path, std::string* error)
         }
         const int at = file->Line_Number();
         Scan scan = Scan_Numbers(line, fields, v);
-        if (scan == Scan::no_number) return fail(Where(path, at) + "layer line holds no number");
-        if (scan == Scan::bad_number) return fail(Where(path, at) + "unreadable number in layer line");
-        if (v.size() < 2) return fail(Where(path, at) + "layer line has no P velocity");
+        auto bad = [&](const char* what) { return fail(Bad_Line(path, at, what, line)); };
+        if (scan == Scan::no_number) return bad("layer line holds no number");
+        if (scan == Scan::bad_number) return bad("unreadable number in layer line");
+        if (v.size() < 2) return bad("layer line has no P velocity");
 
         ZQ_EarthLayer layer{};
         layer.lambda = lambda;
         layer.mu = mu;
         Set_Layer(layer, v.data() + 1, v.size() - 1);
         if (!(layer.vp > 0) || !(layer.vs > 0))
-            return fail(Where(path, at) + "velocities must be positive");
+            return bad("velocities must be positive");
         if (format == 1) {
             layer.top_depth = v[0];
             if (d > 0) {
                 ZQ_EarthLayer& above = read.back();
                 if (layer.top_depth < above.top_depth)
-                    return fail(Where(path, at) + "top depth lies above the previous layer's top");
+                    return bad("top depth lies above the previous layer's top");
                 above.thickness = layer.top_depth - above.top_depth;
             }
         } else {
             layer.thickness = v[0];
-            if (layer.thickness < 0) return fail(Where(path, at) + "negative thickness");
+            if (layer.thickness < 0) return bad("negative thickness");
             if (d > 0) layer.top_depth = read.back().top_depth + read.back().thickness;
         }
         read.push_back(layer);

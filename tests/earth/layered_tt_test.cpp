@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "earth/earth_layehs.h"
 #include "earth/layered_tt.h"
+#include "tests/earth/model_file.h"
 
 namespace {
 
@@ -190,6 +192,8 @@ TEST(LayeredTT, FailuresAreReportedNotTimes)
 
     ZQ_Earth_LayEHS zero = Make_Model({{0, 5.8, 3.36}, {20, 6.5, 0}});
     EXPECT_EQ(tt.SetModel(&zero), 0);
+    ZQ_Earth_LayEHS subnormal = Make_Model({{0, 5.8, 3.36}, {20, 1e-310, 3.75}});
+    EXPECT_EQ(tt.SetModel(&subnormal), 0);
     EXPECT_EQ(tt.GetTime(1.5f, 0, 10, 1, &t, nullptr, &p, nullptr), 0);
 }
 
@@ -244,12 +248,10 @@ double Taup_Ray_Parameter(double depth, double dist, char wave)
 // of a wave turning at depth z is r/v there in a sphere, v in a flat model:
 // the flat one exceeds TauP's by up to 35/(6371 - 35), plus 0.03% for the
 // Moho layer's mean velocity 8.0425 against its top 8.04.
-TEST(LayeredTT, Iaspei91AgreesWithTauP)
+void Expect_Agrees_With_Taup(const ZQ_Earth& model)
 {
     const std::vector<Taup_Row> rows = Read_Taup();
     ASSERT_EQ(rows.size(), 48u) << "reference table not found under " << QUORVEL_SHARED_DATA;
-    ZQ_Earth_LayEHS model(320000, 320000);
-    model.SetIASPEI91();
     const double v_moho[] = {8.04, 4.47}, v_upper[] = {5.8, 3.36};
     for (const Taup_Row& row : rows) {
         ZQ_LayeredTT tt;
@@ -274,6 +276,72 @@ TEST(LayeredTT, Iaspei91AgreesWithTauP)
                 << "depth " << row.depth << ", distance " << row.dist << ", phase " << phase;
         }
     }
+}
+
+TEST(LayeredTT, Iaspei91AgreesWithTauP)
+{
+    ZQ_Earth_LayEHS model(320000, 320000);
+    model.SetIASPEI91();
+    Expect_Agrees_With_Taup(model);
+}
+
+// Layers of no thickness are mere boundaries, whatever their velocities: fast
+// ones at the surface, at the Conrad and on the Moho must neither bound the
+// rays of the crust nor carry head waves.
+TEST(LayeredTT, EmptyLayersStillAgreeWithTauP)
+{
+    ZQ_Earth_LayEHS iasp(320000, 320000);
+    iasp.SetIASPEI91();
+    std::vector<ZQ_EarthLayer> layers(iasp.GetLayers(), iasp.GetLayers() + iasp.GetLayerCount() + 1);
+    struct Empty {
+        int before;
+        double vp, vs;
+    };
+    for (Empty e : {Empty{2, 9.9, 5.6}, Empty{1, 7.5, 4.2}, Empty{0, 9.0, 5.0}}) {
+        ZQ_EarthLayer l = layers[e.before];
+        l.thickness = 0;
+        l.vp = l.vp_top = l.vp_bottom = e.vp;
+        l.vs = l.vs_top = l.vs_bottom = e.vs;
+        layers.insert(layers.begin() + e.before, l);
+    }
+    ZQ_Earth_LayEHS model(320000, 320000);
+    model.AllocLayers(static_cast<int>(layers.size()) - 1);
+    std::copy(layers.begin(), layers.end(), model.GetLayers());
+    Expect_Agrees_With_Taup(model);
+}
+
+// The model of a detection run that froze while loading its templates: the S
+// shooting from below 5 km never ended.
+TEST(LayeredTT, ModelFileWithAnEmptyLayer)
+{
+    const std::string head = "number of layers=4 format=1\n0 1.8 1.0 2.0\n";
+    const std::string tail = "5 2.6 1.5 2.3\n40 8.0 4.5 3.3\n";
+    Temp_Dir dir;
+    ZQ_Earth_LayEHS with(320000, 320000), without(320000, 320000);
+    ASSERT_EQ(with.LoadModel(Write_Model_File(dir, "with.mod", head + "5 3.3 1.9 2.4\n" + tail)), 1);
+    ASSERT_EQ(without.LoadModel(Write_Model_File(dir, "without.mod", "number of layers=3\n0 1.8 1.0 2.0\n" + tail)), 1);
+    for (float zs : {2.0f, 10.0f, 20.0f, 45.0f}) {
+        ZQ_LayeredTT a, b;
+        ASSERT_EQ(a.SetModel(&with), 1);
+        ASSERT_EQ(b.SetModel(&without), 1);
+        a.SetDepths(zs, 0);
+        b.SetDepths(zs, 0);
+        for (float dist : {0.0f, 5.0f, 10.0f, 20.0f, 50.0f, 100.0f}) {
+            for (int phase : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "zs " << zs << " dist " << dist << " phase " << phase);
+                double pa = 0, pb = 0;
+                EXPECT_EQ(Time(a, zs, 0, dist, phase, &pa), Time(b, zs, 0, dist, phase, &pb));
+                EXPECT_EQ(pa, pb);
+            }
+        }
+    }
+    ZQ_LayeredTT tt;
+    ASSERT_EQ(tt.SetModel(&with), 1);
+    tt.SetDepths(10, 0);
+    EXPECT_NEAR(Time(tt, 10, 0, 0, 1), 5 / 1.8 + 5 / 2.6, 1e-9);
+    EXPECT_NEAR(Time(tt, 10, 0, 0, 2), 5 / 1.0 + 5 / 1.5, 1e-9);
+    // Beyond 10 km the P times grow again instead of standing still.
+    EXPECT_GT(Time(tt, 10, 0, 50, 1), Time(tt, 10, 0, 20, 1) + 30 / 8.0);
 }
 
 // The ray parameter is the slope of the travel-time curve: compared with a

@@ -168,6 +168,111 @@ TEST(TravelTime, FailureIsFlagged)
     EXPECT_NEAR(r.time, 1e8, 1e3);
 }
 
+// Velocities (km/s) of the layers whose tops (km) are given, as the ray
+// functions take them.
+Model Velocity_Model(const std::vector<double>& top, const std::vector<double>& vp,
+                     const std::vector<double>& vs)
+{
+    Model m;
+    m.top = top;
+    for (double v : vp) m.slow_p.push_back(1 / v);
+    for (double v : vs) m.slow_s.push_back(1 / v);
+    return m;
+}
+
+// A layer of no thickness is a mere boundary: no ray runs in it, so it must
+// give the times of the model without it. The first pair once sent the S
+// shooting into an endless bisection (its fastest layer above the source is
+// the empty one, slower than 2 km/s) and froze every P time beyond 10 km.
+TEST(TravelTime, ZeroThicknessLayerChangesNothing)
+{
+    struct Pair {
+        const char* what;
+        Model with, without;
+    };
+    const Pair pairs[] = {
+        {"fast empty layer in the crust",
+         Velocity_Model({0, 5, 5, 40}, {1.8, 3.3, 2.6, 8.0}, {1.0, 1.9, 1.5, 4.5}),
+         Velocity_Model({0, 5, 40}, {1.8, 2.6, 8.0}, {1.0, 1.5, 4.5})},
+        {"fast empty layer at the surface and on the half-space",
+         Velocity_Model({0, 0, 20, 35, 35}, {9.0, 5.8, 6.5, 9.5, 8.0}, {5.2, 3.36, 3.75, 5.5, 4.5}),
+         Velocity_Model({0, 20, 35}, {5.8, 6.5, 8.0}, {3.36, 3.75, 4.5})},
+        {"two empty layers on one boundary",
+         Velocity_Model({0, 10, 10, 10, 30}, {5.0, 7.0, 6.9, 5.5, 7.5}, {2.9, 1.8, 1.9, 3.2, 4.3}),
+         Velocity_Model({0, 10, 30}, {5.0, 5.5, 7.5}, {2.9, 3.2, 4.3})},
+        {"fast empty layer where the velocity only decreases",
+         Velocity_Model({0, 5, 5, 10}, {6, 7, 5, 4}, {3.5, 4, 3, 2.5}),
+         Velocity_Model({0, 5, 10}, {6, 5, 4}, {3.5, 3, 2.5})},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.what);
+        Model with = pair.with, without = pair.without;
+        for (double zs : {0.0, 2.0, 5.0, 10.0, 20.0, 33.0, 45.0}) {
+            for (double zr : {0.0, 3.0, 7.0}) {
+                for (double dist : {0.0, 5.0, 10.0, 20.0, 50.0, 100.0, 300.0}) {
+                    for (int phase : {1, 2}) {
+                        SCOPED_TRACE(testing::Message() << "zs " << zs << " zr " << zr << " dist " << dist
+                                                        << " phase " << phase);
+                        Ray a = with.Time(dist, zs, zr, phase, true);
+                        Ray b = without.Time(dist, zs, zr, phase, true);
+                        ASSERT_EQ(b.err, 0);
+                        EXPECT_EQ(a.err, 0);
+                        EXPECT_NEAR(a.time, b.time, 1e-9);
+                        EXPECT_NEAR(a.p, b.p, 1e-9);
+                        EXPECT_NEAR(a.angle, b.angle, 1e-6);
+                        EXPECT_NEAR(a.eta, b.eta, 1e-9);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(with.top, pair.with.top);
+        EXPECT_EQ(with.slow_p, pair.with.slow_p);
+        EXPECT_EQ(with.slow_s, pair.with.slow_s);
+    }
+}
+
+// Degenerate layouts with times in closed form: each search ends, and either
+// finds the ray or says that there is none.
+TEST(TravelTime, DegenerateModelsEndWithTheRayOrNone)
+{
+    struct Case {
+        const char* what;
+        Model model;
+        double dist, zs, zr;
+        double time;  // kNoRayTime: no ray
+    };
+    const double vertical = 5 / 1.8 + 5 / 2.6;
+    const Case cases[] = {
+        // On the boundary the upper point belongs to the fast layer above it,
+        // through which the ray does not run: a straight line below.
+        {"shallower point on a boundary under a fast layer",
+         Velocity_Model({0, 5, 10}, {10, 5, 6.5}, {5, 2, 3}), 10, 5, 8, std::hypot(10.0, 3.0) / 5},
+        {"zero distance through an empty layer", Velocity_Model({0, 5, 5, 40}, {1.8, 3.3, 2.6, 8.0}, {1, 2, 1, 4}),
+         0, 10, 0, vertical},
+        {"points on an empty layer at the surface", Velocity_Model({0, 0, 10}, {9, 5, 6}, {5, 3, 3.5}), 10, 0, 0,
+         10.0 / 5},
+        {"equal velocities", Velocity_Model({0, 5, 10}, {6, 6, 6}, {3, 3, 3}), 40, 30, 0, 50.0 / 6},
+        {"points at one depth on a boundary", Velocity_Model({0, 5, 10}, {4, 5, 6}, {2, 3, 3.5}), 10, 5, 5,
+         10.0 / 5},
+        // A direct time beyond any head wave's is still a time.
+        {"far in one layer", Velocity_Model({0}, {1}, {0.5}), 2e10, 1, 1, 2e10},
+        // Sliver of 1e-12 km as the fastest layer crossed: the grazing ray
+        // runs out long before 100 km, and no head wave replaces it.
+        {"fast sliver", Velocity_Model({0, 1, 1 + 1e-12, 3}, {2, 6, 3, 2.5}, {1, 3, 1.5, 1.2}), 100, 2, 0,
+         kNoRayTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m = c.model;
+        Ray r = m.Time(c.dist, c.zs, c.zr, 1);
+        EXPECT_EQ(r.err, c.time == kNoRayTime ? 1 : 0);
+        // The shooting stops within 1e-4 km of the distance.
+        EXPECT_NEAR(r.time, c.time, 1e-4 + 1e-9 * c.time);
+        EXPECT_TRUE(std::isfinite(r.angle) && std::isfinite(r.p) && std::isfinite(r.eta));
+        EXPECT_EQ(m.top, c.model.top);
+    }
+}
+
 TEST(TravelTime, ArrayHelpers)
 {
     std::vector<double> a{1, 2, 3, 4, 5}, b{6, 7, 8, 9, 10};

@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "earth/earth_layehs.h"
-#include "tests/support/temp_dir.h"
+#include "tests/earth/model_file.h"
 
 namespace {
-
-std::string Write(const Temp_Dir& dir, const std::string& name, const std::string& text)
-{
-    std::string path = dir.Path() + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
 
 std::string With_Crlf(std::string text)
 {
@@ -61,7 +53,7 @@ TEST(LoadModel, ReadsTheFormatsAndTheirDefaults)
     for (const Good_File& c : cases) {
         for (bool crlf : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (crlf ? " (CRLF)" : ""));
-            std::string path = Write(dir, c.file_name, crlf ? With_Crlf(c.text) : c.text);
+            std::string path = Write_Model_File(dir, c.file_name, crlf ? With_Crlf(c.text) : c.text);
             ZQ_Earth_LayEHS model(320000, 320000);
             std::string error;
             ASSERT_EQ(model.LoadModel(path, &error), 1) << error;
@@ -89,7 +81,7 @@ TEST(LoadModel, DefaultsFollowTheCountOfNumbers)
 {
     Temp_Dir dir;
     ZQ_Earth_LayEHS model(320000, 320000);
-    std::string path = Write(dir, "q.txt",
+    std::string path = Write_Model_File(dir, "q.txt",
                              "layers=3\n0 5.8\n"
                              "10 6 3.5 2.8 500\n"                          // Qp without Qs: both default
                              "30 8 4.6 3.3 600 300 0.1 0.2 0.9\n");        // every field given
@@ -115,7 +107,7 @@ TEST(LoadModel, HeaderKeysBeforeTheLayerCountLineOnly)
 {
     Temp_Dir dir;
     ZQ_Earth_LayEHS model(320000, 320000);
-    std::string path = Write(dir, "h.txt",
+    std::string path = Write_Model_File(dir, "h.txt",
                              "# V_Love= 4.0 (no comment handling in the header)\n"
                              "face_elevation=1.25\n"
                              "layers=1 V_Rayl=9\n0 6\n");
@@ -125,19 +117,22 @@ TEST(LoadModel, HeaderKeysBeforeTheLayerCountLineOnly)
     EXPECT_EQ(model.surface_elevation, 1.25f);
 
     // The next file resets the elevation but keeps the surface-wave speeds.
-    ASSERT_EQ(model.LoadModel(Write(dir, "h2.txt", "layers=1\n0 6\n")), 1);
+    ASSERT_EQ(model.LoadModel(Write_Model_File(dir, "h2.txt", "layers=1\n0 6\n")), 1);
     EXPECT_EQ(model.surface_elevation, 0.0f);
     EXPECT_EQ(model.V_Love, 4.0f);
 }
 
 struct Bad_File {
     const char* what;
-    const char* text;
+    std::string text;
     const char* message;  // what the error must say after the path
 };
 
 TEST(LoadModel, RefusesBadFilesNamingFileAndLine)
 {
+    const std::string endless = "layers=1\n0 5.8" + std::string(5000, 'x') + "\n";
+    const char nul[] = "layers=1\n0 5.8\0x\n";
+    const std::string nul_in_number(nul, sizeof nul - 1);
     const Bad_File cases[] = {
         {"no layer-count line", "V_Love=4\n0 5.8 3.4\n", ": no layer-count line"},
         {"layer count 0", "a\nlayers=0\n0 5.8\n", ", line 2: layer count 0 is below 1"},
@@ -149,9 +144,13 @@ TEST(LoadModel, RefusesBadFilesNamingFileAndLine)
         {"huge declared count", "layers=2000000000\n0 5.8\n",
          ": layer line 2 of 2000000000 is missing"},
         {"layer line without numbers", "layers=2\n0 5.8\nupper mantle\n",
-         ", line 3: layer line holds no number"},
+         ", line 3: layer line holds no number: \"upper mantle\""},
         {"decimal comma", "layers=2 format=2\n10 6,0 3.5\n0 8\n",
-         ", line 2: unreadable number in layer line"},
+         ", line 2: unreadable number in layer line: \"10 6,0 3.5\""},
+        // The line is quoted with its control bytes escaped and cut short.
+        {"control bytes", "layers=1\n0 5.8\x1b[2J\n", ": unreadable number in layer line: \"0 5.8\\x1B[2J\""},
+        {"endless line", endless, ": unreadable number in layer line: \"0 5.8xxx"},
+        {"NUL inside a number", nul_in_number, ": unreadable number in layer line: \"0 5.8\\x00x\""},
         {"glued text", "layers=1\n0 5.8km\n", ", line 2: unreadable number in layer line"},
         {"number out of range", "layers=1\n0 1e999\n", ", line 2: unreadable number in layer line"},
         {"depth only", "layers=2\n0 5.8\n20\n", ", line 3: layer line has no P velocity"},
@@ -159,18 +158,19 @@ TEST(LoadModel, RefusesBadFilesNamingFileAndLine)
         {"zero S velocity", "layers=2 format=2\n1 1.5 0\n0 6\n", ", line 2: velocities must be positive"},
         {"top above the previous top", "layers=3\n0 5.8\n20 6.5\n15 8\n",
          ", line 4: top depth lies above the previous layer's top"},
-        {"negative thickness", "layers=2 format=2\n-5 6\n0 8\n", ", line 2: negative thickness"},
+        {"negative thickness", "layers=2 format=2\n-5 6\n0 8\n", ", line 2: negative thickness: \"-5 6\""},
     };
     Temp_Dir dir;
     for (const Bad_File& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = Write(dir, "bad.mod", With_Crlf(c.text));
+        std::string path = Write_Model_File(dir, "bad.mod", With_Crlf(c.text));
         ZQ_Earth_LayEHS model(320000, 320000);
         model.SetIASPEI91();
         std::string error;
         EXPECT_EQ(model.LoadModel(path, &error), 0);
         EXPECT_EQ(error.rfind(path, 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_LT(error.size(), path.size() + 200) << error;
         // What the model held before is gone; the caller installs its fallback.
         EXPECT_EQ(model.GetLayers(), nullptr);
     }
