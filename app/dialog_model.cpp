@@ -34,11 +34,11 @@ void CQuorvelDlg::OnTimer(unsigned)
     timers_.Kill_Timer(m_nTimerID);
     window_.Wait_Cursor(true);
     if (m_nTimerID == 2) {
-        last_run_result_ = runner_.Run(m_strMatchLocInp, m_strFrom.c_str(), m_strTo.c_str());
+        last_run_result_ = static_cast<int>(runner_.Run(m_strMatchLocInp, m_strFrom.c_str(), m_strTo.c_str()));
     } else {
         // "Run / Lunch" hands a start of 4 or more characters to a child;
         // only without one does this process run, over the file's range.
-        if (m_strFrom.size() < 4) last_run_result_ = runner_.Run(m_strMatchLocInp, nullptr, nullptr);
+        if (m_strFrom.size() < 4) last_run_result_ = static_cast<int>(runner_.Run(m_strMatchLocInp, nullptr, nullptr));
         m_strStatus = "Ended!";
     }
     window_.Wait_Cursor(false);

@@ -127,7 +127,8 @@ public:
     void OnCancel();
     // Kills a timer still armed and drops the loaded stations.
     void OnDestroy();
-    // Result of the last detection run of a timer: -1 none, else Run's 0/1.
+    // Exit status of the last detection run of a timer (Run_Status): -1
+    // none.
     int Last_Run_Result() const { return last_run_result_; }
 
     // --- commands

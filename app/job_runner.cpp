@@ -2,10 +2,11 @@
 
 #include "matchloc/match_loc.h"
 
-int CMatchLoc_Runner::Run(const std::string& inp, const char* from, const char* to)
+Run_Status CMatchLoc_Runner::Run(const std::string& inp, const char* from, const char* to)
 {
     CMatchLoc job;
-    return job.Run(inp, from, to);
+    job.Run(inp, from, to);
+    return job.Outcome().Status();
 }
 
 int CMatchLoc_Runner::Run_Template_On_File(const std::string& inp, const std::string& target,
@@ -20,5 +21,6 @@ int CMatchLoc_Runner::Run_Template_On_File(const std::string& inp, const std::st
     }
     const int scanned = job.RunTemplateOnFile(target, templ, &params);
     *message = scanned ? "ended; log " + job.LogPath() : "the scan did not run; see " + job.LogPath();
+    if (job.Outcome().Status() != Run_Status::completed) *message += "; " + job.Outcome().Reason();
     return scanned;
 }

@@ -4,20 +4,22 @@
 
 #include <string>
 
+#include "matchloc/run_outcome.h"
+
 class Job_Runner {
 public:
     virtual ~Job_Runner() = default;
 
     // One detection run over the parameter file `inp` (CMatchLoc::Run);
-    // null or empty hours keep the file's range. Returns 1 when the run went
-    // through, 0 when it could not start (the reason on standard error).
-    virtual int Run(const std::string& inp, const char* from, const char* to) = 0;
+    // null or empty hours keep the file's range. Returns how it ended; unless
+    // it completed, the reason is one line on standard error.
+    virtual Run_Status Run(const std::string& inp, const char* from, const char* to) = 0;
 
     // "2 SACex": reads `inp`, then scans the SACS file `target` with the
     // template file `templ` (CMatchLoc::RunTemplateOnFile). Returns 1 when
     // scanned, *message then naming the log; 0 with the reason in *message:
     // the parameter file unreadable (naming it) or the scan refused (naming
-    // the log).
+    // the log). Output the scan could not write is said after the log.
     virtual int Run_Template_On_File(const std::string& inp, const std::string& target,
                                      const std::string& templ, std::string* message) = 0;
 };
@@ -25,7 +27,7 @@ public:
 // The runner of this program: a fresh CMatchLoc job per call.
 class CMatchLoc_Runner final : public Job_Runner {
 public:
-    int Run(const std::string& inp, const char* from, const char* to) override;
+    Run_Status Run(const std::string& inp, const char* from, const char* to) override;
     int Run_Template_On_File(const std::string& inp, const std::string& target, const std::string& templ,
                              std::string* message) override;
 };

@@ -58,10 +58,17 @@ bool Write_All(int fd, const std::string& block)
     return true;
 }
 
+// Faults of an open or a lock that another attempt may not meet.
+bool Passing_Fault(int err)
+{
+    return err == EINTR || err == EAGAIN || err == EMFILE || err == ENFILE || err == ENOMEM || err == ENOLCK ||
+           err == EBUSY || err == ETXTBSY;
+}
+
 // Takes the open-file-description lock (it excludes other processes and other
 // threads alike), polling for up to `units`. 0 when locked, else the errno of
 // the last try (EAGAIN while another run holds it).
-int Lock_Whole_File(int fd, int units)
+int Lock_Whole_File(int fd, int units, void (*wait)(int))
 {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -71,7 +78,7 @@ int Lock_Whole_File(int fd, int units)
         const int err = errno;
         if (err != EAGAIN && err != EACCES && err != EINTR) return err;
         if (waited >= units) return EAGAIN;
-        Busy_Wait(1);
+        wait(1);
     }
 }
 
@@ -175,23 +182,27 @@ bool Append_Catalogue_Lines(const std::string& path, float time_zone, const std:
     static std::mutex in_process;
     const std::lock_guard<std::mutex> guard(in_process);
 
+    void (*wait)(int) = retry.wait ? retry.wait : Busy_Wait;
     std::string fault = "Catalogue " + path + ": not opened";
     for (int attempt = 0; attempt < retry.attempts; ++attempt) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
-            fault = System_Error(path, "cannot be opened for appending", errno);
-            Busy_Wait(retry.wait_units);
+            const int err = errno;
+            fault = System_Error(path, "cannot be opened for appending", err);
+            if (!Passing_Fault(err)) break;
+            wait(retry.wait_units);
             continue;
         }
-        const int lock_error = Lock_Whole_File(fd, retry.wait_units);
+        const int lock_error = Lock_Whole_File(fd, retry.wait_units, wait);
         if (lock_error != 0) {
             ::close(fd);
             if (lock_error == EAGAIN) {
                 fault = "Catalogue " + path + ": held by another run";
-            } else {
-                fault = System_Error(path, "cannot be locked", lock_error);
-                Busy_Wait(retry.wait_units);
+                continue;
             }
+            fault = System_Error(path, "cannot be locked", lock_error);
+            if (!Passing_Fault(lock_error)) break;
+            wait(retry.wait_units);
             continue;
         }
         struct stat st {};

@@ -71,10 +71,13 @@ Catalogue_Entry Catalogue_Entry_Of(const DetectedEvent& event, const SacHeader& 
 
 // Attempts to open and lock the catalogue, and the wait (1/1024 s units)
 // after a failed attempt; while another run holds the lock the wait is spent
-// polling for it.
+// polling for it. Only a fault that can pass is tried again (a lock held,
+// too many open files, an interrupted call); a missing or unwritable
+// folder, a catalogue that is a folder, a full disk fail at once.
 struct Catalogue_Retry {
     int attempts = 10;
     int wait_units = 500;
+    void (*wait)(int units) = nullptr;  // the pause; null: Busy_Wait
 };
 
 // Appends `lines` (whole lines) to the catalogue `path` under an exclusive

@@ -1,30 +1,105 @@
-// The job object and its run log.
+// The job object, its run log and its outcome.
 #include "matchloc/match_loc.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 #include "matchloc/read_match_loc_inp.h"
 #include "platform/format_text.h"
 
+namespace {
+
+// Names tried for the log of a run whose range another live run logs to.
+constexpr int kMost_Log_Names = 999;
+
+// "<name>.<n>.log" for "<name>.log"; "<path>.<n>" for another name.
+std::string Numbered_Log_Name(const std::string& path, int n)
+{
+    const std::string ext = ".log";
+    const bool has_ext = path.size() > ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0;
+    const std::string stem = has_ext ? path.substr(0, path.size() - ext.size()) : path;
+    return stem + "." + std::to_string(n) + (has_ext ? ext : "");
+}
+
+// Opens `path` without truncating it and locks it whole, a lock that lasts
+// while the descriptor is open (an open-file-description lock: closing the
+// log's own stream does not drop it). The descriptor; -2 when another open
+// file holds the lock; -1 when the file cannot be opened.
+int Lock_Log_Name(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return fd;
+    if (errno == EAGAIN || errno == EACCES) {
+        ::close(fd);
+        return -2;
+    }
+    return fd;  // a file system without locks: the name is used as it is
+}
+
+}  // namespace
+
 CMatchLoc::CMatchLoc() : model_(320000.0, 320000.0) {}
 
-CMatchLoc::~CMatchLoc()
-{
-    if (log_) std::fclose(log_);
-}
+CMatchLoc::~CMatchLoc() { CloseLog(); }
 
 int CMatchLoc::OpenLog(const std::string& path)
 {
-    if (log_) std::fclose(log_);
+    CloseLog();
+    log_error_.clear();
+    log_lost_ = false;
     log_path_ = path;
-    log_ = std::fopen(path.c_str(), "w");
+    for (int n = 2;; ++n) {
+        const int fd = Lock_Log_Name(log_path_);
+        if (fd >= 0) log_lock_ = fd;
+        if (fd != -2 || n > kMost_Log_Names) break;
+        log_path_ = Numbered_Log_Name(path, n);
+    }
+    log_ = std::fopen(log_path_.c_str(), "w");
+    if (!log_) log_error_ = "run log " + log_path_ + " cannot be created: " + std::strerror(errno);
     return log_ ? 1 : 0;
 }
 
-void CMatchLoc::FlushLog()
+void CMatchLoc::Log_Not_Written(int err)
 {
-    if (log_) std::fclose(log_);
+    if (log_lost_) return;  // said once; the disk does not get better by repeating it
+    log_lost_ = true;
+    outcome_.Raise(Run_Status::output_lost,
+                   "run log " + log_path_ + ": lines not written: " + std::strerror(err));
+}
+
+bool CMatchLoc::Close_Log_Stream()
+{
+    if (!log_) return false;
+    const bool failed_before = std::ferror(log_) != 0;
+    const bool closed = std::fclose(log_) == 0;
+    const int err = errno;
+    log_ = nullptr;
+    if (failed_before || !closed) Log_Not_Written(closed ? EIO : err);
+    return !failed_before && closed;
+}
+
+bool CMatchLoc::FlushLog()
+{
+    const bool was_open = log_ != nullptr;
+    const bool written = Close_Log_Stream();
     log_ = log_path_.empty() ? nullptr : std::fopen(log_path_.c_str(), "a");
+    if (was_open && !log_) Log_Not_Written(errno);
+    return written;
+}
+
+void CMatchLoc::CloseLog()
+{
+    Close_Log_Stream();
+    if (log_lock_ >= 0) ::close(log_lock_);
+    log_lock_ = -1;
 }
 
 void CMatchLoc::Log(const char* format, ...)
@@ -35,7 +110,35 @@ void CMatchLoc::Log(const char* format, ...)
     va_start(args, format);
     const std::string text = Format_Text_V(format, args);
     va_end(args);
-    std::fwrite(text.data(), 1, text.size(), log_);
+    if (std::fwrite(text.data(), 1, text.size(), log_) != text.size()) Log_Not_Written(errno);
+}
+
+void CMatchLoc::Run_Stopped(Run_Status status, const std::string& why)
+{
+    Log(" Run stopped: %s\n", why.c_str());
+    outcome_.Raise(status, why);
+}
+
+void CMatchLoc::Step_Skipped(const std::string& why)
+{
+    Log(" %s\n", why.c_str());
+    outcome_.Raise(Run_Status::stopped, why);
+}
+
+void CMatchLoc::Output_Lost(const std::string& what)
+{
+    Log(" Error: %s not written\n", what.c_str());
+    outcome_.Raise(Run_Status::output_lost, what + " not written");
+}
+
+std::string CMatchLoc::Keep_Lost_Lines(const std::string& text)
+{
+    if (log_) {
+        Log("%s", text.c_str());
+        if (FlushLog()) return log_path_;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return "standard error";
 }
 
 int CMatchLoc::ReadMatchLocInp(const std::string& path, MatchLocParams* p, std::string* error)

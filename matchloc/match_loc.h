@@ -1,5 +1,5 @@
 // The matched-filter job: what the methods of one computing command share
-// (run log, FFT work buffers, template stations, velocity model), plus the
+// (run log, run outcome, template stations, velocity model), plus the
 // template and continuous-data loading of a detection run.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "matchloc/dt_event_list.h"
 #include "matchloc/event_cc.h"
 #include "matchloc/match_loc_params.h"
+#include "matchloc/run_outcome.h"
 #include "matchloc/scan_types.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/station.h"
@@ -36,27 +37,51 @@ struct Channel_Pair {
 
 class CMatchLoc {
 public:
-    // Empty station list, the model with the Lamé constants 320000, no log,
-    // no FFT buffers.
+    // Empty station list, the model with the Lamé constants 320000, no log.
     CMatchLoc();
-    // Closes the log; buffers, stations and model go with the job.
+    // Closes the log; stations and model go with the job.
     ~CMatchLoc();
     CMatchLoc(const CMatchLoc&) = delete;
     CMatchLoc& operator=(const CMatchLoc&) = delete;
 
     // --- run log
     // Closes an open log and opens `path` for writing, replacing an old
-    // file. The path is kept even when the open fails. Returns 1 when the log
-    // is open, 0 when it could not be created (the job then stays silent).
+    // file, and holds a lock on it until the log is closed. A log another
+    // live job holds (a concurrent run of the same range) is left alone: the
+    // job takes "<name>.2.log", "<name>.3.log", ... instead. The path taken
+    // is kept even when the open fails. Returns 1 when the log is open, 0
+    // when it could not be created (the job then stays silent; LogError
+    // says why).
     int OpenLog(const std::string& path);
     // Closes an open log and reopens the kept path for appending, so every
     // line written so far is on the disk. A path that cannot be reopened
-    // leaves the log closed.
-    void FlushLog();
+    // leaves the log closed. Returns true when the log was open and every
+    // line reached the file; a log that was open and lost lines or could
+    // not be reopened raises output_lost.
+    bool FlushLog();
     // printf-style line(s) into the log; nothing while no log is open.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool IsLogOpen() const { return log_ != nullptr; }
     const std::string& LogPath() const { return log_path_; }
+    // Why the last OpenLog failed.
+    const std::string& LogError() const { return log_error_; }
+
+    // --- run outcome
+    // What the stages of the command met; Run resets it.
+    Run_Outcome& Outcome() { return outcome_; }
+    const Run_Outcome& Outcome() const { return outcome_; }
+    // " Run stopped: <why>" into the log, raised with `status`.
+    void Run_Stopped(Run_Status status, const std::string& why);
+    // " <why>" into the log, raised as stopped: a window, file or template
+    // that could not be scanned.
+    void Step_Skipped(const std::string& why);
+    // " Error: <what> not written" into the log, raised as output_lost.
+    void Output_Lost(const std::string& what);
+    // Output lines that could not go where they belong: into the log and onto
+    // the disk at once, or onto standard error when the log cannot take
+    // them, so they are never dropped. Returns where they went: the log path
+    // or "standard error".
+    std::string Keep_Lost_Lines(const std::string& text);
 
     // --- parameters
     // ::ReadMatchLocInp: 1 with *p filled; 0 with *p untouched and *error
@@ -68,7 +93,9 @@ public:
     // those that pass the depth, magnitude and polygon windows, resampled to
     // sampl_rate and prepared, until num_templ are kept. Empties the
     // template-station list first. Sets p->num_templ to the number kept and
-    // returns them; a num_templ below 1 loads nothing (logged).
+    // returns them; a num_templ below 1 loads nothing (logged). A folder that
+    // cannot be listed raises not_started, a file that cannot be read is
+    // skipped and raises stopped.
     Template_Array LoadTemplates(MatchLocParams* p);
     // Distance, azimuth, travel times, ray parameters and peak amplitude of
     // every trace of `templ`; removes traces beyond Rmx, traces whose
@@ -115,9 +142,10 @@ public:
     // becomes 7 in *p. Detections are also appended to *found when given.
     // Returns the pair count of the last template's pairing; 0 when the scan
     // cannot run (no interval, no start time, a CC threshold not above 0, a
-    // grid the kernel refuses, no memory: logged) or when some chunk's
-    // detections could not be appended (their lines go into the log; the
-    // rest of the window is still scanned).
+    // grid the kernel refuses, no memory: logged, raised as stopped) or when
+    // some chunk's detections could not be appended (their lines are kept by
+    // Keep_Lost_Lines, raised as output_lost; the rest of the window is still
+    // scanned). A correlation or event file not written raises output_lost.
     int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
                    std::vector<DetectedEvent>* found = nullptr);
     // One window of a detection run: loads the continuous data starting at
@@ -131,8 +159,6 @@ public:
     // --- shared state
     ZQ_Earth_LayEHS& Model() { return model_; }
     const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
-    std::vector<float>& FFTBuffer1() { return fft_buffer1_; }
-    std::vector<float>& FFTBuffer2() { return fft_buffer2_; }
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
     Catalogue_Retry catalogue_retry;  // attempts at the catalogue per chunk, and the wait between them
 
@@ -144,7 +170,7 @@ public:
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
     // bit 1) and scans it; 4 to 10 nothing. Returns the number of windows
     // that had data; 0 after one log line when the range or the settings
-    // cannot be scanned.
+    // cannot be scanned (raised as not_started: nothing was scanned).
     int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
     // Numbered-file mode (scan_start year below 1900): the files of path_cont
     // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
@@ -152,7 +178,8 @@ public:
     // included, are loaded, resampled, band-passed (bit 1) and scanned on the
     // full grid one at a time. Returns the number of files counted (up to the last
     // one scanned); 0 after one log line when there is no template, the
-    // range is empty, the folder unreadable or scan_start a calendar date.
+    // range is empty, the folder unreadable or scan_start a calendar date
+    // (raised as not_started).
     int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
     // "2 SACex": opens "<path_out>ML.log", loads the model (IASPEI91 when
     // it cannot be read), the template and the target SACS files, filters
@@ -168,7 +195,7 @@ public:
     // pair with each template as SAC files, logging each pair's file names
     // and the template's travel-time derivatives. Returns 1; 0 after one log
     // line when a folder or the list cannot be created or the range cannot
-    // be stepped.
+    // be stepped (raised as not_started).
     int ExportPairs(const Template_Array& templates, int count, MatchLocParams* p);
     // The scans the run modes hand their data to instead of the job's own;
     // null (the default) takes ScanWindow, and logs that a file was not
@@ -180,18 +207,22 @@ public:
     // start and end hour from `from` and `to` when they can be read ("YYYY
     // MM DD HH" when the fifth character is a blank, else "YYYYMMDDHH"; null
     // or empty keeps the file's), opens the log "<path_out>ML_<start>_<end>.log"
-    // with the parameter echo, fixes the correlation length (an exponent
-    // below 40 becomes 2^n with FFT correlation), derives f_naming_code,
-    // loads the velocity model (IASPEI91 when the file cannot be read,
-    // logged with the reason), loads and prepares the templates (run_flat above 2),
-    // band-passes and cuts them (bit 2 of filt_flag; saved as SACS when
-    // out_flat > 3) and hands them to the run mode; "Started:" and "Ended:"
-    // lines with the local time. Returns 1 when the run went through (its
-    // outcome is in the log and the output files); 0 when it could not
-    // start: the parameter file unreadable or a setting refused. The reason
-    // is then one line on standard error, and in the log once it is open.
+    // with the parameter echo (a second run of the same range running at the
+    // same time takes "....2.log"), fixes the correlation length (an
+    // exponent below 40 becomes 2^n with FFT correlation), derives
+    // f_naming_code, loads the velocity model (IASPEI91 when the file cannot
+    // be read, logged with the reason), loads and prepares the templates
+    // (run_flat above 2), band-passes and cuts them (bit 2 of filt_flag;
+    // saved as SACS when out_flat > 3) and hands them to the run mode;
+    // "Started:" and "Ended:" lines with the local time. An output folder
+    // (or catalogue) that cannot be written, or a log that cannot be created
+    // or written, refuses the run before anything is loaded. Outcome() then
+    // tells how the run ended; unless it completed, its line is on standard
+    // error (and the refusal in the log once it is open). Returns 1 when the
+    // run went through, 0 when it did not start.
     int Run(const std::string& inp, const char* from, const char* to);
-    // Closes the log, keeping its path; nothing when none is open.
+    // Closes the log and gives up its lock, keeping its path; nothing when
+    // none is open.
     void CloseLog();
 
     // --- full-grid scan
@@ -202,9 +233,9 @@ public:
     // log, correlation and event files of params->out_flat. Sets chn_flag
     // below 1 to 7; renames every continuous network to renam_net when set;
     // dithers and may resample the continuous samples. Returns the pair
-    // count of the last template paired; 0 when the scan cannot run (logged)
-    // or the catalogue could not be written (logged, nothing of it lost
-    // silently).
+    // count of the last template paired; 0 when the scan cannot run (logged,
+    // raised as stopped) or the catalogue could not be written (its lines
+    // kept by Keep_Lost_Lines, raised as output_lost).
     int ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* params);
 
     // --- differential times
@@ -313,8 +344,15 @@ public:
 private:
     std::FILE* log_ = nullptr;
     std::string log_path_;
-    std::vector<float> fft_buffer1_;  // len_fft floats while FFT correlation is on
-    std::vector<float> fft_buffer2_;  // len_fft + 2
+    // Closes the log's stream; false (raised) when lines were lost in it,
+    // or when none was open.
+    bool Close_Log_Stream();
+    void Log_Not_Written(int err);
+
+    std::string log_error_;
+    int log_lock_ = -1;      // descriptor holding the lock on the log's name
+    bool log_lost_ = false;  // a lost log line was raised since the log was opened
+    Run_Outcome outcome_;
     std::vector<std::unique_ptr<CStationObj>> stations_;
     ZQ_Earth_LayEHS model_;
 };

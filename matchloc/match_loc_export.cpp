@@ -85,6 +85,7 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
     if (!Make_Folder(continue_folder, &error) || !Make_Folder(template_folder, &error) ||
         !Plan_Scan_Steps(*p, &steps, &error)) {
         Log(" Export stopped: %s\n", error.c_str());
+        Outcome().Raise(Run_Status::not_started, error);
         return 0;
     }
     count = std::min(count, static_cast<int>(templates.size()));
@@ -93,6 +94,7 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
     std::unique_ptr<std::FILE, File_Closer> list(std::fopen(list_path.c_str(), "w"));
     if (!list) {
         Log(" Export stopped: %s cannot be created\n", list_path.c_str());
+        Outcome().Raise(Run_Status::not_started, list_path + " cannot be created");
         return 0;
     }
     if (p->run_flat == 11) {
@@ -111,7 +113,10 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
                          static_cast<double>(h->evlo), static_cast<double>(h->evdp), static_cast<double>(h->user0));
         }
     }
-    if (std::fclose(list.release()) != 0) Log(" %s could not be written completely\n", list_path.c_str());
+    if (std::fclose(list.release()) != 0) {
+        Log(" %s could not be written completely\n", list_path.c_str());
+        Outcome().Raise(Run_Status::output_lost, list_path + " could not be written completely");
+    }
     if (steps.load_sets_step) p->len_fft = steps.len_fft;
 
     std::vector<Channel_Pair> pairs;

@@ -47,6 +47,13 @@ bool Defined(float v)
     return v != -12345.0f && std::isfinite(v);
 }
 
+// A detection without a catalogue line: its log lines stand for it.
+void Detection_Lost(CMatchLoc& job, const std::string& file, const std::string& why)
+{
+    job.Log(" %s\n", why.c_str());
+    job.Outcome().Raise(Run_Status::output_lost, file + ": " + why);
+}
+
 // One template as the job pairs it: the kernel's record and what the outputs
 // need beside it.
 struct Paired_Template {
@@ -91,8 +98,9 @@ public:
                 for (int i = 0; i < P; ++i) s += rows[i][q];
                 mean[static_cast<std::size_t>(q)] = s / static_cast<float>(P);
             }
-            Write_Correlation_File(p_.path_out + File_Name_Part(cont_.file_name) + ".sacs", rows, keys_, P,
-                                   mean.data(), lags, static_cast<float>(delta_), t0_);
+            const std::string path = p_.path_out + File_Name_Part(cont_.file_name) + ".sacs";
+            if (Write_Correlation_File(path, rows, keys_, P, mean.data(), lags, static_cast<float>(delta_), t0_) != 0)
+                job_.Output_Lost(path);
         }
     }
 
@@ -108,8 +116,10 @@ public:
         const Paired_Template& pt = paired_[static_cast<std::size_t>(e.nTemplate)];
         std::vector<float> stack(static_cast<std::size_t>(lags_));
         Full_Grid_Stack(pt.scan, rows_.data(), lags_, {e.fDX, e.fDY, e.fDZ}, delta_, 0, lags_, stack.data());
-        Write_Correlation_File(Stack_File_Name(p_.path_out, e.dOrigin, e.nTemplate), rows_.data(), keys_,
-                               static_cast<int>(pt.pairs.size()), stack.data(), lags_, static_cast<float>(delta_), t0_);
+        const std::string path = Stack_File_Name(p_.path_out, e.dOrigin, e.nTemplate);
+        if (Write_Correlation_File(path, rows_.data(), keys_, static_cast<int>(pt.pairs.size()), stack.data(), lags_,
+                                   static_cast<float>(delta_), t0_) != 0)
+            job_.Output_Lost(path);
         ++job_.cc_stack_files;
     }
 
@@ -162,7 +172,7 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
         if (!h || Component_Counted(h->kcmpnm[2], p->chn_flag)) maxN = std::max(maxN, tr.GetSampleCount());
     }
     if (maxN == 0) {
-        Log(" Full-grid scan of %s: no continuous samples\n", cont->file_name.c_str());
+        Step_Skipped("Full-grid scan of " + cont->file_name + ": no continuous samples");
         FlushLog();
         return 0;
     }
@@ -258,11 +268,12 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
     int removed = 0;
     std::string error;
     if (!Full_Grid_Scan_Kernel(settings, scan_templates, channels, t0, &listener, events, &removed, &error)) {
-        Log(" Full-grid scan of %s not run: %s\n", cont->file_name.c_str(), error.c_str());
+        Step_Skipped("Full-grid scan of " + cont->file_name + " not run: " + error);
         FlushLog();
         return 0;
     }
     const int records = static_cast<int>(events.size());
+    bool catalogue_written = true;
     if (removed > 0) Log(" %d of %d events detected from multi templates was removed\n", removed, records);
     if (records > removed) {
         const float step_h = p->R_H / static_cast<float>(p->Grid_num_H), step_v = p->R_V / static_cast<float>(p->Grid_num_V);
@@ -280,22 +291,26 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
                 static_cast<double>(off.dX), static_cast<double>(off.dY), static_cast<double>(off.dZ), e.nTemplate);
             const SacHeader* h0 = templ.GetTraceCount() > 0 ? templ.GetTrace(0)->GetSacHeader() : nullptr;
             if (!h0) {
-                Log(" Detection not written to the catalogue: template %s has no SAC header\n", templ.file_name.c_str());
+                Detection_Lost(*this, cont->file_name,
+                               "Detection not written to the catalogue: template " + templ.file_name +
+                                   " has no SAC header");
                 continue;
             }
             const Catalogue_Entry entry = Catalogue_Entry_Of(e, *h0, off, cont->file_name, templ.file_name);
             std::string line;
             if (!Full_Grid_Catalogue_Line(entry, &line, &error)) {
-                Log(" %s\n", error.c_str());
+                Detection_Lost(*this, cont->file_name, error);
                 continue;
             }
             lines += line;
             written.emplace_back(&e, entry);
         }
         if (!lines.empty() && !Append_Catalogue_Lines(path, p->time_zone, lines, &error, catalogue_retry)) {
-            Log(" %s\n", error.c_str());
-            FlushLog();
-            return 0;
+            const std::string kept =
+                Keep_Lost_Lines(" " + error + "; these detections are not in the catalogue:\n" + lines);
+            outcome_.Raise(Run_Status::output_lost,
+                           error + "; the detections of " + cont->file_name + " are kept in " + kept);
+            catalogue_written = false;
         }
         int files = 0;
         for (const auto& [e, entry] : written) {
@@ -321,10 +336,13 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
                 C.user3 = C.user4 = e->fCC;
             }
             const Event_Window window = Event_Samples(e->fTime, p->sac_b, p->sac_len, delta, 0, maxN);
-            if (Write_Event_Waveforms(p->path_out, cont, templ, templ.file_name, pairs, rec, window) == 0) ++files;
+            if (Write_Event_Waveforms(p->path_out, cont, templ, templ.file_name, pairs, rec, window) == 0)
+                ++files;
+            else
+                Output_Lost(Format_Text("event waveforms of the detection at %.2fs", static_cast<double>(e->fTime)));
         }
-        Log(" %d(%d sacs) etected events saved in %s\n", records, files, path.c_str());
+        if (catalogue_written) Log(" %d(%d sacs) etected events saved in %s\n", records, files, path.c_str());
     }
     FlushLog();
-    return last_pairs;
+    return catalogue_written ? last_pairs : 0;
 }

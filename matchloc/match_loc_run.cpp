@@ -2,15 +2,18 @@
 #include "matchloc/match_loc.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
+#include "matchloc/output_folder.h"
 #include "matchloc/run_settings.h"
 #include "signal/date_time.h"
 #include "wavedata/write_sacs.h"
 
 namespace {
 
-// The run mode of a run whose templates are loaded and prepared; their
-// results are in the log.
+// The run mode of a run whose templates are loaded and prepared; what it
+// meets is in the log and the job's outcome.
 void Run_Mode(CMatchLoc& job, const Template_Array& templates, MatchLocParams* p)
 {
     const int count = p->num_templ;
@@ -22,47 +25,49 @@ void Run_Mode(CMatchLoc& job, const Template_Array& templates, MatchLocParams* p
         job.RunTimeWindows(templates, count, p);
 }
 
-}  // namespace
-
-void CMatchLoc::CloseLog()
+// Whether the run mode appends detections to the catalogue.
+bool Writes_Catalogue(const MatchLocParams& p)
 {
-    if (log_) std::fclose(log_);
-    log_ = nullptr;
+    return p.run_flat < 11 && (p.run_flat == 3 || File_Naming_Code(p.f_naming) == 5);
 }
+
+}  // namespace
 
 int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
 {
     CloseLog();
+    outcome_.Reset();
     MatchLocParams p;
     std::string error;
-    if (!ReadMatchLocInp(inp, &p, &error)) {
-        std::fprintf(stderr, "Run not started: %s\n", error.c_str());
+
+    // A run refused before anything is loaded: the reason as the log's last
+    // line and as one line on standard error.
+    auto refuse = [&](const std::string& subject, const std::string& why) {
+        outcome_.Raise(Run_Status::not_started, why);
+        Log("Run not started: %s\n", why.c_str());
+        const std::string line = outcome_.Line(subject, "");
+        CloseLog();
+        std::fputs(line.c_str(), stderr);
         return 0;
-    }
+    };
+    if (!ReadMatchLocInp(inp, &p, &error)) return refuse("", error);
     Read_Run_Hour(from, &p.scan_start);
     Read_Run_Hour(to, &p.scan_end);
 
-    // A run without its log still runs; the missing log is said once.
-    if (!OpenLog(Run_Log_Name(p)))
-        std::fprintf(stderr, "%s: the run log cannot be created; the run goes on without it\n", LogPath().c_str());
+    // A run that could not write what it finds does not start: the folder,
+    // the catalogue and the log are tried first, the log with a real write.
+    if (!Check_Output_Folder(p.path_out, Writes_Catalogue(p), &error)) return refuse(inp, error);
+    if (!OpenLog(Run_Log_Name(p))) return refuse(inp, LogError());
     Log("%s", Parameter_Echo(p).c_str());
-
-    // Refused settings end the run before anything is loaded.
-    auto refuse = [&](const std::string& why) {
-        Log("Run not started: %s\n", why.c_str());
-        std::fprintf(stderr, "Run not started: %s: %s\n", inp.c_str(), why.c_str());
-        CloseLog();
-        return 0;
-    };
-    if (!Fix_Correlation_Length(&p, &error)) return refuse(error);
-    p.f_naming_code = File_Naming_Code(p.f_naming);
-    if (!Check_Run_Settings(p, &error)) return refuse(error);
-    fft_buffer1_.clear();
-    fft_buffer2_.clear();
-    if (p.use_fft) {
-        fft_buffer1_.assign(static_cast<std::size_t>(p.len_fft), 0.0f);
-        fft_buffer2_.assign(static_cast<std::size_t>(p.len_fft) + 2, 0.0f);
+    if (!FlushLog()) {
+        const std::string why = outcome_.Reason();
+        outcome_.Reset();
+        return refuse(inp, why);
     }
+
+    if (!Fix_Correlation_Length(&p, &error)) return refuse(inp, error);
+    p.f_naming_code = File_Naming_Code(p.f_naming);
+    if (!Check_Run_Settings(p, &error)) return refuse(inp, error);
 
     if (!model_.LoadModel(p.velmod_1D, &error)) {
         model_.SetIASPEI91();
@@ -72,40 +77,49 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
     Log("Started: %s\n", Now_Text(0).c_str());
 
     Template_Array templates;
-    if (p.run_flat > 2)
-        templates = LoadTemplates(&p);
-    else
-        p.num_templ = 0;
-    FlushLog();
-    cc_stack_files = 0;
+    bool scanning = false;
+    try {
+        if (p.run_flat > 2)
+            templates = LoadTemplates(&p);
+        else
+            p.num_templ = 0;
+        FlushLog();
+        cc_stack_files = 0;
 
-    if (p.num_templ > 0 && (p.filt_flag & 2)) {
-        Log("\nStart bandpass filtering [%f, %f] to template waveforms %s\n", static_cast<double>(p.filter_fl),
-            static_cast<double>(p.filter_fh), Now_Text(0).c_str());
-        for (auto& templ : templates) {
-            Log("\nFiltering, cuting, saving %s\n", templ->file_name.c_str());
-            templ->BandPass(p.filter_fl, p.filter_fh);
-            templ->CutWindow(static_cast<float>(-p.sac_b), static_cast<float>(p.sac_len - p.sac_b));
-            if (p.out_flat > 3 && Write_Sacs(p.path_out, templ.get(), 0, 0, -1, false, false) != 0)
-                Log(" Error: template %s not saved in %s\n", templ->file_name.c_str(), p.path_out.c_str());
-            templ->UpdateStats(false);
+        if (p.num_templ > 0 && (p.filt_flag & 2)) {
+            Log("\nStart bandpass filtering [%f, %f] to template waveforms %s\n", static_cast<double>(p.filter_fl),
+                static_cast<double>(p.filter_fh), Now_Text(0).c_str());
+            for (auto& templ : templates) {
+                Log("\nFiltering, cuting, saving %s\n", templ->file_name.c_str());
+                templ->BandPass(p.filter_fl, p.filter_fh);
+                templ->CutWindow(static_cast<float>(-p.sac_b), static_cast<float>(p.sac_len - p.sac_b));
+                if (p.out_flat > 3 && Write_Sacs(p.path_out, templ.get(), 0, 0, -1, false, false) != 0) {
+                    Log(" Error: template %s not saved in %s\n", templ->file_name.c_str(), p.path_out.c_str());
+                    outcome_.Raise(Run_Status::output_lost,
+                                   "template " + templ->file_name + " not saved in " + p.path_out);
+                }
+                templ->UpdateStats(false);
+            }
+            Log("\nEnd bandpass filtering %s\n", Now_Text(0).c_str());
         }
-        Log("\nEnd bandpass filtering %s\n", Now_Text(0).c_str());
-    }
-    FlushLog();
+        FlushLog();
 
-    Run_Mode(*this, templates, &p);
+        if (outcome_.Status() != Run_Status::not_started) {
+            scanning = true;
+            Run_Mode(*this, templates, &p);
+        }
+    } catch (const std::bad_alloc&) {
+        Run_Stopped(scanning ? Run_Status::stopped : Run_Status::not_started, "not enough memory for the run");
+    } catch (const std::exception& e) {
+        Run_Stopped(scanning ? Run_Status::stopped : Run_Status::not_started, e.what());
+    }
 
     templates.clear();
     p.pline.clear();
-    fft_buffer1_.clear();
-    fft_buffer1_.shrink_to_fit();
-    fft_buffer2_.clear();
-    fft_buffer2_.shrink_to_fit();
-    if (IsLogOpen()) {
-        Log("Ended: %s\n", Now_Text(0).c_str());
-        CloseLog();
-    }
-    return 1;
+    if (IsLogOpen()) Log("Ended: %s\n", Now_Text(0).c_str());
+    const std::string log = LogPath();
+    CloseLog();
+    const std::string line = outcome_.Line(inp, log);
+    if (!line.empty()) std::fputs(line.c_str(), stderr);
+    return outcome_.Status() == Run_Status::not_started ? 0 : 1;
 }
-

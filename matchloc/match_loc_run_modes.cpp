@@ -5,6 +5,7 @@
 #include "matchloc/match_loc.h"
 #include "matchloc/scan_range.h"
 #include "matchloc/window_scanner.h"
+#include "platform/format_text.h"
 #include "signal/paths.h"
 #include "wavedata/align_start_time.h"
 #include "wavedata/seed_reader.h"
@@ -36,7 +37,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     count = std::min(count, static_cast<int>(templates.size()));
     if (ok && p->run_flat == 3) ok = Check_Scan_Settings(steps, *p, count, &error);
     if (!ok) {
-        Log(" Run stopped: %s\n", error.c_str());
+        Run_Stopped(Run_Status::not_started, error);
         return 0;
     }
     if (steps.load_sets_step) p->len_fft = steps.len_fft;
@@ -52,8 +53,11 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         case 1: {
             int piece = 0;
             for (const int first : Hour_Piece_Starts(Longest_Trace(*data), p->sampl_rate, &piece))
-                if (Write_Sacs(p->path_out, data.get(), first, piece, -1, true, false) != 0)
+                if (Write_Sacs(p->path_out, data.get(), first, piece, -1, true, false) != 0) {
                     Log(" Hour piece of %s from sample %d not written\n", data->file_name.c_str(), first);
+                    outcome_.Raise(Run_Status::output_lost, Format_Text("hour piece of %s from sample %d not written",
+                                                                        data->file_name.c_str(), first));
+                }
             break;
         }
         case 2: Log("\n Detecting events [in construction]\n"); break;
@@ -76,13 +80,15 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
     if (p->scan_start.year >= 1900) {
         // Only runs whose f_naming holds no date pattern come here, so no
         // file of a calendar range can be named.
-        Log(" Run stopped: f_naming \"%s\" names no date pattern for scan_start %04d %02d %02d %02d\n",
-            p->f_naming.c_str(), p->scan_start.year, p->scan_start.month, p->scan_start.day, p->scan_start.hour);
+        Run_Stopped(Run_Status::not_started,
+                    Format_Text("f_naming \"%s\" names no date pattern for scan_start %04d %02d %02d %02d",
+                                p->f_naming.c_str(), p->scan_start.year, p->scan_start.month, p->scan_start.day,
+                                p->scan_start.hour));
         return 0;
     }
     count = std::min(count, static_cast<int>(templates.size()));
     if (count < 1) {
-        Log(" Run stopped: no template to scan with\n");
+        Run_Stopped(Run_Status::not_started, "no template to scan with");
         return 0;
     }
     // Files numbered first to last, both included (numbers start at 1), so
@@ -90,13 +96,13 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
     const int first = Packed_File_Number(p->scan_start);
     const int last = Packed_File_Number(p->scan_end);
     if (last < std::max(first, 1)) {
-        Log(" Run stopped: numbered range %d to %d holds no file\n", first, last);
+        Run_Stopped(Run_Status::not_started, Format_Text("numbered range %d to %d holds no file", first, last));
         return 0;
     }
     std::string error;
     const std::vector<std::string> names = Numbered_Files(p->path_cont, &error);
     if (!error.empty()) {
-        Log(" Run stopped: %s\n", error.c_str());
+        Run_Stopped(Run_Status::not_started, error);
         return 0;
     }
     const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;

@@ -180,7 +180,7 @@ private:
         const std::string path = Mean_CC_File_Name(p_.path_out, cont_.file_name);
         if (Write_Correlation_File(path, rows_.data(), Keys(t), P, mean.data(), span_.lags,
                                    static_cast<float>(delta_), Chunk_Start()) != 0)
-            job_.Log(" Error: %s not written\n", path.c_str());
+            job_.Output_Lost(path);
     }
 
     // The pair traces and the stack at the detection's offset, both over the
@@ -201,13 +201,13 @@ private:
         const std::string path = Stack_File_Name(p_.path_out, e.dOrigin, t);
         if (Write_Correlation_File(path, rows_.data(), Keys(t), P, placed.data(), span_.lags,
                                    static_cast<float>(delta_), Chunk_Start()) != 0)
-            job_.Log(" Error: %s not written\n", path.c_str());
+            job_.Output_Lost(path);
         ++job_.cc_stack_files;
     }
 
     // The chunk's surviving records: one catalogue line each, appended as one
     // block, and the event waveforms of the strong ones. Lines that cannot be
-    // appended go into the log, so no detection is lost silently.
+    // appended are kept (Keep_Lost_Lines), so no detection is lost silently.
     void Write_Detections(const std::vector<DetectedEvent>& events)
     {
         std::string block, error;
@@ -222,16 +222,13 @@ private:
             const ZQ_WaveData& templ = *templates_[static_cast<std::size_t>(e.nTemplate)];
             const SacHeader* h0 = templ.GetTrace(0) ? templ.GetTrace(0)->GetSacHeader() : nullptr;
             if (!h0) {  // cannot happen for a paired template; never dropped unsaid
-                job_.Log(" Error: detection at %.2fs not written: template %s has no SAC header\n",
-                         static_cast<double>(e.fTime), templ.file_name.c_str());
-                written_ = false;
+                Detection_Lost(e, "template " + templ.file_name + " has no SAC header");
                 continue;
             }
             const Catalogue_Entry entry = Catalogue_Entry_Of(e, *h0, offset, cont_.file_name, templ.file_name);
             std::string line;
             if (!Catalogue_Line(entry, &line, &error)) {
-                job_.Log(" Error: detection at %.2fs not written: %s\n", static_cast<double>(e.fTime), error.c_str());
-                written_ = false;
+                Detection_Lost(e, error);
                 continue;
             }
             block += line;
@@ -244,8 +241,8 @@ private:
                     matched.emplace_back(pair.continuous, pair.templ);
                 const Event_Window window = Event_Samples(e.fTime, p_.sac_b, p_.sac_len, delta_, span_.start, plan_.total);
                 if (Write_Event_Waveforms(p_.path_out, &cont_, templ, templ.file_name, matched, record, window) != 0)
-                    job_.Log(" Error: event waveforms of the detection at %.2fs not written\n",
-                             static_cast<double>(e.fTime));
+                    job_.Output_Lost(Format_Text("event waveforms of the detection at %.2fs",
+                                                 static_cast<double>(e.fTime)));
             }
         }
         if (block.empty()) return;
@@ -253,9 +250,22 @@ private:
         if (Append_Catalogue_Lines(path, p_.time_zone, block, &error, job_.catalogue_retry)) {
             job_.Log(" Detected events saved in %s\n", path.c_str());
         } else {
-            job_.Log(" Error: %s; these detections are not in the catalogue:\n%s", error.c_str(), block.c_str());
+            const std::string kept =
+                job_.Keep_Lost_Lines(" Error: " + error + "; these detections are not in the catalogue:\n" + block);
+            job_.Outcome().Raise(Run_Status::output_lost, error + "; the detections of " + cont_.file_name +
+                                                              " are kept in " + kept);
             written_ = false;
         }
+    }
+
+    // A detection without a catalogue line: its log lines stand for it.
+    void Detection_Lost(const DetectedEvent& e, const std::string& why)
+    {
+        const std::string what = Format_Text("detection at %.2fs not written: %s", static_cast<double>(e.fTime),
+                                             why.c_str());
+        job_.Log(" Error: %s\n", what.c_str());
+        job_.Outcome().Raise(Run_Status::output_lost, cont_.file_name + ": " + what);
+        written_ = false;
     }
 
     CMatchLoc& job_;
@@ -289,7 +299,7 @@ double Common_Interval(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& 
         if (!pairs[t].empty()) delta = interval_of(t, pairs[t][0]);
     if (!(delta > 0.0)) delta = cont.GetTraceCount() > 0 ? cont.GetTraceSampleInterval(0) : 0.0;
     if (!(delta > 0.0) || !std::isfinite(delta)) {
-        job.Log(" Scan of %s: no sample interval\n", cont.file_name.c_str());
+        job.Step_Skipped("Scan of " + cont.file_name + ": no sample interval");
         return 0.0;
     }
     for (int i = 0; i < cont.GetTraceCount(); ++i) {
@@ -353,16 +363,17 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
 
     double t0 = 0.0;
     if (!Data_Set_Start(cont->GetWaveHeader(), &t0, nullptr)) {
-        Log(" Scan of %s: start time \"%s %s\" unreadable\n", cont->file_name.c_str(),
-            cont->GetWaveHeader().ACQUISITION_DATE.c_str(), cont->GetWaveHeader().ACQUISITION_TIME.c_str());
+        Step_Skipped(Format_Text("Scan of %s: start time \"%s %s\" unreadable", cont->file_name.c_str(),
+                                 cont->GetWaveHeader().ACQUISITION_DATE.c_str(),
+                                 cont->GetWaveHeader().ACQUISITION_TIME.c_str()));
         return 0;
     }
     const Scan_Settings settings = Scan_Settings_From(*p, delta);
     if (!Usable_Threshold(settings.CCmi_1sta) || !Usable_Threshold(settings.CCmi_2sta) ||
         !Usable_Threshold(settings.CCmi_3sta)) {
-        Log(" Scan of %s: CC thresholds %g %g %g, each must be above 0\n", cont->file_name.c_str(),
-            static_cast<double>(settings.CCmi_3sta), static_cast<double>(settings.CCmi_2sta),
-            static_cast<double>(settings.CCmi_1sta));
+        Step_Skipped(Format_Text("Scan of %s: CC thresholds %g %g %g, each must be above 0", cont->file_name.c_str(),
+                                 static_cast<double>(settings.CCmi_3sta), static_cast<double>(settings.CCmi_2sta),
+                                 static_cast<double>(settings.CCmi_1sta)));
         return 0;
     }
 
@@ -391,14 +402,14 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     Chunk_Plan plan;
     std::string error;
     if (!Plan_Chunks(settings, scan_templates, channels, plan, &error)) {
-        Log(" Scan of %s refused: %s\n", cont->file_name.c_str(), error.c_str());
+        Step_Skipped("Scan of " + cont->file_name + " refused: " + error);
         FlushLog();
         return 0;
     }
     Job_Scan_Listener listener(*this, *cont, templates, count, *p, pairs, scan_templates, plan, t0, delta);
     std::vector<DetectedEvent> detections;
     if (!Scan_Window_Kernel(settings, scan_templates, channels, t0, &listener, detections, &error)) {
-        Log(" Scan of %s failed: %s\n", cont->file_name.c_str(), error.c_str());
+        Step_Skipped("Scan of " + cont->file_name + " failed: " + error);
         FlushLog();
         return 0;
     }

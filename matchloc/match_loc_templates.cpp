@@ -114,7 +114,10 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     std::string error;
     const std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
-    if (!error.empty()) Log(" %s\n", error.c_str());
+    if (!error.empty()) {
+        Log(" %s\n", error.c_str());
+        outcome_.Raise(Run_Status::not_started, error);
+    }
 
     const auto count = static_cast<std::size_t>(p->num_templ);
     std::unique_ptr<ZQ_WaveDataSAC_Ex> templ;  // reused while files are rejected
@@ -124,6 +127,7 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
         if (templ->LoadFile(folder + name, 1) < 1) {
             Log(" failed !\n");
             Log("  %s\n", templ->LastError().c_str());
+            outcome_.Raise(Run_Status::stopped, "template " + folder + name + " not loaded: " + templ->LastError());
             FlushLog();
             continue;
         }

@@ -50,5 +50,7 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
     dlg.exec();
     platform::Set_Current_Chooser(previous);
     if (!arg.run) return 0;
-    return dlg.Model().Last_Run_Result() == 1 ? 0 : 1;
+    // The run's exit status; a dialog closed before its run did not start it.
+    const int status = dlg.Model().Last_Run_Result();
+    return status < 0 ? static_cast<int>(Run_Status::not_started) : status;
 }

@@ -5,11 +5,11 @@ class CQuorvelApp {
 public:
     // Opens the main dialog and returns the process exit status when it
     // closes. With a run argument ("<parameter file>;<start>;<end>;") the
-    // dialog runs that detection on its own and closes: 0 when the run went
-    // through, 1 when it could not start (or the dialog was closed before
-    // it). Without a display (no DISPLAY, WAYLAND_DISPLAY or
-    // QT_QPA_PLATFORM) a run goes offscreen; without a run argument the
-    // program then says how to start one and returns 2. 0 when the dialog
-    // was opened idle and closed.
+    // dialog runs that detection on its own and closes, returning the run's
+    // status (Run_Status: 0 completed, 1 not started, also when the dialog
+    // was closed before the run, 3 stopped partway, 4 output lost). Without
+    // a display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) a run goes
+    // offscreen; without a run argument the program then says how to start
+    // one and returns 2. 0 when the dialog was opened idle and closed.
     int InitInstance(int argc, char** argv);
 };

@@ -56,13 +56,14 @@ struct Fake_Runner final : Job_Runner {
     };
     std::vector<Call> runs;
     std::vector<std::vector<std::string>> scans;  // inp, target, template
-    int result = 1;
+    int result = 1;  // of Run_Template_On_File
+    Run_Status status = Run_Status::completed;
     std::string scan_message = "ended; log /out/ML.log";
 
-    int Run(const std::string& inp, const char* from, const char* to) override
+    Run_Status Run(const std::string& inp, const char* from, const char* to) override
     {
         runs.push_back({inp, from == nullptr, to == nullptr, from ? from : "", to ? to : ""});
-        return result;
+        return status;
     }
     int Run_Template_On_File(const std::string& inp, const std::string& target, const std::string& templ,
                              std::string* message) override

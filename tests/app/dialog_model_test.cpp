@@ -197,7 +197,8 @@ TEST_F(DialogModel, CommandLineRunStartsOnTimerTwoAndClosesItself)
     EXPECT_EQ(timers.armed, (std::map<unsigned, int>{{2u, 1000}}));
     EXPECT_EQ(dlg.Last_Run_Result(), -1);
 
-    runner.result = 0;
+    // The run's exit status is carried to the program's.
+    runner.status = Run_Status::output_lost;
     dlg.OnTimer(2);
     ASSERT_EQ(runner.runs.size(), 1u);
     EXPECT_EQ(runner.runs[0].inp, "/abs/p.inp");
@@ -207,7 +208,7 @@ TEST_F(DialogModel, CommandLineRunStartsOnTimerTwoAndClosesItself)
     EXPECT_EQ(dlg.m_nTimerID, 0u);
     EXPECT_EQ(window.end_result, 1);
     EXPECT_EQ(window.wait_depth, 0);
-    EXPECT_EQ(dlg.Last_Run_Result(), 0);
+    EXPECT_EQ(dlg.Last_Run_Result(), 4);
     // A tick that arrives after the run does not run again.
     dlg.OnTimer(2);
     EXPECT_EQ(runner.runs.size(), 1u);

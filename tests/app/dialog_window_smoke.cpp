@@ -21,10 +21,10 @@ namespace {
 
 struct Recording_Runner final : Job_Runner {
     std::vector<std::string> runs;
-    int Run(const std::string& inp, const char* from, const char* to) override
+    Run_Status Run(const std::string& inp, const char* from, const char* to) override
     {
         runs.push_back(inp + ";" + (from ? from : "(null)") + ";" + (to ? to : "(null)") + ";");
-        return 1;
+        return Run_Status::completed;
     }
     int Run_Template_On_File(const std::string&, const std::string&, const std::string&, std::string* m) override
     {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "matchloc/match_loc.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -91,6 +92,129 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     const Outcome refused = Start({inp + ";2019010102;2019010100;"}, dir.Path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("holds no window"), std::string::npos) << refused.err;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The lines of standard error that the run wrote (the toolkit may add its own).
+std::vector<std::string> Run_Lines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Run ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+int Catalogue_Lines(const std::string& text)
+{
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) n += line.rfind("2019 01 01 ", 0) == 0;
+    return n;
+}
+
+// The bundled example as a batch scheduler runs it: one hour of it, the
+// output in a folder of the test, the exit status and the one line on
+// standard error telling how each run ended.
+class UnattendedExample : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directories(Out()); }
+
+    std::string Out() const { return dir.Path() + "out/"; }
+    std::string Log() const { return Out() + "ML_2019010100_2019010101.log"; }
+
+    // The example's parameter file with absolute folders.
+    std::string Inp(const std::string& path_out, const std::string& templates = QUORVEL_EXAMPLES "templates/")
+    {
+        std::string text = Read(QUORVEL_EXAMPLES "MatchLoc.inp");
+        const auto put = [&](const std::string& key, const std::string& value) {
+            const std::size_t at = text.find("\n" + key);
+            ASSERT_NE(at, std::string::npos) << key;
+            text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + value);
+        };
+        put("path_templ= ", templates);
+        put("path_cont= ", QUORVEL_EXAMPLES "continuous/");
+        put("path_out= ", path_out);
+        put("1D_velmod= ", QUORVEL_EXAMPLES "model.txt");
+        const std::string path = dir.Path() + "MatchLoc.inp";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    Outcome Run_Hour(const std::string& inp) { return Start({inp + ";2019010100;2019010101;"}, dir.Path()); }
+
+    Temp_Dir dir;
+};
+
+TEST_F(UnattendedExample, CompleteRunEndsWithZeroAndSaysNothing)
+{
+    const Outcome run = Run_Hour(Inp(Out()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Run_Lines(run.err).empty()) << run.err;
+    EXPECT_EQ(Catalogue_Lines(Read(Out() + "ML_detect.eqt")), 3);
+}
+
+TEST_F(UnattendedExample, OutputFolderThatIsNotThereRefusesTheRun)
+{
+    const std::string inp = Inp(dir.Path() + "gone/");
+    const Outcome run = Run_Hour(inp);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Run_Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0], "Run not started: " + inp + ": output folder " + dir.Path() +
+                            "gone cannot be used: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "gone"));
+}
+
+TEST_F(UnattendedExample, CatalogueOnAFullDiskEndsWithFourAndKeepsTheLines)
+{
+    std::filesystem::create_symlink("/dev/full", Out() + "ML_detect.eqt");
+    const std::string inp = Inp(Out());
+    const Outcome run = Run_Hour(inp);
+    EXPECT_EQ(run.status, 4);
+    const std::vector<std::string> lines = Run_Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("Run lost output: " + inp + ": Catalogue " + Out() + "ML_detect.eqt: write failed", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find("kept in " + Log()), std::string::npos) << lines[0];
+    EXPECT_EQ(Catalogue_Lines(Read(Log())), 3);
+}
+
+TEST_F(UnattendedExample, TemplateThatCannotBeReadEndsWithThree)
+{
+    const std::string templ = dir.Path() + "templates/";
+    std::filesystem::copy(QUORVEL_EXAMPLES "templates", templ);
+    std::ofstream(templ + "20181101000000_M2.0.sacs") << "damaged";
+    const std::string inp = Inp(Out(), templ);
+    const Outcome run = Run_Hour(inp);
+    EXPECT_EQ(run.status, 3);
+    const std::vector<std::string> lines = Run_Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("Run stopped: " + inp + ": template " + templ + "20181101000000_M2.0.sacs not loaded", 0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(Catalogue_Lines(Read(Out() + "ML_detect.eqt")), 3);  // the other templates still scanned
+}
+
+TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
+{
+    CMatchLoc other;  // a run of the same range, still going in this process
+    ASSERT_EQ(other.OpenLog(Log()), 1);
+    other.Log("other run\n");
+    const Outcome run = Run_Hour(Inp(Out()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    other.FlushLog();
+    EXPECT_EQ(Read(Log()), "other run\n");
+    const std::string own = Read(Out() + "ML_2019010100_2019010101.2.log");
+    EXPECT_NE(own.find("Started: "), std::string::npos);
+    EXPECT_NE(own.find("Ended: "), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -191,6 +192,50 @@ TEST(Detection_Catalogue, FailuresAreReportedAndLeaveTheFileAsItWas)
     error.clear();
     EXPECT_FALSE(Append_Catalogue_Lines(missing, 8.0f, "line\n", &error, {2, 1}));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
+}
+
+// A fault that another attempt cannot mend fails at once: a run whose output
+// went away does not spend half a second per attempt on every chunk. A lock
+// held by another run is waited for.
+int waits = 0;
+void Count_Wait(int) { ++waits; }
+
+TEST(Detection_Catalogue, OnlyFaultsThatCanPassAreTriedAgain)
+{
+    Temp_Dir dir;
+    std::filesystem::create_directory(dir.Path() + "folder.eqt");
+    std::filesystem::create_symlink("/dev/full", dir.Path() + "full.eqt");
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"folder missing", dir.Path() + "gone/ML_detect.eqt", "No such file or directory"},
+        {"catalogue is a folder", dir.Path() + "folder.eqt", "Is a directory"},
+        {"disk full", dir.Path() + "full.eqt", "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        waits = 0;
+        std::string error;
+        EXPECT_FALSE(Append_Catalogue_Lines(c.path, 8.0f, "line\n", &error, {10, 500, Count_Wait})) << c.what;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(waits, 0) << c.what;
+    }
+
+    const std::string path = Catalogue_Path(dir.Path());
+    const int holder = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(holder, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+    waits = 0;
+    std::string error;
+    EXPECT_FALSE(Append_Catalogue_Lines(path, 8.0f, "line\n", &error, {3, 4, Count_Wait}));
+    EXPECT_NE(error.find("held by another run"), std::string::npos) << error;
+    EXPECT_EQ(waits, 3 * 4);
+    close(holder);
 }
 
 // Eight processes append chunks of 1..20 detection lines to one new catalogue

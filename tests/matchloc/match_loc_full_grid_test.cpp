@@ -210,6 +210,24 @@ TEST(Full_Grid_Job, RefusedGridIsLogged)
     EXPECT_EQ(job.ScanWindowFullGrid(d.cont.get(), d.templates, 1, &d.params), 0);
     EXPECT_NE(Read(dir.Path() + "ML.log").find(" Full-grid scan of 2019_01_05_13 not run: grid count below 1\n"),
               std::string::npos);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+}
+
+TEST(Full_Grid_Job, LinesTheCatalogueCannotTakeAreKeptInTheLog)
+{
+    Temp_Dir dir;
+    Job_Data d(dir, {40.0, 1.0, -0.5, 0.5, 2.0});
+    std::filesystem::create_symlink("/dev/full", dir.Path() + "ML_detect.eqt");  // a full disk
+    CMatchLoc job;
+    ASSERT_EQ(job.OpenLog(dir.Path() + "ML.log"), 1);
+    EXPECT_EQ(job.ScanWindowFullGrid(d.cont.get(), d.templates, 1, &d.params), 0);
+    job.FlushLog();
+    const std::string log = Read(dir.Path() + "ML.log");
+    EXPECT_NE(log.find("No space left on device; these detections are not in the catalogue:\n2019 01 05 13 00 40.00 "),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("etected events saved in"), std::string::npos) << log;
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "matchloc/match_loc.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -296,10 +298,16 @@ TEST_F(RunSequence, RunModesByRunFlatAndFileNaming)
         EXPECT_FALSE(std::filesystem::exists(out.Path() + "out/ML_detect.eqt"));
     }
     {
+        // A mode that cannot walk the range has scanned nothing: not started.
         auto lines = Lines();
         lines["05"] = "f_naming= event.nt";
         CMatchLoc job;
-        ASSERT_EQ(job.Run(Write_Inp(lines), "2019010100", "2019010101"), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(job.Run(Write_Inp(lines), "2019010100", "2019010101"), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(job.Outcome().Status(), Run_Status::not_started);
+        EXPECT_EQ(err.rfind("Run not started: ", 0), 0u) << err;
+        EXPECT_NE(err.find("names no date pattern"), std::string::npos) << err;
         const std::string log = Read_Text(Log_Path());
         EXPECT_NE(log.find(" Run stopped: f_naming \"event.nt\" names no date pattern for scan_start 2019 01 01 00\n"),
                   std::string::npos)
@@ -357,6 +365,158 @@ TEST_F(RunSequence, RefusedSettingsStopWithOneLine)
     EXPECT_EQ(err.rfind("Run not started: ", 0), 0u) << err;
     EXPECT_NE(err.find(out.Path() + "missing.inp"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::is_empty(out.Path() + "out"));
+}
+
+TEST_F(RunSequence, OutputThatCannotBeWrittenRefusesTheRun)
+{
+    // Each case spoils the output of a scanning run; the run then refuses
+    // to start with one line on standard error and writes nothing.
+    const std::string o = out.Path() + "out/";
+    struct Case {
+        const char* what;
+        std::string path_out;
+        std::function<void()> spoil;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder missing", out.Path() + "gone/", [] {}, "output folder " + out.Path() + "gone cannot be used: No such file"},
+        {"folder is a file", out.Path() + "file/", [&] { std::ofstream(out.Path() + "file") << "x"; },
+         "output folder " + out.Path() + "file is not a folder"},
+        {"disk full", o, [&] { std::filesystem::create_symlink("/dev/full", Log_Path()); },
+         "run log " + Log_Path() + ": lines not written: No space left on device"},
+        {"catalogue is a folder", o, [&] { std::filesystem::create_directory(o + "ML_detect.eqt"); },
+         "catalogue " + o + "ML_detect.eqt is a folder"},
+        {"folder read-only", o, [&] { std::filesystem::permissions(o, std::filesystem::perms::owner_write,
+                                                                   std::filesystem::perm_options::remove); },
+         "output folder " + out.Path() + "out cannot be written: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(o);
+        std::filesystem::create_directory(o);
+        c.spoil();
+        if (std::string(c.what) == "folder read-only" && access(o.c_str(), W_OK) == 0) {
+            std::filesystem::permissions(o, std::filesystem::perms::owner_all);
+            continue;  // the superuser writes anyway
+        }
+        auto lines = Lines();
+        lines["03"] = "path_out= " + c.path_out;
+        const std::string inp = Write_Inp(lines);
+        CMatchLoc job;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(job.Run(inp, "2019010100", "2019010101"), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(job.Outcome().Status(), Run_Status::not_started);
+        EXPECT_EQ(err.rfind("Run not started: " + inp + ": " + c.reason, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        std::filesystem::permissions(o, std::filesystem::perms::owner_all);
+        EXPECT_FALSE(std::filesystem::is_regular_file(o + "ML_detect.eqt"));
+    }
+}
+
+TEST_F(RunSequence, DetectionsTheFullDiskCannotTakeAreKeptInTheLog)
+{
+    std::filesystem::create_symlink("/dev/full", out.Path() + "out/ML_detect.eqt");
+    const std::string inp = Write_Inp(Lines());
+    CMatchLoc job;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job.Run(inp, "2019010100", "2019010101"), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
+    EXPECT_EQ(err.rfind("Run lost output: " + inp + ": Catalogue " + out.Path() + "out/ML_detect.eqt: write failed", 0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find("kept in " + Log_Path()), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // Every planted event's line is in the log, under the reason.
+    const std::string log = Read_Text(Log_Path());
+    int kept = 0;
+    for (std::size_t at = log.find("these detections are not in the catalogue:\n"); at != std::string::npos;
+         at = log.find("these detections are not in the catalogue:\n", at + 1))
+        for (std::size_t line = log.find('\n', at) + 1; log.compare(line, 14, "2019 01 01 00 ") == 0;
+             line = log.find('\n', line) + 1)
+            ++kept;
+    EXPECT_EQ(kept, static_cast<int>(events_.size())) << log;
+    EXPECT_NE(log.find("Ended: "), std::string::npos);
+}
+
+TEST_F(RunSequence, TemplatesAndWindowsThatCannotBeUsedTellHowTheRunEnded)
+{
+    // A template file that cannot be read is skipped: the run goes on with
+    // the others and ends as stopped.
+    const std::string templ = out.Path() + "templ/";
+    std::filesystem::create_directory(templ);
+    for (const auto& f : std::filesystem::directory_iterator(data_->Path() + "templates"))
+        std::filesystem::copy_file(f.path(), templ + f.path().filename().string());
+    std::ofstream(templ + "0_damaged.sacs") << "not a SACS file";
+    auto lines = Lines();
+    lines["01"] = "path_templ= " + templ;
+    const std::string inp = Write_Inp(lines);
+    {
+        CMatchLoc job;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(job.Run(inp, "2019010100", "2019010101"), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+        EXPECT_EQ(err.rfind("Run stopped: " + inp + ": template " + templ + "0_damaged.sacs not loaded", 0), 0u)
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        std::ifstream cat(out.Path() + "out/ML_detect.eqt");
+        int detections = 0;
+        for (std::string line; std::getline(cat, line);) detections += line.rfind("2019", 0) == 0;
+        EXPECT_EQ(detections, static_cast<int>(events_.size()));
+    }
+    // No template at all: nothing can be scanned, the run did not start.
+    for (const auto& f : std::filesystem::directory_iterator(templ)) std::filesystem::remove(f.path());
+    CMatchLoc job;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job.Run(inp, "2019010100", "2019010101"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::not_started);
+    EXPECT_EQ(err.rfind("Run not started: " + inp + ": no template to scan with", 0), 0u) << err;
+}
+
+TEST_F(RunSequence, SecondRunOfTheSameRangeKeepsItsOwnLog)
+{
+    auto lines = Lines();
+    lines["25"] = "run_flat= 2";
+    const std::string inp = Write_Inp(lines);
+    CMatchLoc first;
+    ASSERT_EQ(first.OpenLog(Log_Path()), 1);  // a run of this range still going
+    first.Log("first run\n");
+    CMatchLoc second;
+    ASSERT_EQ(second.Run(inp, "2019010100", "2019010101"), 1);
+    first.FlushLog();
+    EXPECT_EQ(Read_Text(Log_Path()), "first run\n");
+    const std::string log = Read_Text(out.Path() + "out/ML_2019010100_2019010101.2.log");
+    EXPECT_EQ(log.rfind("path_templ= ", 0), 0u) << log;
+    EXPECT_NE(log.find("Ended: "), std::string::npos) << log;
+}
+
+// The run holds no buffer of the correlation length itself: with 2^26
+// samples (len_fft 26) and a mode that scans nothing, its peak memory stays
+// far below one such buffer (256 MiB).
+TEST_F(RunSequence, RunHoldsNoBufferOfTheCorrelationLength)
+{
+    auto lines = Lines();
+    lines["15"] = "len_fft= 26";
+    lines["25"] = "run_flat= 2";
+    const std::string inp = Write_Inp(lines);
+    auto peak_kib = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return -1L;
+    };
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5" << std::flush;  // the peak starts again from what is resident now
+    if (!reset || peak_kib() < 0) GTEST_SKIP() << "peak memory cannot be reset here";
+    const long before = peak_kib();
+    CMatchLoc job;
+    ASSERT_EQ(job.Run(inp, "2019010100", "2019010101"), 1);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::completed);
+    EXPECT_LT(peak_kib() - before, 64 * 1024);
 }
 
 }  // namespace

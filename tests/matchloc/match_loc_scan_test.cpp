@@ -488,6 +488,9 @@ TEST_F(ScanWindowEndToEnd, DetectionsTheCatalogueCannotTakeStayInTheLog)
     EXPECT_NE(log.find("these detections are not in the catalogue:\n2019 01 01 03 00 40.00 "), std::string::npos);
     EXPECT_NE(log.find("these detections are not in the catalogue:\n2019 01 01 03 08 20.00 "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(p.path_out));
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
+    EXPECT_NE(job.Outcome().Reason().find("the detections of hour3 are kept in " + job.LogPath()), std::string::npos)
+        << job.Outcome().Reason();
 }
 
 TEST_F(ScanWindowEndToEnd, TemplateOfOneChannelIsSkippedAndAnUnsetThresholdRefused)
@@ -509,10 +512,12 @@ TEST_F(ScanWindowEndToEnd, TemplateOfOneChannelIsSkippedAndAnUnsetThresholdRefus
 
     std::unique_ptr<ZQ_WaveData> cont = job.LoadContinuous(Window_Start(4), &p);
     ASSERT_NE(cont, nullptr);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::completed);
     p.CCmi_2sta = 0.0f;  // a threshold line with too few numbers
     found.clear();
     EXPECT_EQ(job.ScanWindow(cont.get(), templates, 2, &p, &found), 0);
     EXPECT_TRUE(found.empty());
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
     EXPECT_NE(Log_Text().find(" CC thresholds 0.4 0 0.4, each must be above 0\n"), std::string::npos);
 }
 

@@ -81,6 +81,57 @@ TEST(MatchLocLog, FlushKeepsLinesAndAppendsAndOpenReplaces)
     EXPECT_EQ(Read_Text(path), "new\n");
 }
 
+TEST(MatchLocLog, LinesTheLogCannotTakeGoToStandardError)
+{
+    // A log on a full disk opens but loses what is written to it.
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "run.log";
+    std::filesystem::create_symlink("/dev/full", path);
+    CMatchLoc job;
+    ASSERT_EQ(job.OpenLog(path), 1);
+    job.Log("echo\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job.Keep_Lost_Lines(" these are not in the catalogue:\n2019 01 01 00 07 30.00 ...\n"), "standard error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), " these are not in the catalogue:\n2019 01 01 00 07 30.00 ...\n");
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
+    EXPECT_NE(job.Outcome().Reason().find("run log " + path + ": lines not written: No space left on device"),
+              std::string::npos)
+        << job.Outcome().Reason();
+
+    // Where the log takes them, they are there at once.
+    CMatchLoc fine;
+    ASSERT_EQ(fine.OpenLog(dir.Path() + "fine.log"), 1);
+    EXPECT_EQ(fine.Keep_Lost_Lines("kept\n"), dir.Path() + "fine.log");
+    EXPECT_EQ(Read_Text(dir.Path() + "fine.log"), "kept\n");
+    EXPECT_EQ(fine.Outcome().Status(), Run_Status::completed);
+}
+
+TEST(MatchLocLog, ALogInUseIsLeftToItsJob)
+{
+    // A second job (another run of the same range) takes the next free name;
+    // once the first is closed its name is free again and is replaced.
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "ML_2019010100_2019010101.log";
+    CMatchLoc first, second, third;
+    ASSERT_EQ(first.OpenLog(path), 1);
+    first.Log("first\n");
+    ASSERT_EQ(second.OpenLog(path), 1);
+    EXPECT_EQ(second.LogPath(), dir.Path() + "ML_2019010100_2019010101.2.log");
+    ASSERT_EQ(third.OpenLog(path), 1);
+    EXPECT_EQ(third.LogPath(), dir.Path() + "ML_2019010100_2019010101.3.log");
+    second.Log("second\n");
+    first.FlushLog();
+    second.FlushLog();
+    EXPECT_EQ(Read_Text(path), "first\n");
+    EXPECT_EQ(Read_Text(second.LogPath()), "second\n");
+    first.CloseLog();
+    CMatchLoc later;
+    ASSERT_EQ(later.OpenLog(path), 1);
+    EXPECT_EQ(later.LogPath(), path);
+    later.FlushLog();
+    EXPECT_EQ(Read_Text(path), "");
+}
+
 TEST(PointInPolygon, InsideEdgeOutsideAndTooFewVertices)
 {
     struct Case {

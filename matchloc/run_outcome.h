@@ -1,0 +1,49 @@
+// How a detection run ended, told the way a batch scheduler reads it: one
+// exit status for the gravest problem any stage of the run met, and the
+// reason of the first problem of that kind for one line on standard error.
+#pragma once
+
+#include <string>
+
+// Exit statuses of an unattended run.
+enum class Run_Status : int {
+    completed = 0,    // went through and wrote every output
+    not_started = 1,  // refused before anything was scanned: parameter file, hours, settings, output folder,
+                      // templates, or a range or folder the run mode cannot walk
+    usage = 2,        // the program's own: no run argument and no display; a run never raises it
+    stopped = 3,      // scanning began, then a window, file or template could not be scanned: skipped, or the
+                      // run ended early
+    output_lost = 4,  // a catalogue line, correlation, event-waveform, template or log file was not written;
+                      // lost catalogue lines are kept in the run log (or on standard error when the log cannot
+                      // take them)
+};
+
+class Run_Outcome {
+public:
+    // Records a problem. The status becomes the gravest so far, not_started
+    // over output_lost over stopped (a run refused before its scan tells the
+    // scheduler to run it again whatever else went wrong); the reason kept is
+    // the first one raised with that status. Line ends in the reason become
+    // blanks.
+    void Raise(Run_Status status, const std::string& reason);
+    // Back to completed, no reason, no problem.
+    void Reset() { *this = Run_Outcome(); }
+
+    Run_Status Status() const { return status_; }
+    int Exit_Status() const { return static_cast<int>(status_); }
+    const std::string& Reason() const { return reason_; }
+    // Problems raised since the reset, of any status.
+    int Problems() const { return problems_; }
+
+    // The line for standard error, '\n' included; empty when completed:
+    // "Run not started: ", "Run stopped: " or "Run lost output: ", then
+    // `subject` and ": " when it is not empty, the reason, and in brackets
+    // "N more problems" when there were others and "see <log>" when `log` is
+    // not empty: "Run stopped: a.inp: why (2 more problems; see x.log)".
+    std::string Line(const std::string& subject, const std::string& log) const;
+
+private:
+    Run_Status status_ = Run_Status::completed;
+    std::string reason_;
+    int problems_ = 0;
+};
