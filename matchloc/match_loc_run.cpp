@@ -39,8 +39,10 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
         std::fprintf(stderr, "Run not started: %s\n", error.c_str());
         return 0;
     }
-    Read_Run_Hour(from, &p.scan_start);
-    Read_Run_Hour(to, &p.scan_end);
+    if (!Read_Run_Hour(from, "start", &p.scan_start, &error) || !Read_Run_Hour(to, "end", &p.scan_end, &error)) {
+        std::fprintf(stderr, "Run not started: %s: %s\n", inp.c_str(), error.c_str());
+        return 0;
+    }
 
     // A run without its log still runs; the missing log is said once.
     if (!OpenLog(Run_Log_Name(p)))
