@@ -34,14 +34,30 @@ inline Run_Argument Split_Run_Argument(const std::string& arg)
     return r;
 }
 
-// The run argument of a command line: the first argument that is not a
-// switch (only '-' starts one; '/' starts an absolute path), split by
-// Split_Run_Argument. Not a run when there is no such argument.
+// The run argument of a command line: the first argument that is neither
+// empty (a launcher's "" is no argument) nor a switch (only '-' starts one;
+// '/' starts an absolute path), split by Split_Run_Argument. Not a run when
+// there is no such argument.
 inline Run_Argument Parse_Run_Argument(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (!argv[i] || argv[i][0] == '-') continue;
+        if (!argv[i] || argv[i][0] == '\0' || argv[i][0] == '-') continue;
         return Split_Run_Argument(argv[i]);
     }
     return {};
+}
+
+// Whether the dialog can be seen, from the environment's DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM (null or empty when unset): a display
+// or a platform named, but not the "offscreen" or "minimal" platforms, whose
+// windows nobody sees and so nobody closes.
+inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const char* platform)
+{
+    auto set = [](const char* v) { return v && *v; };
+    if (set(platform)) {
+        const std::string name = platform;
+        const std::string kind = name.substr(0, name.find(':'));
+        return kind != "offscreen" && kind != "minimal";
+    }
+    return set(display) || set(wayland);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "signal/line_reader.h"
+#include "signal/quote_text.h"
 #include "signal/text_fields.h"
 
 namespace {
@@ -61,7 +62,7 @@ int Read_Cluster_Report(const std::string& path, Cluster_Report* out, std::strin
     int pi = -1, pj = -1;  // pair of the current block; none before the first
     while (Read_Data_Line(line, file)) {
         if (std::size_t at = line.find("vents["); at != std::string::npos) {
-            if (!Read_Pair(line, at + 6, &pi, &pj)) return at_line("unreadable pair \"" + line + "\"");
+            if (!Read_Pair(line, at + 6, &pi, &pj)) return at_line("unreadable pair " + Quote_Text(line));
             if (pi < 0 || pj <= pi || pj >= n)
                 return at_line("pair " + std::to_string(pi) + ", " + std::to_string(pj) +
                                " outside the " + std::to_string(n) + " events or not ascending");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "signal/date_time.h"
+#include "signal/quote_text.h"
 
 namespace {
 
@@ -56,8 +57,9 @@ bool Read_Event_Sel(const std::string& path, std::vector<Dt_Event_Entry>* entrie
         long long t = 0;
         if (n < 10 || !Code_Hundredths(e.date_code, e.time_code, &t)) {
             *error = "The event list " + path + " line " + std::to_string(number) +
-                     (n < 10 ? " has fewer than ten fields (date, time, lat, lon, depth, mag, eh, ez, rms, id)"
-                             : " has no valid date yyyymmdd and time hhmmsscc");
+                     (n < 10 ? " has fewer than ten fields (date, time, lat, lon, depth, mag, eh, ez, rms, id): "
+                             : " has no valid date yyyymmdd and time hhmmsscc: ") +
+                     Quote_Text(line);
             return false;
         }
         read.push_back(e);

@@ -51,8 +51,8 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
         return 0;
     };
     if (!ReadMatchLocInp(inp, &p, &error)) return refuse("", error);
-    Read_Run_Hour(from, &p.scan_start);
-    Read_Run_Hour(to, &p.scan_end);
+    if (!Read_Run_Hour(from, "start", &p.scan_start, &error) || !Read_Run_Hour(to, "end", &p.scan_end, &error))
+        return refuse(inp, error);
 
     // A run that could not write what it finds does not start: the folder,
     // the catalogue and the log are tried first, the log with a real write.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "matchloc/match_loc.h"
+#include "matchloc/run_settings.h"
 #include "matchloc/scan_range.h"
 #include "matchloc/window_scanner.h"
 #include "platform/format_text.h"
@@ -141,6 +142,10 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
     templates.push_back(std::make_unique<ZQ_WaveDataSAC_Ex>());
     ZQ_WaveDataSAC_Ex data;
     OpenLog(p->path_out + "ML.log");
+    if (std::string error; !Check_Template_On_File_Settings(*p, &error)) {
+        Log("Scan not started: %s\n", error.c_str());
+        return 0;
+    }
     if (!Model().LoadModel(p->velmod_1D)) {
         Model().SetIASPEI91();
         Log("faile to load %s, IASPEI91 is used\n", p->velmod_1D.c_str());

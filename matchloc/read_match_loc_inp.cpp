@@ -1,18 +1,72 @@
 #include "matchloc/read_match_loc_inp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
+#include <string_view>
 #include <type_traits>
 
+#include "platform/format_text.h"
 #include "signal/line_reader.h"
+#include "signal/quote_text.h"
 #include "signal/text_fields.h"
 
 namespace {
 
-constexpr int kRequiredLines = 29;
 constexpr int kMaxVertices = 20;
 constexpr float kDefaultCC = 0.8f;
+// Longest path a folder or file field may hold (Linux's PATH_MAX).
+constexpr std::size_t kMostPathChars = 4096;
+
+// The words that stand before the '=' of each data line in the files this
+// program writes and documents, by position (1-based). The words are free,
+// but one that belongs to another position shows a missing, repeated or
+// misplaced line, which would shift every later value.
+struct Position_Words {
+    int position;
+    const char* words[3];
+};
+constexpr Position_Words kWords[] = {
+    {1, {"path_templ"}},  {2, {"path_cont"}},   {3, {"path_out"}},    {4, {"1D_velmod"}},
+    {5, {"f_naming"}},    {6, {"scan_start"}},  {7, {"scan_end"}},    {8, {"num_templ"}},
+    {9, {"chn_flag"}},    {10, {"phase"}},      {11, {"sampl_rate"}}, {12, {"filter_fl"}},
+    {13, {"filter_fh"}},  {14, {"filt_flag"}},  {15, {"len_fft", "len", "t_load"}},
+    {16, {"t_before"}},   {17, {"t_after"}},    {18, {"t_mask"}},     {19, {"CCmi"}},
+    {20, {"SNRmi"}},      {21, {"Search R_H", "R_H"}}, {22, {"Grid_num_H"}},
+    {23, {"Search R_V", "R_V"}}, {24, {"Grid_num_V"}}, {25, {"run_flat"}},
+    {26, {"out_flat"}},   {27, {"time_zone"}},  {28, {"tz_seed_fn"}}, {29, {"Mmi"}},
+    {30, {"Pline", "renam_net"}},
+};
+
+bool Same_Word(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The position whose word begins `line` (the text before its '=', or its
+// first word when it has none), with the word; 0 when the word is no
+// position's.
+int Position_Of(std::string_view line, const char** word)
+{
+    std::size_t end = line.find('=');
+    if (end == std::string_view::npos) end = line.find_first_of(" \t,");
+    std::string_view w = line.substr(0, end);
+    const std::size_t first = w.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return 0;
+    w = w.substr(first, w.find_last_not_of(" \t") + 1 - first);
+    for (const Position_Words& p : kWords)
+        for (const char* known : p.words)
+            if (known && Same_Word(w, known)) {
+                *word = known;
+                return p.position;
+            }
+    return 0;
+}
 
 // Walks the data lines of one parameter file and turns each failure into a
 // message naming the file, the line and the field.
@@ -34,13 +88,27 @@ public:
     // Reads data line `position`, which must exist.
     bool Required(int position, const char* field)
     {
-        if (Next() != Kind::end) return true;
+        if (Next() != Kind::end) return In_Place(position, field);
         if (Read_Failed()) return false;
         int last = file_->Line_Number();
         error_ = path_ + (last == 0 ? std::string(": the file is empty")
                                     : ": line " + std::to_string(last) + ": the file ends here") +
                  "; data line " + std::to_string(position) + " (" + field + ") is missing";
         return false;
+    }
+
+    // False (with the message) when the data line just read begins with the
+    // word of another position.
+    bool In_Place(int position, const char* field)
+    {
+        if (kind_ != Kind::data) return true;
+        const char* word = nullptr;
+        const int at = Position_Of(line_, &word);
+        if (at == 0 || at == position) return true;
+        const std::string here = "data line " + std::to_string(position) + " (" + field + ")";
+        const std::string gives = Format_Text("this line gives %s (data line %d)", word, at);
+        return Fail(field, at > position ? here + " is missing: " + gives
+                                         : here + " expected, but " + gives + ": a line is repeated or out of order");
     }
 
     // After Next() gave Kind::end: true (with the message) when it was a
@@ -63,7 +131,11 @@ public:
     {
         if (kind_ == Kind::marker) return true;
         if (line_.find('=') == std::string::npos) return No_Equals(field);
-        *out = Key_String(line_, "=", std::string());
+        std::string text = Key_String(line_, "=", std::string());
+        if (text.size() > kMostPathChars)
+            return Fail(field,
+                        Format_Text("%zu characters, more than a path holds (%zu)", text.size(), kMostPathChars));
+        *out = std::move(text);
         return true;
     }
     bool Int(const char* field, int* out) { return Number(field, "=", out, true); }
@@ -139,7 +211,7 @@ private:
         return Unreadable(field, line_.find(key) + std::char_traits<char>::length(key));
     }
 
-    bool No_Equals(const char* field) { return Fail(field, "no '=' in " + Quoted(line_)); }
+    bool No_Equals(const char* field) { return Fail(field, "no '=' in " + Quote_Text(line_)); }
 
     // Names the word that stands where a number was expected.
     bool Unreadable(const char* field, std::size_t value_at)
@@ -147,11 +219,9 @@ private:
         std::size_t first = line_.find_first_not_of(" \t", value_at);
         if (first == std::string::npos) return Fail(field, "no value");
         std::size_t end = line_.find_first_of(" \t,;", first);
-        std::string word = line_.substr(first, std::min<std::size_t>(end - first, 40));
-        return Fail(field, Quoted(word) + " is not a number");
+        std::string_view word = std::string_view(line_).substr(first, end == std::string::npos ? end : end - first);
+        return Fail(field, Quote_Text(word, 40) + " is not a number");
     }
-
-    static std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
     const std::string& path_;
     Text_File* file_;
@@ -191,8 +261,10 @@ bool Read_Polygon_And_Renaming(Param_Lines& in, MatchLocParams* q)
         // A line that ends the block early must be the renaming: anything
         // else is a damaged vertex, and a cut polygon would pass silently.
         if (in.Line().find("renam_net=") == std::string::npos)
-            return in.Fail("Pline", "vertex " + std::to_string(q->pline.size() + 1) +
+            return in.Fail("Pline", "vertex " + std::to_string(q->pline.size() + 1) + " " + Quote_Text(in.Line()) +
                                         " is not two numbers (longitude latitude)");
+    } else if (!in.In_Place(30, "Pline")) {
+        return false;
     }
     if (in.Line().find("renam_net=") != std::string::npos)
         q->renam_net = Key_String(in.Line(), "=", std::string());
@@ -235,6 +307,11 @@ bool Read_Lines(Param_Lines& in, MatchLocParams* q)
     if (!in.Key_Int("len_fft", "_fft=", &len_fft) || !in.Key_Int("len_fft", "len=", &len_fft) ||
         !in.Key_Int("t_load", "t_load=", &t_load))
         return false;
+    // "t_load= 0" asks for windows of no length; "len_fft= 0" beside a
+    // positive t_load is the usual placeholder.
+    if (t_load <= 0 && len_fft <= 0 && in.Line().find("t_load=") != std::string::npos)
+        return in.Fail("t_load", "t_load= " + std::to_string(t_load) +
+                                     ": the seconds loaded per window must be positive (or give len_fft=)");
     q->len_fft = len_fft;
     q->t_load = static_cast<float>(t_load);
     if (t_load > 0) {

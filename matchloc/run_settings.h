@@ -8,11 +8,18 @@
 
 #include "matchloc/match_loc_params.h"
 
-// Reads an hour text into *t: "%d %d %d %d" when its fifth character is a
-// blank, else "%4d%2d%2d%2d". Year, month, day and hour take the values read
-// in order; those that cannot be read (and all of them for a null, empty or
-// short text) keep theirs. Returns the number of values read.
-int Read_Run_Hour(const char* text, DateTimeRec* t);
+// Reads an hour text of the command line into *t: "YYYY MM DD HH" (four
+// numbers separated by blanks) when its fifth character is a blank, else the
+// ten digits "YYYYMMDDHH". A null or blank text leaves *t (the parameter
+// file's hour). Returns false, *t untouched, with *error naming the hour by
+// `name` ("start", "end") when the text is not a whole hour of either form
+// or Check_Run_Hour refuses it.
+bool Read_Run_Hour(const char* text, const char* name, DateTimeRec* t, std::string* error);
+
+// From year 1900 on an hour must exist (month 1..12, a day of that month,
+// hour 0..23); below it the fields number files (numbered-file mode) and
+// must lie in 0..99. The year lies in 0..9999. False with *error otherwise.
+bool Check_Run_Hour(const DateTimeRec& t, const char* name, std::string* error);
 
 // "<path_out>ML_yyyymmddhh_yyyymmddhh.log" of the scan range.
 std::string Run_Log_Name(const MatchLocParams& p);
@@ -35,12 +42,18 @@ int File_Naming_Code(const std::string& f_naming);
 bool Fix_Correlation_Length(MatchLocParams* p, std::string* error);
 
 // The settings the run's mode needs, checked before anything is loaded:
-// for the time-stepped modes (run_flat 11 and up, or f_naming_code 1..4) a
-// plan of the windows (Plan_Scan_Steps: the rate, a t_load that steps by
-// more than 100 s, a range that holds a window); for the scanning modes
-// (run_flat 3, or f_naming_code 5 below run_flat 11) a positive template
-// window (t_before + t_after), grid counts of at least 1, non-negative
-// finite grid half-widths, CC thresholds above 0 and a finite SNR
-// threshold. Returns true when they hold; false with *error naming the
-// setting.
+// both hours of the range (Check_Run_Hour); for the time-stepped modes
+// (run_flat 11 and up, or f_naming_code 1..4) a plan of the windows
+// (Plan_Scan_Steps: the rate, a t_load that steps by more than 100 s, a
+// range that holds a window); for the scanning modes (run_flat 3, or
+// f_naming_code 5 below run_flat 11) a positive template window (t_before +
+// t_after), grid counts of at least 1, non-negative finite grid half-widths,
+// CC thresholds above 0 and a finite SNR threshold; for every mode the sizes
+// of Check_Run_Size against the machine's physical memory. Returns true when
+// they hold; false with *error naming the setting.
 bool Check_Run_Settings(const MatchLocParams& p, std::string* error);
+
+// The checks of a full-grid scan for the single-file scan ("2 SACex"),
+// which runs the parameter file's settings without a detection run: a
+// positive rate, the values a scan needs and the sizes of Check_Run_Size.
+bool Check_Template_On_File_Settings(const MatchLocParams& p, std::string* error);

@@ -78,8 +78,8 @@ int Load_Station_File(const std::string& path, float latitude, float longitude, 
         if (far) continue;
         if (!station) {
             if (messages)
-                messages->push_back(Format_Text("%s line %d: fewer than eight station fields",
-                                                path.c_str(), in->Line_Number()));
+                messages->push_back(Format_Text("%s line %d: fewer than eight station fields in %s",
+                                                path.c_str(), in->Line_Number(), Quote_Text(line).c_str()));
             continue;
         }
         list->push_back(std::move(station));

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a
 # short time: fuzz.sh [data folder] [seconds per target]
 # The data folder (default ../shared/data beside the checkout) seeds each
-# target <name>_fuzz from its subfolder <name>/ when there is one.
+# target <name>_fuzz from its subfolder <name>/ when there is one, and so
+# does a folder fuzz/<library>/<name>_seeds/ of the repository.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-$root/../shared/data}
@@ -24,7 +25,9 @@ for target in $(find "$build/fuzz" -maxdepth 1 -type f -name '*_fuzz' -perm -u+x
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
   seeds=()
-  [ -d "$data/${name%_fuzz}" ] && seeds+=("$data/${name%_fuzz}")
+  for dir in "$data/${name%_fuzz}" "$root"/fuzz/*/"${name%_fuzz}_seeds"; do
+    if [ -d "$dir" ]; then seeds+=("$dir"); fi
+  done
   echo "== $name (${seconds} s) =="
   "$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/crash-$name-" "$corpus" "${seeds[@]}" || status=1

@@ -20,6 +20,8 @@ int Read_Data_Line(std::string& line, Text_File* file)
     if (!file) return 0;
     std::string text;
     while (file->Read_Line(text)) {
+        // A byte-order mark some editors put before the first line is no text.
+        if (file->Line_Number() == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         if (text.compare(0, 5, "[END]") == 0) {
             line = std::move(text);
             return 0;

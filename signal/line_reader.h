@@ -38,7 +38,8 @@ private:
 // Reads the next data line into `line`: a line that is not empty, does not
 // start (after blanks and tabs) with a control character, and whose first
 // non-blank character is none of '/', '!', '#', '%', '*'. Leading blanks are
-// kept, the line end is removed.
+// kept, the line end is removed, and so is a UTF-8 byte-order mark before the
+// input's first line.
 // Returns 1 with the line; 0 at the end of the input or on a read error
 // (`line` left as it was), and 0 at a line that begins with "[END]" (`line`
 // then holds that marker line; a later call reads the lines after it).

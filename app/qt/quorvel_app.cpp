@@ -21,7 +21,7 @@ bool Set(const char* name)
 int CQuorvelApp::InitInstance(int argc, char** argv)
 {
     const Run_Argument arg = Parse_Run_Argument(argc, argv);
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+    if (!Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
         if (!arg.run) {
             std::fprintf(stderr,
                          "quorvel: no display for the dialog; start a run with\n"
@@ -30,7 +30,7 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
             return 2;
         }
         // An unattended run needs no screen.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!Set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Korvane");

@@ -8,7 +8,7 @@ public:
     // dialog runs that detection on its own and closes, returning the run's
     // status (Run_Status: 0 completed, 1 not started, also when the dialog
     // was closed before the run, 3 stopped partway, 4 output lost). Without
-    // a display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) a run goes
+    // a dialog anyone can see (Dialog_Can_Be_Seen) a run goes
     // offscreen; without a run argument the program then says how to start
     // one and returns 2. 0 when the dialog was opened idle and closed.
     int InitInstance(int argc, char** argv);

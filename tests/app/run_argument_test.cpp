@@ -35,6 +35,8 @@ TEST(RunArgument, CommandLineTable)
         {"switches skipped", {"-v", "--x", "p.inp;2019010100;2019010101;"}, true, "p.inp", "2019010100",
          "2019010101"},
         {"only the first non-switch counts", {"plain", "p.inp;1;2;"}, false, "", "", ""},
+        {"an empty argument is no argument", {""}, false, "", "", ""},
+        {"an empty argument does not hide the run", {"", "-v", "p.inp;1;2;"}, true, "p.inp", "1", "2"},
         {"a field longer than 127 characters stays whole",
          {"/a/very/long/folder/name/that/goes/on/and/on/and/on/and/on/and/on/and/on/and/on/and/on/and/on/and/on/"
           "and/on/and/on/MatchLoc.inp;;;"},
@@ -52,6 +54,31 @@ TEST(RunArgument, CommandLineTable)
         EXPECT_EQ(r.from, c.from) << c.what;
         EXPECT_EQ(r.to, c.to) << c.what;
     }
+}
+
+// A dialog nobody sees is never closed: without a run the program must not
+// open one.
+TEST(RunArgument, DialogCanBeSeen)
+{
+    const struct {
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool seen;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {"", "", "", false},
+        {":0", nullptr, nullptr, true},
+        {nullptr, "wayland-0", nullptr, true},
+        {nullptr, nullptr, "xcb", true},
+        {":0", nullptr, "offscreen", false},
+        {nullptr, nullptr, "minimal", false},
+        {":0", nullptr, "offscreen:fontconfig", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dialog_Can_Be_Seen(c.display, c.wayland, c.platform), c.seen)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.platform ? c.platform : "-");
 }
 
 }  // namespace

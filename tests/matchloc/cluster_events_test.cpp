@@ -317,6 +317,8 @@ TEST(ClusterEvents, BadReportsWriteNothing)
         {"too many events", header + "Number of events=40000\nSAC path=\"/d/\"\n", "more than 32767"},
         {"names missing", header + "Number of events=3\nSAC path=\"/d/\"\na.sacs\nb.sacs\n", "lists 2 of 3 event names"},
         {"pair unreadable", good_start + "Events[0 1]\n", "line 7: unreadable pair"},
+        {"damaged pair line quoted short and escaped", good_start + "Events[\x1b[2J" + std::string(5000, 'x') + "\n",
+         "line 7: unreadable pair \"Events[\\x1B[2Jxxx"},
         {"pair beyond count", good_start + "Events[0, 7]\n", "line 7: pair 0, 7 outside"},
         {"pair descending", good_start + "Events[1, 0]\n", "not ascending"},
         {"CC before pair", good_start + "CC_mean_h = 0.5000, CC_mean_a = 0.5\n", "CC_mean line before any pair"},
@@ -334,6 +336,7 @@ TEST(ClusterEvents, BadReportsWriteNothing)
         EXPECT_EQ(job.ClusterEvents(report, listing, nullptr, &status), 0) << c.what;
         EXPECT_NE(status.find(report), std::string::npos) << c.what << ": " << status;
         EXPECT_NE(status.find(c.message), std::string::npos) << c.what << ": " << status;
+        EXPECT_LT(status.size(), 400u) << c.what;
         EXPECT_EQ(Read_Text(listing), "older listing\n") << c.what;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), c.text ? 2 : 1) << c.what;
     }

@@ -84,12 +84,14 @@ TEST(DtEventList, ReadsFieldsAndRefusesOddLines)
     EXPECT_EQ(e[1].id, 102);
 
     const struct {
-        const char* text;
+        std::string text;
         const char* says;
     } bad[] = {
         {"20260101 12000000 35 139 10 1 0 0 0\n", "line 1 has fewer than ten fields"},
         {"20260101 12000000 35 139 10 1 0 0 0 101\nrubbish\n", "line 2 has fewer than ten fields"},
         {"20261301 12000000 35 139 10 1 0 0 0 101\n", "line 1 has no valid date"},
+        {"2026\x1b[2J" + std::string(100000, 'x') + "\n",
+         "line 1 has fewer than ten fields (date, time, lat, lon, depth, mag, eh, ez, rms, id): \"2026\\x1B[2Jxx"},
     };
     for (const auto& c : bad) {
         Write(path, c.text);
@@ -98,6 +100,7 @@ TEST(DtEventList, ReadsFieldsAndRefusesOddLines)
         EXPECT_FALSE(Read_Event_Sel(path, &kept, &error)) << c.text;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_NE(error.find("event.sel"), std::string::npos) << error;
+        EXPECT_LT(error.size(), 400u);
         EXPECT_EQ(kept.size(), 2u);
     }
     EXPECT_FALSE(Read_Event_Sel(dir.Path() + "none.sel", &e, &error));

@@ -31,35 +31,50 @@ std::string Read_Text(const std::string& path)
     return s.str();
 }
 
-TEST(RunSettings, HourTextsOverrideWhatTheyCanRead)
+TEST(RunSettings, HourTextsAreWholeHoursOrRefused)
 {
     struct Case {
         const char* text;
-        int read;
-        DateTimeRec want;  // from 1999-09-09 09h
+        DateTimeRec want;    // from 1999-09-09 09h; kept when refused
+        const char* reason;  // null: read
     };
+    const DateTimeRec keep{1999, 9, 9, 9};
     const Case cases[] = {
-        {"2019 01 02 00", 4, {2019, 1, 2, 0}},
-        {"2019010300", 4, {2019, 1, 3, 0}},
-        {"2019 1 2 3", 4, {2019, 1, 2, 3}},
-        {"2019 01", 2, {2019, 1, 9, 9}},
-        {"20190211", 3, {2019, 2, 11, 9}},  // eight digits: no hour
-        {"", 0, {1999, 9, 9, 9}},
-        {"2019", 0, {1999, 9, 9, 9}},
-        {"abcde", 0, {1999, 9, 9, 9}},
-        {"0000 00 05 00", 4, {0, 0, 5, 0}},
+        {"2019 01 02 00", {2019, 1, 2, 0}, nullptr},
+        {"2019010300", {2019, 1, 3, 0}, nullptr},
+        {"2019 1 2 3", {2019, 1, 2, 3}, nullptr},
+        {" 2019010300 ", {2019, 1, 3, 0}, nullptr},
+        {"2020 02 29 23", {2020, 2, 29, 23}, nullptr},
+        {"0000 00 05 00", {0, 0, 5, 0}, nullptr},  // file numbers of numbered-file mode
+        {"", keep, nullptr},
+        {"  ", keep, nullptr},
+        {"2019 01", keep, "end hour \"2019 01\": not \"YYYYMMDDHH\" nor \"YYYY MM DD HH\""},
+        {"20190211", keep, "end hour \"20190211\": not"},
+        {"2019", keep, "end hour \"2019\": not"},
+        {"abcde", keep, "end hour \"abcde\": not"},
+        {"2019010100x", keep, "end hour \"2019010100x\": not"},
+        {"2019-01-01", keep, "not"},
+        {"2019130100", keep, "end hour 2019 13 01 00: month 13 is not 1..12"},
+        {"2019 02 29 00", keep, "day 29 is not 1..28"},
+        {"2019010124", keep, "hour 24 is not 0..23"},
+        {"2019 04 31 00", keep, "day 31 is not 1..30"},
+        {"0000 00 100 00", keep, "day 100 is not 0..99"},
     };
     for (const Case& c : cases) {
-        DateTimeRec t{1999, 9, 9, 9};
-        const DateTimeRec& want = c.want;
-        EXPECT_EQ(Read_Run_Hour(c.text, &t), c.read) << c.text;
-        EXPECT_EQ(t.year, want.year) << c.text;
-        EXPECT_EQ(t.month, want.month) << c.text;
-        EXPECT_EQ(t.day, want.day) << c.text;
-        EXPECT_EQ(t.hour, want.hour) << c.text;
+        DateTimeRec t = keep;
+        std::string error;
+        EXPECT_EQ(Read_Run_Hour(c.text, "end", &t, &error), c.reason == nullptr) << c.text;
+        if (c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+        }
+        EXPECT_EQ(t.year, c.want.year) << c.text;
+        EXPECT_EQ(t.month, c.want.month) << c.text;
+        EXPECT_EQ(t.day, c.want.day) << c.text;
+        EXPECT_EQ(t.hour, c.want.hour) << c.text;
     }
-    DateTimeRec t{1999, 9, 9, 9};
-    EXPECT_EQ(Read_Run_Hour(nullptr, &t), 0);
+    DateTimeRec t = keep;
+    std::string error;
+    EXPECT_TRUE(Read_Run_Hour(nullptr, "start", &t, &error));
     EXPECT_EQ(t.year, 1999);
 }
 

@@ -63,6 +63,13 @@ Lines With(int position, const std::string& text)
     return lines;
 }
 
+// The example without data line `position` (1-based).
+Lines Without(int position, Lines lines = Example())
+{
+    lines.erase(lines.begin() + (position - 1));
+    return lines;
+}
+
 Lines First(std::size_t count)
 {
     Lines lines = Example();
@@ -197,6 +204,14 @@ TEST(ReadMatchLocInp, LayoutVariantsReadTheSameRecord)
     commented.insert(commented.begin() + 50, {"  % z", "*"});
     EXPECT_EQ(Dump(Read_Ok(Write(dir, commented, "\n", "commented.inp"))), expected);
 
+    // A UTF-8 byte-order mark before the first line is no text.
+    Lines marked = Example();
+    marked.insert(marked.begin(), "\xEF\xBB\xBF# MatchLoc.inp");
+    EXPECT_EQ(Dump(Read_Ok(Write(dir, marked, "\r\n", "bom.inp"))), expected);
+    marked = Example();
+    marked[0] = "\xEF\xBB\xBF" + marked[0];
+    EXPECT_EQ(Dump(Read_Ok(Write(dir, marked, "\n", "bom2.inp"))), expected);
+
     // Lines much longer than the 255 characters of old readers stay whole.
     Lines long_lines = With(21, "Search R_H= 2.0" + std::string(400, ' ') + "! wide");
     EXPECT_EQ(Dump(Read_Ok(Write(dir, long_lines, "\n", "long.inp"))), expected);
@@ -322,7 +337,24 @@ TEST(ReadMatchLocInp, FailuresNameFileLineAndFieldAndLeaveTheRecord)
         {With(15, "len_fft= many"), {"line 15", "len_fft", "\"many\""}},
         {With(15, "t_load= 99999999"), {"line 15", "t_load", "too many samples"}},
         {With(29, "Mmi=0.0, Hmx=deep"), {"line 29", "Hmx", "\"deep\""}},
-        {With(32, "103.5, 29.0"), {"line 32", "Pline", "vertex 2"}},
+        {With(32, "103.5, 29.0"), {"line 32", "Pline", "vertex 2 \"103.5, 29.0\""}},
+        // A missing, repeated or misplaced line is named by its own field,
+        // not by the last one the shifted lines leave short.
+        {Without(10), {"line 10: phase: data line 10 (phase) is missing: this line gives sampl_rate (data line 11)"}},
+        {Without(10, First(29)), {"line 10: phase: data line 10 (phase) is missing"}},
+        {Without(29), {"line 29: Mmi: data line 29 (Mmi) is missing: this line gives Pline (data line 30)"}},
+        {With(11, "phase= 2"),
+         {"line 11: sampl_rate: data line 11 (sampl_rate) expected, but this line gives phase (data line 10): a line "
+          "is repeated or out of order"}},
+        {With(30, "Mmi=0.0, Mmx=8.0"), {"line 30: Pline: data line 30 (Pline) expected, but this line gives Mmi"}},
+        // No window length at all is the t_load the line gives.
+        {With(15, "t_load= 0"), {"line 15: t_load: t_load= 0: the seconds loaded per window must be positive"}},
+        {With(15, "len_fft= 0, t_load= -5"), {"line 15: t_load: t_load= -5"}},
+        // Quoted text is short and shows control bytes escaped.
+        {With(11, "sampl_rate \x1b[2J" + std::string(1 << 20, 'x')),
+         {"line 11: sampl_rate: no '=' in \"sampl_rate \\x1B[2Jxxx", "... (1048591 bytes)"}},
+        {With(8, "num_templ= \x01" + std::string(1 << 20, '9')), {"line 8: num_templ: \"\\x0199999"}},
+        {With(1, "path_templ= /" + std::string(5000, 'd')), {"line 1: path_templ: 5001 characters"}},
     };
     Temp_Dir dir;
     for (const Case& c : cases) {
@@ -337,6 +369,8 @@ TEST(ReadMatchLocInp, FailuresNameFileLineAndFieldAndLeaveTheRecord)
         EXPECT_NE(error.find(path + ": "), std::string::npos) << error;
         for (const std::string& part : c.parts)
             EXPECT_NE(error.find(part), std::string::npos) << "want \"" << part << "\" in: " << error;
+        EXPECT_LT(error.size(), path.size() + 300) << error.substr(0, 300);
+        EXPECT_EQ(error.find('\x1b'), std::string::npos);
     }
 
     // Comment lines count in the line number the message gives.

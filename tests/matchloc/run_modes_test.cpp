@@ -312,6 +312,13 @@ TEST_F(RunModes, TemplateOnFileLogsBesideTheOutputAndScansOnce)
     job.FlushLog();
     EXPECT_NE(Read_Text(out + "ML.log").find("  loading " + dir.Path() + "missing.sacs failed!\n"),
               std::string::npos);
+
+    // Settings no scan can hold stop it before anything is loaded.
+    p.R_H = 1e30f;
+    EXPECT_EQ(job.RunTemplateOnFile(dir.Path() + "target.sacs", dir.Path() + "t.sacs", &p), 0);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    job.FlushLog();
+    EXPECT_EQ(Read_Text(out + "ML.log").rfind("Scan not started: Search R_H= 1e+30 km", 0), 0u);
 }
 
 TEST_F(RunModes, ExportWritesTemplatesPairsAndALogOfExistingFiles)

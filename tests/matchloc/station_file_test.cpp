@@ -57,6 +57,22 @@ TEST(LoadStationFile, ReadsTabAndBlankLinesAfterTheMarker)
     EXPECT_EQ(list.size(), 3u);
 }
 
+TEST(LoadStationFile, DamagedLinesAreQuotedShortAndEscaped)
+{
+    Temp_Dir dir;
+    const std::string path =
+        Write(dir, "st.txt", "[DATA-SHORT]\n104.6 29.7\x1b[2J" + std::string(100000, '\xff') + "\n");
+    Station_List list;
+    std::vector<std::string> messages;
+    ASSERT_EQ(Load_Station_File(path, 0.0f, 0.0f, -1.0f, &list, &messages), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(path + " line 2: fewer than eight station fields in \"104.6 29.7\\x1B[2J\\xFF"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find("... (100014 bytes)"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find('\x1b'), std::string::npos);
+}
+
 TEST(LoadStationFile, WithoutMarkerOrFileTheListIsEmpty)
 {
     Temp_Dir dir;

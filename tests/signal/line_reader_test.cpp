@@ -57,6 +57,30 @@ TEST(ReadDataLine, KeepsLongLinesWholeAndLeadingBlanks)
     EXPECT_EQ(line, "last");
 }
 
+TEST(ReadDataLine, ByteOrderMarkBeforeTheFirstLineIsNoText)
+{
+    Temp_Dir dir;
+    const struct {
+        std::string text;
+        const char* first;  // first data line
+    } cases[] = {
+        {"\xEF\xBB\xBF# note\na= 1\n", "a= 1"},
+        {"\xEF\xBB\xBF\r\na= 1\n", "a= 1"},
+        {"\xEF\xBB\xBF[END]\na= 1\n", "a= 1"},  // the marker ends the first call
+        {"\xEF\xBB\xBF  a= 1\n", "  a= 1"},
+        // Only before the first line: later it is part of the line.
+        {"# note\n\xEF\xBB\xBF# x\n", "\xEF\xBB\xBF# x"},
+    };
+    for (const auto& c : cases) {
+        ZQ_LineReader reader;
+        Text_File* f = reader.Open(Write(dir, "bom.txt", c.text));
+        ASSERT_NE(f, nullptr);
+        std::string line;
+        if (Read_Data_Line(line, f) == 0) Read_Data_Line(line, f);
+        EXPECT_EQ(line, c.first) << c.text;
+    }
+}
+
 TEST(LineReader, OpenFailuresNameThePath)
 {
     Temp_Dir dir;
