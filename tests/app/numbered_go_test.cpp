@@ -71,8 +71,9 @@ protected:
     // The files one numbered run over start..end scans, in order.
     std::vector<std::string> Run(const std::string& start, const std::string& end)
     {
-        EXPECT_EQ(Read_Run_Hour(start.c_str(), &p.scan_start), 4) << start;
-        EXPECT_EQ(Read_Run_Hour(end.c_str(), &p.scan_end), 4) << end;
+        std::string error;
+        EXPECT_TRUE(Read_Run_Hour(start.c_str(), "start", &p.scan_start, &error)) << start << ": " << error;
+        EXPECT_TRUE(Read_Run_Hour(end.c_str(), "end", &p.scan_end, &error)) << end << ": " << error;
         recorder.names.clear();
         job.RunFileList(templates, 1, &p);
         return recorder.names;
