@@ -80,7 +80,7 @@ public:
     // --- continuous data
     // Loads the continuous data of the window starting at `t` (Julian date)
     // for the template stations: each file matching a station's pattern in
-    // the window's folder once, SACS and SEED whole, SAC over t_load seconds
+    // the window's folder once, SACS whole, SAC and SEED over t_load seconds
     // (over the window, an hour or a day, when t_load <= 0); resampled to
     // sampl_rate, aligned to `t`, networks renamed. Stations are visited one
     // by one when f_naming holds ".sta", once per network with ".nt" alone,

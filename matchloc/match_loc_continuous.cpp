@@ -52,10 +52,12 @@ bool Reads(ZQ_WaveData& data, File_Kind kind)
     return dynamic_cast<ZQ_WaveDataSeed*>(&data) != nullptr;
 }
 
-// SACS and SEED files whole, SAC files over the window only.
-bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear, double t, float length)
+// SACS files whole, SAC and SEED files over the window only (SEED times are
+// UTC, the window's `zone` hours ahead).
+bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear, double t, float length, float zone)
 {
     if (kind == File_Kind::sac) return data.LoadTimeWindow(path, clear, t, length) > 0;
+    if (kind == File_Kind::seed) return data.LoadTimeWindow(path, clear, t - zone / 24.0, length) > 0;
     return data.LoadFile(path, clear) > 0;
 }
 
@@ -194,15 +196,15 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             std::string why;
             if (!data || data->GetTraceCount() == 0) {
                 auto fresh = Make_Container(kind);
-                ok = Load(*fresh, kind, path, 1, t, length);
+                ok = Load(*fresh, kind, path, 1, t, length, p->tz_seed_fn);
                 why = fresh->LastError();
                 if (ok || !data) data = std::move(fresh);
             } else if (Reads(*data, kind)) {
-                ok = Load(*data, kind, path, clear, t, length);
+                ok = Load(*data, kind, path, clear, t, length, p->tz_seed_fn);
                 why = data->LastError();
             } else {
                 auto other = Make_Container(kind);
-                ok = Load(*other, kind, path, 1, t, length);
+                ok = Load(*other, kind, path, 1, t, length, p->tz_seed_fn);
                 why = other->LastError();
                 if (ok && !Take_Traces(*other, *data)) {
                     ok = false;
