@@ -21,6 +21,7 @@
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/sacs_raw.h"
 #include "wavedata/seed_reader.h"
+#include "wavedata/trace_time.h"
 #include "wavedata/wave_trace.h"
 
 namespace {
@@ -110,19 +111,7 @@ double Trace_Reference(const ZQ_WaveTrace* trace)
     return trace ? trace->GetTraceHeader().TIME_BEGIN : 0.0;
 }
 
-void Stamp_Reference(SacHeader* h, double jd)
-{
-    DateTimeRec t;
-    JD_To_Date(jd, &t, 0.0f);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    double s = t.second < 0 ? 0.0 : t.second;
-    h->nzsec = static_cast<std::int32_t>(std::floor(s));
-    h->nzmsec = static_cast<std::int32_t>(std::lround((s - h->nzsec) * 1000.0));
-    if (h->nzmsec > 999) h->nzmsec = 999;
-}
+void Stamp_Reference(SacHeader* h, double jd) { Set_Sac_Reference_Ms(h, JD_To_Ms(jd)); }
 
 namespace {
 
@@ -258,9 +247,20 @@ int Cut_Hour_Pieces(const SacHeader& header, const float* samples, const std::st
     long step = static_cast<long>(span / delta);
     long start = 0;
     int pieces = 0;
+    // Each piece is named by its hour; b says where its first sample lies.
+    std::int64_t first_us = 0;
+    const bool timed = Sac_Start_Us(header, &first_us);
+    const double interval = Decimal_Interval(header.delta);
     while (start < npts - 1000) {
         long length = std::min(static_cast<long>((span + 100.0) / delta), npts - start);
         if (length < static_cast<long>(10.0 / delta) || length < 1 || step < 1) break;
+        SacHeader label = copy;
+        label.b = 0;
+        std::int64_t label_us = 0;
+        if (timed && Sac_Start_Us(label, &label_us))
+            copy.b = static_cast<float>(
+                static_cast<double>(first_us + std::llround(static_cast<double>(start) * interval * 1e6) - label_us) *
+                1e-6);
         DateTimeRec p;
         JD_To_Date(time, &p, 0.0f);
         int day_key = p.year * 10000 + p.month * 100 + p.day;

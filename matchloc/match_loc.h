@@ -108,10 +108,10 @@ public:
     // Loads the continuous data of the window starting at `t` (Julian date)
     // for the template stations: each file matching a station's pattern in
     // the folder of every name period (hour or day) the window overlaps
-    // once, SACS and SEED whole (those of later periods up to the window's
-    // end), SAC over t_load seconds (over the window, an hour or a day, when
-    // t_load <= 0); samples that are not finite set to 0 (logged), resampled
-    // to sampl_rate, each channel's pieces joined by their times
+    // once, SACS whole (those of later periods up to the window's end), SAC
+    // and SEED over t_load seconds (over the window, an hour or a day, when
+    // t_load <= 0); samples that are not finite filled as missing (logged),
+    // resampled to sampl_rate, each channel's pieces joined by their times
     // (Join_Window_Pieces), aligned to `t`, networks renamed. Stations are
     // visited one by one when f_naming holds ".sta", once per network with
     // ".nt" alone, once otherwise. Returns null when no file matched; a

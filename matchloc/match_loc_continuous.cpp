@@ -51,10 +51,12 @@ bool Reads(ZQ_WaveData& data, File_Kind kind)
     return dynamic_cast<ZQ_WaveDataSeed*>(&data) != nullptr;
 }
 
-// SACS and SEED files whole, SAC files over the window only.
-bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear, double t, float length)
+// SACS files whole, SAC and SEED files over the window only (SEED times are
+// UTC, the window's `zone` hours ahead).
+bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear, double t, float length, float zone)
 {
     if (kind == File_Kind::sac) return data.LoadTimeWindow(path, clear, t, length) > 0;
+    if (kind == File_Kind::seed) return data.LoadTimeWindow(path, clear, t - zone / 24.0, length) > 0;
     return data.LoadFile(path, clear) > 0;
 }
 
@@ -80,18 +82,18 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 
 // Loads one file into the window's container, made for the file's kind
 // while it holds no trace. A positive `end` (Julian date) keeps only what a
-// whole file holds before it. False with *why when the file fails.
+// whole (SACS) file holds before it. False with *why when the file fails.
 bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
-               double end, std::string* why)
+               float zone, double end, std::string* why)
 {
-    const bool clip = end > 0 && kind != File_Kind::sac;
+    const bool clip = end > 0 && kind == File_Kind::sacs;
     if (data && data->GetTraceCount() > 0 && !clip && Reads(*data, kind)) {
-        const bool ok = Load(*data, kind, path, 0, t, length);
+        const bool ok = Load(*data, kind, path, 0, t, length, zone);
         *why = data->LastError();
         return ok;
     }
     auto fresh = Make_Container(kind);
-    if (!Load(*fresh, kind, path, 1, t, length)) {
+    if (!Load(*fresh, kind, path, 1, t, length, zone)) {
         *why = fresh->LastError();
         if (!data) data = std::move(fresh);
         return false;
@@ -230,7 +232,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
-                if (!Load_Into(data, kind, path, t, length, later ? end : 0.0, &why)) {
+                if (!Load_Into(data, kind, path, t, length, p->tz_seed_fn, later ? end : 0.0, &why)) {
                     Log("failed! \n");
                     if (!why.empty()) Log("\t%s\n", why.c_str());
                     continue;

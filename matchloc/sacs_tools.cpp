@@ -77,7 +77,14 @@ int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_p
         const double delta = data->GetTraceSampleInterval(i);
         if (samples_per_second > 0 && delta > 0) {
             int factor = Round_Int_F(static_cast<float>((1.0 / samples_per_second) / delta));
-            if (factor >= 2 && factor <= 19) trace->Decimate(factor);
+            // The first sample kept is sample factor / 2: the start moves with it.
+            if (factor >= 2 && factor <= 19 && trace->Decimate(factor)) {
+                const double later = (factor / 2) * delta;
+                trace->GetTraceHeader().DELAY += later;
+                SacHeader* sac = trace->GetSacHeader();
+                sac->b = static_cast<float>(sac->b + later);
+                sac->e = static_cast<float>(sac->b + (trace->GetSampleCount() - 1) * trace->GetSampleInterval());
+            }
         }
         SacHeader h = *trace->GetSacHeader();
         h.npts = data->GetTraceSampleCount(i);

@@ -4,48 +4,79 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "signal/date_time.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 #include "wavedata/trunc_int.h"
+
+namespace {
+
+std::int64_t Seconds_To_Us(double s) { return std::llround(s * 1e6); }
+
+}  // namespace
 
 int Align_StartTime(ZQ_WaveData* data, float zone, int sps, double reference)
 {
     if (!data) return 0;
     data->UpdateStations(1);
     ZQ_WaveHeader& g = data->GetWaveHeader();
-    DateTimeRec t;
-    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
-    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &t.hour, &t.minute, &t.second);
-    t.second += static_cast<float>(g.TIME_SEC_USEC.usec * 1e-6);
-    double start = Date_To_JD(t, 0.0f) + zone / 24.0;
+    std::int64_t base = 0;  // the data set's start in the data's own zone
+    if (!Header_Start_Us(g, &base)) base = 0;
 
+    // Microseconds from the data set's start to each trace's first sample,
+    // after whole samples have been put in front or dropped.
+    std::vector<std::int64_t> offset(static_cast<std::size_t>(data->GetTraceCount()));
+    for (int i = 0; i < data->GetTraceCount(); ++i) {
+        ZQ_WaveTrace& trace = *data->GetTrace(i);
+        std::int64_t start = 0;
+        if (!trace.GetSacHeader() || !Sac_Start_Us(*trace.GetSacHeader(), &start))
+            start = Trace_Start_Us(trace, base);
+        std::int64_t& off = offset[static_cast<std::size_t>(i)];
+        off = start - base;
+        const double dt = trace.GetSampleInterval();
+        if (!(dt > 0)) continue;
+        const double whole = std::round(static_cast<double>(off) * 1e-6 / dt);
+        const int n = trace.GetSampleCount();
+        if (whole == 0 || whole > n || -whole >= n) continue;
+        data->ShiftSamples(static_cast<int>(whole), i, i);
+        off -= Seconds_To_Us(whole * dt);
+    }
+
+    std::int64_t start = base + Seconds_To_Us(static_cast<double>(zone) * 3600.0);
     if (reference > 0) {
-        const int k = Trunc_Int((start - reference) * 86400.0 * sps);
+        const std::int64_t target = JD_To_Ms(reference) * 1000;
+        const int k = Trunc_Int(static_cast<double>(start - target) * 1e-6 * sps);
         if (std::abs(static_cast<long long>(k)) < 10LL * sps) {
             data->ShiftSamples(k, 0, data->GetTraceCount() - 1);
-            start = reference;
+            for (int i = 0; i < data->GetTraceCount(); ++i)
+                offset[static_cast<std::size_t>(i)] += start - target -
+                                                        Seconds_To_Us(k * data->GetTrace(i)->GetSampleInterval());
+            start = target;
         }
     }
-    JD_To_Date(start, &t, 0.0f);
-    const int second = static_cast<int>(std::floor(t.second));
-    // The date comes rounded to the millisecond; whole microseconds of it.
-    const auto usec = static_cast<std::int32_t>(std::lround((static_cast<double>(t.second) - second) * 1000.0) * 1000);
-    g.ACQUISITION_DATE = Format_Text("%4d/%2d/%2d", t.year, t.month, t.day);
-    g.ACQUISITION_TIME = Format_Text("%2d:%2d:%2d", t.hour, t.minute, second);
-    g.TIME_SEC_USEC.usec = usec;
+    const std::int64_t start_ms = Floor_Ms(start);
+    for (auto& off : offset) off += start - start_ms * 1000;
+
+    SacHeader stamp;
+    Set_Sac_Reference_Ms(&stamp, start_ms);
+    const int second = stamp.nzsec;
+    int month = 1, day = 1;
+    Doy_To_Month_Day(stamp.nzjday, stamp.nzyear, &month, &day);
+    g.ACQUISITION_DATE = Format_Text("%4d/%2d/%2d", stamp.nzyear, month, day);
+    g.ACQUISITION_TIME = Format_Text("%2d:%2d:%2d", stamp.nzhour, stamp.nzmin, second);
+    g.TIME_SEC_USEC.usec = stamp.nzmsec * 1000;
 
     const ZQ_EventInfo* event = data->event_info.get();
     for (int i = 0; i < data->GetTraceCount(); ++i) {
         ZQ_WaveTrace& trace = *data->GetTrace(i);
-        const ZQ_TraceHeader& th = trace.GetTraceHeader();
+        ZQ_TraceHeader& th = trace.GetTraceHeader();
+        th.TIME_BEGIN = Ms_To_JD(start_ms);
+        th.DELAY = static_cast<double>(offset[static_cast<std::size_t>(i)]) * 1e-6;
         SacHeader& h = Ensure_Sac_Header(trace);
-        h.nzyear = t.year;
-        h.nzjday = Day_Of_Year(t.year, t.month, t.day);
-        h.nzhour = t.hour;
-        h.nzmin = t.minute;
-        h.nzsec = second;
-        h.nzmsec = std::min((usec + 500) / 1000, 999);
+        Set_Sac_Reference_Ms(&h, start_ms);
+        h.b = static_cast<float>(th.DELAY);
         h.npts = trace.GetSampleCount();
         h.delta = static_cast<float>(th.SAMPLE_INTERVAL);
         Put_Sac_Field(h.kcmpnm, th.channel.View());

@@ -5,10 +5,10 @@
 #include "wavedata/seed_reader.h"
 #include "wavedata/seed_record.h"
 #include "wavedata/seed_series.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
-constexpr double Unix_Epoch_JD = 2440587.5;
 constexpr double Max_Sample_Rate = 1e6;
 constexpr double Min_Sample_Rate = 1e-6;
 
@@ -93,27 +93,31 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
             made->comment = "Extracted from wilber-stations.txt";
             station = AddStation(std::move(made));
         }
-        ZQ_WaveTrace* trace = AddTrace(std::make_unique<ZQ_WaveTrace>());
-        ZQ_TraceHeader& th = trace->GetTraceHeader();
-        th.channel_number = 0;
-        th.sample_format = 4;
-        th.STACK = 1;
-        th.UNIT = "mm/s";
-        th.DESCALING_FACTOR = 1e-6;
-        th.LINE_ID = key;
-        th.channel = id.channel;
-        th.NOTE = "miniSEED, assuming 1e-6 counts/mm/s.";
-        trace->SetStation(station);
-        locations_[trace] = id.location;
-        std::int64_t start_us = 0;
-        double rate = 0;
+        auto next_trace = [&]() -> ZQ_WaveTrace* {
+            ZQ_WaveTrace* trace = AddTrace(std::make_unique<ZQ_WaveTrace>());
+            ZQ_TraceHeader& th = trace->GetTraceHeader();
+            th.channel_number = 0;
+            th.sample_format = 4;
+            th.STACK = 1;
+            th.UNIT = "mm/s";
+            th.DESCALING_FACTOR = 1e-6;
+            th.LINE_ID = key;
+            th.channel = id.channel;
+            th.NOTE = "miniSEED, assuming 1e-6 counts/mm/s.";
+            trace->SetStation(station);
+            locations_[trace] = id.location;
+            return trace;
+        };
+        std::vector<Seed_Stretch> stretches;
         std::string why;
-        if (!series[c].Place(pool, trace, &start_us, &rate, &why)) {
+        if (!series[c].Place(pool, next_trace, &stretches, &why)) {
             Forget_Traces_From(first_trace);
             return Fail(path, id.Text() + ": " + why);
         }
-        th.TIME_BEGIN = Unix_Epoch_JD + static_cast<double>(start_us) / 86400e6;
-        trace->SetSampleInterval(1.0 / rate);
+        for (const Seed_Stretch& s : stretches) {
+            s.trace->SetSampleInterval(1.0 / s.rate);
+            Set_Trace_Start_Us(s.trace, s.start_us);
+        }
     }
     return Finish_Load(first_trace, false, path) ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "signal/text_fields.h"
 #include "wavedata/seed_decode.h"
 #include "wavedata/seed_series.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -52,12 +53,6 @@ void ZQ_WaveDataSeed::Forget_Traces_From(int first_trace)
     while (GetTraceCount() > first_trace) RemoveTrace(GetTraceCount() - 1);
 }
 
-void ZQ_WaveDataSeed::Forget_Traces(const std::set<const ZQ_WaveTrace*>& traces)
-{
-    for (int i = GetTraceCount() - 1; i >= 0; --i)
-        if (traces.count(GetTrace(i))) RemoveTrace(i);
-}
-
 int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
 {
     last_error_.clear();
@@ -79,6 +74,56 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
         if (result > 0) header_.NOTE = "Seed: " + Path_Title(path, 0);
     }
     return result > 0 ? 1 : 0;
+}
+
+int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double start, float length)
+{
+    if (!std::isfinite(start) || !std::isfinite(length) || !(length > 0)) {
+        last_error_ = path + ": a window of " + std::to_string(length) + " s holds no samples";
+        return 0;
+    }
+    std::set<const ZQ_WaveTrace*> before;
+    if (clear <= 0)
+        for (const auto& t : traces_) before.insert(t.get());
+    if (!LoadFile(path, clear)) return 0;
+
+    const std::int64_t window = JD_To_Ms(start) * 1000;
+    bool any = false;
+    for (int i = 0; i < GetTraceCount();) {
+        ZQ_WaveTrace* t = GetTrace(i);
+        if (before.count(t)) {
+            ++i;
+            continue;
+        }
+        const double dt = t->GetSampleInterval();
+        const std::int64_t first_us = Trace_Start_Us(*t);
+        // In samples from the trace's first one.
+        const double k = std::round(static_cast<double>(window - first_us) * 1e-6 / dt);
+        const double m = std::round(length / dt);
+        const double end = std::min(k + m, static_cast<double>(t->GetSampleCount()));
+        const double first = std::max(k, 0.0);
+        if (!(m >= 1) || !(end > first)) {
+            RemoveTrace(i);
+            continue;
+        }
+        t->DropLeading(static_cast<int>(first));
+        t->SetSize(static_cast<int>(end - first));
+        if (k < 0) ShiftSamples(static_cast<int>(-k), i, i);
+        if (t->GetSampleCount() != static_cast<int>(end - k)) {
+            last_error_ = path + ": no memory for the window of " + t->GetTraceHeader().LINE_ID.Str();
+            return 0;
+        }
+        Set_Trace_Start_Us(t, first_us + std::llround(k * dt * 1e6));
+        t->UpdateStats(false);
+        any = true;
+        ++i;
+    }
+    if (!any) {
+        last_error_ = path + ": the window holds none of the file's samples";
+        return 0;
+    }
+    Set_Header_Start_Ms(&header_, window / 1000);
+    return 1;
 }
 
 int ZQ_WaveDataSeed::LoadWindowSeries(const std::string& path, float* /*start*/, float* /*length*/)
@@ -171,70 +216,46 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
     else if (GetTraceCount() > 2)
         GroupByStation(0);
 
-    double earliest = Julian_Day(2200, 1, 1, 0, 0, 0, 0);
-    double longest = 0;
     for (int i = 0; i < GetTraceCount();) {
         ZQ_WaveTrace* t = GetTrace(i);
         t->UpdateStats(false);
-        longest = std::max(longest, t->GetSampleCount() * t->GetSampleInterval());
         if (t->GetSampleCount() < 10) {
             added.erase(t);
             RemoveTrace(i);
             continue;
         }
-        if (t->GetTraceHeader().TIME_BEGIN >= 1) earliest = std::min(earliest, t->GetTraceHeader().TIME_BEGIN);
         ++i;
     }
     if (added.empty()) return Fail(path, "no waveform data of a selected channel");
 
     if (!volume) {
-        // Resampling to the finest interval must not blow a trace up.
-        double finest = 0;
+        // One rate for all traces, unless that would multiply the samples:
+        // then each keeps its own.
+        double finest = 0, present = 0, resampled = 0;
         for (const auto& t : traces_)
             if (t->GetSampleInterval() > 0 && (finest == 0 || t->GetSampleInterval() < finest))
                 finest = t->GetSampleInterval();
-        for (const auto& t : traces_)
-            if (finest > 0 && t->GetSampleCount() * (t->GetSampleInterval() / finest) >
-                                  static_cast<double>(SEED_MAX_TRACE_SAMPLES)) {
-                Forget_Traces(added);
-                return Fail(path, "sample rates too far apart to bring to one rate");
-            }
-        ResampleToFinest();
+        for (const auto& t : traces_) {
+            present += t->GetSampleCount();
+            resampled += finest > 0 ? t->GetSampleCount() * (t->GetSampleInterval() / finest) : 0;
+        }
+        if (resampled <= 4 * present) ResampleToFinest();
     }
 
-    for (int i = 0; i < GetTraceCount();) {
-        ZQ_WaveTrace* t = GetTrace(i);
-        ZQ_TraceHeader& h = t->GetTraceHeader();
-        h.DELAY = (h.TIME_BEGIN - earliest) * 86400.0;
-        if (volume && std::fabs(h.DELAY) > 0.95 * longest) {
-            added.erase(t);
-            RemoveTrace(i);
-            continue;
-        }
-        const double samples = h.SAMPLE_INTERVAL > 0 ? std::round(h.DELAY / h.SAMPLE_INTERVAL) : 0;
-        if (samples + t->GetSampleCount() > static_cast<double>(SEED_MAX_TRACE_SAMPLES)) {
-            const std::string why =
-                "channel " + h.LINE_ID.Str() + " " + h.channel.Str() + " starts too long after the earliest one to align";
-            Forget_Traces(added);
-            return Fail(path, why);
-        }
-        if (samples > 0) ShiftSamples(static_cast<int>(samples), i, i);
-        h.TIME_BEGIN = earliest;
-        h.DELAY = 0;
-        ++i;
+    // Every trace keeps its own start; the data set starts with the earliest.
+    std::int64_t earliest = 0;
+    for (int i = 0; i < GetTraceCount(); ++i) {
+        const std::int64_t start = Trace_Start_Us(*GetTrace(i));
+        if (i == 0 || start < earliest) earliest = start;
     }
-    if (added.empty()) return Fail(path, "no waveform data of a selected channel");
-
-    DateTimeRec when;
-    JD_To_Date(earliest, &when, 0);
-    header_.ACQUISITION_DATE = Format_Text("%04d/%02d/%02d", when.year, when.month, when.day);
-    header_.ACQUISITION_TIME =
-        Format_Text("%02d:%02d:%06.3f", when.hour, when.minute, static_cast<double>(when.second));
+    Set_Header_Start_Ms(&header_, Floor_Ms(earliest));
     BuildSacHeaders();
     for (const auto& t : traces_) {
+        if (!added.count(t.get())) continue;
+        Set_Trace_Start_Us(t.get(), Trace_Start_Us(*t));
         SacHeader* sac = t->GetSacHeader();
         auto it = locations_.find(t.get());
-        if (!sac || it == locations_.end() || it->second.empty() || !added.count(t.get())) continue;
+        if (!sac || it == locations_.end() || it->second.empty()) continue;
         std::snprintf(sac->khole, sizeof sac->khole, "%-7.7s", it->second.c_str());
     }
     return true;

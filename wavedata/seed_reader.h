@@ -2,10 +2,14 @@
 // and data records) and miniSEED files (data records only).
 //
 // Channels are told apart by network, station, location and channel. Records
-// are placed by their own start times, whatever their order in the file; a
-// gap between records of one channel is filled by the straight line between
-// the samples on either side (one trace per channel), so every sample keeps
-// its true time. The byte order of every record is detected from its header.
+// are placed by their own start times, whatever their order in the file, into
+// traces that each keep their own start (see wavedata/trace_time.h): a gap
+// between records of one channel is filled by the straight line between the
+// samples on either side as long as the filled samples stay within the
+// samples present; a longer gap, or another sample rate, starts a further
+// trace of the channel (see Seed_Series::Place). So every sample keeps its
+// true time and no header can make a load invent more samples than it
+// holds. The byte order of every record is detected from its header.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,17 @@ public:
     // file cannot be read, is damaged, or yields no trace: LastError() then
     // names the file and the fault, and the traces of this file are gone.
     int LoadFile(const std::string& path, int clear) override;
+
+    // Reads `path` as LoadFile, then keeps of each of its traces the window
+    // of `length` seconds from `start` (Julian date in the data's zone, taken
+    // to the millisecond): from the sample nearest to `start`, the nearest
+    // whole number of samples to `length`. A trace beginning later gets
+    // samples in front (the level of its first samples) back to the window's
+    // start, so every trace starts within half a sample of it (DELAY holds
+    // the difference); a trace with no sample in the window is removed. The
+    // data set starts at `start`. Result as LoadFile; 0 too when no trace
+    // of the file reaches into the window.
+    int LoadTimeWindow(const std::string& path, int clear, double start, float length) override;
 
     // Reads the volume once, as LoadFile without clearing; the window is not
     // used to select records. Result as LoadFile.
@@ -87,7 +102,6 @@ private:
     bool Fail(const std::string& path, const std::string& why);
     bool Finish_Load(int first_trace, bool volume, const std::string& path);
     void Forget_Traces_From(int first_trace);
-    void Forget_Traces(const std::set<const ZQ_WaveTrace*>& traces);
 
     int volume_channel_count_ = 0;
     std::vector<SeedChannelRec> channels_;

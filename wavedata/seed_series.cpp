@@ -5,68 +5,91 @@
 
 #include "wavedata/wave_trace.h"
 
+namespace {
+
+// Pieces of one trace and where they go in it.
+struct Run {
+    std::vector<std::size_t> pieces;
+    std::vector<std::int64_t> position;
+    std::int64_t extent = 0;
+};
+
+}  // namespace
+
 float* Seed_Series::Add_Piece(std::vector<float>* pool, std::int64_t start_us, double rate, int count)
 {
     const std::size_t first = pool->size();
     pool->resize(first + static_cast<std::size_t>(count));
     pieces_.push_back({start_us, rate, first, count});
-    samples_ += count;
     return pool->data() + first;
 }
 
-bool Seed_Series::Place(const std::vector<float>& pool, ZQ_WaveTrace* trace, std::int64_t* start_us, double* rate,
-                        std::string* why)
+bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_WaveTrace*()>& next_trace,
+                        std::vector<Seed_Stretch>* out, std::string* why)
 {
-    if (pieces_.empty()) return false;
     std::stable_sort(pieces_.begin(), pieces_.end(),
                      [](const Piece& a, const Piece& b) { return a.start_us < b.start_us; });
-    const std::int64_t t0 = pieces_.front().start_us;
-    const double r = pieces_.front().rate;
-    const std::int64_t limit =
-        std::min(SEED_MAX_TRACE_SAMPLES, std::max<std::int64_t>(std::int64_t{1} << 22,
-                                                                64 * samples_));
-    std::vector<std::int64_t> position(pieces_.size());
-    std::int64_t extent = 0;
+    // Pieces by rate, each group in time order.
+    std::vector<std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
-        const Piece& p = pieces_[i];
-        if (std::fabs(p.rate - r) > 1e-4 * r) {
-            *why = "records of one channel disagree on the sample rate (" + std::to_string(r) + " and " +
-                   std::to_string(p.rate) + ")";
-            return false;
+        if (pieces_[i].count <= 0) continue;
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const std::vector<std::size_t>& g) {
+            const double r = pieces_[g.front()].rate;
+            return std::fabs(pieces_[i].rate - r) <= 1e-4 * r;
+        });
+        if (same == groups.end())
+            groups.push_back({i});
+        else
+            same->push_back(i);
+    }
+
+    for (const std::vector<std::size_t>& group : groups) {
+        const double r = pieces_[group.front()].rate;
+        std::int64_t fill_left = 0;
+        for (std::size_t i : group) fill_left += pieces_[i].count;
+        std::vector<Run> runs;
+        for (std::size_t i : group) {
+            const Piece& p = pieces_[i];
+            if (!runs.empty()) {
+                Run& run = runs.back();
+                const double at =
+                    std::round(static_cast<double>(p.start_us - pieces_[run.pieces.front()].start_us) * 1e-6 * r);
+                const double gap = at - static_cast<double>(run.extent);
+                if (gap <= static_cast<double>(fill_left) &&
+                    at + p.count <= static_cast<double>(SEED_MAX_TRACE_SAMPLES)) {
+                    if (gap > 0) fill_left -= static_cast<std::int64_t>(gap);
+                    run.pieces.push_back(i);
+                    run.position.push_back(static_cast<std::int64_t>(at));
+                    run.extent = std::max(run.extent, run.position.back() + p.count);
+                    continue;
+                }
+            }
+            runs.push_back({{i}, {0}, p.count});
         }
-        const double at = std::round(static_cast<double>(p.start_us - t0) * 1e-6 * r);
-        if (!(at < static_cast<double>(limit))) {
-            *why = "records of one channel lie too far apart in time";
-            return false;
+
+        for (const Run& run : runs) {
+            ZQ_WaveTrace* trace = next_trace();
+            if (!trace || !trace->SetSize(static_cast<int>(run.extent))) {
+                *why = "out of memory for " + std::to_string(run.extent) + " samples";
+                return false;
+            }
+            float* dest = trace->GetData();
+            std::int64_t end = 0;  // one past the last sample written
+            for (std::size_t k = 0; k < run.pieces.size(); ++k) {
+                const Piece& p = pieces_[run.pieces[k]];
+                const std::int64_t pos = run.position[k];
+                const float* src = pool.data() + p.first;
+                if (pos > end && end > 0) {
+                    const float last = dest[end - 1], next = src[0];
+                    const std::int64_t gap = pos - end;
+                    for (std::int64_t g = 1; g <= gap; ++g)
+                        dest[end + g - 1] = last + static_cast<float>(g) * (next - last) / static_cast<float>(gap + 1);
+                }
+                std::copy(src, src + p.count, dest + pos);
+                end = std::max(end, pos + p.count);
+            }
+            out->push_back({trace, pieces_[run.pieces.front()].start_us, r});
         }
-        position[i] = static_cast<std::int64_t>(at);
-        extent = std::max(extent, position[i] + p.count);
     }
-    if (extent > limit) {
-        *why = "records of one channel lie too far apart in time";
-        return false;
-    }
-    if (!trace->SetSize(static_cast<int>(extent))) {
-        *why = "out of memory for " + std::to_string(extent) + " samples";
-        return false;
-    }
-    float* out = trace->GetData();
-    std::int64_t end = 0;  // one past the last sample written
-    for (std::size_t i = 0; i < pieces_.size(); ++i) {
-        const Piece& p = pieces_[i];
-        if (p.count == 0) continue;
-        const std::int64_t pos = position[i];
-        const float* src = pool.data() + p.first;
-        if (pos > end && end > 0) {
-            const float last = out[end - 1], next = src[0];
-            const std::int64_t gap = pos - end;
-            for (std::int64_t k = 1; k <= gap; ++k)
-                out[end + k - 1] = last + static_cast<float>(k) * (next - last) / static_cast<float>(gap + 1);
-        }
-        std::copy(src, src + p.count, out + pos);
-        end = std::max(end, pos + p.count);
-    }
-    *start_us = t0;
-    *rate = r;
     return true;
 }

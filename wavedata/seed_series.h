@@ -1,14 +1,16 @@
 // Samples of one SEED channel gathered record by record, then placed by the
-// records' own start times into one trace.
+// records' own start times into traces.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class ZQ_WaveTrace;
 
-// Longest trace a SEED load builds: about 7.7 days at 100 samples/s.
+// Longest trace a SEED load builds: about 7.7 days at 100 samples/s. Longer
+// runs of a channel go on in a further trace.
 inline constexpr std::int64_t SEED_MAX_TRACE_SAMPLES = std::int64_t{1} << 26;
 
 // Network, station, location and channel: the identity of a channel.
@@ -17,6 +19,13 @@ struct Seed_Channel_Id {
     bool operator==(const Seed_Channel_Id&) const = default;
     // "NET.STA.LOC.CHA" for messages.
     std::string Text() const { return network + "." + station + "." + location + "." + channel; }
+};
+
+// Where a trace made by Seed_Series::Place begins.
+struct Seed_Stretch {
+    ZQ_WaveTrace* trace;
+    std::int64_t start_us;  // first sample, microseconds since 1970
+    double rate;            // samples per second
 };
 
 class Seed_Series {
@@ -35,19 +44,20 @@ public:
 
     bool Empty() const { return pieces_.empty(); }
 
-    // Sorts the pieces by start time and writes them into `trace` at the
-    // positions their times give at the first piece's rate (nearest sample).
-    // A gap is filled by the straight line between the samples on either
-    // side; where pieces overlap, the later-starting one wins. The trace's
-    // buffer is made once, of the exact length. Returns false with `*why`
-    // when the pieces' rates differ by more than 0.01 %, or the trace would
-    // exceed SEED_MAX_TRACE_SAMPLES or 64 times the samples present (at
-    // least 2^22), or memory runs out. `*start_us` and `*rate` give the time
-    // of sample 0 and the rate.
-    bool Place(const std::vector<float>& pool, ZQ_WaveTrace* trace, std::int64_t* start_us, double* rate,
-               std::string* why);
+    // Writes the pieces, sorted by start time, into traces that
+    // `next_trace()` hands out one by one. Pieces of one rate (within
+    // 0.01 %) share traces; each goes to the sample its time gives at that
+    // rate (nearest sample). A gap is filled by the straight line between
+    // the samples on either side while the samples so filled, over the whole
+    // channel, stay within the samples present; a longer gap, or a trace that
+    // would exceed SEED_MAX_TRACE_SAMPLES, starts the next trace. Where
+    // pieces overlap, the later-starting one wins. So every sample keeps its
+    // time, and the traces hold at most twice the samples present. Each
+    // buffer is made once, of the exact length. Appends one stretch per trace
+    // to `*out`; false with `*why` when memory runs out.
+    bool Place(const std::vector<float>& pool, const std::function<ZQ_WaveTrace*()>& next_trace,
+               std::vector<Seed_Stretch>* out, std::string* why);
 
 private:
     std::vector<Piece> pieces_;
-    std::int64_t samples_ = 0;
 };

@@ -9,10 +9,10 @@
 #include "wavedata/seed_reader.h"
 #include "wavedata/seed_record.h"
 #include "wavedata/seed_series.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
-constexpr double Unix_Epoch_JD = 2440587.5;
 // Channels of other band and instrument codes are kept near this site.
 constexpr double Site_Latitude = 29.61;
 constexpr double Site_Longitude = 102.03;
@@ -249,16 +249,30 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
 
     for (std::size_t k = 0; k < series.size(); ++k) {
         if (series[k].Empty()) continue;
-        ZQ_WaveTrace* trace = GetTrace(first_trace + static_cast<int>(k));
-        std::int64_t start_us = 0;
-        double rate = 0;
+        ZQ_WaveTrace* channel = GetTrace(first_trace + static_cast<int>(k));
+        // The channel's own trace takes its first stretch; a copy of its
+        // header each further one.
+        int made = 0;
+        auto next_trace = [&]() -> ZQ_WaveTrace* {
+            if (made++ == 0) return channel;
+            auto more = std::make_unique<ZQ_WaveTrace>();
+            more->GetTraceHeader() = channel->GetTraceHeader();
+            more->SetStation(channel->GetStation());
+            ZQ_WaveTrace* added = AddTrace(std::move(more));
+            locations_[added] = GetLocation(channel);
+            return added;
+        };
+        const std::string name = channel->GetTraceHeader().LINE_ID.Str() + " " + channel->GetChannelName();
+        std::vector<Seed_Stretch> stretches;
         std::string why;
-        if (!series[k].Place(pool, trace, &start_us, &rate, &why)) {
+        if (!series[k].Place(pool, next_trace, &stretches, &why)) {
             Forget_Traces_From(first_trace);
-            return Fail(path, trace->GetTraceHeader().LINE_ID.Str() + " " + trace->GetChannelName() + ": " + why);
+            return Fail(path, name + ": " + why);
         }
-        trace->GetTraceHeader().TIME_BEGIN = Unix_Epoch_JD + static_cast<double>(start_us) / 86400e6;
-        trace->SetSampleInterval(1.0 / rate);
+        for (const Seed_Stretch& s : stretches) {
+            s.trace->SetSampleInterval(1.0 / s.rate);
+            Set_Trace_Start_Us(s.trace, s.start_us);
+        }
     }
     return Finish_Load(first_trace, true, path) ? 1 : 0;
 }

@@ -3,7 +3,6 @@
 #if QUORVEL_LIBMSEED
 
 #include <gtest/gtest.h>
-#include <libmseed.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,61 +10,12 @@
 #include <fstream>
 
 #include "tests/support/temp_dir.h"
+#include "tests/wavedata/seed_libmseed_support.h"
 #include "tests/wavedata/seed_test_support.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/trace_time.h"
 
 namespace {
-
-using Record = std::vector<std::uint8_t>;
-
-struct Series {
-    const char* network;
-    const char* station;
-    const char* location;
-    const char* channel;
-    double start;  // seconds since 1970
-    double rate;
-    std::vector<std::int32_t> values;
-};
-
-void Keep_Record(char* record, int length, void* out)
-{
-    static_cast<std::vector<Record>*>(out)->emplace_back(record, record + length);
-}
-
-// Packs a series into records with libmseed; integers as int32 samples for
-// the integer and Steim encodings, as floats for encoding 4.
-std::vector<Record> Pack(const Series& s, int encoding, int big_endian, int record_length)
-{
-    std::vector<Record> records;
-    MSRecord* msr = msr_init(nullptr);
-    std::snprintf(msr->network, sizeof msr->network, "%s", s.network);
-    std::snprintf(msr->station, sizeof msr->station, "%s", s.station);
-    std::snprintf(msr->location, sizeof msr->location, "%s", s.location);
-    std::snprintf(msr->channel, sizeof msr->channel, "%s", s.channel);
-    msr->dataquality = 'D';
-    msr->starttime = static_cast<hptime_t>(std::llround(s.start * HPTMODULUS));
-    msr->samprate = s.rate;
-    msr->encoding = static_cast<std::int8_t>(encoding);
-    msr->byteorder = static_cast<std::int8_t>(big_endian);
-    msr->reclen = record_length;
-    std::vector<std::int32_t> ints = s.values;
-    std::vector<float> floats(ints.begin(), ints.end());
-    if (encoding == DE_FLOAT32) {
-        msr->datasamples = floats.data();
-        msr->sampletype = 'f';
-    } else {
-        msr->datasamples = ints.data();
-        msr->sampletype = 'i';
-    }
-    msr->numsamples = static_cast<std::int64_t>(ints.size());
-    std::int64_t packed = 0;
-    msr_pack(msr, Keep_Record, &records, &packed, 1, 0);
-    msr->datasamples = nullptr;
-    msr_free(&msr);
-    EXPECT_EQ(packed, static_cast<std::int64_t>(s.values.size()));
-    return records;
-}
 
 // Samples of every width the encoders choose between, and beyond 2^24 where
 // a float running sum would lose counts.
@@ -83,13 +33,6 @@ std::vector<std::int32_t> Values(int n, int seed)
         v[static_cast<std::size_t>(i)] = x;
     }
     return v;
-}
-
-void Write(const std::string& path, const std::vector<Record>& records)
-{
-    std::ofstream out(path, std::ios::binary);
-    for (const Record& r : records)
-        out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
 }
 
 // Our trace of the series holds its values from the sample its start gives.
@@ -132,28 +75,80 @@ TEST(SeedLibmseed, EncodingsByteOrdersChannelsGapsAndOrder)
         }
         std::reverse(records.begin(), records.end());
         Temp_Dir dir;
-        Write(dir.Path() + "x.mseed", records);
+        Write_Records(dir.Path() + "x.mseed", records);
         ZQ_WaveDataSeed data;
         ASSERT_EQ(data.LoadFile(dir.Path() + "x.mseed", 1), 1) << data.LastError();
         EXPECT_EQ(data.GetTraceCount(), 3);
         for (const Series* s : {&a, &b, &d1, &d2}) Expect_Series(data, *s);
-        // The gap lies on the line between its edges; all traces share the
-        // earliest start.
+        // The gap lies on the line between its edges; every trace starts at
+        // its own first sample, and so does its SAC copy.
         const ZQ_WaveTrace* t = Find_Seed_Trace(data, "XX", "ABCD", "00", "BHZ");
-        const float* x = t->GetData() + 250;
+        const float* x = t->GetData();
         const float last = x[999], next = x[1500];
         EXPECT_FLOAT_EQ(x[1000], last + (next - last) / 501.0f);
-        EXPECT_EQ(t->GetSampleCount(), 250 + 1500 + 1000);
-        EXPECT_EQ(t->GetTraceHeader().TIME_BEGIN, data.GetTrace(0)->GetTraceHeader().TIME_BEGIN);
-        EXPECT_EQ(data.GetTrace(0)->GetSacHeader()->nzmsec, 125);
+        EXPECT_EQ(t->GetSampleCount(), 1500 + 1000);
+        EXPECT_EQ(t->GetSacHeader()->nzmsec, 625);
+        EXPECT_EQ(Find_Seed_Trace(data, "XX", "ABC", "10", "BHZ")->GetSacHeader()->nzmsec, 125);
     }
+}
+
+TEST(SeedLibmseed, EverySampleKeepsItsTimeToTheMicrosecond)
+{
+    const double t1 = T0 + 0.012346;
+    const std::vector<Series> series = {
+        {"XX", "AAA", "", "HHZ", t1, 40.0, Values(2000, 11)},
+        {"XX", "AAA", "", "HHN", t1 + 0.0101, 40.0, Values(2000, 12)},    // 0.4 samples later
+        {"XX", "AAA", "", "HHE", t1 + 63072000.0, 40.0, Values(2000, 13)},  // two years later
+        {"XX", "BBB", "", "HHZ", t1, 40.0, Values(500, 14)},
+        {"XX", "BBB", "", "HHZ", t1 + 3600.0, 40.0, Values(500, 15)},  // gap far longer than the data
+    };
+    std::vector<Record> records;
+    for (const Series& s : series) {
+        auto r = Pack(s, DE_STEIM2, 1, 512, true);
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "times.mseed", records);
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "times.mseed", 1), 1) << data.LastError();
+    EXPECT_EQ(data.GetTraceCount(), 5);
+    std::int64_t decoded = 0;
+    // Each record's samples sit in a trace of its channel at whole samples
+    // from the trace's start, to 1 us, in the container and its SAC copy.
+    const std::vector<Read_Record> read = Records_Of(dir.Path() + "times.mseed");
+    ASSERT_FALSE(read.empty());
+    EXPECT_NE(read[0].start_us % 100, 0) << "the fixture needs starts finer than the header's 0.1 ms";
+    for (const Read_Record& r : read) {
+        const auto n = static_cast<std::int64_t>(r.samples.size());
+        decoded += n;
+        bool found = false;
+        for (int i = 0; i < data.GetTraceCount() && !found; ++i) {
+            const ZQ_WaveTrace& t = *data.GetTrace(i);
+            if (t.GetStation()->station != r.station || t.GetChannelName() != r.channel) continue;
+            const std::int64_t start = Trace_Start_Us(t);
+            std::int64_t sac = 0;
+            ASSERT_TRUE(Sac_Start_Us(*t.GetSacHeader(), &sac));
+            EXPECT_NEAR(static_cast<double>(sac), static_cast<double>(start), 1.0);
+            const std::int64_t k = (r.start_us - start + 12500) / 25000;
+            if (r.start_us < start || k + n > t.GetSampleCount()) continue;
+            EXPECT_NEAR(static_cast<double>(start + k * 25000), static_cast<double>(r.start_us), 1.0)
+                << r.station << "." << r.channel;
+            for (std::int64_t j = 0; j < n; ++j)
+                ASSERT_EQ(t.GetData()[k + j], static_cast<float>(r.samples[static_cast<std::size_t>(j)]));
+            found = true;
+        }
+        EXPECT_TRUE(found) << r.station << "." << r.channel << " at " << r.start_us;
+    }
+    std::int64_t held = 0;
+    for (int i = 0; i < data.GetTraceCount(); ++i) held += data.GetTrace(i)->GetSampleCount();
+    EXPECT_EQ(held, decoded);
 }
 
 TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
 {
     Temp_Dir dir;
     const Series s{"GE", "WLF", "", "HHZ", T0 + 0.003, 100.0, Values(5000, 7)};
-    Write(dir.Path() + "one.mseed", Pack(s, DE_STEIM2, 1, 4096));
+    Write_Records(dir.Path() + "one.mseed", Pack(s, DE_STEIM2, 1, 4096));
     const std::string command = "cd '" + dir.Path() + "' && mseed2sac -O -f 3 one.mseed > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string sac_path;

@@ -7,6 +7,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/wavedata/seed_test_support.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -20,6 +21,43 @@ void Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+std::int64_t Iso_Us(const std::string& text) { return std::llround(Iso_Seconds(text) * 1e6); }
+
+// Record `index` of a file of 512-byte records, its day of year moved by
+// `days` (big-endian header) and its channel code's last letter replaced.
+std::vector<std::uint8_t> Moved_Record(const std::vector<std::uint8_t>& file, int index, int days, char component)
+{
+    std::vector<std::uint8_t> r(file.begin() + 512 * index, file.begin() + 512 * (index + 1));
+    const int day = (r[22] << 8 | r[23]) + days;
+    r[22] = static_cast<std::uint8_t>(day >> 8);
+    r[23] = static_cast<std::uint8_t>(day);
+    r[17] = static_cast<std::uint8_t>(component);
+    return r;
+}
+
+std::vector<std::uint8_t> Joined(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::int64_t Sample_Total(const ZQ_WaveData& data)
+{
+    std::int64_t n = 0;
+    for (int i = 0; i < data.GetTraceCount(); ++i) n += data.GetTrace(i)->GetSampleCount();
+    return n;
+}
+
+// The trace's first sample in the container and in its SAC copy.
+void Expect_Start(const ZQ_WaveTrace& t, std::int64_t us)
+{
+    EXPECT_NEAR(static_cast<double>(Trace_Start_Us(t)), static_cast<double>(us), 1.0);
+    std::int64_t sac = 0;
+    ASSERT_TRUE(t.GetSacHeader() && Sac_Start_Us(*t.GetSacHeader(), &sac));
+    EXPECT_NEAR(static_cast<double>(sac), static_cast<double>(us), 1.0);
 }
 
 struct Golden_File {
@@ -80,6 +118,124 @@ TEST(SeedReader, GapsKeepEverySampleAtItsTimeAndAreFilledByAStraightLine)
     const float a = t->GetData()[end0 - 1], b = t->GetData()[start1];
     const float mid = t->GetData()[end0];
     EXPECT_FLOAT_EQ(mid, a + (b - a) / static_cast<float>(start1 - end0 + 1));
+}
+
+TEST(SeedReader, RecordsOfAnotherRateInAVolumeBecomeATraceOfTheirOwn)
+{
+    // The volume's data record again, with rate factor 10 instead of 20.
+    auto bytes = Bytes(Seed_Data("seed/arclink_full.seed"));
+    std::vector<std::uint8_t> slow(bytes.begin() + 16384, bytes.begin() + 20480);
+    ASSERT_EQ(slow[32] << 8 | slow[33], 20);
+    slow[33] = 10;
+    bytes.insert(bytes.end(), slow.begin(), slow.end());
+    Temp_Dir dir;
+    Write(dir.Path() + "two_rates.seed", bytes);
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "two_rates.seed", 1), 1) << data.LastError();
+    ASSERT_EQ(data.GetTraceCount(), 2);
+    Expect_Golden_Seed(data, Seed_Data("seed/arclink_full.seed.json"));
+    const ZQ_WaveTrace* fast = data.GetTrace(0);
+    const ZQ_WaveTrace* other = data.GetTrace(1);
+    if (fast->GetSampleInterval() > other->GetSampleInterval()) std::swap(fast, other);
+    EXPECT_DOUBLE_EQ(other->GetSampleInterval(), 0.1);
+    EXPECT_EQ(other->GetChannelName(), "BHE");
+    EXPECT_EQ(other->GetStation(), fast->GetStation());
+    ASSERT_EQ(other->GetSampleCount(), 1910);
+    for (int i = 0; i < 1910; ++i) ASSERT_EQ(other->GetData()[i], fast->GetData()[i]) << i;
+    const Flat_Json golden(Seed_Data("seed/arclink_full.seed.json"));
+    Expect_Start(*fast, Iso_Us(golden.At("traces[0].starttime")));
+    Expect_Start(*other, Iso_Us(golden.At("traces[0].starttime")));
+}
+
+TEST(SeedReader, ChannelsAndRecordsFarApartLoadAtTheirOwnTimesWithoutPadding)
+{
+    const auto two = Bytes(Seed_Data("mseed/two_channels.mseed"));
+    const auto gaps = Bytes(Seed_Data("mseed/gaps.mseed"));
+    const Flat_Json two_golden(Seed_Data("mseed/two_channels.mseed.json"));
+    const Flat_Json gaps_golden(Seed_Data("mseed/gaps.mseed.json"));
+    const std::int64_t two_start = Iso_Us(two_golden.At("traces[0].starttime"));
+    const std::int64_t gaps_start = Iso_Us(gaps_golden.At("traces[0].starttime"));
+    const std::int64_t day = 86400000000;
+    auto year_later = two;
+    year_later[512 + 21] += 1;  // 2011 has no leap day: 365 days later
+
+    struct Piece {
+        std::int64_t start;
+        int samples;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::vector<Piece> traces;
+    } cases[] = {
+        {"second channel a year later", year_later, {{two_start, 386}, {two_start + 365 * day, 386}}},
+        {"second channel three days later",
+         Joined({Moved_Record(gaps, 0, 0, 'E'), Moved_Record(gaps, 1, 3, 'N')}),
+         {{gaps_start, 412}, {Iso_Us(gaps_golden.At("traces[1].starttime")) + 3 * day, 412}}},
+        // The gap of 412 samples is filled; one of three days is not.
+        {"gap longer than the channel's data",
+         Joined({Moved_Record(gaps, 0, 0, 'E'), Moved_Record(gaps, 1, 0, 'E'), Moved_Record(gaps, 2, 0, 'E'),
+                 Moved_Record(gaps, 3, 3, 'E')}),
+         {{gaps_start, 412 + 412 + 824}, {Iso_Us(gaps_golden.At("traces[2].starttime")) + 3 * day, 412}}},
+    };
+    Temp_Dir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(dir.Path() + "far.mseed", c.bytes);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(dir.Path() + "far.mseed", 1), 1) << data.LastError();
+        ASSERT_EQ(data.GetTraceCount(), static_cast<int>(c.traces.size()));
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < c.traces.size(); ++i) {
+            const ZQ_WaveTrace& t = *data.GetTrace(static_cast<int>(i));
+            EXPECT_EQ(t.GetSampleCount(), c.traces[i].samples);
+            Expect_Start(t, c.traces[i].start);
+            total += c.traces[i].samples;
+        }
+        EXPECT_EQ(Sample_Total(data), total);
+        std::int64_t header = 0;
+        ASSERT_TRUE(Header_Start_Us(data.GetWaveHeader(), &header));
+        EXPECT_EQ(header, c.traces[0].start / 1000 * 1000);
+    }
+}
+
+TEST(SeedReader, TimeWindowCutsEveryTraceAndPadsOnlyInsideTheWindow)
+{
+    // The second channel starts 1 s (200 samples) after the first.
+    auto later = Bytes(Seed_Data("mseed/two_channels.mseed"));
+    later[512 + 26] += 1;
+    Temp_Dir dir;
+    Write(dir.Path() + "later.mseed", later);
+    ZQ_WaveDataSeed whole;
+    ASSERT_EQ(whole.LoadFile(dir.Path() + "later.mseed", 1), 1) << whole.LastError();
+    const std::int64_t first = Trace_Start_Us(*whole.GetTrace(0));
+    const std::int64_t window = first / 1000 * 1000 + 1000;  // 0.72 ms after it: same sample
+    auto jd = [](std::int64_t us) { return Ms_To_JD(us / 1000); };
+
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadTimeWindow(dir.Path() + "later.mseed", 1, jd(window), 1.5f), 1) << data.LastError();
+    ASSERT_EQ(data.GetTraceCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const ZQ_WaveTrace& t = *data.GetTrace(i);
+        EXPECT_EQ(t.GetSampleCount(), 300);
+        Expect_Start(t, first);
+    }
+    const float* z = data.GetTrace(1)->GetData();
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(z[200 + k], whole.GetTrace(1)->GetData()[k]) << k;
+    std::int64_t header = 0;
+    ASSERT_TRUE(Header_Start_Us(data.GetWaveHeader(), &header));
+    EXPECT_EQ(header, window);
+
+    // A window after the first channel's 386 samples keeps only the second,
+    // from 200 samples into it.
+    ASSERT_EQ(data.LoadTimeWindow(dir.Path() + "later.mseed", 1, jd(window + 2000000), 10.0f), 1);
+    ASSERT_EQ(data.GetTraceCount(), 1);
+    EXPECT_EQ(data.GetTrace(0)->GetChannelName(), "EHZ");
+    EXPECT_EQ(data.GetTrace(0)->GetSampleCount(), 186);
+    Expect_Start(*data.GetTrace(0), first + 2000000);
+
+    EXPECT_EQ(data.LoadTimeWindow(dir.Path() + "later.mseed", 1, jd(window + 86400000000), 10.0f), 0);
+    EXPECT_NE(data.LastError().find("later.mseed"), std::string::npos) << data.LastError();
 }
 
 TEST(SeedReader, VolumeChannelHeadersGiveStationUnitAndScale)
@@ -224,15 +380,7 @@ TEST(SeedReader, DamagedFilesFailNamingTheFile)
         EXPECT_NE(data.LastError().find(path), std::string::npos) << data.LastError();
         EXPECT_NE(data.LastError().find(c.message), std::string::npos) << data.LastError();
     }
-    // A channel a year after the other cannot be aligned to it.
-    auto late = Bytes(Seed_Data("mseed/two_channels.mseed"));
-    late[512 + 21] += 1;
-    Write(dir.Path() + "late.mseed", late);
     ZQ_WaveDataSeed data;
-    EXPECT_EQ(data.LoadFile(dir.Path() + "late.mseed", 1), 0);
-    EXPECT_NE(data.LastError().find("too long after"), std::string::npos) << data.LastError();
-    EXPECT_EQ(data.GetTraceCount(), 0);
-
     EXPECT_EQ(data.LoadFile(dir.Path() + "none.mseed", 1), 0);
     EXPECT_NE(data.LastError().find("none.mseed"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "tests/support/flat_json.h"
 #include "wavedata/seed_reader.h"
 #include "wavedata/seed_record.h"
+#include "wavedata/trace_time.h"
 
 inline std::string Seed_Data(const std::string& name) { return std::string(QUORVEL_SHARED_DATA) + "/" + name; }
 
@@ -26,10 +27,7 @@ inline double Iso_Seconds(const std::string& text)
     return static_cast<double>(days) * 86400.0 + h * 3600.0 + mi * 60.0 + s;
 }
 
-inline double Trace_Start_Seconds(const ZQ_WaveTrace& t)
-{
-    return (t.GetTraceHeader().TIME_BEGIN - 2440587.5) * 86400.0 + t.GetTraceHeader().DELAY;
-}
+inline double Trace_Start_Seconds(const ZQ_WaveTrace& t) { return static_cast<double>(Trace_Start_Us(t)) * 1e-6; }
 
 // The trace of the container with this identity, or null.
 inline const ZQ_WaveTrace* Find_Seed_Trace(const ZQ_WaveDataSeed& data, const std::string& net,
