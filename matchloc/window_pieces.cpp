@@ -10,6 +10,7 @@
 #include "matchloc/match_loc.h"
 #include "signal/date_time.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
     // The traces with samples in the window, by channel, and where the axis starts.
     std::map<std::string, std::vector<int>> channels;
     double axis = 0;
+    std::int64_t axis_us = 0;
     bool any = false;
     for (int i = 0; i < data.GetTraceCount(); ++i) {
         const ZQ_WaveTrace& trace = *data.GetTrace(i);
@@ -84,7 +86,10 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
         const double last = start + trace.GetSampleCount() * trace.GetSampleInterval() / 86400.0;
         if (!h || !(start < end && last > t)) continue;
         channels[Channel_Key(*h) + "|" + Channel_Location(*h)].push_back(i);
-        axis = any ? std::min(axis, start) : start;
+        if (!any || start < axis) {
+            axis = start;
+            axis_us = Trace_Start_Us(trace);
+        }
         any = true;
     }
     if (!any) return false;
@@ -122,7 +127,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
         }
         if (!base.SetSize(static_cast<int>(length))) continue;
         std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
-        base.GetTraceHeader().TIME_BEGIN = axis - base.GetTraceHeader().DELAY / 86400.0;
+        Set_Trace_Start_Us(&base, axis_us);
         base.UpdateStats(false);
         for (const Placement& p : pieces)
             if (p.trace != members[0]) joined.push_back(p.trace);
