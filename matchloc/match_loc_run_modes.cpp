@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "matchloc/match_loc.h"
+#include "matchloc/non_finite_samples.h"
 #include "matchloc/run_settings.h"
 #include "matchloc/scan_range.h"
 #include "matchloc/window_scanner.h"
@@ -19,6 +20,13 @@ int Longest_Trace(const ZQ_WaveData& data)
     int n = 0;
     for (int i = 0; i < data.GetTraceCount(); ++i) n = std::max(n, data.GetTrace(i)->GetSampleCount());
     return n;
+}
+
+// Non-finite samples filled as missing before a filter spreads them.
+void Log_Non_Finite(CMatchLoc& job, ZQ_WaveData& data, const std::string& name)
+{
+    if (const long long bad = Fill_Non_Finite(data, 0))
+        job.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
 }
 
 void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p)
@@ -121,10 +129,12 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         if (!data->LoadFile(p->path_cont + name, 1)) {
             Log("failed!\n");
             if (!data->LastError().empty()) Log("\t%s\n", data->LastError().c_str());
+            outcome_.Raise(Run_Status::stopped, Format_Text("numbered file %s not loaded", name.c_str()));
             continue;
         }
         Log("OK\n");
         data->file_name = name;
+        Log_Non_Finite(*this, *data, name);
         if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);
         data->Resample(interval);
         Band_Pass_Continuous(*this, *data, *p);
@@ -157,6 +167,8 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
         if (!container->LastError().empty()) Log("\t%s\n", container->LastError().c_str());
         return 0;
     }
+    Log_Non_Finite(*this, t, templ);
+    Log_Non_Finite(*this, data, target);
     t.file_name = Path_Title(templ, 0);
     data.file_name = Path_Title(target, 0);
     const double fl = static_cast<double>(p->filter_fl), fh = static_cast<double>(p->filter_fh);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -260,3 +261,25 @@ TEST_F(NumberedRun, TemplateOnOneFileCataloguesThePlantedEventAndLogsBesideIt)
 }
 
 }  // namespace
+
+// NaN samples in a numbered file are missing data, not the end of its
+// events; a file that cannot be read ends the run as stopped partway.
+TEST_F(NumberedRun, NaNSamplesAreFilledAndADamagedFileStopsTheRun)
+{
+    {
+        std::fstream f2(dir.Path() + "continuous/f2.sacs", std::ios::in | std::ios::out | std::ios::binary);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        f2.seekp(4 + 632);  // the first samples of the first trace
+        for (int i = 0; i < 10; ++i) f2.write(reinterpret_cast<const char*>(&nan), sizeof nan);
+        std::ofstream(dir.Path() + "continuous/f3.sacs", std::ios::binary | std::ios::trunc) << "damaged";
+    }
+    CMatchLoc job;
+    ASSERT_EQ(job.Run(Inp(), "0000 00 00 00", "0000 00 00 03"), 1);
+    const std::string log = Read(Out() + "ML_0000000000_0000000003.log");
+    EXPECT_NE(log.find("\tf2.sacs: 10 samples not finite, taken as missing\n"), std::string::npos) << log;
+    const std::vector<std::string> lines = Detections();
+    ASSERT_EQ(lines.size(), 1u) << log;
+    Expect_Planted_Event(lines[0], "f2.sacs");
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+    EXPECT_NE(job.Outcome().Reason().find("f3.sacs"), std::string::npos) << job.Outcome().Reason();
+}
