@@ -77,8 +77,16 @@ void Encode_Sac_Header(const SacHeader& header, unsigned char* bytes)
 void Decode_Sac_Samples(const unsigned char* bytes, std::size_t count, Sac_Byte_Order order,
                         float* out)
 {
+    const bool host_order = (order == Sac_Byte_Order::little) == (std::endian::native == std::endian::little);
+    if (host_order) {
+        // The words are already the host's: in place there is nothing to do.
+        if (count > 0 && bytes != reinterpret_cast<const unsigned char*>(out)) std::memmove(out, bytes, 4 * count);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t w = Load_Word(bytes + 4 * i, order);
+        std::uint32_t w;
+        std::memcpy(&w, bytes + 4 * i, 4);
+        w = __builtin_bswap32(w);
         std::memcpy(out + i, &w, 4);
     }
 }

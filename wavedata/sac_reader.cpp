@@ -35,7 +35,7 @@ std::unique_ptr<ZQ_WaveTrace> Read_Trace_Samples(ZQ_LineReader& reader, Sac_Byte
                                                  std::uint64_t first, int count,
                                                  const std::string& path, std::string* error)
 {
-    auto trace = std::make_unique<ZQ_WaveTrace>(count);
+    auto trace = std::make_unique<ZQ_WaveTrace>(count, ZQ_WaveTrace::Unfilled{});
     if (count > 0 && trace->GetSampleCount() != count) {
         *error = path + ": no memory for " + std::to_string(count) + " samples";
         return nullptr;

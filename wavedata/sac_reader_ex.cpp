@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "signal/date_time.h"
@@ -123,7 +122,12 @@ void Finish_Traces(ZQ_WaveData& data, int first)
 
 int ZQ_WaveDataSAC_Ex::LoadFile(const std::string& path, int clear)
 {
-    std::vector<SacRecord> records;
+    // Each record's samples are read straight into its trace.
+    struct Read_Record {
+        SacHeader header;
+        std::unique_ptr<ZQ_WaveTrace> trace;
+    };
+    std::vector<Read_Record> records;
     {
         ZQ_LineReader reader;
         platform::InputSource* in = reader.Open(path);
@@ -131,8 +135,12 @@ int ZQ_WaveDataSAC_Ex::LoadFile(const std::string& path, int clear)
             last_error_ = reader.Error().empty() ? "cannot open " + path : reader.Error();
             return 0;
         }
+        auto place = [&records](const SacHeader& header) {
+            records.push_back({header, std::make_unique<ZQ_WaveTrace>(header.npts, ZQ_WaveTrace::Unfilled{})});
+            return records.back().trace->GetData();
+        };
         std::string why;
-        if (Read_Sacs(*in, &records, &why) != Sacs_Fault::none) {
+        if (Read_Sacs_Into(*in, place, &why) != Sacs_Fault::none) {
             last_error_ = why;
             return 0;
         }
@@ -163,16 +171,7 @@ int ZQ_WaveDataSAC_Ex::LoadFile(const std::string& path, int clear)
             previous_key = key;
         }
 
-        auto trace = std::make_unique<ZQ_WaveTrace>(h.npts);
-        if (trace->GetSampleCount() != h.npts) {
-            // Out of memory: take back what this file added.
-            while (GetTraceCount() > first_new) RemoveTrace(GetTraceCount() - 1);
-            last_error_ = path + ": no memory for " + std::to_string(h.npts) + " samples";
-            return 0;
-        }
-        std::memcpy(trace->GetData(), records[r].samples.data(), 4 * static_cast<std::size_t>(h.npts));
-        std::vector<float>().swap(records[r].samples);  // keep the peak low on big files
-
+        std::unique_ptr<ZQ_WaveTrace> trace = std::move(records[r].trace);
         Fill_Sac_Trace(trace.get(), h, p, station, t0);
         ZQ_TraceHeader& th = trace->GetTraceHeader();
         th.magnitude = Field_Holds(h.kuser0, "mag") ? h.user0 : 0.0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -18,13 +17,11 @@
 
 namespace {
 
-// A trace holding `header` as stored and `count` samples from `samples`;
-// null when memory runs out.
-std::unique_ptr<ZQ_WaveTrace> Raw_Trace(const SacHeader& header, const float* samples, int count)
+// A trace holding `header` as stored and room for its npts samples, left
+// unset for the caller to fill; its buffer is null when memory runs out.
+std::unique_ptr<ZQ_WaveTrace> Raw_Trace(const SacHeader& header)
 {
-    auto trace = std::make_unique<ZQ_WaveTrace>(count);
-    if (trace->GetSampleCount() != count) return nullptr;
-    if (count > 0) std::memcpy(trace->GetData(), samples, 4 * static_cast<std::size_t>(count));
+    auto trace = std::make_unique<ZQ_WaveTrace>(header.npts, ZQ_WaveTrace::Unfilled{});
     trace->SetSacHeader(&header);
     ZQ_TraceHeader& th = trace->GetTraceHeader();
     th.SAMPLE_INTERVAL = header.delta;
@@ -43,7 +40,7 @@ void ZQ_WaveDataSAC_Ex::AllocRaw(int n)
     FreeRaw();
     SacHeader h;
     Init_SacHeader(&h, 0.0f, 0, 0.0f);
-    for (int i = 0; i < n; ++i) AddTrace(Raw_Trace(h, nullptr, 0));
+    for (int i = 0; i < n; ++i) AddTrace(Raw_Trace(h));
 }
 
 SacHeader* ZQ_WaveDataSAC_Ex::RawHeader(int i)
@@ -55,18 +52,11 @@ SacHeader* ZQ_WaveDataSAC_Ex::RawHeader(int i)
 int ZQ_WaveDataSAC_Ex::ReadSacsRaw(const std::string& path)
 {
     FreeRaw();
-    std::vector<SacRecord> records;
-    if (::ReadSacsRaw(path, &records, &last_error_) <= 0) return 0;
-    for (SacRecord& r : records) {
-        auto trace = Raw_Trace(r.header, r.samples.data(), r.header.npts);
-        if (!trace) {
-            FreeRaw();
-            last_error_ = path + ": no memory for " + std::to_string(r.header.npts) + " samples";
-            return 0;
-        }
-        std::vector<float>().swap(r.samples);
-        AddTrace(std::move(trace));
-    }
+    // Each record's samples are read straight into its trace.
+    std::vector<std::unique_ptr<ZQ_WaveTrace>> traces;
+    auto place = [&traces](const SacHeader& header) { return traces.emplace_back(Raw_Trace(header))->GetData(); };
+    if (::ReadSacsRaw(path, place, &last_error_) <= 0) return 0;
+    for (auto& trace : traces) AddTrace(std::move(trace));
     last_error_.clear();
     return RawCount();
 }
@@ -79,7 +69,11 @@ int ZQ_WaveDataSAC_Ex::ReadSacFilesRaw(std::span<const std::string> names)
         std::string why;
         std::optional<SacRecord> r = Read_Sac(name, &why);
         std::unique_ptr<ZQ_WaveTrace> trace;
-        if (r) trace = Raw_Trace(r->header, r->samples.data(), r->header.npts);
+        if (r) trace = Raw_Trace(r->header);
+        if (trace && trace->GetSampleCount() == r->header.npts)
+            std::copy(r->samples.begin(), r->samples.end(), trace->GetData());
+        else
+            trace.reset();
         if (!trace) {
             if (why.empty()) why = name + ": no memory for its samples";
             failed += (failed.empty() ? "" : "; ") + why;

@@ -39,7 +39,7 @@ bool Read_Whole(const std::string& path, Read_File* out, std::string* error)
     Sac_Byte_Order order;
     if (!Read_Sac_Header(*in, &out->h, &order, error)) return false;
     const int n = out->h.npts;
-    out->trace = std::make_unique<ZQ_WaveTrace>(n);
+    out->trace = std::make_unique<ZQ_WaveTrace>(n, ZQ_WaveTrace::Unfilled{});
     if (n > 0 && (out->trace->GetSampleCount() != n ||
                   Read_Sac_Samples(*in, order, 0, static_cast<std::size_t>(n), out->trace->GetData()) !=
                       static_cast<std::size_t>(n))) {

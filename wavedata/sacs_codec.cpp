@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -62,11 +63,11 @@ private:
     platform::InputSource& in_;
 };
 
-// Decodes the records of an image of `size` bytes read from `src` into
-// `*records`; on failure says why (without the name) and where.
+// Decodes the records of an image of `size` bytes read from `src`, each
+// record's samples into the room `place` gives; on failure says why (without
+// the name) and where.
 template <class Source>
-Sacs_Fault Decode_Records(Source& src, std::uint64_t size, std::vector<SacRecord>* records,
-                          std::string* why)
+Sacs_Fault Decode_Records(Source& src, std::uint64_t size, const Sacs_Place& place, std::string* why)
 {
     unsigned char count_bytes[SACS_COUNT_BYTES];
     if (size < SACS_COUNT_BYTES) {
@@ -93,14 +94,13 @@ Sacs_Fault Decode_Records(Source& src, std::uint64_t size, std::vector<SacRecord
         *why = Format("record count %d is negative", n);
         return Sacs_Fault::header;
     }
-    // Every record needs at least its header: this bounds the count, and so
-    // the reservation below, by the bytes present.
+    // Every record needs at least its header: this bounds the count by the
+    // bytes present.
     if (static_cast<std::uint64_t>(n) > left / SAC_HEADER_BYTES) {
         *why = Format("record count %d but the %llu bytes after it hold at most %llu SAC headers", n,
                       static_cast<ull>(left), static_cast<ull>(left / SAC_HEADER_BYTES));
         return Sacs_Fault::header;
     }
-    records->reserve(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
         std::string where = Format("record %d of %d: ", i + 1, n);
         if (i > 0) {
@@ -114,29 +114,42 @@ Sacs_Fault Decode_Records(Source& src, std::uint64_t size, std::vector<SacRecord
             }
             order = Detect_Sac_Byte_Order(head, Sac_Byte_Order::little);
         }
-        SacRecord record;
-        Decode_Sac_Header(head, order, &record.header);
-        std::string bad = Check_Sac_Header(record.header, left);
+        SacHeader header;
+        Decode_Sac_Header(head, order, &header);
+        std::string bad = Check_Sac_Header(header, left);
         left -= SAC_HEADER_BYTES;
         if (!bad.empty()) {
             *why = where + bad;
-            bool short_of_samples = record.header.npts >= 0 &&
-                                    static_cast<std::uint64_t>(record.header.npts) > left / 4;
+            bool short_of_samples = header.npts >= 0 && static_cast<std::uint64_t>(header.npts) > left / 4;
             return short_of_samples ? Sacs_Fault::data : Sacs_Fault::header;
         }
-        // npts is bounded by the bytes left, so this allocation is too.
-        auto count = static_cast<std::size_t>(record.header.npts);
-        record.samples.resize(count);
-        if (!src.Take(record.samples.data(), 4 * count)) {
+        // npts is bounded by the bytes left, so the room asked for is too.
+        auto count = static_cast<std::size_t>(header.npts);
+        float* samples = place(header);
+        if (count > 0 && !samples) {
+            *why = where + Format("no memory for %d samples", header.npts);
+            return Sacs_Fault::data;
+        }
+        if (!src.Take(samples, 4 * count)) {
             *why = where + "cannot read the samples" + src.Why();
             return Sacs_Fault::data;
         }
-        Decode_Sac_Samples(reinterpret_cast<const unsigned char*>(record.samples.data()), count, order,
-                           record.samples.data());
+        Decode_Sac_Samples(reinterpret_cast<const unsigned char*>(samples), count, order, samples);
         left -= 4 * static_cast<std::uint64_t>(count);
-        records->push_back(std::move(record));
     }
     return Sacs_Fault::none;
+}
+
+// Decodes with `place`; on failure puts the message naming `name` into
+// `*error` when given.
+template <class Source>
+Sacs_Fault Decode_Named(Source& src, std::uint64_t size, std::string_view name, const Sacs_Place& place,
+                        std::string* error)
+{
+    std::string why;
+    Sacs_Fault fault = Decode_Records(src, size, place, &why);
+    if (fault != Sacs_Fault::none && error) *error = std::string(name) + ": not a readable SACS file: " + why;
+    return fault;
 }
 
 // Decodes into locals and hands the records over only when all are whole.
@@ -145,13 +158,31 @@ Sacs_Fault Decode_Whole(Source& src, std::uint64_t size, std::string_view name,
                         std::vector<SacRecord>* out, std::string* error)
 {
     std::vector<SacRecord> records;
-    std::string why;
-    Sacs_Fault fault = Decode_Records(src, size, &records, &why);
-    if (fault == Sacs_Fault::none)
-        *out = std::move(records);
-    else if (error)
-        *error = std::string(name) + ": not a readable SACS file: " + why;
+    auto place = [&records](const SacHeader& header) -> float* {
+        SacRecord& r = records.emplace_back();
+        r.header = header;
+        try {
+            r.samples.resize(static_cast<std::size_t>(header.npts));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return r.samples.data();
+    };
+    Sacs_Fault fault = Decode_Named(src, size, name, place, error);
+    if (fault == Sacs_Fault::none) *out = std::move(records);
     return fault;
+}
+
+// The input from its start with its size, or false with `*error`.
+bool Input_Size(platform::InputSource& in, std::uint64_t* size, std::string* error)
+{
+    std::int64_t bytes = in.Size();
+    if (bytes < 0 || !in.Seek(0)) {
+        if (error) *error = in.Path() + ": not a readable SACS file: cannot tell its size or go to its start";
+        return false;
+    }
+    *size = static_cast<std::uint64_t>(bytes);
+    return true;
 }
 
 }  // namespace
@@ -165,13 +196,18 @@ Sacs_Fault Decode_Sacs(const unsigned char* data, std::size_t size, std::string_
 
 Sacs_Fault Read_Sacs(platform::InputSource& in, std::vector<SacRecord>* out, std::string* error)
 {
-    std::int64_t size = in.Size();
-    if (size < 0 || !in.Seek(0)) {
-        if (error) *error = in.Path() + ": not a readable SACS file: cannot tell its size or go to its start";
-        return Sacs_Fault::header;
-    }
+    std::uint64_t size;
+    if (!Input_Size(in, &size, error)) return Sacs_Fault::header;
     Input_Bytes src(in);
-    return Decode_Whole(src, static_cast<std::uint64_t>(size), in.Path(), out, error);
+    return Decode_Whole(src, size, in.Path(), out, error);
+}
+
+Sacs_Fault Read_Sacs_Into(platform::InputSource& in, const Sacs_Place& place, std::string* error)
+{
+    std::uint64_t size;
+    if (!Input_Size(in, &size, error)) return Sacs_Fault::header;
+    Input_Bytes src(in);
+    return Decode_Named(src, size, in.Path(), place, error);
 }
 
 void Encode_Sacs_Count(std::int32_t count, unsigned char* bytes)

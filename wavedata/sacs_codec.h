@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,18 @@ Sacs_Fault Decode_Sacs(const unsigned char* data, std::size_t size, std::string_
 // it in messages). An input of unknown size, or one that fails to read, gives
 // Sacs_Fault::header or ::data as well.
 Sacs_Fault Read_Sacs(platform::InputSource& in, std::vector<SacRecord>* out, std::string* error);
+
+// Where a reader keeps a record's samples: called with each header once it
+// is checked (in file order), it returns room for header.npts floats, into
+// which they are read and decoded in place; null for npts > 0 means no
+// memory (Sacs_Fault::data).
+using Sacs_Place = std::function<float*(const SacHeader& header)>;
+
+// Read_Sacs for readers that keep the records themselves: the same checks,
+// faults and messages, but each record's samples go straight where `place`
+// says. After a fault the rooms already given may hold partial samples and
+// are to be dropped.
+Sacs_Fault Read_Sacs_Into(platform::InputSource& in, const Sacs_Place& place, std::string* error);
 
 // The little-endian image of `records`: headers and samples bit for bit as
 // held (no scaling, so the bytes a record was decoded from come back). Each

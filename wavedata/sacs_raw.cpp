@@ -41,12 +41,11 @@ void Set_Names(SacHeader* h, const char* name)
     Set_Field(h->kcmpnm, Piece(text, 2 + station, 3));
 }
 
-
-}  // namespace
-
-int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records, std::string* error)
+// Opens the local SACS file `path` and reads it by `read`; false after the
+// readers' messages when either fails.
+template <class Read>
+bool Read_Sacs_File(const std::string& path, std::string* error, Read read)
 {
-    records->clear();
     std::string why;
     std::unique_ptr<platform::InputSource> in;
     if (platform::Is_Network_Path(path))
@@ -57,13 +56,33 @@ int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records, std::s
         Sacs_Complain(format, path);
         std::fprintf(stderr, "%s\n", why.c_str());
         if (error) *error = why;
-        return 0;
+        return false;
     };
     if (!in) return fail("Error in opening file for reading %s\n");
-    Sacs_Fault fault = Read_Sacs(*in, records, &why);
+    Sacs_Fault fault = read(*in, &why);
     if (fault == Sacs_Fault::data) return fail("Error in reading SAC data for reading %s\n");
     if (fault == Sacs_Fault::header) return fail("Error in reading SAC header for reading %s\n");
-    return static_cast<int>(records->size());
+    return true;
+}
+
+}  // namespace
+
+int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records, std::string* error)
+{
+    records->clear();
+    auto read = [records](platform::InputSource& in, std::string* why) { return Read_Sacs(in, records, why); };
+    return Read_Sacs_File(path, error, read) ? static_cast<int>(records->size()) : 0;
+}
+
+int ReadSacsRaw(const std::string& path, const Sacs_Place& place, std::string* error)
+{
+    int count = 0;
+    auto counted = [&](const SacHeader& header) {
+        ++count;
+        return place(header);
+    };
+    auto read = [&counted](platform::InputSource& in, std::string* why) { return Read_Sacs_Into(in, counted, why); };
+    return Read_Sacs_File(path, error, read) ? count : 0;
 }
 
 int WriteSacsRaw(const std::string& path, const std::vector<SacRecord>& records)

@@ -21,6 +21,12 @@
 int ReadSacsRaw(const std::string& path, std::vector<SacRecord>* records,
                 std::string* error = nullptr);
 
+// ReadSacsRaw for readers that keep the records themselves: each record's
+// header is handed to `place`, and its samples read where it says (see
+// Read_Sacs_Into). Same result and messages; after a failure the records
+// placed are to be dropped.
+int ReadSacsRaw(const std::string& path, const Sacs_Place& place, std::string* error = nullptr);
+
 // Writes `records` as the SACS file `path`: the count, then every header and
 // header.npts of its samples, bit for bit (ReadSacsRaw of the file gives them
 // back, and writing those again gives the same bytes). Returns 0 on success;

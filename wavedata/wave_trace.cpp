@@ -12,14 +12,36 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The capacity of a new buffer of npts samples; 0 when it would not fit.
+int Initial_Capacity(int npts)
+{
+    if (npts <= 0) return 0;
+    long long cap = (static_cast<long long>(npts) + 255) / 256 * 256;
+    return cap > INT_MAX ? 0 : static_cast<int>(cap);
+}
+
+}  // namespace
+
 ZQ_WaveTrace::ZQ_WaveTrace(int npts)
 {
-    if (npts <= 0) return;
-    long long cap = (static_cast<long long>(npts) + 255) / 256 * 256;
-    if (cap > INT_MAX) return;
+    const int cap = Initial_Capacity(npts);
+    if (cap == 0) return;
     data_ = static_cast<float*>(std::calloc(static_cast<std::size_t>(cap), sizeof(float)));
     if (!data_) return;
-    capacity_ = static_cast<int>(cap);
+    capacity_ = cap;
+    npts_ = npts;
+}
+
+ZQ_WaveTrace::ZQ_WaveTrace(int npts, Unfilled)
+{
+    const int cap = Initial_Capacity(npts);
+    if (cap == 0) return;
+    data_ = static_cast<float*>(std::malloc(static_cast<std::size_t>(cap) * sizeof(float)));
+    if (!data_) return;
+    std::fill(data_ + npts, data_ + cap, 0.0f);
+    capacity_ = cap;
     npts_ = npts;
 }
 

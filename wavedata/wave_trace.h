@@ -19,6 +19,11 @@ public:
     // smallest multiple of 256 >= npts. npts <= 0, or an allocation that
     // fails, gives no buffer and npts = capacity = 0.
     explicit ZQ_WaveTrace(int npts = 0);
+    // For readers that overwrite every sample right away: as ZQ_WaveTrace(npts),
+    // but samples 0 .. npts-1 are left unset (only the buffer beyond them is
+    // zeroed), so the memory is not written twice.
+    struct Unfilled {};
+    ZQ_WaveTrace(int npts, Unfilled);
     ~ZQ_WaveTrace();
     ZQ_WaveTrace(const ZQ_WaveTrace&) = delete;
     ZQ_WaveTrace& operator=(const ZQ_WaveTrace&) = delete;

@@ -1,15 +1,23 @@
 // Decodes arbitrary bytes as a SACS image. What decodes must encode back to
 // the bytes it came from (a little-endian image, up to its last record) and
-// decode again to the same records; what does not must say which file.
+// decode again to the same records; what does not must say which file. Read
+// as a file with each record's samples placed straight into a trace, the
+// bytes must give the same fault or the same records.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/input_source.h"
 #include "wavedata/sacs_codec.h"
+#include "wavedata/wave_trace.h"
 
 namespace {
 
@@ -34,6 +42,47 @@ bool Same_Bits(const std::vector<float>& a, const std::vector<float>& b)
     return true;
 }
 
+bool Same_Bits(const std::vector<float>& a, const ZQ_WaveTrace& t)
+{
+    return a.size() == static_cast<std::size_t>(t.GetSampleCount()) &&
+           (a.empty() || std::memcmp(a.data(), t.GetData(), 4 * a.size()) == 0);
+}
+
+// The bytes as a file (an anonymous one, named through /proc), read into
+// traces the way the container readers do.
+void Check_Placed(const std::uint8_t* data, std::size_t size, Sacs_Fault fault,
+                  const std::vector<SacRecord>& records)
+{
+    const int fd = memfd_create("fuzz.sacs", 0);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    std::unique_ptr<platform::InputSource> in = done == size ? platform::Open_Input(path) : nullptr;
+    if (in) {
+        std::vector<std::pair<SacHeader, std::unique_ptr<ZQ_WaveTrace>>> placed;
+        auto place = [&placed](const SacHeader& h) {
+            placed.emplace_back(h, std::make_unique<ZQ_WaveTrace>(h.npts, ZQ_WaveTrace::Unfilled{}));
+            return placed.back().second->GetData();
+        };
+        std::string error;
+        if (Read_Sacs_Into(*in, place, &error) != fault) std::abort();
+        if (fault != Sacs_Fault::none && error.find(path) == std::string::npos) std::abort();
+        if (fault == Sacs_Fault::none) {
+            if (placed.size() != records.size()) std::abort();
+            for (std::size_t i = 0; i < records.size(); ++i)
+                if (std::memcmp(&placed[i].first, &records[i].header, sizeof(SacHeader)) != 0 ||
+                    !Same_Bits(records[i].samples, *placed[i].second))
+                    std::abort();
+        }
+    }
+    close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -41,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<SacRecord> records;
     std::string error;
     Sacs_Fault fault = Decode_Sacs(data, size, "fuzz.sacs", &records, &error);
+    Check_Placed(data, size, fault, records);
     if (fault != Sacs_Fault::none) {
         if (!records.empty() || error.find("fuzz.sacs") == std::string::npos) std::abort();
         return 0;

@@ -88,6 +88,30 @@ TEST(SacsContainer, RealSacFilesLoadIntoTracesAndStations)
     EXPECT_EQ(g.COMMENTS.View(), "Created by Korvane");
 }
 
+// Each record is read in its own byte order straight into its trace: a
+// big-endian record between little-endian ones gives what the independent
+// reader gives for its file, through both readers.
+TEST(SacsContainer, RecordsOfEitherByteOrderReadIntoTheirTraces)
+{
+    Temp_Dir dir;
+    const std::vector<std::string> names = {"test.sac", "test_BIGENDIAN.sac", "test.sac"};
+    Write_Bytes(dir.Path() + "mixed.sacs", Image_Of_Files(names));
+
+    ZQ_WaveDataSAC_Ex raw;
+    ASSERT_EQ(raw.ReadSacsRaw(dir.Path() + "mixed.sacs"), 3) << raw.LastError();
+    for (int i = 0; i < 3; ++i) Expect_Golden_Sac(Raw_Record(raw, i), names[static_cast<std::size_t>(i)], false);
+
+    ZQ_WaveDataSAC_Ex data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "mixed.sacs", 1), 1) << data.LastError();
+    ASSERT_EQ(data.GetTraceCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Sha256_F64le(Samples_Of(*data.GetTrace(i))),
+                  Flat_Json(Sac_Data(name) + ".json").At("traces[0].sha256_f64le"));
+    }
+}
+
 TEST(SacsContainer, HeaderCorrectionsStationsAndPicks)
 {
     Temp_Dir dir;

@@ -47,6 +47,14 @@ TEST(WaveTrace, ConstructionRoundsCapacityToBlocksOf256)
         EXPECT_EQ(t.GetCapacity(), c.capacity) << c.n;
         EXPECT_EQ(t.GetData() == nullptr, c.capacity == 0) << c.n;
         for (int i = 0; i < c.capacity; ++i) ASSERT_EQ(t.GetData()[i], 0.0f);
+
+        // A buffer for a reader to fill: the same sizes, and what lies beyond
+        // the samples is zero all the same.
+        ZQ_WaveTrace unfilled(c.n, ZQ_WaveTrace::Unfilled{});
+        EXPECT_EQ(unfilled.GetSampleCount(), c.npts) << c.n;
+        EXPECT_EQ(unfilled.GetCapacity(), c.capacity) << c.n;
+        EXPECT_EQ(unfilled.GetData() == nullptr, c.capacity == 0) << c.n;
+        for (int i = c.npts; i < c.capacity; ++i) ASSERT_EQ(unfilled.GetData()[i], 0.0f);
     }
     ZQ_WaveTrace t(10);
     EXPECT_EQ(t.GetSampleInterval(), 0.01);
