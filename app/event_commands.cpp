@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/command_support.h"
-#include "matchloc/cluster_listing.h"
-#include "matchloc/dt_cc_options.h"
 #include "matchloc/match_loc.h"
+#include "matchloc/similarity/cluster_listing.h"
+#include "matchloc/similarity/dt_cc_options.h"
 #include "platform/list_files.h"
 #include "signal/choosers.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/dialog_model.h"
-#include "matchloc/cluster_options.h"
-#include "matchloc/event_cc.h"
+#include "matchloc/similarity/cluster_options.h"
+#include "matchloc/similarity/event_cc.h"
 
 // The clustering options of the dialog's members as they stand (the caller
 // has read the controls). Returns out.

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/command_support.h"
-#include "matchloc/convert_tools.h"
-#include "matchloc/event_file_tools.h"
 #include "matchloc/match_loc.h"
-#include "matchloc/rename_tools.h"
-#include "matchloc/sacs_tools.h"
-#include "matchloc/station_file.h"
+#include "matchloc/tools/convert_tools.h"
+#include "matchloc/tools/event_file_tools.h"
+#include "matchloc/tools/rename_tools.h"
+#include "matchloc/tools/sacs_tools.h"
+#include "matchloc/tools/station_file.h"
 #include "signal/choosers.h"
 #include "signal/date_time.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "matchloc/offset_grid.h"
-#include "matchloc/scan_types.h"
+#include "matchloc/scan/offset_grid.h"
+#include "matchloc/scan/scan_types.h"
 #include "wavedata/sac_header.h"
 
 // File name of the catalogue inside the output folder.

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "earth/earth_layehs.h"
-#include "matchloc/cluster_options.h"
 #include "matchloc/detection_catalogue.h"
-#include "matchloc/dt_cc_options.h"
-#include "matchloc/dt_event_list.h"
-#include "matchloc/event_cc.h"
 #include "matchloc/match_loc_params.h"
 #include "matchloc/run_outcome.h"
-#include "matchloc/scan_types.h"
+#include "matchloc/scan/scan_types.h"
+#include "matchloc/similarity/cluster_options.h"
+#include "matchloc/similarity/dt_cc_options.h"
+#include "matchloc/similarity/dt_event_list.h"
+#include "matchloc/similarity/event_cc.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/station.h"
 #include "wavedata/wave_data.h"
@@ -313,12 +313,7 @@ public:
     // says what was written and what went wrong.
     int CorrelateAllEvents(const std::string& folder, const std::vector<std::string>& names,
                            const std::string& report_path, EventCCOptions* options, std::string* status = nullptr);
-    // Reads the report back and, with a matrix path, writes the ".lm3"
-    // matrix of its CC_mean_h values (cells without a pair block 0). Returns
-    // the report's event count n; 0 when the report cannot be read, its count
-    // is not within 1 .. 32767, it lacks its n name lines, or the matrix
-    // cannot be written (nothing then replaces an old matrix); *error (when
-    // given) then says why.
+    // Write_CC_Matrix: the ".lm3" matrix of a similarity report.
     int WriteCCMatrix(const std::string& report_path, const char* matrix_path, std::string* error = nullptr);
     // "Test Run": CorrelateEventFiles of the two files with the job's
     // options, no report. Returns the status text: the pair's station and

@@ -9,8 +9,8 @@
 #include <omp.h>
 #endif
 
-#include "matchloc/cc_matrix.h"
 #include "matchloc/match_loc.h"
+#include "matchloc/similarity/cc_matrix.h"
 #include "wavedata/replacing_file.h"
 
 namespace {
@@ -194,4 +194,9 @@ std::string CMatchLoc::FullRunEventCC(const std::string& templ_folder, const std
                                      &event_cc_options, &status);
     if (loaded) *loaded = n;
     return status + note;
+}
+
+int CMatchLoc::WriteCCMatrix(const std::string& report_path, const char* matrix_path, std::string* error)
+{
+    return Write_CC_Matrix(report_path, matrix_path, error);
 }

@@ -9,10 +9,11 @@
 
 #include "matchloc/detection_catalogue.h"
 #include "matchloc/full_grid_catalogue.h"
-#include "matchloc/full_grid_scan.h"
 #include "matchloc/match_loc.h"
+#include "matchloc/scan/full_grid_scan.h"
 #include "matchloc/scan_event_log.h"
 #include "matchloc/scan_outputs.h"
+#include "matchloc/scan_settings_from.h"
 #include "signal/date_time.h"
 #include "signal/random_uniform.h"
 #include "wavedata/file_name_part.h"

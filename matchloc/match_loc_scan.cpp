@@ -2,6 +2,7 @@
 // work on, the run-log lines of the scan and the hand-over of each chunk's
 // detections; and one window of a detection run end to end.
 #include "matchloc/match_loc.h"
+#include "matchloc/scan_settings_from.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,9 @@
 #include <vector>
 
 #include "matchloc/detection_catalogue.h"
+#include "matchloc/scan/window_scan.h"
 #include "matchloc/scan_event_log.h"
 #include "matchloc/scan_outputs.h"
-#include "matchloc/window_scan.h"
 #include "signal/date_time.h"
 #include "signal/random_uniform.h"
 #include "wavedata/sac_field_table.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "matchloc/scan_threads.h"
+#include "matchloc/scan/scan_threads.h"
 #include "platform/format_text.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "matchloc/run_memory.h"
+#include "matchloc/scan/scan_threads.h"
 #include "matchloc/scan_range.h"
-#include "matchloc/scan_threads.h"
 #include "signal/date_time.h"
 #include "signal/quote_text.h"
 #include "signal/text_fields.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "matchloc/match_loc.h"
-#include "matchloc/scan_types.h"
+#include "matchloc/scan/scan_types.h"
 
 // " Potential event <stage> at ...": stage is "detected" or "refined".
 void Log_Potential_Event(CMatchLoc& job, const char* stage, const DetectedEvent& e, int records);

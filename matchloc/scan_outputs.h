@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "matchloc/offset_grid.h"
+#include "matchloc/scan/offset_grid.h"
 #include "wavedata/sac_header.h"
 #include "wavedata/wave_data.h"
 

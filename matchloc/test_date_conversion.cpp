@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "matchloc/mjd_to_date.h"
+#include "matchloc/tools/mjd_to_date.h"
 #include "platform/format_text.h"
 #include "signal/date_time.h"
 

@@ -15,8 +15,8 @@
 #include <set>
 #include <sstream>
 
-#include "matchloc/cluster_listing.h"
 #include "matchloc/match_loc.h"
+#include "matchloc/similarity/cluster_listing.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

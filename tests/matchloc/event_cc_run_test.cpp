@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "matchloc/cc_matrix.h"
-#include "matchloc/cluster_report.h"
 #include "matchloc/match_loc.h"
+#include "matchloc/similarity/cc_matrix.h"
+#include "matchloc/similarity/cluster_report.h"
 #include "tests/matchloc/event_cc_synthetic.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "full_grid_synthetic.h"
 #include "matchloc/full_grid_catalogue.h"
 #include "matchloc/match_loc.h"
+#include "tests/matchloc/catalogue_example.h"
+#include "tests/matchloc/scan/full_grid_synthetic.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_trace_build.h"
-#include "tests/matchloc/catalogue_example.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "full_grid_synthetic.h"
 #include "matchloc/match_loc.h"
 #include "signal/date_time.h"
+#include "tests/matchloc/scan/full_grid_synthetic.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_trace_build.h"

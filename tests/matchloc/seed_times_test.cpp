@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "matchloc/convert_tools.h"
 #include "matchloc/match_loc.h"
-#include "matchloc/sacs_tools.h"
+#include "matchloc/tools/convert_tools.h"
+#include "matchloc/tools/sacs_tools.h"
 #include "tests/matchloc/match_loc_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_file.h"

@@ -1,0 +1,244 @@
+// The window-scan kernels on one hour of 100 Hz data: 10 templates of 12
+// channel pairs, 4 s windows, the 5 x 5 x 5 coarse grid and a refinement grid
+// of 20 steps per side, with a few planted events.
+// - Correlation stage: the normalised correlation traces of every chunk,
+//   template and pair, ours against the same computation with FFTW (single
+//   precision r2c/c2r, FFTW_MEASURE plans, chunk and template spectra reused
+//   alike, the same energies); one thread each.
+// - Whole kernel scan (correlation, stacking, detection, refinement,
+//   magnitudes) through Scan_Window_Kernel, for 1 and for all threads.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "matchloc/scan/correlation_trace.h"
+#include "matchloc/scan/window_scan.h"
+
+namespace {
+
+constexpr double kDelta = 0.01;
+constexpr int kSamples = 360000;
+constexpr int kChannels = 12;
+constexpr int kTemplates = 10;
+constexpr int kWindow = 400;
+constexpr int kChunk = 32768;
+
+float Uniform(unsigned& s)
+{
+    s = s * 1664525u + 1013904223u;
+    return static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
+}
+
+struct Setup {
+    std::vector<std::vector<float>> data;
+    std::vector<Continuous_Channel> channels;
+    std::vector<Scan_Template> templates;
+    Scan_Settings settings;
+    Chunk_Plan plan;
+
+    Setup()
+    {
+        unsigned seed = 1;
+        data.assign(kChannels, std::vector<float>(kSamples));
+        for (auto& x : data)
+            for (float& v : x) v = 0.1f * Uniform(seed);
+        for (int t = 0; t < kTemplates; ++t) {
+            Scan_Template tp;
+            tp.stations = kChannels;
+            for (int c = 0; c < kChannels; ++c) {
+                Template_Channel ch;
+                ch.window.resize(kWindow);
+                for (float& v : ch.window) v = Uniform(seed);
+                ch.window_start = 1.0f + 0.8f * static_cast<float>(c) + 0.1f * static_cast<float>(t);
+                ch.dtdr = 0.12f;
+                ch.dtdz = 0.05f;
+                ch.azimuth = 30.0f * static_cast<float>(c);
+                ch.peak_amplitude = 1.0f;
+                ch.continuous = c;
+                tp.channels.push_back(std::move(ch));
+            }
+            templates.push_back(std::move(tp));
+        }
+        // Five events of template 3 at the centre of its grid.
+        for (int e = 0; e < 5; ++e) {
+            const int origin = 30000 + e * 70000;
+            for (int c = 0; c < kChannels; ++c) {
+                const Template_Channel& ch = templates[3].channels[static_cast<std::size_t>(c)];
+                const int at = origin + static_cast<int>(std::lround(ch.window_start / kDelta));
+                for (int j = 0; j < kWindow; ++j)
+                    data[static_cast<std::size_t>(c)][static_cast<std::size_t>(at + j)] += ch.window[static_cast<std::size_t>(j)];
+            }
+        }
+        for (const auto& x : data) channels.push_back({x.data(), kSamples, 1.0f});
+        settings.delta = kDelta;
+        settings.window = kWindow;
+        settings.chunk_length = kChunk;
+        settings.CCmi_3sta = 0.6f;
+        settings.SNRmi = 6.0f;
+        std::string error;
+        if (!Plan_Chunks(settings, templates, channels, plan, &error)) std::fprintf(stderr, "plan: %s\n", error.c_str());
+    }
+};
+
+const Setup& The_Setup()
+{
+    static const Setup s;
+    return s;
+}
+
+// Our correlation stage: all chunks, templates and pairs.
+void Ours_Correlation_Stage(benchmark::State& state)
+{
+    const Setup& s = The_Setup();
+    const int N = s.plan.length;
+    Chunk_Correlator corr;
+    corr.Prepare(N, kWindow);
+    std::vector<std::vector<float>> tspec;
+    std::vector<double> tenergy;
+    for (const Scan_Template& t : s.templates)
+        for (const Template_Channel& c : t.channels) {
+            tspec.emplace_back(static_cast<std::size_t>(N));
+            corr.Template_Spectrum(c.window.data(), tspec.back().data());
+            double e = 0.0;
+            for (float v : c.window) e += static_cast<double>(v) * v;
+            tenergy.push_back(e);
+        }
+    std::vector<std::vector<float>> cspec(kChannels, std::vector<float>(static_cast<std::size_t>(N)));
+    std::vector<std::vector<double>> energy(kChannels, std::vector<double>(static_cast<std::size_t>(N)));
+    std::vector<double> total(kChannels);
+    std::vector<float> cc(static_cast<std::size_t>(N));
+    for (auto _ : state) {
+        for (int k = 0; k < s.plan.chunks; ++k) {
+            const int g = Chunk_At(s.plan, k).start, n = std::min(N, kSamples - g);
+            for (int c = 0; c < kChannels; ++c) {
+                const float* x = s.data[static_cast<std::size_t>(c)].data() + g;
+                Sliding_Energy(x, n, kWindow, energy[static_cast<std::size_t>(c)].data());
+                total[static_cast<std::size_t>(c)] = Sum_Of_Squares(x, n);
+                corr.Chunk_Spectrum(x, n, cspec[static_cast<std::size_t>(c)].data());
+            }
+            std::size_t i = 0;
+            for (const Scan_Template& t : s.templates)
+                for (const Template_Channel& ch : t.channels) {
+                    const std::size_t c = static_cast<std::size_t>(ch.continuous);
+                    corr.Correlate(cspec[c].data(), s.data[c].data() + g, n, energy[c].data(), total[c], tspec[i].data(),
+                                   ch.window.data(), tenergy[i], cc.data());
+                    ++i;
+                    benchmark::DoNotOptimize(cc.data());
+                }
+        }
+    }
+    state.counters["chunks"] = s.plan.chunks;
+    state.counters["N"] = N;
+}
+
+// The same normalised correlations with FFTW.
+void Fftw_Correlation_Stage(benchmark::State& state)
+{
+    const Setup& s = The_Setup();
+    const int N = s.plan.length, H = N / 2 + 1, lags = N - kWindow + 1;
+    float* pad = fftwf_alloc_real(static_cast<std::size_t>(N));
+    float* res = fftwf_alloc_real(static_cast<std::size_t>(N));
+    fftwf_complex* spec = fftwf_alloc_complex(static_cast<std::size_t>(H));
+    fftwf_plan fwd = fftwf_plan_dft_r2c_1d(N, pad, spec, FFTW_MEASURE);
+    fftwf_plan inv = fftwf_plan_dft_c2r_1d(N, spec, res, FFTW_MEASURE);
+    auto transform = [&](const float* x, int n, std::vector<float>& out, bool conj_scaled) {
+        std::memset(pad, 0, static_cast<std::size_t>(N) * sizeof(float));
+        std::memcpy(pad, x, static_cast<std::size_t>(n) * sizeof(float));
+        fftwf_execute(fwd);
+        out.resize(2 * static_cast<std::size_t>(H));
+        const float sc = conj_scaled ? 1.0f / static_cast<float>(N) : 1.0f;
+        for (int k = 0; k < H; ++k) {
+            out[2 * static_cast<std::size_t>(k)] = spec[k][0] * sc;
+            out[2 * static_cast<std::size_t>(k) + 1] = conj_scaled ? -spec[k][1] * sc : spec[k][1];
+        }
+    };
+    std::vector<std::vector<float>> tspec;
+    std::vector<double> tenergy;
+    for (const Scan_Template& t : s.templates)
+        for (const Template_Channel& c : t.channels) {
+            tspec.emplace_back();
+            transform(c.window.data(), kWindow, tspec.back(), true);
+            double e = 0.0;
+            for (float v : c.window) e += static_cast<double>(v) * v;
+            tenergy.push_back(e);
+        }
+    std::vector<std::vector<float>> cspec(kChannels);
+    std::vector<std::vector<double>> energy(kChannels, std::vector<double>(static_cast<std::size_t>(N)));
+    std::vector<float> cc(static_cast<std::size_t>(N));
+    for (auto _ : state) {
+        for (int k = 0; k < s.plan.chunks; ++k) {
+            const int g = Chunk_At(s.plan, k).start, n = std::min(N, kSamples - g);
+            for (int c = 0; c < kChannels; ++c) {
+                const float* x = s.data[static_cast<std::size_t>(c)].data() + g;
+                Sliding_Energy(x, n, kWindow, energy[static_cast<std::size_t>(c)].data());
+                transform(x, n, cspec[static_cast<std::size_t>(c)], false);
+            }
+            std::size_t i = 0;
+            const int valid = std::min(lags, n - kWindow + 1);
+            for (const Scan_Template& t : s.templates)
+                for (const Template_Channel& ch : t.channels) {
+                    const std::vector<float>& a = cspec[static_cast<std::size_t>(ch.continuous)];
+                    const std::vector<float>& b = tspec[i];
+#pragma omp simd
+                    for (int m = 0; m < H; ++m) {
+                        const std::size_t r = 2 * static_cast<std::size_t>(m);
+                        spec[m][0] = a[r] * b[r] - a[r + 1] * b[r + 1];
+                        spec[m][1] = a[r] * b[r + 1] + a[r + 1] * b[r];
+                    }
+                    fftwf_execute(inv);
+                    const double* e = energy[static_cast<std::size_t>(ch.continuous)].data();
+                    const double et = tenergy[i];
+                    float* out = cc.data();
+#pragma omp simd
+                    for (int l = 0; l < valid; ++l) {
+                        const double el = e[l] > 0.0 ? e[l] : 0.0;
+                        out[l] = static_cast<float>(res[l] / std::sqrt(el * et + 1e-10));
+                    }
+                    std::fill(cc.begin() + valid, cc.begin() + lags, 0.0f);
+                    ++i;
+                    benchmark::DoNotOptimize(cc.data());
+                }
+        }
+    }
+    fftwf_destroy_plan(fwd);
+    fftwf_destroy_plan(inv);
+    fftwf_free(pad);
+    fftwf_free(res);
+    fftwf_free(spec);
+}
+
+// The whole kernel scan; range(0) threads (0: all).
+void Kernel_Scan(benchmark::State& state)
+{
+    const Setup& s = The_Setup();
+    Scan_Settings settings = s.settings;
+    settings.threads = static_cast<int>(state.range(0));
+    Scan_Stats stats;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<DetectedEvent> det;
+        std::string error;
+        if (!Scan_Window_Kernel(settings, s.templates, s.channels, 2458485.0, nullptr, det, &error, &stats))
+            state.SkipWithError(error.c_str());
+        found = det.size();
+    }
+    state.counters["detections"] = static_cast<double>(found);
+    state.counters["corr_s"] = stats.correlation_seconds;
+    state.counters["detect_s"] = stats.detection_seconds;
+    state.counters["recomputed_lags"] = static_cast<double>(stats.recomputed_lags);
+}
+
+BENCHMARK(Ours_Correlation_Stage)->Unit(benchmark::kMillisecond);
+BENCHMARK(Fftw_Correlation_Stage)->Unit(benchmark::kMillisecond);
+BENCHMARK(Kernel_Scan)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

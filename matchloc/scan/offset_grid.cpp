@@ -1,0 +1,212 @@
+#include "matchloc/scan/offset_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "signal/sorting.h"
+
+namespace {
+
+// Detections closer than this (s) are one event.
+constexpr float kMerge_Seconds = 5.0f;
+
+// Stack positions summed together (a multiple of the vector width).
+constexpr int kStack_Lanes = 16;
+
+}  // namespace
+
+std::vector<Grid_Offset> Coarse_Grid(float R_H, float R_V)
+{
+    const float step_h = R_H / 2.0f, step_v = R_V / 2.0f;
+    std::vector<Grid_Offset> nodes;
+    nodes.reserve(125);
+    for (int ix = -2; ix <= 2; ++ix)
+        for (int iy = -2; iy <= 2; ++iy)
+            for (int iz = -2; iz <= 2; ++iz)
+                nodes.push_back({static_cast<float>(ix) * step_h, static_cast<float>(iy) * step_h,
+                                 static_cast<float>(iz) * step_v});
+    return nodes;
+}
+
+std::vector<Grid_Offset> Fine_Grid(float R_H, float R_V, int Grid_num_H, int Grid_num_V)
+{
+    std::vector<Grid_Offset> nodes;
+    if (Grid_num_H < 1 || Grid_num_V < 1) return nodes;
+    const float step_h = R_H / static_cast<float>(Grid_num_H), step_v = R_V / static_cast<float>(Grid_num_V);
+    const std::size_t side_h = 2 * static_cast<std::size_t>(Grid_num_H) + 1;
+    nodes.reserve(side_h * side_h * (2 * static_cast<std::size_t>(Grid_num_V) + 1));
+    for (int ix = -Grid_num_H; ix <= Grid_num_H; ++ix)
+        for (int iy = -Grid_num_H; iy <= Grid_num_H; ++iy)
+            for (int iz = -Grid_num_V; iz <= Grid_num_V; ++iz)
+                if (ix != 0 || iy != 0 || iz != 0)
+                    nodes.push_back({static_cast<float>(ix) * step_h, static_cast<float>(iy) * step_h,
+                                     static_cast<float>(iz) * step_v});
+    return nodes;
+}
+
+float Travel_Time_Change(const Template_Channel& ch, const Grid_Offset& offset)
+{
+    const float az = ch.azimuth * std::numbers::pi_v<float> / 180.0f;
+    const float dr = -(offset.dX * std::sin(az) + offset.dY * std::cos(az));
+    return ch.dtdr * dr + ch.dtdz * offset.dZ;
+}
+
+int Travel_Shift(const Template_Channel& ch, const Grid_Offset& offset, double delta)
+{
+    const double t = static_cast<double>(ch.window_start) + Travel_Time_Change(ch, offset);
+    return static_cast<int>(std::floor(t / delta + 0.5));
+}
+
+void Shift_Range(const std::vector<Scan_Template>& templates, const Scan_Settings& settings, int& lo, int& hi)
+{
+    lo = 1;
+    hi = 0;
+    // Shifts are linear in the offset before rounding, so the grid corners
+    // bound them; both grids' corners are taken as each grid computes them.
+    std::vector<Grid_Offset> corners;
+    const float ch = 2.0f * (settings.R_H / 2.0f), cv = 2.0f * (settings.R_V / 2.0f);
+    const float fh = settings.Grid_num_H >= 1
+                         ? static_cast<float>(settings.Grid_num_H) * (settings.R_H / static_cast<float>(settings.Grid_num_H))
+                         : ch;
+    const float fv = settings.Grid_num_V >= 1
+                         ? static_cast<float>(settings.Grid_num_V) * (settings.R_V / static_cast<float>(settings.Grid_num_V))
+                         : cv;
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f})
+            for (float sz : {-1.0f, 1.0f}) {
+                corners.push_back({sx * ch, sy * ch, sz * cv});
+                corners.push_back({sx * fh, sy * fh, sz * fv});
+            }
+    corners.push_back({});
+    bool any = false;
+    for (const Scan_Template& t : templates)
+        for (const Template_Channel& c : t.channels)
+            for (const Grid_Offset& o : corners) {
+                const int s = Travel_Shift(c, o, settings.delta);
+                if (!any || s < lo) lo = s;
+                if (!any || s > hi) hi = s;
+                any = true;
+            }
+    if (any) {
+        --lo;
+        ++hi;
+    }
+}
+
+void Stack_Rows(const float* const* rows, const int* first, int pairs, int count, float weight, float* stack)
+{
+    // Lanes of positions summed in registers, each in pair order as the
+    // one-position loop would.
+    int q = 0;
+    for (; q + kStack_Lanes <= count; q += kStack_Lanes) {
+        float acc[kStack_Lanes] = {};
+        for (int p = 0; p < pairs; ++p) {
+            const float* r = rows[p] + first[p] + q;
+            for (int l = 0; l < kStack_Lanes; ++l) acc[l] += r[l];
+        }
+        for (int l = 0; l < kStack_Lanes; ++l) stack[q + l] = acc[l] * weight;
+    }
+    for (; q < count; ++q) {
+        float acc = 0.0f;
+        for (int p = 0; p < pairs; ++p) acc += rows[p][first[p] + q];
+        stack[q] = acc * weight;
+    }
+}
+
+float Mean_Abs(int first, int last, const float* x)
+{
+    if (last < first) return 0.0f;
+    float s = 0.0f;
+    for (int i = first; i <= last; ++i) s += std::fabs(x[i]);
+    return s / static_cast<float>(last - first + 1);
+}
+
+void Stack_SNR(const float* stack, int count, int j, int k1, int k2, float snr_min, float& snr1, float& snr2)
+{
+    auto ratio = [&](int a, int b) {
+        const float noise = Mean_Abs(a, b, stack);
+        return noise > 0.0f ? stack[j] / noise : 0.0f;
+    };
+    snr1 = j - k2 - k1 < 0 ? snr_min : ratio(j - k2 - k1, j - k1);
+    snr2 = j + k2 + k1 >= count ? snr_min : ratio(j + k1, j + k2 + k1);
+}
+
+void Find_Stack_Peaks(const float* stack, int count, float threshold, float snr_min, int k1, int k2,
+                      std::vector<Stack_Peak>& out)
+{
+    int j = 0;
+    while (j < count) {
+        if (!(stack[j] > threshold)) {
+            ++j;
+            continue;
+        }
+        while (j + 1 < count && stack[j] < stack[j + 1]) ++j;
+        Stack_Peak peak;
+        peak.position = j;
+        peak.value = stack[j];
+        Stack_SNR(stack, count, j, k1, k2, snr_min, peak.snr1, peak.snr2);
+        if (peak.snr1 < snr_min || peak.snr2 < snr_min) {
+            ++j;
+            continue;
+        }
+        out.push_back(peak);
+        while (j < count && stack[j] >= threshold) ++j;
+        ++j;
+    }
+}
+
+int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& candidate, bool* changed)
+{
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (std::fabs(events[i].fTime - candidate.fTime) < kMerge_Seconds) {
+            const bool higher = candidate.fCC > events[i].fCC;
+            if (higher) events[i] = candidate;
+            if (changed) *changed = higher;
+            return static_cast<int>(i);
+        }
+    }
+    events.push_back(candidate);
+    if (changed) *changed = true;
+    return static_cast<int>(events.size() - 1);
+}
+
+int Merge_Across_Templates(std::vector<DetectedEvent>& events)
+{
+    int removed = 0;
+    for (DetectedEvent& e : events) {
+        if (e.nTemplate == -1) continue;
+        for (DetectedEvent& q : events) {
+            if (q.nTemplate == -1 || &q == &e) continue;
+            if (std::fabs(e.fTime - q.fTime) < kMerge_Seconds && e.fCC < q.fCC) {
+                e = q;
+                q.nTemplate = -1;
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
+
+bool Magnitude_From_Ratios(std::vector<float>& ratios, float magnitude_base, float& m)
+{
+    auto bad = [](float r) { return !(r > 0.0f) || !std::isfinite(r); };
+    ratios.erase(std::remove_if(ratios.begin(), ratios.end(), bad), ratios.end());
+    if (ratios.empty()) return false;
+    const float mag = std::log10(Median_Float(ratios.data(), static_cast<int>(ratios.size()))) + magnitude_base;
+    if (!std::isfinite(mag)) return false;
+    m = mag;
+    return true;
+}
+
+float Detection_Threshold(const Scan_Settings& settings, int stations)
+{
+    if (stations >= 3) return settings.CCmi_3sta;
+    if (stations == 2) return settings.CCmi_2sta;
+    return settings.CCmi_1sta;
+}
+
+bool Template_Scannable(const Scan_Template& t)
+{
+    return !(t.stations < 2 && t.channels.size() < 2);
+}

@@ -1,0 +1,537 @@
+#include "matchloc/scan/window_scan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "matchloc/scan/correlation_trace.h"
+#include "matchloc/scan/offset_grid.h"
+#include "matchloc/scan/scan_threads.h"
+
+namespace {
+
+// Largest chunk a scan correlates.
+constexpr int kMax_Chunk = 1 << 26;
+
+// Template spectra are kept for the whole window up to this many bytes;
+// beyond it they are recomputed in every chunk.
+constexpr double kSpectrum_Budget = 256.0 * 1024 * 1024;
+
+// Stack positions per block of the coarse pass (the pair segments of a block
+// stay in cache while all nodes are stacked).
+constexpr int kStack_Block = 2048;
+
+// The work of one window scan.
+class Chunk_Scanner {
+public:
+    Chunk_Scanner(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
+                   const std::vector<Continuous_Channel>& channels, const Chunk_Plan& plan)
+        : s_(settings), templates_(templates), channels_(channels), plan_(plan), threads_(Scan_Thread_Count(settings))
+    {
+    }
+
+    bool Prepare(std::string* error);
+    long long Recomputed() const
+    {
+        long long n = 0;
+        for (const Chunk_Correlator& c : correlators_) n += c.Recomputed();
+        return n;
+    }
+    // Returns false when the listener ends the scan.
+    bool Scan_Chunk(int k, double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections,
+                    Scan_Stats& stats);
+
+private:
+    void Channel_Spectra(const Chunk_Span& span);
+    void Correlate_Template(int t, const Chunk_Span& span);
+    void Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc, float threshold, Scan_Listener* listener,
+                            std::vector<int>& appended);
+    void Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener);
+    void Measure(int t, const Chunk_Span& span, int record);
+    const float* Row(int p) const { return rows_.data() + static_cast<std::size_t>(p) * plan_.length; }
+    float* Row(int p) { return rows_.data() + static_cast<std::size_t>(p) * plan_.length; }
+    void Fill_Event(DetectedEvent& e, int t, int origin, const Grid_Offset& o, float value, float snr1, float snr2,
+                    double tc) const;
+
+    const Scan_Settings& s_;
+    const std::vector<Scan_Template>& templates_;
+    const std::vector<Continuous_Channel>& channels_;
+    const Chunk_Plan& plan_;
+    const int threads_;
+
+    std::vector<Chunk_Correlator> correlators_;        // one per thread
+    std::vector<std::vector<float>> scratch_;          // one template spectrum per thread
+    std::vector<int> used_;                            // continuous channels some template pairs with
+    std::vector<std::vector<float>> channel_spectra_;  // by continuous channel (FFT path)
+    std::vector<std::vector<double>> energies_;        // by continuous channel
+    std::vector<double> chunk_energy_;                 // by continuous channel
+    std::vector<std::vector<std::vector<float>>> template_spectra_;  // kept when within budget
+    std::vector<double> template_energy_;              // by template, pair-major offsets below
+    std::vector<std::size_t> pair_base_;               // first pair of template t in template_energy_
+    std::vector<float> rows_;                          // correlation traces of one template
+    std::vector<float> stack_;                         // one stack row
+    std::vector<Grid_Offset> coarse_, fine_;
+    std::vector<int> fine_first_;                      // fine-grid lags of position 0, node-major
+    int fine_template_ = -1;                           // template they belong to, −1 none
+    std::vector<DetectedEvent> events_;                // the chunk's table
+    std::vector<int> origins_;                         // origin sample of each record
+};
+
+bool Chunk_Scanner::Prepare(std::string* error)
+{
+    try {
+        const int N = plan_.length;
+        correlators_.resize(static_cast<std::size_t>(threads_));
+        scratch_.assign(static_cast<std::size_t>(threads_), std::vector<float>(static_cast<std::size_t>(N)));
+        for (Chunk_Correlator& c : correlators_)
+            if (!c.Prepare(N, plan_.window)) return Scan_Fail(error, "not enough memory for the correlation transforms");
+        std::vector<char> used(channels_.size(), 0);
+        std::size_t pairs = 0, most = 0;
+        for (const Scan_Template& t : templates_) {
+            pair_base_.push_back(pairs);
+            pairs += t.channels.size();
+            most = std::max(most, t.channels.size());
+            for (const Template_Channel& c : t.channels) used[static_cast<std::size_t>(c.continuous)] = 1;
+        }
+        for (std::size_t i = 0; i < used.size(); ++i)
+            if (used[i]) used_.push_back(static_cast<int>(i));
+        energies_.resize(channels_.size());
+        chunk_energy_.resize(channels_.size());
+        for (int c : used_) energies_[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(N));
+        if (s_.use_fft) {
+            channel_spectra_.resize(channels_.size());
+            for (int c : used_) channel_spectra_[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(N));
+        }
+        template_energy_.resize(pairs);
+        for (std::size_t t = 0; t < templates_.size(); ++t)
+            for (std::size_t p = 0; p < templates_[t].channels.size(); ++p) {
+                const std::vector<float>& w = templates_[t].channels[p].window;
+                double e = 0.0;
+                for (float v : w) e += static_cast<double>(v) * v;
+                template_energy_[pair_base_[t] + p] = e;
+            }
+        if (s_.use_fft && static_cast<double>(pairs) * N * sizeof(float) <= kSpectrum_Budget) {
+            template_spectra_.resize(templates_.size());
+            for (std::size_t t = 0; t < templates_.size(); ++t) {
+                const Scan_Template& tp = templates_[t];
+                template_spectra_[t].resize(tp.channels.size());
+                const int n = static_cast<int>(tp.channels.size());
+#pragma omp parallel for num_threads(threads_) schedule(dynamic)
+                for (int p = 0; p < n; ++p) {
+                    std::vector<float>& sp = template_spectra_[t][static_cast<std::size_t>(p)];
+                    sp.resize(static_cast<std::size_t>(N));
+                    correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Template_Spectrum(
+                        tp.channels[static_cast<std::size_t>(p)].window.data(), sp.data());
+                }
+            }
+        }
+        rows_.resize(std::max<std::size_t>(most, 1) * static_cast<std::size_t>(N));
+        stack_.resize(static_cast<std::size_t>(N));
+        coarse_ = Coarse_Grid(s_.R_H, s_.R_V);
+        if (std::max(s_.Grid_num_H, s_.Grid_num_V) > 1) fine_ = Fine_Grid(s_.R_H, s_.R_V, s_.Grid_num_H, s_.Grid_num_V);
+    } catch (const std::bad_alloc&) {
+        return Scan_Fail(error, "not enough memory for the scan");
+    }
+    return true;
+}
+
+void Chunk_Scanner::Channel_Spectra(const Chunk_Span& span)
+{
+    const int n_used = static_cast<int>(used_.size());
+#pragma omp parallel for num_threads(threads_) schedule(dynamic)
+    for (int u = 0; u < n_used; ++u) {
+        const std::size_t c = static_cast<std::size_t>(used_[static_cast<std::size_t>(u)]);
+        const Continuous_Channel& ch = channels_[c];
+        const int n = std::clamp(ch.count - span.start, 0, plan_.length);
+        const float* x = n > 0 ? ch.samples + span.start : nullptr;
+        if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, energies_[c].data());
+        chunk_energy_[c] = Sum_Of_Squares(x, n);
+        if (s_.use_fft) correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Chunk_Spectrum(n > 0 ? x : nullptr, n,
+                                                                                           channel_spectra_[c].data());
+    }
+}
+
+void Chunk_Scanner::Correlate_Template(int t, const Chunk_Span& span)
+{
+    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
+    const int pairs = static_cast<int>(tp.channels.size());
+    const int F = plan_.window;
+#pragma omp parallel for num_threads(threads_) schedule(dynamic)
+    for (int p = 0; p < pairs; ++p) {
+        const Template_Channel& tc = tp.channels[static_cast<std::size_t>(p)];
+        const std::size_t c = static_cast<std::size_t>(tc.continuous);
+        const Continuous_Channel& ch = channels_[c];
+        const int n = std::clamp(ch.count - span.start, 0, plan_.length);
+        const float* x = n > 0 ? ch.samples + span.start : nullptr;
+        const double et = template_energy_[pair_base_[static_cast<std::size_t>(t)] + static_cast<std::size_t>(p)];
+        float* cc = Row(p);
+        const int th = Scan_Thread_Index();
+        if (s_.use_fft) {
+            Chunk_Correlator& corr = correlators_[static_cast<std::size_t>(th)];
+            const float* tsp;
+            if (!template_spectra_.empty()) {
+                tsp = template_spectra_[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)].data();
+            } else {
+                corr.Template_Spectrum(tc.window.data(), scratch_[static_cast<std::size_t>(th)].data());
+                tsp = scratch_[static_cast<std::size_t>(th)].data();
+            }
+            corr.Correlate(channel_spectra_[c].data(), x, n, energies_[c].data(), chunk_energy_[c], tsp, tc.window.data(), et, cc);
+        } else {
+            const int valid = std::clamp(n - F + 1, 0, span.lags);
+            if (s_.remove_mean)
+                Correlate_Demeaned(x, tc.window.data(), F, valid, cc);
+            else
+                Correlate_Plain(x, tc.window.data(), F, valid, energies_[c].data(), cc);
+            std::fill(cc + valid, cc + std::max(span.lags, valid), 0.0f);
+        }
+    }
+}
+
+void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, int origin, const Grid_Offset& o, float value, float snr1,
+                                float snr2, double tc) const
+{
+    e.fDX = o.dX;
+    e.fDY = o.dY;
+    e.fDZ = o.dZ;
+    e.nTemplate = t;
+    e.nPairs = static_cast<int>(templates_[static_cast<std::size_t>(t)].channels.size());
+    e.fCC = value;
+    e.fSNR1 = snr1;
+    e.fSNR2 = snr2;
+    const double seconds = origin * s_.delta;
+    e.fTime = static_cast<float>(seconds);
+    e.dOrigin = tc + seconds / 86400.0;
+}
+
+void Chunk_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc, float threshold,
+                                        Scan_Listener* listener, std::vector<int>& appended)
+{
+    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
+    const int P = static_cast<int>(tp.channels.size());
+    const int nodes = static_cast<int>(coarse_.size());
+    const int count = span.row_count;
+    if (count <= 0 || P == 0) return;
+    const float weight = 1.0f / static_cast<float>(P);
+    // first[node·P + p]: lag of stack position 0.
+    std::vector<int> first(static_cast<std::size_t>(nodes) * P);
+    for (int n = 0; n < nodes; ++n)
+        for (int p = 0; p < P; ++p)
+            first[static_cast<std::size_t>(n) * P + p] =
+                Travel_Shift(tp.channels[static_cast<std::size_t>(p)], coarse_[static_cast<std::size_t>(n)], s_.delta) -
+                plan_.shift_lo;
+    std::vector<const float*> rows(static_cast<std::size_t>(P));
+    for (int p = 0; p < P; ++p) rows[static_cast<std::size_t>(p)] = Row(p);
+
+    // Pass 1, in blocks: which nodes cross the threshold anywhere. A block
+    // where even the sum of each pair's largest value over every shift of the
+    // grid stays below the threshold (less the float rounding of a stack of
+    // P values) cannot cross at any node and is passed over.
+    std::vector<int> lowest(static_cast<std::size_t>(P)), highest(static_cast<std::size_t>(P));
+    for (int p = 0; p < P; ++p) {
+        lowest[static_cast<std::size_t>(p)] = highest[static_cast<std::size_t>(p)] = first[static_cast<std::size_t>(p)];
+        for (int n = 1; n < nodes; ++n) {
+            const int f = first[static_cast<std::size_t>(n) * P + p];
+            lowest[static_cast<std::size_t>(p)] = std::min(lowest[static_cast<std::size_t>(p)], f);
+            highest[static_cast<std::size_t>(p)] = std::max(highest[static_cast<std::size_t>(p)], f);
+        }
+    }
+    const double rounding = 1e-6 + 2.4e-7 * P;
+    const int blocks = (count + kStack_Block - 1) / kStack_Block;
+    std::vector<char> hit(static_cast<std::size_t>(blocks) * nodes, 0);
+#pragma omp parallel num_threads(threads_)
+    {
+        std::vector<float> buf(kStack_Block);
+        std::vector<int> at(static_cast<std::size_t>(P));
+#pragma omp for schedule(dynamic)
+        for (int b = 0; b < blocks; ++b) {
+            const int q0 = b * kStack_Block, len = std::min(kStack_Block, count - q0);
+            double bound = 0.0;
+            for (int p = 0; p < P; ++p) {
+                const float* r = rows[static_cast<std::size_t>(p)];
+                float m = -1.0f;
+                const int from = q0 + lowest[static_cast<std::size_t>(p)], to = q0 + len + highest[static_cast<std::size_t>(p)];
+                for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
+                bound += m;
+            }
+            if (bound * weight + rounding <= threshold) continue;
+            for (int n = 0; n < nodes; ++n) {
+                for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = first[static_cast<std::size_t>(n) * P + p] + q0;
+                Stack_Rows(rows.data(), at.data(), P, len, weight, buf.data());
+                bool over = false;
+                for (int q = 0; q < len; ++q) over |= buf[static_cast<std::size_t>(q)] > threshold;
+                hit[static_cast<std::size_t>(b) * nodes + n] = over;
+            }
+        }
+    }
+
+    // Pass 2, in node order: the full row of every node that crosses.
+    std::vector<Stack_Peak> peaks;
+    for (int n = 0; n < nodes; ++n) {
+        bool any = false;
+        for (int b = 0; b < blocks && !any; ++b) any = hit[static_cast<std::size_t>(b) * nodes + n] != 0;
+        if (!any) continue;
+        Stack_Rows(rows.data(), first.data() + static_cast<std::size_t>(n) * P, P, count, weight, stack_.data());
+        peaks.clear();
+        Find_Stack_Peaks(stack_.data(), count, threshold, s_.SNRmi, plan_.k1, plan_.k2, peaks);
+        for (const Stack_Peak& pk : peaks) {
+            const int origin = span.row_first + pk.position;
+            if (origin < span.own_first || origin >= span.own_end) continue;
+            DetectedEvent cand;
+            Fill_Event(cand, t, origin, coarse_[static_cast<std::size_t>(n)], pk.value, pk.snr1, pk.snr2, tc);
+            const std::size_t before = events_.size();
+            bool changed = false;
+            const int idx = Record_Detection(events_, cand, &changed);
+            if (events_.size() > before) {
+                origins_.push_back(origin);
+                appended.push_back(idx);
+            } else if (changed) {
+                origins_[static_cast<std::size_t>(idx)] = origin;
+            }
+            if (changed && listener) listener->Potential(events_[static_cast<std::size_t>(idx)], static_cast<int>(events_.size()));
+        }
+    }
+}
+
+void Chunk_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener)
+{
+    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
+    const int P = static_cast<int>(tp.channels.size());
+    const int nodes = static_cast<int>(fine_.size());
+    const int k1 = plan_.k1, k2 = plan_.k2;
+    const int q0 = origins_[static_cast<std::size_t>(record)] - span.row_first;
+    const int lo = std::max(0, q0 - k1), hi = std::min(span.row_count, q0 + k1 + 1);
+    if (hi <= lo || nodes == 0) return;
+    const float weight = 1.0f / static_cast<float>(P);
+    std::vector<const float*> rows(static_cast<std::size_t>(P));
+    for (int p = 0; p < P; ++p) rows[static_cast<std::size_t>(p)] = Row(p);
+
+    // Lags of the fine nodes, made once per template and chunk.
+    if (fine_template_ != t) {
+        fine_first_.resize(static_cast<std::size_t>(nodes) * P);
+#pragma omp parallel for num_threads(threads_) schedule(static)
+        for (int n = 0; n < nodes; ++n)
+            for (int p = 0; p < P; ++p)
+                fine_first_[static_cast<std::size_t>(n) * P + p] =
+                    Travel_Shift(tp.channels[static_cast<std::size_t>(p)], fine_[static_cast<std::size_t>(n)], s_.delta) -
+                    plan_.shift_lo;
+        fine_template_ = t;
+    }
+    std::vector<float> best(static_cast<std::size_t>(nodes));
+    std::vector<int> where(static_cast<std::size_t>(nodes));
+#pragma omp parallel num_threads(threads_)
+    {
+        std::vector<float> buf(static_cast<std::size_t>(hi - lo));
+        std::vector<int> at(static_cast<std::size_t>(P));
+#pragma omp for schedule(static)
+        for (int n = 0; n < nodes; ++n) {
+            for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + lo;
+            Stack_Rows(rows.data(), at.data(), P, hi - lo, weight, buf.data());
+            int w = 0;
+            for (int q = 1; q < hi - lo; ++q)
+                if (buf[static_cast<std::size_t>(q)] > buf[static_cast<std::size_t>(w)]) w = q;
+            best[static_cast<std::size_t>(n)] = buf[static_cast<std::size_t>(w)];
+            where[static_cast<std::size_t>(n)] = lo + w;
+        }
+    }
+    // Replayed in node order: a node replaces the record only when higher.
+    std::vector<int> at(static_cast<std::size_t>(P));
+    std::vector<float> seg;
+    for (int n = 0; n < nodes; ++n) {
+        DetectedEvent& e = events_[static_cast<std::size_t>(record)];
+        if (!(best[static_cast<std::size_t>(n)] > e.fCC)) continue;
+        const int q = where[static_cast<std::size_t>(n)];
+        const int a = std::max(0, q - k2 - k1), b = std::min(span.row_count, q + k2 + k1 + 1);
+        for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + a;
+        seg.resize(static_cast<std::size_t>(b - a));
+        Stack_Rows(rows.data(), at.data(), P, b - a, weight, seg.data());
+        float snr1, snr2;
+        Stack_SNR(seg.data(), b - a, q - a, k1, k2, s_.SNRmi, snr1, snr2);
+        const int origin = span.row_first + q;
+        Fill_Event(e, t, origin, fine_[static_cast<std::size_t>(n)], best[static_cast<std::size_t>(n)], snr1, snr2, tc);
+        origins_[static_cast<std::size_t>(record)] = origin;
+        if (listener) listener->Refined(e, static_cast<int>(events_.size()));
+    }
+}
+
+void Chunk_Scanner::Measure(int t, const Chunk_Span& span, int record)
+{
+    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
+    DetectedEvent& e = events_[static_cast<std::size_t>(record)];
+    const Grid_Offset o{e.fDX, e.fDY, e.fDZ};
+    const long long origin = static_cast<long long>(span.start) + origins_[static_cast<std::size_t>(record)];
+    std::vector<float> ratios;
+    ratios.reserve(tp.channels.size());
+    for (const Template_Channel& c : tp.channels) {
+        const Continuous_Channel& ch = channels_[static_cast<std::size_t>(c.continuous)];
+        const long long a = origin + Travel_Shift(c, o, s_.delta);
+        const long long from = std::max(0LL, a), to = std::min<long long>(ch.count, a + plan_.window);
+        float peak = 0.0f;
+        for (long long i = from; i < to; ++i) peak = std::max(peak, std::fabs(ch.samples[i]));
+        ratios.push_back(peak * ch.descale / c.peak_amplitude);
+    }
+    float m = 0.0f;
+    e.bMag = Magnitude_From_Ratios(ratios, tp.has_magnitude ? tp.magnitude : 0.0f, m);
+    e.fMag = e.bMag ? m : 0.0f;
+}
+
+bool Chunk_Scanner::Scan_Chunk(int k, double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections,
+                                Scan_Stats& stats)
+{
+    const Chunk_Span span = Chunk_At(plan_, k);
+    const double tc = t0 + span.start * s_.delta / 86400.0;
+    events_.clear();
+    origins_.clear();
+    fine_template_ = -1;
+    auto clock = std::chrono::steady_clock::now();
+    Channel_Spectra(span);
+    stats.correlation_seconds += Seconds_Since(clock);
+
+    for (int t = 0; t < static_cast<int>(templates_.size()); ++t) {
+        const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
+        if (!Template_Scannable(tp)) {
+            if (listener) listener->Template_Skipped(t);
+            continue;
+        }
+        clock = std::chrono::steady_clock::now();
+        Correlate_Template(t, span);
+        stats.correlation_seconds += Seconds_Since(clock);
+        stats.traces += static_cast<long long>(tp.channels.size());
+        if (listener) {
+            std::vector<const float*> rows(tp.channels.size());
+            for (std::size_t p = 0; p < rows.size(); ++p) rows[p] = Row(static_cast<int>(p));
+            listener->Correlated(t, span, rows.data());
+        }
+
+        clock = std::chrono::steady_clock::now();
+        std::vector<int> appended;
+        Coarse_Grid_Detect(t, span, tc, Detection_Threshold(s_, tp.stations), listener, appended);
+        for (int r : appended) Refine(t, span, tc, r, listener);
+        for (int r = 0; r < static_cast<int>(events_.size()); ++r) {
+            if (events_[static_cast<std::size_t>(r)].nTemplate != t) continue;
+            Measure(t, span, r);
+            if (listener) listener->Final(events_[static_cast<std::size_t>(r)], static_cast<int>(events_.size()));
+        }
+        if (listener) listener->Template_Done(t, static_cast<int>(tp.channels.size()));
+        stats.detection_seconds += Seconds_Since(clock);
+    }
+    clock = std::chrono::steady_clock::now();
+    const int removed = Merge_Across_Templates(events_);
+    for (const DetectedEvent& e : events_)
+        if (e.nTemplate != -1) detections.push_back(e);
+    stats.detection_seconds += Seconds_Since(clock);
+    return !listener || listener->Chunk_Done(span, tc, events_, removed);
+}
+
+int Round_Up_Power_Of_Two(long long n)
+{
+    long long p = 4;
+    while (p < n && p < kMax_Chunk * 2LL) p *= 2;
+    return static_cast<int>(std::min<long long>(p, kMax_Chunk * 2LL));
+}
+
+}  // namespace
+
+bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
+                 const std::vector<Continuous_Channel>& channels, Chunk_Plan& plan, std::string* error)
+{
+    plan = Chunk_Plan{};
+    if (!Check_Scan_Inputs(settings, templates, channels, error)) return false;
+    const int F = settings.window;
+
+    plan.window = F;
+    plan.k1 = Samples_In(1.0, settings.delta);
+    plan.k2 = Samples_In(2.0, settings.delta);
+    plan.margin = plan.k2 + 3 * plan.k1;
+    for (const Continuous_Channel& c : channels) plan.total = std::max(plan.total, c.count);
+    Shift_Range(templates, settings, plan.shift_lo, plan.shift_hi);
+    if (plan.shift_lo > plan.shift_hi) return true;  // nothing paired
+    const long long span = static_cast<long long>(plan.shift_hi) - plan.shift_lo;
+    if (span > kMax_Chunk) return Scan_Fail(error, "travel-time shifts span more than a chunk can hold");
+
+    long long N = Round_Up_Power_Of_Two(std::max<long long>(settings.chunk_length, F));
+    N = std::min<long long>(N, Round_Up_Power_Of_Two(std::max(plan.total, F)));
+    auto step_of = [&](long long n) { return n - F + 1 - span - 2LL * plan.margin; };
+    while (N < plan.total && step_of(N) < N / 4) N *= 2;
+    if (N > kMax_Chunk) return Scan_Fail(error, "chunk length beyond 2^26 samples");
+    plan.length = static_cast<int>(N);
+    plan.step = static_cast<int>(std::max<long long>(step_of(N), 0));
+    plan.origin_lo = -plan.shift_lo;
+    plan.origin_hi = static_cast<int>(static_cast<long long>(plan.total) - F + 1 - plan.shift_hi);
+    if (plan.origin_hi <= plan.origin_lo) return true;
+    int k = 0;
+    while (static_cast<long long>(k) * plan.step + N - plan.margin < plan.total) ++k;
+    plan.chunks = k + 1;
+    return true;
+}
+
+Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
+{
+    Chunk_Span c;
+    c.start = k * plan.step;
+    const int F = plan.window;
+    c.lags = std::max(0, std::min(plan.length, plan.total - c.start) - F + 1);
+    c.row_first = -plan.shift_lo;
+    c.row_count = std::max(0, c.lags - (plan.shift_hi - plan.shift_lo));
+    const bool last = k == plan.chunks - 1;
+    c.own_first = k == 0 ? c.row_first : c.row_first + plan.margin;
+    c.own_end = last ? c.row_first + c.row_count : plan.length - F + 1 - plan.shift_hi - plan.margin;
+    c.own_end = std::max(c.own_end, c.own_first);
+    return c;
+}
+
+void Stack_Offset(const Scan_Template& t, const float* const* rows, const Chunk_Plan& plan, const Chunk_Span& span,
+                  const Grid_Offset& offset, double delta, float* stack)
+{
+    const int P = static_cast<int>(t.channels.size());
+    if (P == 0 || span.row_count <= 0) return;
+    std::vector<int> first(static_cast<std::size_t>(P));
+    for (int p = 0; p < P; ++p)
+        first[static_cast<std::size_t>(p)] = Travel_Shift(t.channels[static_cast<std::size_t>(p)], offset, delta) - plan.shift_lo;
+    Stack_Rows(rows, first.data(), P, span.row_count, 1.0f / static_cast<float>(P), stack);
+}
+
+bool Scan_Window_Kernel(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
+                        const std::vector<Continuous_Channel>& channels, double t0, Scan_Listener* listener,
+                        std::vector<DetectedEvent>& detections, std::string* error, Scan_Stats* stats)
+{
+    Chunk_Plan plan;
+    if (!Plan_Chunks(settings, templates, channels, plan, error)) return false;
+    if (plan.chunks == 0) return true;
+    Chunk_Scanner scanner(settings, templates, channels, plan);
+    if (!scanner.Prepare(error)) return false;
+    Scan_Stats local;
+    try {
+        for (int k = 0; k < plan.chunks; ++k)
+            if (!scanner.Scan_Chunk(k, t0, listener, detections, local)) break;
+    } catch (const std::bad_alloc&) {
+        return Scan_Fail(error, "not enough memory for the scan");
+    }
+    local.recomputed_lags = scanner.Recomputed();
+    if (stats) *stats = local;
+    return true;
+}
+
+bool Check_Scan_Inputs(const Scan_Settings& s, const std::vector<Scan_Template>& templates,
+                       const std::vector<Continuous_Channel>& channels, std::string* error)
+{
+    const int F = s.window;
+    if (F < 1) return Scan_Fail(error, "template window below one sample");
+    if (!(s.delta > 0.0) || !std::isfinite(s.delta)) return Scan_Fail(error, "sample interval not positive");
+    if (s.Grid_num_H < 1 || s.Grid_num_V < 1) return Scan_Fail(error, "grid count below 1");
+    if (!(s.R_H >= 0.0f) || !(s.R_V >= 0.0f) || !std::isfinite(s.R_H) || !std::isfinite(s.R_V))
+        return Scan_Fail(error, "grid half-width not a finite value of 0 or more");
+    for (const Scan_Template& t : templates)
+        for (const Template_Channel& c : t.channels) {
+            if (static_cast<int>(c.window.size()) != F) return Scan_Fail(error, "template window not of F samples");
+            if (c.continuous < 0 || c.continuous >= static_cast<int>(channels.size()))
+                return Scan_Fail(error, "template channel paired with no continuous channel");
+            if (!std::isfinite(c.window_start) || !std::isfinite(c.dtdr) || !std::isfinite(c.dtdz) ||
+                !std::isfinite(c.azimuth))
+                return Scan_Fail(error, "template channel with a time or slowness that is not a number");
+        }
+    for (const Continuous_Channel& c : channels)
+        if (c.count < 0 || (c.count > 0 && !c.samples)) return Scan_Fail(error, "continuous channel without samples");
+    return true;
+}

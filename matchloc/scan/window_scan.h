@@ -1,0 +1,102 @@
+// The kernel of a window scan: chunking, correlation traces, coarse-grid
+// stacking with detection, refinement, magnitudes and the cross-template
+// merge, over plain records and without I/O. The job reports through a
+// Scan_Listener (log lines, catalogue).
+//
+// Chunks: every chunk correlates N samples at its N − F + 1 lags. A stack
+// position is an origin; origin j reads lag j + Travel_Shift of each pair, so a
+// chunk's stack row holds exactly the origins every trace covers at every grid
+// node. Consecutive chunks overlap so that each origin of the window that the
+// data cover completely is owned by exactly one chunk, with a margin on both
+// sides of the owned origins for the noise windows and the refinement; only
+// peaks at owned origins become detections.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "matchloc/scan/offset_grid.h"
+#include "matchloc/scan/scan_types.h"
+
+// Chunk layout of one window.
+struct Chunk_Plan {
+    int length = 0;        // N, samples correlated per chunk (power of two)
+    int window = 0;        // F
+    int k1 = 0, k2 = 0;    // one and two seconds in samples
+    int shift_lo = 0;      // extremes of Travel_Shift over templates and grids
+    int shift_hi = 0;
+    int margin = 0;        // origins kept on each side of the owned ones
+    int step = 0;          // chunk start k = k·step
+    int total = 0;         // samples of the longest continuous channel
+    int origin_lo = 0;     // origins covered completely, samples from the
+    int origin_hi = 0;     // window start: [origin_lo, origin_hi)
+    int chunks = 0;
+};
+
+// One chunk: origins are samples from the chunk start.
+struct Chunk_Span {
+    int start = 0;         // first continuous sample
+    int lags = 0;          // valid lags (0..lags−1)
+    int row_first = 0;     // origin of stack position 0 (−shift_lo)
+    int row_count = 0;     // stack positions
+    int own_first = 0;     // owned origins [own_first, own_end)
+    int own_end = 0;
+};
+
+// Lays out the chunks. The chunk length starts from settings.chunk_length
+// rounded up to a power of two, is cut to the data (the smallest power of two
+// holding `total` samples) and doubled while the owned part of a chunk would
+// be below a quarter of it. Returns false with *error set when the settings
+// cannot be scanned (F < 1, delta not positive, grid counts below 1, a
+// template window not of F samples, a channel index out of range, or a chunk
+// beyond 2^26 samples). A window too short for any complete origin gives
+// true with no chunks.
+bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
+                 const std::vector<Continuous_Channel>& channels, Chunk_Plan& plan, std::string* error);
+
+// Chunk k of the plan (0 <= k < chunks).
+Chunk_Span Chunk_At(const Chunk_Plan& plan, int k);
+
+// Receives what the job logs and writes. Records passed in are those of the
+// chunk's table; `records` is the number of records in use.
+class Scan_Listener {
+public:
+    virtual ~Scan_Listener() = default;
+    virtual void Template_Skipped(int /*template_index*/) {}
+    // The template's correlation traces in this chunk, rows[p] for pair p with
+    // span.lags values each; they stay valid until Template_Done (for the
+    // mean-correlation and stack files, see Stack_Offset).
+    virtual void Correlated(int /*template_index*/, const Chunk_Span& /*span*/, const float* const* /*rows*/) {}
+    virtual void Potential(const DetectedEvent& /*event*/, int /*records*/) {}
+    virtual void Refined(const DetectedEvent& /*event*/, int /*records*/) {}
+    virtual void Final(const DetectedEvent& /*event*/, int /*records*/) {}
+    virtual void Template_Done(int /*template_index*/, int /*pairs*/) {}
+    // After the cross-template merge (removed records have nTemplate −1).
+    // tc is the chunk start as a Julian date. Returning false ends the scan.
+    virtual bool Chunk_Done(const Chunk_Span& /*span*/, double /*tc*/, const std::vector<DetectedEvent>& /*events*/,
+                            int /*removed*/)
+    {
+        return true;
+    }
+};
+
+// The stack row of a template's traces at one offset, as the scan stacks
+// it: stack[q] (q = 0..span.row_count−1) for the origin span.row_first + q.
+void Stack_Offset(const Scan_Template& t, const float* const* rows, const Chunk_Plan& plan, const Chunk_Span& span,
+                  const Grid_Offset& offset, double delta, float* stack);
+
+// Time spent, for benchmarks.
+struct Scan_Stats {
+    double correlation_seconds = 0.0;  // spectra, energies and correlation traces
+    double detection_seconds = 0.0;    // stacking, detection, refinement, magnitudes, merge
+    long long traces = 0;              // correlation traces computed
+    long long recomputed_lags = 0;     // lags summed directly after the transform
+};
+
+// Scans the window: t0 is the Julian date of sample 0 of the channels. The
+// surviving detections of every chunk are appended to `detections` in chunk
+// and table order. Returns false with *error set when Plan_Chunks refuses or
+// memory is short; true otherwise (also when the listener ends the scan).
+bool Scan_Window_Kernel(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
+                        const std::vector<Continuous_Channel>& channels, double t0, Scan_Listener* listener,
+                        std::vector<DetectedEvent>& detections, std::string* error, Scan_Stats* stats = nullptr);

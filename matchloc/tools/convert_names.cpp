@@ -1,0 +1,50 @@
+#include "matchloc/tools/convert_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "wavedata/file_name_part.h"
+#include "wavedata/wave_data.h"
+
+std::string Folder_Path(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string Sac_Name_Part(const char (&field)[8])
+{
+    return File_Name_Part(std::string_view(field, strnlen(field, sizeof field)));
+}
+
+bool Is_Leap_Year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int Year_Of_Folder(const std::string& year_folder)
+{
+    int year = 0;
+    if (year_folder.size() < 5 || std::sscanf(year_folder.c_str() + year_folder.size() - 5, "%d", &year) != 1 ||
+        year < 1)
+        return 0;
+    return year;
+}
+
+bool Is_Hour_Channel(const std::string& name)
+{
+    return name.find(".UHE.") != std::string::npos || name.find(".UHN.") != std::string::npos ||
+           name.find(".UHZ.") != std::string::npos;
+}
+
+bool Name_Has_Station(const std::string& name, const std::vector<std::string>& stations)
+{
+    if (stations.empty()) return true;
+    for (const std::string& s : stations)
+        if (name.find(s) != std::string::npos) return true;
+    return false;
+}
+
+bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages)
+{
+    if (data.LoadFile(path, 1)) return true;
+    messages->push_back(data.LastError().empty() ? path + ": cannot load" : data.LastError());
+    return false;
+}

@@ -1,0 +1,92 @@
+#include "matchloc/tools/event_file_tools.h"
+
+#include <cctype>
+#include <cmath>
+#include <memory>
+
+#include "matchloc/tools/convert_names.h"
+#include "matchloc/tools/rename_tools.h"
+#include "platform/format_text.h"
+#include "platform/list_files.h"
+#include "signal/date_time.h"
+#include "wavedata/sac_reader_ex.h"
+#include "wavedata/seed_reader.h"
+#include "wavedata/wave_trace.h"
+#include "wavedata/write_sacs.h"
+
+namespace {
+
+bool Ends_With_SACS(const std::string& name)
+{
+    if (name.size() < 4) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[name.size() - 4 + i])) != "SACS"[i]) return false;
+    return true;
+}
+
+// Start of the first trace as a day number; NaN when the file has no SAC
+// time.
+double Start_Key(const ZQ_WaveData& data)
+{
+    const ZQ_WaveTrace* trace = data.GetTrace(0);
+    const SacHeader* h = trace ? trace->GetSacHeader() : nullptr;
+    if (!h) return std::nan("");
+    return Julian_Day(h->nzyear, 1, 1, h->nzhour, h->nzmin,
+                      static_cast<float>(h->nzsec + h->nzmsec * 0.001), 0.0f) +
+           h->nzjday - 1;
+}
+
+void Mark_Bad(const std::string& folder, const std::string& name, Convert_Report* report)
+{
+    const std::string to = folder + "X_" + name + "x";
+    if (Rename_No_Replace(folder + name, to) != 0)
+        report->messages.push_back(folder + name + ": cannot be marked, " + to + " exists or rename failed");
+}
+
+}  // namespace
+
+Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job,
+                                const std::string& output_in)
+{
+    Convert_Report report;
+    const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
+    std::string error;
+    std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
+    if (!error.empty()) report.messages.push_back(error);
+    int checked = 0;
+    double previous = std::nan("");
+    for (const std::string& name : names) {
+        ++checked;
+        std::unique_ptr<ZQ_WaveData> data;
+        if (Ends_With_SACS(name))
+            data = std::make_unique<ZQ_WaveDataSAC_Ex>();
+        else
+            data = std::make_unique<ZQ_WaveDataSeed>();
+        if (!data->LoadFile(folder + name, 1)) {
+            report.messages.push_back(data->LastError().empty() ? folder + name + ": cannot load"
+                                                                : data->LastError());
+            Mark_Bad(folder, name, &report);
+            continue;
+        }
+        const double key = Start_Key(*data);
+        const bool duplicate = std::fabs(key - previous) < 0.00006;
+        previous = key;
+        if (duplicate) {
+            report.messages.push_back(folder + name + ": same start as the file before");
+            Mark_Bad(folder, name, &report);
+            continue;
+        }
+        ++report.files_read;
+        if (job != Event_Sacs_Job::check) {
+            data->BandPass(1.0f, 10.0f);
+            data->CutWindow(-5.0f, 55.0f);
+            if (job == Event_Sacs_Job::cut_filter_resample) data->Resample(0.02f);
+            if (Write_Sacs(output, data.get(), 0, 0, -1, true, false) != 0)
+                report.messages.push_back(folder + name + ": cannot be written into " + output);
+            else
+                ++report.files_written;
+        }
+    }
+    report.status = Format_Text(" %d bad files were marked with X_\n", checked - report.files_read);
+    return report;
+}

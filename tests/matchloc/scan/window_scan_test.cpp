@@ -1,0 +1,317 @@
+#include "matchloc/scan/window_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A homogeneous medium with straight rays, worked out here and not by the
+// earth library: P at 6 km/s, the template event 8 km deep under the origin
+// of the map, eight stations around it.
+constexpr double kVp = 6.0;
+constexpr double kDepth = 8.0;
+constexpr double kDelta = 0.01;
+constexpr double kT0 = 2458485.0;  // Julian date of sample 0
+constexpr float kT_Before = 1.0f, kT_After = 3.0f;
+
+struct Station {
+    double x, y;  // km east, north
+};
+
+const Station kStations[] = {{0.0, 4.0},  {4.2, 4.2},  {9.0, 0.0},   {8.5, -8.5},
+                             {0.0, -16.0}, {-14.1, -14.1}, {-5.0, 0.0}, {-17.7, 17.7}};
+constexpr int kCount = 8;
+
+double Travel_Time(const Station& s, double ex, double ey, double ez)
+{
+    return std::sqrt((s.x - ex) * (s.x - ex) + (s.y - ey) * (s.y - ey) + ez * ez) / kVp;
+}
+
+unsigned Next(unsigned& s)
+{
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+}
+
+double Uniform(unsigned& s)
+{
+    return static_cast<double>(Next(s)) / 16777216.0;
+}
+
+// A station's P waveform, tau seconds after the onset: 40 random tones of
+// 1.5–8 Hz under a sharp rise and a 0.7 s decay, so its correlation with itself
+// shifted by a second or more is small, while the coarse grid still sees it.
+struct Waveform {
+    std::vector<double> f, phase;
+    explicit Waveform(unsigned seed)
+    {
+        for (int i = 0; i < 40; ++i) {
+            f.push_back(1.5 + 6.5 * Uniform(seed));
+            phase.push_back(2.0 * std::numbers::pi * Uniform(seed));
+        }
+    }
+    double operator()(double tau) const
+    {
+        if (tau <= 0.0) return 0.0;
+        double s = 0.0;
+        for (std::size_t i = 0; i < f.size(); ++i) s += std::sin(2.0 * std::numbers::pi * f[i] * tau + phase[i]);
+        return (1.0 - std::exp(-tau / 0.05)) * std::exp(-tau / 0.7) * s / std::sqrt(static_cast<double>(f.size()) / 2.0);
+    }
+};
+
+struct Planted {
+    double origin;      // s from sample 0
+    double dx, dy, dz;  // km from the template hypocentre
+    double amplitude;   // relative to the template
+};
+
+struct Synthetic {
+    std::vector<Waveform> waves;
+    std::vector<std::vector<float>> data;
+    std::vector<Continuous_Channel> channels;
+    std::vector<Scan_Template> templates;
+    Scan_Settings settings;
+
+    Synthetic(double seconds, const std::vector<Planted>& events, bool quiet = false)
+    {
+        const int n = static_cast<int>(seconds / kDelta);
+        const int F = static_cast<int>((kT_Before + kT_After) / kDelta);
+        unsigned seed = 12345;
+        Scan_Template t;
+        t.stations = kCount;
+        t.has_magnitude = true;
+        t.magnitude = 1.0f;
+        for (int k = 0; k < kCount; ++k) {
+            waves.emplace_back(1000u + static_cast<unsigned>(k));
+            const Station& s = kStations[k];
+            std::vector<float> x(static_cast<std::size_t>(n));
+            for (float& v : x) v = quiet ? 0.0f : static_cast<float>(0.05 * (2.0 * Uniform(seed) - 1.0));
+            for (const Planted& e : events) {
+                const double arrival = e.origin + Travel_Time(s, e.dx, e.dy, kDepth + e.dz);
+                const int from = std::max(0, static_cast<int>(arrival / kDelta) - 1);
+                const int to = std::min(n, from + static_cast<int>(8.0 / kDelta));
+                for (int m = from; m < to; ++m)
+                    x[static_cast<std::size_t>(m)] += static_cast<float>(e.amplitude * waves[static_cast<std::size_t>(k)](m * kDelta - arrival));
+            }
+            data.push_back(std::move(x));
+
+            Template_Channel c;
+            const double pick = Travel_Time(s, 0.0, 0.0, kDepth);
+            const int st = static_cast<int>(std::floor((pick - kT_Before) / kDelta + 0.5));
+            c.window_start = static_cast<float>(st * kDelta);
+            for (int j = 0; j < F; ++j) c.window.push_back(static_cast<float>(waves[static_cast<std::size_t>(k)]((st + j) * kDelta - pick)));
+            for (float v : c.window) c.peak_amplitude = std::max(c.peak_amplitude, std::fabs(v));
+            const double epi = std::hypot(s.x, s.y), hypo = std::hypot(epi, kDepth);
+            c.dtdr = static_cast<float>(epi / (kVp * hypo));
+            c.dtdz = static_cast<float>(kDepth / (kVp * hypo));
+            c.azimuth = static_cast<float>(std::atan2(s.x, s.y) * 180.0 / std::numbers::pi);
+            c.continuous = k;
+            t.channels.push_back(std::move(c));
+        }
+        for (const auto& x : data) channels.push_back({x.data(), static_cast<int>(x.size()), 1.0f});
+        templates.push_back(std::move(t));
+        settings.delta = kDelta;
+        settings.window = F;
+        settings.chunk_length = 8192;
+        settings.R_H = 2.0f;
+        settings.R_V = 2.0f;
+        settings.Grid_num_H = 4;
+        settings.Grid_num_V = 4;
+        settings.CCmi_3sta = 0.5f;
+        settings.SNRmi = 6.0f;
+    }
+
+    std::vector<DetectedEvent> Scan(Scan_Listener* listener = nullptr) const
+    {
+        std::vector<DetectedEvent> found;
+        std::string error;
+        EXPECT_TRUE(Scan_Window_Kernel(settings, templates, channels, kT0, listener, found, &error)) << error;
+        return found;
+    }
+};
+
+double Origin_Seconds(const DetectedEvent& e)
+{
+    return (e.dOrigin - kT0) * 86400.0;
+}
+
+// Offset within one refinement step (0.5 km) of the truth, not mirrored.
+void Expect_At(const DetectedEvent& e, const Planted& p)
+{
+    EXPECT_NEAR(e.fDX, p.dx, 0.5) << "east";
+    EXPECT_NEAR(e.fDY, p.dy, 0.5) << "north";
+    EXPECT_NEAR(e.fDZ, p.dz, 0.5) << "down";
+    EXPECT_NEAR(Origin_Seconds(e), p.origin, 0.025);
+    EXPECT_GT(e.fCC, 0.8f);
+}
+
+TEST(Window_Scan, PlantedEventFoundAtItsOffset)
+{
+    const Planted p{80.004, 1.0, -0.5, 1.0, 3.0};
+    Synthetic syn(200.0, {p});
+    for (bool fft : {true, false}) {
+        syn.settings.use_fft = fft;
+        const std::vector<DetectedEvent> found = syn.Scan();
+        ASSERT_EQ(found.size(), 1u) << (fft ? "fft" : "time domain");
+        Expect_At(found[0], p);
+        EXPECT_EQ(found[0].nTemplate, 0);
+        EXPECT_EQ(found[0].nPairs, kCount);
+        ASSERT_TRUE(found[0].bMag);
+        EXPECT_NEAR(found[0].fMag, 1.0 + std::log10(3.0), 0.05);
+    }
+}
+
+// The job's stack files rebuild a detection's stack from the traces it is given.
+struct Restacker : Scan_Listener {
+    const Synthetic* syn = nullptr;
+    Chunk_Plan plan;
+    Chunk_Span span;
+    std::vector<const float*> rows;
+    std::vector<float> at_final;
+    void Correlated(int, const Chunk_Span& s, const float* const* r) override
+    {
+        span = s;
+        rows.assign(r, r + syn->templates[0].channels.size());
+    }
+    void Final(const DetectedEvent& e, int) override
+    {
+        std::vector<float> stack(static_cast<std::size_t>(span.row_count));
+        Stack_Offset(syn->templates[0], rows.data(), plan, span, {e.fDX, e.fDY, e.fDZ}, kDelta, stack.data());
+        const long q = std::lround(e.fTime / kDelta) - span.row_first;
+        at_final.push_back(stack[static_cast<std::size_t>(q)] - e.fCC);
+    }
+};
+
+TEST(Window_Scan, StackOfADetectionFromItsTraces)
+{
+    Synthetic syn(200.0, {{100.0, 0.5, -1.0, 0.5, 1.0}});
+    Restacker r;
+    r.syn = &syn;
+    ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, r.plan, nullptr));
+    ASSERT_EQ(syn.Scan(&r).size(), 1u);
+    ASSERT_EQ(r.at_final.size(), 1u);
+    EXPECT_EQ(r.at_final[0], 0.0f);
+}
+
+// The coarse pass passes over blocks that cannot cross; a threshold just
+// below the highest coarse stack value must still find the event, one equal
+// to it must not (crossings are strict).
+TEST(Window_Scan, ThresholdRightAtTheCoarsePeak)
+{
+    Synthetic syn(200.0, {{70.0, 1.0, 1.0, -1.0, 1.0}});
+    struct Highest : Scan_Listener {
+        float value = -1.0f;
+        void Potential(const DetectedEvent& e, int) override { value = std::max(value, e.fCC); }
+    } highest;
+    syn.settings.SNRmi = 1.0f;
+    syn.settings.Grid_num_H = syn.settings.Grid_num_V = 1;  // no refinement: records keep coarse values
+    ASSERT_EQ(syn.Scan(&highest).size(), 1u);
+    syn.settings.CCmi_3sta = std::nextafter(highest.value, 0.0f);
+    const std::vector<DetectedEvent> below = syn.Scan();
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0].fCC, highest.value);
+    syn.settings.CCmi_3sta = highest.value;
+    EXPECT_TRUE(syn.Scan().empty());
+}
+
+TEST(Window_Scan, SameDetectionsForAnyThreadCount)
+{
+    Synthetic syn(200.0, {{50.0, -1.0, 1.0, 0.5, 1.0}, {120.0, 0.5, 0.5, -1.0, 2.0}});
+    syn.settings.threads = 1;
+    const std::vector<DetectedEvent> one = syn.Scan();
+    syn.settings.threads = 4;
+    const std::vector<DetectedEvent> four = syn.Scan();
+    ASSERT_EQ(one.size(), 2u);
+    ASSERT_EQ(four.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].fCC, four[i].fCC);
+        EXPECT_EQ(one[i].fDX, four[i].fDX);
+        EXPECT_EQ(one[i].fDY, four[i].fDY);
+        EXPECT_EQ(one[i].fDZ, four[i].fDZ);
+        EXPECT_EQ(one[i].dOrigin, four[i].dOrigin);
+        EXPECT_EQ(one[i].fSNR2, four[i].fSNR2);
+        EXPECT_EQ(one[i].fMag, four[i].fMag);
+    }
+}
+
+// Counts what the scan reports.
+struct Counter : Scan_Listener {
+    int chunks = 0, potential = 0, finals = 0;
+    void Potential(const DetectedEvent&, int) override { ++potential; }
+    void Final(const DetectedEvent&, int) override { ++finals; }
+    bool Chunk_Done(const Chunk_Span&, double, const std::vector<DetectedEvent>&, int) override
+    {
+        ++chunks;
+        return true;
+    }
+};
+
+TEST(Window_Scan, EventsAtChunkBordersFoundOnce)
+{
+    Synthetic probe(300.0, {});
+    Chunk_Plan plan;
+    std::string error;
+    ASSERT_TRUE(Plan_Chunks(probe.settings, probe.templates, probe.channels, plan, &error)) << error;
+    ASSERT_GE(plan.chunks, 4);
+    // Origins on the last owned sample of chunk 0, the first of chunk 2 and
+    // the first of chunk 3 shifted a little.
+    std::vector<Planted> events;
+    const int borders[] = {Chunk_At(plan, 1).start + Chunk_At(plan, 1).own_first - 1,
+                           Chunk_At(plan, 2).start + Chunk_At(plan, 2).own_first,
+                           Chunk_At(plan, 3).start + Chunk_At(plan, 3).own_first + 3};
+    for (int b : borders) events.push_back({b * kDelta, 0.5, 1.0, 0.0, 1.0});
+    Synthetic syn(300.0, events);
+    Counter counter;
+    const std::vector<DetectedEvent> found = syn.Scan(&counter);
+    ASSERT_EQ(found.size(), events.size());
+    for (std::size_t i = 0; i < found.size(); ++i) Expect_At(found[i], events[i]);
+    EXPECT_EQ(counter.chunks, plan.chunks);
+    EXPECT_EQ(counter.finals, 3);
+}
+
+TEST(Window_Scan, NoiseOrSilenceGivesNothing)
+{
+    for (bool quiet : {false, true}) {
+        Synthetic syn(300.0, {}, quiet);
+        Counter counter;
+        EXPECT_TRUE(syn.Scan(&counter).empty()) << quiet;
+        EXPECT_EQ(counter.potential, 0);
+        EXPECT_GT(counter.chunks, 1);
+    }
+}
+
+TEST(Window_Scan, PlanRefusesSettingsItCannotScan)
+{
+    Synthetic syn(30.0, {});
+    struct Case {
+        const char* what;
+        void (*spoil)(Synthetic&);
+    } cases[] = {
+        {"no window", [](Synthetic& s) { s.settings.window = 0; }},
+        {"grid count 0", [](Synthetic& s) { s.settings.Grid_num_V = 0; }},
+        {"negative radius", [](Synthetic& s) { s.settings.R_H = -1.0f; }},
+        {"delta 0", [](Synthetic& s) { s.settings.delta = 0.0; }},
+        {"short window", [](Synthetic& s) { s.templates[0].channels[0].window.pop_back(); }},
+        {"unpaired", [](Synthetic& s) { s.templates[0].channels[1].continuous = 99; }},
+    };
+    for (const Case& c : cases) {
+        Synthetic bad = syn;
+        c.spoil(bad);
+        Chunk_Plan plan;
+        std::string error;
+        EXPECT_FALSE(Plan_Chunks(bad.settings, bad.templates, bad.channels, plan, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // Too short for one complete origin: nothing to scan, no failure.
+    Synthetic tiny(3.0, {});
+    Chunk_Plan plan;
+    ASSERT_TRUE(Plan_Chunks(tiny.settings, tiny.templates, tiny.channels, plan, nullptr));
+    EXPECT_EQ(plan.chunks, 0);
+}
+
+}  // namespace

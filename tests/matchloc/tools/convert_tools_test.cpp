@@ -1,0 +1,221 @@
+#include "matchloc/tools/convert_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "wavedata/init_sac_header.h"
+#include "wavedata/sac_codec.h"
+#include "wavedata/sac_file.h"
+#include "wavedata/sacs_raw.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Set_Text(char (&field)[8], const char* text)
+{
+    std::memset(field, ' ', sizeof field);
+    std::memcpy(field, text, std::min(std::strlen(text), sizeof field));
+}
+
+SacHeader Make_Header(float delta, int npts, int year, int jday, int hour, int minute)
+{
+    SacHeader h;
+    Init_SacHeader(&h, delta, npts, 0.0f);
+    h.nzyear = year;
+    h.nzjday = jday;
+    h.nzhour = hour;
+    h.nzmin = minute;
+    h.nzsec = 0;
+    h.nzmsec = 0;
+    Set_Text(h.knetwk, "XX");
+    Set_Text(h.kstnm, "STA");
+    Set_Text(h.kcmpnm, "BHZ");
+    return h;
+}
+
+std::vector<float> Ramp(int n, float offset)
+{
+    std::vector<float> s(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = offset + static_cast<float>(i);
+    return s;
+}
+
+void Write_File(const std::string& path, const SacHeader& h, const std::vector<float>& s)
+{
+    std::vector<unsigned char> bytes(sizeof(SacHeader) + 4 * s.size());
+    Encode_Sac_Header(h, bytes.data());
+    Encode_Sac_Samples(s.data(), s.size(), 1.0f, bytes.data() + sizeof(SacHeader));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+void Write_Text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool Mentions(const Convert_Report& r, const std::string& what)
+{
+    for (const std::string& m : r.messages)
+        if (m.find(what) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(SeedToSAC, RealVolumeGivesHourNamedFileWithSourceSamples)
+{
+    Temp_Dir in, out;
+    fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/seed/arclink_full.seed", in.Path() + "a.seed");
+    Write_Text(in.Path() + "b.seed", "not a volume at all");
+    Convert_Report r = Seed_To_SAC(in.Path(), "*.seed", out.Path());
+    EXPECT_EQ(r.status, "Seed -> SACs ended!\n");
+    EXPECT_EQ(r.files_read, 1);
+    EXPECT_TRUE(Mentions(r, "b.seed"));
+    // Starts 19:59:42 (minute above 30): named with hour 20.
+    std::optional<SacRecord> sac = Read_Sac(out.Path() + "20091025/2009102520.GR.FUR.BHE.sac");
+    ASSERT_TRUE(sac);
+    ASSERT_EQ(sac->header.npts, 1910);
+    EXPECT_EQ(sac->header.nzjday, 298);
+    EXPECT_EQ(sac->header.nzhour, 19);
+    // Golden first samples (ObsPy); the mean removal shifts all by one value.
+    const float golden[5] = {-1222, -1256, -1144, -1294, -1383};
+    for (int i = 1; i < 5; ++i)
+        EXPECT_NEAR(sac->samples[static_cast<std::size_t>(i)] - sac->samples[0], golden[i] - golden[0], 1e-2);
+}
+
+TEST(SeedToSAC, MiniSeedBeforeHalfPastKeepsItsHour)
+{
+    Temp_Dir in, out;
+    fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/mseed/test.mseed", in.Path() + "test.mseed");
+    Convert_Report r = Seed_To_SAC(in.Path(), "*.mseed", out.Path());
+    EXPECT_EQ(r.files_written, 1);
+    // Starts 02:13:22 (ObsPy golden): hour 02, day 149 of 2003.
+    std::optional<SacRecord> sac = Read_Sac(out.Path() + "20030529/2003052902.NL.HGN.BHZ.sac");
+    ASSERT_TRUE(sac);
+    EXPECT_EQ(sac->header.npts, 11947);
+    EXPECT_EQ(sac->header.nzjday, 149);
+    const float golden[5] = {2787, 2776, 2774, 2780, 2783};
+    for (int i = 1; i < 5; ++i)
+        EXPECT_NEAR(sac->samples[static_cast<std::size_t>(i)] - sac->samples[0], golden[i] - golden[0], 1e-2);
+}
+
+TEST(SACToSACs, GroupsByKeyKeepsFilesOfFailedGroupsAndNeverOverwrites)
+{
+    Temp_Dir dir;
+    const std::string d = dir.Path();
+    SacHeader h = Make_Header(0.01f, 50, 2016, 1, 0, 0);
+    // 22-character keys (fifth character '_'); a group larger than any old list.
+    for (int i = 0; i < 600; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "ABCD_2016_01_01_00_00_%04d.sac", i);
+        Write_File(d + name, h, Ramp(50, static_cast<float>(i)));
+    }
+    Write_File(d + "20160101.XX.STA1.BHE.sac", h, Ramp(50, 1000));
+    Write_File(d + "20160101.XX.STA1.BHN.sac", h, Ramp(50, 2000));
+    Write_File(d + "20160101.XX.BAD0.BHE.sac", h, Ramp(50, 0));
+    Write_Text(d + "20160101.XX.BAD0.BHZ.sac", "damaged");
+    Write_File(d + "20160101.XX.OLD0.BHZ.sac", h, Ramp(50, 0));
+    Write_Text(d + "20160101.XX.OLD0..sacs", "an earlier container");
+
+    Convert_Report r = SAC_To_SACs(d);
+    EXPECT_EQ(r.files_written, 2);
+    EXPECT_TRUE(Mentions(r, "BAD0.BHZ.sac"));
+    EXPECT_TRUE(Mentions(r, "OLD0..sacs"));
+
+    std::vector<SacRecord> records;
+    ASSERT_EQ(ReadSacsRaw(d + "ABCD_2016_01_01_00_00_.sacs", &records), 600);
+    for (int i = 0; i < 600; ++i) EXPECT_EQ(records[static_cast<std::size_t>(i)].samples[7], static_cast<float>(i + 7));
+    ASSERT_EQ(ReadSacsRaw(d + "20160101.XX.STA1..sacs", &records), 2);
+    EXPECT_EQ(records[1].samples[0], 2000.0f);
+    EXPECT_FALSE(fs::exists(d + "20160101.XX.STA1.BHE.sac"));
+    EXPECT_FALSE(fs::exists(d + "ABCD_2016_01_01_00_00_0599.sac"));
+    // Failed or blocked groups keep every source; the earlier container stays.
+    EXPECT_TRUE(fs::exists(d + "20160101.XX.BAD0.BHE.sac"));
+    EXPECT_TRUE(fs::exists(d + "20160101.XX.BAD0.BHZ.sac"));
+    EXPECT_TRUE(fs::exists(d + "20160101.XX.OLD0.BHZ.sac"));
+    EXPECT_EQ(fs::file_size(d + "20160101.XX.OLD0..sacs"), std::string("an earlier container").size());
+    EXPECT_FALSE(fs::exists(d + "20160101.XX.BAD0..sacs"));
+}
+
+TEST(ConvertHourPieces, LeapDayTraceCutIntoHoursWithSourceSamples)
+{
+    Temp_Dir in, out;
+    // Day 366 of 2016 from 00:00 at 1 sample per second, 5 s into the next day.
+    const int npts = 86405;
+    fs::create_directories(in.Path() + "2016/20161231");
+    std::vector<float> s = Ramp(npts, 0);
+    Write_File(in.Path() + "2016/20161231/20161231.XX.STA.BHZ.sac",
+               Make_Header(1.0f, npts, 2016, 366, 0, 0), s);
+    Write_Text(in.Path() + "2016/20161231/20161231.XX.BAD.BHZ.sac", "damaged");
+    Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2016/", out.Path(), 1, 366, {});
+    EXPECT_TRUE(Mentions(r, "BAD.BHZ.sac"));
+    EXPECT_EQ(r.files_written, 24);
+    EXPECT_NE(r.status.find("20161231/: 1 SAC files have been comverted to SAC file\n"), std::string::npos);
+    EXPECT_NE(r.status.find("2016 completed\n"), std::string::npos);
+    for (int hour = 0; hour < 24; ++hour) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20161231/20161231%02d.XX.STA.BHZ.sac", hour);
+        std::optional<SacRecord> piece = Read_Sac(out.Path() + name);
+        ASSERT_TRUE(piece) << name;
+        EXPECT_EQ(piece->header.npts, hour < 23 ? 3700 : npts - 82800) << name;
+        EXPECT_EQ(piece->header.nzhour, hour);
+        EXPECT_EQ(piece->header.nzjday, 366);
+        EXPECT_EQ(piece->samples[0], static_cast<float>(hour * 3600));
+        EXPECT_EQ(piece->samples.back(), s[static_cast<std::size_t>(hour * 3600 + piece->header.npts - 1)]);
+    }
+}
+
+TEST(ConvertHourPieces, FirstPieceRunsToNextHourAndBadTargetIsReported)
+{
+    Temp_Dir out;
+    std::vector<float> s = Ramp(7200, 0);
+    SacHeader h = Make_Header(1.0f, 7200, 2015, 32, 0, 20);
+    int last_day = 0;
+    Convert_Report r;
+    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path(), &last_day, &r), 3);
+    std::optional<SacRecord> first = Read_Sac(out.Path() + "20150201/2015020100.XX.STA.BHZ.sac");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->header.npts, 2500);
+    std::optional<SacRecord> second = Read_Sac(out.Path() + "20150201/2015020101.XX.STA.BHZ.sac");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->samples[0], 2400.0f);
+    EXPECT_EQ(second->header.nzmin, 0);
+
+    // Header texts cannot lead out of the folder; an output that is a file fails by name.
+    Set_Text(h.kstnm, "../..");
+    Write_Text(out.Path() + "plain", "x");
+    last_day = 0;
+    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path() + "plain", &last_day, &r), 0);
+    EXPECT_TRUE(Mentions(r, "plain"));
+    last_day = 0;
+    Convert_Report r2;
+    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path() + "x", &last_day, &r2), 3);
+    EXPECT_TRUE(fs::exists(out.Path() + "x/20150201/2015020100.XX._____.BHZ.sac"));
+}
+
+TEST(SACToSACs, RealFilesOfEveryByteOrderKeepTheirSamples)
+{
+    Temp_Dir dir;
+    const std::vector<std::string> names = {"LMOW.BHE.SAC", "seism.sac", "test.sac", "test_BIGENDIAN.sac"};
+    std::vector<SacRecord> sources;
+    for (const std::string& name : names) {
+        std::optional<SacRecord> s = Read_Sac(std::string(QUORVEL_SHARED_DATA) + "/sac/" + name);
+        ASSERT_TRUE(s) << name;
+        sources.push_back(*s);
+        fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/sac/" + name, dir.Path() + name);
+    }
+    Convert_Report r = SAC_To_SACs(dir.Path());
+    EXPECT_EQ(r.files_written, 4);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::vector<SacRecord> records;
+        ASSERT_EQ(ReadSacsRaw(dir.Path() + names[i] + ".sacs", &records), 1) << names[i];
+        EXPECT_EQ(records[0].samples, sources[i].samples) << names[i];
+        EXPECT_FALSE(fs::exists(dir.Path() + names[i]));
+    }
+}
