@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "signal/date_time.h"
+#include "wavedata/header_start.h"
 
 namespace {
 
@@ -119,15 +120,13 @@ bool Sac_Start_Us(const SacHeader& h, std::int64_t* us)
 
 bool Header_Start_Us(const ZQ_WaveHeader& g, std::int64_t* us)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    double second = 0;
-    if (std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &year, &month, &day) != 3 ||
-        std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%lf", &hour, &minute, &second) != 3)
-        return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || !(second >= 0 && second < 61)) return false;
-    *us = (Days_From_Civil(year, month, day) * 86400 + hour * std::int64_t{3600} + minute * std::int64_t{60}) *
+    const Header_Start s = Read_Header_Start(g);
+    if (s.date_fields != 3 || s.time_fields != 3) return false;
+    if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || !(s.second >= 0 && s.second < 61)) return false;
+    *us = (Days_From_Civil(s.year, s.month, s.day) * 86400 + s.hour * std::int64_t{3600} +
+           s.minute * std::int64_t{60}) *
               1000000 +
-          std::llround(second * 1e6) + g.TIME_SEC_USEC.usec;
+          std::llround(s.second * 1e6) + s.usec;
     return true;
 }
 

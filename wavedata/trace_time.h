@@ -37,8 +37,9 @@ double Decimal_Interval(float delta);
 // nz fields plus b as microseconds; false when a field is undefined.
 bool Sac_Start_Us(const SacHeader& h, std::int64_t* us);
 
-// The general header's start (date, time text and microseconds); false when
-// the texts cannot be read.
+// The general header's start (Read_Header_Start): the time text's seconds
+// plus the microseconds field, whatever its sign. False when a text cannot be
+// read whole or names no calendar time (month, day or seconds out of range).
 bool Header_Start_Us(const ZQ_WaveHeader& g, std::int64_t* us);
 
 // Date "%04d/%02d/%02d" and time "%02d:%02d:%06.3f" of a whole millisecond;
