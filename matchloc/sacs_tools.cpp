@@ -15,6 +15,7 @@
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_prepare.h"
 #include "wavedata/sacs_codec.h"
 #include "wavedata/seed_reader.h"
 #include "wavedata/station.h"
@@ -212,7 +213,7 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
             if (!h || data.GetTraceSampleCount(i) <= 999) continue;
             SacHeader copy = *h;
             copy.npts = data.GetTraceSampleCount(i);
-            Stamp_Reference(&copy, Trace_Reference(trace));
+            Set_Sac_Reference_Time(&copy, Trace_Reference(trace));
             report.files_written += Cut_Hour_Pieces(copy, data.GetTraceData(i), output, &last_day, &report);
         }
     }

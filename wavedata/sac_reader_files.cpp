@@ -16,6 +16,7 @@
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 #include "wavedata/trunc_int.h"
 
 namespace {
@@ -140,12 +141,7 @@ int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
         const double moved = (f.p.reference_jd - t0) * 86400.0;
         h.b = static_cast<float>(moved + h.b);
         Shift_Sac_Markers(&h, moved);
-        h.nzyear = t0_date.year;
-        h.nzjday = Day_Of_Year(t0_date.year, t0_date.month, t0_date.day);
-        h.nzhour = t0_date.hour;
-        h.nzmin = t0_date.minute;
-        h.nzsec = static_cast<std::int32_t>(t0_ms / 1000);
-        h.nzmsec = static_cast<std::int32_t>(t0_ms % 1000);
+        Set_Sac_Reference_Date(&h, t0_date);
 
         const std::string key = Lower(std::string(Sac_Text(h.knetwk)) + std::string(Sac_Text(h.kstnm)));
         if (!station || key != previous_key) {

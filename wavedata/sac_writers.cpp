@@ -12,6 +12,7 @@
 #include "wavedata/sac_file.h"
 #include "wavedata/sac_source.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -67,13 +68,7 @@ void Set_Time_Axis(SacHeader* h, const ZQ_WaveTrace& trace, int first, int npts,
     h->e = at(first + std::max(npts - 1, 0));
     h->t1 = th.PICKUP[PICK_P] > 0 ? at(th.PICKUP[PICK_P]) : SAC_UNDEF_F;
     h->t2 = th.PICKUP[PICK_S] > 0 ? at(th.PICKUP[PICK_S]) : SAC_UNDEF_F;
-    const long long ms = Milliseconds(t);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    h->nzsec = static_cast<std::int32_t>(ms / 1000);
-    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
+    Set_Sac_Reference_Date(h, t);
     switch (th.channel[2]) {
     case 'Z': h->cmpinc = -90; h->cmpaz = 0; break;
     case 'N': h->cmpinc = 0; h->cmpaz = 0; break;

@@ -91,12 +91,25 @@ void Set_Trace_Start_Us(ZQ_WaveTrace* trace, std::int64_t us)
 void Set_Sac_Reference_Ms(SacHeader* h, std::int64_t ms)
 {
     const Calendar c = Calendar_Of_Ms(ms);
-    h->nzyear = c.year;
-    h->nzjday = Day_Of_Year(c.year, c.month, c.day);
-    h->nzhour = c.hour;
-    h->nzmin = c.minute;
-    h->nzsec = c.second;
-    h->nzmsec = c.msec;
+    DateTimeRec t;
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = c.hour;
+    t.minute = c.minute;
+    t.second = static_cast<float>(c.second + c.msec * 0.001);
+    Set_Sac_Reference_Date(h, t);
+}
+
+void Set_Sac_Reference_Date(SacHeader* h, const DateTimeRec& t)
+{
+    const long long ms = std::llround(static_cast<double>(t.second) * 1000.0);
+    h->nzyear = t.year;
+    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
+    h->nzhour = t.hour;
+    h->nzmin = t.minute;
+    h->nzsec = static_cast<std::int32_t>(ms / 1000);
+    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
 }
 
 double Decimal_Interval(float delta)

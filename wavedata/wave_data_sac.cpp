@@ -24,7 +24,8 @@ void Trim_Trailing_Blanks(std::string& s)
 }
 
 // The reference time of the data set from the general header, each part
-// SAC_UNDEF_I when its text cannot be read.
+// SAC_UNDEF_I when its text cannot be read: the nz fields are copied one by
+// one, not stamped from a date record that has no undefined parts.
 struct Start_Time {
     int year = SAC_UNDEF_I, jday = SAC_UNDEF_I, hour = SAC_UNDEF_I, minute = SAC_UNDEF_I;
     int sec = SAC_UNDEF_I, msec = SAC_UNDEF_I;
