@@ -303,12 +303,8 @@ Convert_Report DaySAC_To_HourSAC(const std::string& year_folder_in, const std::s
         for (const std::string& name : platform::List_Files(day_folder, "*.*")) {
             if (Is_Hour_Channel(name)) continue;
             if (!Name_Has_Station(name, stations)) continue;
-            std::string error;
-            std::optional<SacRecord> record = Read_Sac(day_folder + name, &error);
-            if (!record) {
-                report.messages.push_back(error.empty() ? day_folder + name + ": cannot read" : error);
-                continue;
-            }
+            std::optional<SacRecord> record = Read_Sac_Or_Report(day_folder + name, &report.messages);
+            if (!record) continue;
             ++report.files_read;
             if (record->header.npts < 1000) continue;
             int pieces = Cut_Hour_Pieces(record->header, record->samples.data(), output, &last_day, &report);

@@ -148,12 +148,8 @@ Convert_Report SAC_To_SACex(const std::string& year_folder_in, const std::string
         int written = 0;
         bool failed = false;
         for (const std::string& name : names) {
-            std::string error;
-            std::optional<SacRecord> record = Read_Sac(day_folder + name, &error);
-            if (!record) {
-                report.messages.push_back(error.empty() ? day_folder + name + ": cannot read" : error);
-                continue;
-            }
+            std::optional<SacRecord> record = Read_Sac_Or_Report(day_folder + name, &report.messages);
+            if (!record) continue;
             ++report.files_read;
             if (!f) {
                 const std::string month_folder = output + Format_Text("%04d%02dctn_hour/", year, month);
