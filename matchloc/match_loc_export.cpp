@@ -9,6 +9,7 @@
 #include "matchloc/match_loc.h"
 #include "matchloc/scan_range.h"
 #include "wavedata/file_name_part.h"
+#include "wavedata/header_start.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/sac_writers.h"
 
@@ -32,9 +33,7 @@ std::string Sac_Files_Name(const std::string& folder, const ZQ_WaveData& data, i
 {
     const ZQ_WaveHeader& g = data.GetWaveHeader();
     DateTimeRec t;
-    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
-    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &t.hour, &t.minute, &t.second);
-    t.second += static_cast<float>(g.TIME_SEC_USEC.usec * 1e-6);
+    Header_Start_Date(g, Start_Usec::Added, &t);
     JD_To_Date(Date_To_JD(t, 0.0f), &t, data.time_zone);
     const ZQ_WaveTrace& trace = *data.GetTrace(i);
     const std::string name = Station_Part(trace, i, ".");
@@ -52,10 +51,9 @@ std::string Sac_Selected_Name(const ZQ_WaveData& data, int i)
 {
     const ZQ_WaveHeader& g = data.GetWaveHeader();
     DateTimeRec t;
-    int second = 0;
-    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
-    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%2d", &t.hour, &t.minute, &second);
-    const int msec = std::clamp((g.TIME_SEC_USEC.usec + 500) / 1000, 0, 999);
+    Header_Start_Date(g, Start_Usec::Whole, &t);
+    const int second = static_cast<int>(t.second);
+    const int msec = Header_Start_Ms(g);
     const ZQ_WaveTrace& trace = *data.GetTrace(i);
     return Format_Text("%04d_%02d_%02d_%02d_%02d_%02d%03d", t.year, t.month, t.day, t.hour, t.minute, second, msec) +
            "_" + Station_Part(trace, i, "") + "_" + File_Name_Part(trace.GetTraceHeader().channel.View()) + ".sac";

@@ -17,6 +17,7 @@
 #include "signal/date_time.h"
 #include "signal/random_uniform.h"
 #include "wavedata/file_name_part.h"
+#include "wavedata/header_start.h"
 #include "wavedata/sac_trace_build.h"
 
 namespace {
@@ -26,10 +27,7 @@ namespace {
 double Data_Start(const ZQ_WaveHeader& h)
 {
     DateTimeRec t;
-    std::sscanf(h.ACQUISITION_DATE.Str().c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
-    std::sscanf(h.ACQUISITION_TIME.Str().c_str(), "%2d:%2d:%f", &t.hour, &t.minute, &t.second);
-    if (h.TIME_SEC_USEC.usec > 0)
-        t.second = std::floor(t.second) + static_cast<float>(h.TIME_SEC_USEC.usec * 1e-6);
+    Header_Start_Date(h, Start_Usec::Replace, &t);
     return Date_To_JD(t, 0.0f);
 }
 

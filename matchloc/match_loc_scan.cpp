@@ -18,6 +18,7 @@
 #include "signal/date_time.h"
 #include "signal/random_uniform.h"
 #include "wavedata/sac_field_table.h"
+#include "wavedata/header_start.h"
 #include "wavedata/sac_trace_build.h"
 
 namespace {
@@ -33,11 +34,7 @@ constexpr double kSame_Interval = 0.0001;
 bool Data_Set_Start(const ZQ_WaveHeader& g, double* jd, DateTimeRec* when)
 {
     DateTimeRec d;
-    if (std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &d.year, &d.month, &d.day) != 3) return false;
-    if (std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &d.hour, &d.minute, &d.second) != 3) return false;
-    if (!std::isfinite(d.second)) return false;
-    if (g.TIME_SEC_USEC.usec > 0)
-        d.second = static_cast<float>(std::floor(static_cast<double>(d.second)) + g.TIME_SEC_USEC.usec * 1e-6);
+    if (!Header_Start_Date(g, Start_Usec::Replace, &d)) return false;
     *jd = Date_To_JD(d, 0.0f);
     if (when) *when = d;
     return std::isfinite(*jd);

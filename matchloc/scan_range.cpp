@@ -2,11 +2,11 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "signal/paths.h"
+#include "wavedata/header_start.h"
 #include "wavedata/sac_trace_build.h"
 
 namespace {
@@ -146,13 +146,7 @@ std::vector<std::string> Numbered_Files(const std::string& folder, std::string* 
 
 bool Data_Start_Time(const ZQ_WaveData& data, DateTimeRec* t)
 {
-    *t = DateTimeRec();
-    const ZQ_WaveHeader& g = data.GetWaveHeader();
-    const bool date = std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t->year, &t->month, &t->day) == 3;
-    const bool time = std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &t->hour, &t->minute, &t->second) == 3;
-    if (g.TIME_SEC_USEC.usec > 0)
-        t->second = static_cast<float>(std::floor(static_cast<double>(t->second)) + g.TIME_SEC_USEC.usec * 1e-6);
-    return date && time && std::isfinite(t->second);
+    return Header_Start_Date(data.GetWaveHeader(), Start_Usec::Replace, t);
 }
 
 std::string Window_Name(const ZQ_WaveData& data)

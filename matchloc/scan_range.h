@@ -59,10 +59,10 @@ int Packed_File_Number(const DateTimeRec& t);
 // unreadable folder gives an empty list and *error naming it.
 std::vector<std::string> Numbered_Files(const std::string& folder, std::string* error);
 
-// Start of a data set from its general header: ACQUISITION_DATE read with
-// "%4d/%2d/%2d", ACQUISITION_TIME with "%2d:%2d:%f", and with positive
-// microseconds the seconds floor(seconds) + microseconds * 1e-6. Returns
-// false (fields read so far kept, others 0) when either text is unreadable.
+// Start of a data set from its general header, the microseconds standing
+// for the whole fraction (Header_Start_Date with Start_Usec::Replace).
+// Returns false (fields read so far kept, others 0) when either text is
+// unreadable.
 bool Data_Start_Time(const ZQ_WaveData& data, DateTimeRec* t);
 // "%04d_%02d_%02d_%02d:%02d:%02d" of the data set's start, whole seconds.
 std::string Window_Name(const ZQ_WaveData& data);

@@ -5,6 +5,7 @@
 #include "signal/paths.h"
 #include "signal/text_fields.h"
 #include "wavedata/cm6.h"
+#include "wavedata/header_start.h"
 #include "wavedata/replacing_file.h"
 
 #include <algorithm>
@@ -14,9 +15,9 @@
 Gse2_Start Gse2_Start_Time(const ZQ_WaveHeader& header, int rate, int first)
 {
     Gse2_Start s;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    std::sscanf(header.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &y, &mo, &d);
-    std::sscanf(header.ACQUISITION_TIME.c_str(), "%2d:%2d:%2d", &h, &mi, &sec);
+    // GSE2 times go to whole seconds; the fraction is dropped here, not rounded.
+    DateTimeRec start;
+    Header_Start_Date(header, Start_Usec::Whole, &start);
     if (first < 0) first = 0;
     float offset = 0;
     if (rate >= 1) {
@@ -24,7 +25,7 @@ Gse2_Start Gse2_Start_Time(const ZQ_WaveHeader& header, int rate, int first)
         offset = static_cast<float>(first / rate) / 86400.0f;
     }
     s.first = first;
-    double jd = Julian_Day(y, mo, d, h, mi, static_cast<float>(sec), 0) + offset;
+    double jd = Date_To_JD(start, 0) + offset;
     float fsec = 0;
     Julian_Day_To_Calendar(jd, &s.year, &s.month, &s.day, &s.hour, &s.minute, &fsec, 0);
     s.second = Round_Int_F(fsec);

@@ -7,6 +7,7 @@
 #include "signal/text_fields.h"
 #include "wavedata/calc_distaz.h"
 #include "wavedata/sac_field_table.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -78,13 +79,6 @@ SacPrepared Prepare_Sac_Header(SacHeader* header)
 void Set_Sac_Reference_Time(SacHeader* h, double jd)
 {
     DateTimeRec t;
-    JD_To_Date(jd, &t, 0.0f);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    double second = std::floor(static_cast<double>(t.second));
-    h->nzsec = static_cast<std::int32_t>(second);
-    long ms = std::lround((static_cast<double>(t.second) - second) * 1000.0);
-    h->nzmsec = static_cast<std::int32_t>(std::clamp(ms, 0L, 999L));
+    JD_To_Date(jd, &t, 0.0f);  // whole milliseconds, second below 60
+    Set_Sac_Reference_Date(h, t);
 }

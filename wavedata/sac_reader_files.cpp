@@ -12,9 +12,11 @@
 #include "signal/date_time.h"
 #include "signal/line_reader.h"
 #include "signal/paths.h"
+#include "wavedata/header_start.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 #include "wavedata/trunc_int.h"
 
 namespace {
@@ -139,12 +141,7 @@ int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
         const double moved = (f.p.reference_jd - t0) * 86400.0;
         h.b = static_cast<float>(moved + h.b);
         Shift_Sac_Markers(&h, moved);
-        h.nzyear = t0_date.year;
-        h.nzjday = Day_Of_Year(t0_date.year, t0_date.month, t0_date.day);
-        h.nzhour = t0_date.hour;
-        h.nzmin = t0_date.minute;
-        h.nzsec = static_cast<std::int32_t>(t0_ms / 1000);
-        h.nzmsec = static_cast<std::int32_t>(t0_ms % 1000);
+        Set_Sac_Reference_Date(&h, t0_date);
 
         const std::string key = Lower(std::string(Sac_Text(h.knetwk)) + std::string(Sac_Text(h.kstnm)));
         if (!station || key != previous_key) {
@@ -196,14 +193,13 @@ int ZQ_WaveDataSAC::LoadSacFiles(const std::vector<std::string>& names)
     }
     UpdateStats(false);
 
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    std::sscanf(header_.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &year, &month, &day);
-    std::sscanf(header_.ACQUISITION_TIME.c_str(), "%2d:%2d:%2d", &hour, &minute, &second);
-    event_info->year = static_cast<std::int16_t>(year);
-    event_info->month = static_cast<std::uint8_t>(month);
-    event_info->day = static_cast<std::uint8_t>(day);
-    event_info->hour = static_cast<std::uint8_t>(hour);
-    event_info->minute = static_cast<std::uint8_t>(minute);
-    event_info->second = static_cast<float>(second);
+    DateTimeRec start;
+    Header_Start_Date(header_, Start_Usec::Whole, &start);
+    event_info->year = static_cast<std::int16_t>(start.year);
+    event_info->month = static_cast<std::uint8_t>(start.month);
+    event_info->day = static_cast<std::uint8_t>(start.day);
+    event_info->hour = static_cast<std::uint8_t>(start.hour);
+    event_info->minute = static_cast<std::uint8_t>(start.minute);
+    event_info->second = start.second;
     return GetTraceCount();
 }

@@ -7,10 +7,12 @@
 
 #include "signal/date_time.h"
 #include "wavedata/file_name_part.h"
+#include "wavedata/header_start.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/sac_source.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -66,13 +68,7 @@ void Set_Time_Axis(SacHeader* h, const ZQ_WaveTrace& trace, int first, int npts,
     h->e = at(first + std::max(npts - 1, 0));
     h->t1 = th.PICKUP[PICK_P] > 0 ? at(th.PICKUP[PICK_P]) : SAC_UNDEF_F;
     h->t2 = th.PICKUP[PICK_S] > 0 ? at(th.PICKUP[PICK_S]) : SAC_UNDEF_F;
-    const long long ms = Milliseconds(t);
-    h->nzyear = t.year;
-    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
-    h->nzhour = t.hour;
-    h->nzmin = t.minute;
-    h->nzsec = static_cast<std::int32_t>(ms / 1000);
-    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
+    Set_Sac_Reference_Date(h, t);
     switch (th.channel[2]) {
     case 'Z': h->cmpinc = -90; h->cmpaz = 0; break;
     case 'N': h->cmpinc = 0; h->cmpaz = 0; break;
@@ -96,9 +92,7 @@ int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int 
     first = std::max(first, 0);
     const ZQ_WaveHeader& g = data->GetWaveHeader();
     DateTimeRec t;
-    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
-    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &t.hour, &t.minute, &t.second);
-    t.second += static_cast<float>(g.TIME_SEC_USEC.usec * 1e-6);
+    Header_Start_Date(g, Start_Usec::Added, &t);
     const double shift = first * data->GetTraceSampleInterval(0);
     JD_To_Date(Date_To_JD(t, 0.0f) + shift / 86400.0, &t, data->time_zone);
 
@@ -136,10 +130,9 @@ int Write_SacSelected(const std::string& folder, ZQ_WaveData* data, int first, i
     first = std::max(first, 0);
     const ZQ_WaveHeader& g = data->GetWaveHeader();
     DateTimeRec t;
-    int second = 0;
-    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
-    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%2d", &t.hour, &t.minute, &second);
-    const int msec = std::clamp((g.TIME_SEC_USEC.usec + 500) / 1000, 0, 999);
+    Header_Start_Date(g, Start_Usec::Whole, &t);
+    const int second = static_cast<int>(t.second);
+    const int msec = Header_Start_Ms(g);
     t.second = static_cast<float>(second + msec * 0.001);
     const std::string time = Format_Text("%04d_%02d_%02d_%02d_%02d_%02d%03d", t.year, t.month, t.day, t.hour,
                                     t.minute, second, msec);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "signal/date_time.h"
+#include "wavedata/header_start.h"
 
 namespace {
 
@@ -90,12 +91,25 @@ void Set_Trace_Start_Us(ZQ_WaveTrace* trace, std::int64_t us)
 void Set_Sac_Reference_Ms(SacHeader* h, std::int64_t ms)
 {
     const Calendar c = Calendar_Of_Ms(ms);
-    h->nzyear = c.year;
-    h->nzjday = Day_Of_Year(c.year, c.month, c.day);
-    h->nzhour = c.hour;
-    h->nzmin = c.minute;
-    h->nzsec = c.second;
-    h->nzmsec = c.msec;
+    DateTimeRec t;
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = c.hour;
+    t.minute = c.minute;
+    t.second = static_cast<float>(c.second + c.msec * 0.001);
+    Set_Sac_Reference_Date(h, t);
+}
+
+void Set_Sac_Reference_Date(SacHeader* h, const DateTimeRec& t)
+{
+    const long long ms = std::llround(static_cast<double>(t.second) * 1000.0);
+    h->nzyear = t.year;
+    h->nzjday = Day_Of_Year(t.year, t.month, t.day);
+    h->nzhour = t.hour;
+    h->nzmin = t.minute;
+    h->nzsec = static_cast<std::int32_t>(ms / 1000);
+    h->nzmsec = static_cast<std::int32_t>(ms % 1000);
 }
 
 double Decimal_Interval(float delta)
@@ -119,15 +133,13 @@ bool Sac_Start_Us(const SacHeader& h, std::int64_t* us)
 
 bool Header_Start_Us(const ZQ_WaveHeader& g, std::int64_t* us)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    double second = 0;
-    if (std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &year, &month, &day) != 3 ||
-        std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%lf", &hour, &minute, &second) != 3)
-        return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || !(second >= 0 && second < 61)) return false;
-    *us = (Days_From_Civil(year, month, day) * 86400 + hour * std::int64_t{3600} + minute * std::int64_t{60}) *
+    const Header_Start s = Read_Header_Start(g);
+    if (s.date_fields != 3 || s.time_fields != 3) return false;
+    if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || !(s.second >= 0 && s.second < 61)) return false;
+    *us = (Days_From_Civil(s.year, s.month, s.day) * 86400 + s.hour * std::int64_t{3600} +
+           s.minute * std::int64_t{60}) *
               1000000 +
-          std::llround(second * 1e6) + g.TIME_SEC_USEC.usec;
+          std::llround(s.second * 1e6) + s.usec;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "signal/date_time.h"
 #include "wavedata/sac_header.h"
 #include "wavedata/wave_header.h"
 #include "wavedata/wave_trace.h"
@@ -30,6 +31,11 @@ void Set_Trace_Start_Us(ZQ_WaveTrace* trace, std::int64_t us);
 // nzyear .. nzmsec of `h` from a time in whole milliseconds.
 void Set_Sac_Reference_Ms(SacHeader* h, std::int64_t ms);
 
+// nzyear .. nzmsec of `h` from a date record taken as it stands (nothing
+// carries into the minute): the seconds rounded to whole milliseconds, so a
+// float second such as 12.002 (stored 12.0019999) loses none.
+void Set_Sac_Reference_Date(SacHeader* h, const DateTimeRec& t);
+
 // The interval as the decimal number a SAC float delta stands for (0.05f is
 // 0.0500000007): over a day of samples the float's error adds up.
 double Decimal_Interval(float delta);
@@ -37,8 +43,9 @@ double Decimal_Interval(float delta);
 // nz fields plus b as microseconds; false when a field is undefined.
 bool Sac_Start_Us(const SacHeader& h, std::int64_t* us);
 
-// The general header's start (date, time text and microseconds); false when
-// the texts cannot be read.
+// The general header's start (Read_Header_Start): the time text's seconds
+// plus the microseconds field, whatever its sign. False when a text cannot be
+// read whole or names no calendar time (month, day or seconds out of range).
 bool Header_Start_Us(const ZQ_WaveHeader& g, std::int64_t* us);
 
 // Date "%04d/%02d/%02d" and time "%02d:%02d:%06.3f" of a whole millisecond;

@@ -3,9 +3,9 @@
 
 #include "signal/date_time.h"
 #include "signal/geodesy.h"
+#include "wavedata/header_start.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,7 +24,8 @@ void Trim_Trailing_Blanks(std::string& s)
 }
 
 // The reference time of the data set from the general header, each part
-// SAC_UNDEF_I when its text cannot be read.
+// SAC_UNDEF_I when its text cannot be read: the nz fields are copied one by
+// one, not stamped from a date record that has no undefined parts.
 struct Start_Time {
     int year = SAC_UNDEF_I, jday = SAC_UNDEF_I, hour = SAC_UNDEF_I, minute = SAC_UNDEF_I;
     int sec = SAC_UNDEF_I, msec = SAC_UNDEF_I;
@@ -33,22 +34,19 @@ struct Start_Time {
 Start_Time Read_Start_Time(const ZQ_WaveHeader& h)
 {
     Start_Time s;
-    int year = 0, month = 0, day = 0;
-    if (std::sscanf(h.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &year, &month, &day) == 3) {
-        s.year = year;
-        s.jday = Day_Of_Year(year, month, day);
+    const Header_Start read = Read_Header_Start(h);
+    if (read.date_fields == 3) {
+        s.year = read.year;
+        s.jday = Day_Of_Year(read.year, read.month, read.day);
     }
-    int hour = 0, minute = 0;
-    float second = 0;
-    const int got = std::sscanf(h.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &hour, &minute, &second);
-    if (got >= 2) {
-        s.hour = hour;
-        s.minute = minute;
+    if (read.time_fields >= 2) {
+        s.hour = read.hour;
+        s.minute = read.minute;
     }
     // The seconds of the time text (with or without a fraction) plus the
     // microseconds field give the start to the millisecond.
-    if (got == 3 && std::isfinite(second) && second >= 0 && second < 61) {
-        const long long us = std::llround(static_cast<double>(second) * 1e6) + h.TIME_SEC_USEC.usec;
+    if (read.time_fields == 3 && read.second >= 0 && read.second < 61) {
+        const long long us = std::llround(read.second * 1e6) + read.usec;
         const long long ms = (us + 500) / 1000;
         if (ms >= 0) {
             s.sec = static_cast<int>(ms / 1000);

@@ -11,6 +11,7 @@
 
 #include "signal/date_time.h"
 #include "wavedata/file_name_part.h"
+#include "wavedata/header_start.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_prepare.h"
 #include "wavedata/sac_field_table.h"
@@ -49,9 +50,7 @@ File_Time Time_Of_File(const ZQ_WaveData& data, int first)
         f.jd = Date_To_JD(t, 0.0f);
         return f;
     }
-    std::sscanf(g.ACQUISITION_DATE.c_str(), "%4d/%2d/%2d", &t.year, &t.month, &t.day);
-    std::sscanf(g.ACQUISITION_TIME.c_str(), "%2d:%2d:%f", &t.hour, &t.minute, &t.second);
-    if (g.TIME_SEC_USEC.usec > 0) t.second += static_cast<float>(g.TIME_SEC_USEC.usec * 1e-6);
+    Header_Start_Date(g, Start_Usec::Added, &t);
     const ZQ_WaveTrace* t0 = data.GetTrace(0);
     const double delta = t0->GetSacHeader() ? t0->GetSacHeader()->delta : t0->GetSampleInterval();
     f.shift = first * delta;

@@ -48,3 +48,11 @@ bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std:
     messages->push_back(data.LastError().empty() ? path + ": cannot load" : data.LastError());
     return false;
 }
+
+std::optional<SacRecord> Read_Sac_Or_Report(const std::string& path, std::vector<std::string>* messages)
+{
+    std::string error;
+    std::optional<SacRecord> record = Read_Sac(path, &error);
+    if (!record) messages->push_back(error.empty() ? path + ": cannot read" : error);
+    return record;
+}

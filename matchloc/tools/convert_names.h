@@ -1,8 +1,11 @@
 // Small helpers the conversion tools share for folders and output names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "wavedata/sac_file.h"
 
 // `folder` with a trailing '/' (empty stays empty).
 std::string Folder_Path(std::string folder);
@@ -30,3 +33,7 @@ class ZQ_WaveData;
 // Loads `path` into `data` (clearing it). Returns true; false with a message
 // naming the file appended to `messages`.
 bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages);
+
+// Reads the SAC file `path`; nothing, with a message naming the file
+// appended to `messages`, when it cannot be read.
+std::optional<SacRecord> Read_Sac_Or_Report(const std::string& path, std::vector<std::string>* messages);

@@ -18,6 +18,7 @@
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_prepare.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/sacs_raw.h"
 #include "wavedata/seed_reader.h"
@@ -111,12 +112,6 @@ double Trace_Reference(const ZQ_WaveTrace* trace)
     return trace ? trace->GetTraceHeader().TIME_BEGIN : 0.0;
 }
 
-void Stamp_Reference(SacHeader* h, double jd) { Set_Sac_Reference_Ms(h, JD_To_Ms(jd)); }
-
-namespace {
-
-}  // namespace
-
 Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& pattern,
                            const std::string& output_in)
 {
@@ -153,7 +148,7 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
             if (!h || !samples || npts < 1000) continue;
             SacHeader copy = *h;
             copy.npts = npts;
-            Stamp_Reference(&copy, Trace_Reference(trace));
+            Set_Sac_Reference_Time(&copy, Trace_Reference(trace));
             const std::string path = day_folder + Hour_Name(t.year, t.month, t.day, t.hour, copy);
             if (!written.insert(path).second) {
                 report.messages.push_back(path + ": written already in this run, trace " +
@@ -279,13 +274,7 @@ int Cut_Hour_Pieces(const SacHeader& header, const float* samples, const std::st
         start += step;
         time += (span + 0.00001) / 86400.0;
         JD_To_Date(time, &p, 0.0f);
-        copy.nzyear = p.year;
-        copy.nzjday = Day_Of_Year(p.year, p.month, p.day);
-        copy.nzhour = p.hour;
-        copy.nzmin = p.minute;
-        double s = p.second < 0 ? 0.0 : p.second;
-        copy.nzsec = static_cast<std::int32_t>(std::floor(s));
-        copy.nzmsec = static_cast<std::int32_t>((s - copy.nzsec) * 1000.0);
+        Set_Sac_Reference_Date(&copy, p);
         span = 3600.0;
         step = static_cast<long>(3600.0 / delta);
     }
@@ -314,12 +303,8 @@ Convert_Report DaySAC_To_HourSAC(const std::string& year_folder_in, const std::s
         for (const std::string& name : platform::List_Files(day_folder, "*.*")) {
             if (Is_Hour_Channel(name)) continue;
             if (!Name_Has_Station(name, stations)) continue;
-            std::string error;
-            std::optional<SacRecord> record = Read_Sac(day_folder + name, &error);
-            if (!record) {
-                report.messages.push_back(error.empty() ? day_folder + name + ": cannot read" : error);
-                continue;
-            }
+            std::optional<SacRecord> record = Read_Sac_Or_Report(day_folder + name, &report.messages);
+            if (!record) continue;
             ++report.files_read;
             if (record->header.npts < 1000) continue;
             int pieces = Cut_Hour_Pieces(record->header, record->samples.data(), output, &last_day, &report);

@@ -16,10 +16,6 @@ class ZQ_WaveTrace;
 // tools date their output by it, not by the data set's date text.
 double Trace_Reference(const ZQ_WaveTrace* trace);
 
-// Sets nzyear, nzjday, nzhour, nzmin, nzsec and nzmsec of `h` to the Julian
-// date `jd` (UTC).
-void Stamp_Reference(SacHeader* h, double jd);
-
 struct Convert_Report {
     int files_read = 0;                 // inputs that loaded
     int files_written = 0;              // SAC files or containers written

@@ -62,9 +62,7 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
             data = std::make_unique<ZQ_WaveDataSAC_Ex>();
         else
             data = std::make_unique<ZQ_WaveDataSeed>();
-        if (!data->LoadFile(folder + name, 1)) {
-            report.messages.push_back(data->LastError().empty() ? folder + name + ": cannot load"
-                                                                : data->LastError());
+        if (!Load_Or_Report(*data, folder + name, &report.messages)) {
             Mark_Bad(folder, name, &report);
             continue;
         }

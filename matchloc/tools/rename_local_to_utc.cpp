@@ -45,18 +45,11 @@ Rename_Result Rename_Local_To_UTC(const std::string& folder_path, float zone_nam
     for (const std::string& name : names) {
         const std::string to = Local_To_UTC_Name(name, zone_names, zone_wanted);
         if (to.empty()) {
-            ++result.skipped;
-            result.messages.push_back("Skipped " + folder + name + ": no date and time in its name");
+            Count_Rename(&result, "Skipped " + folder + name + ": no date and time in its name");
             continue;
         }
         ++result.collected;
-        std::string message = Rename_In_Folder(folder, name, to);
-        if (message.empty()) {
-            ++result.renamed;
-        } else {
-            ++result.skipped;
-            result.messages.push_back(std::move(message));
-        }
+        Count_Rename(&result, Rename_In_Folder(folder, name, to));
     }
     return result;
 }

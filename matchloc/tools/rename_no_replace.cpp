@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -49,4 +50,14 @@ std::string Rename_In_Folder(const std::string& folder, const std::string& from,
     if (err == 0) return {};
     if (err == EEXIST) return "Skipped " + folder + from + ": " + to + " exists already";
     return "Skipped " + folder + from + ": cannot rename to " + to + " (" + std::strerror(err) + ")";
+}
+
+void Count_Rename(Rename_Result* result, std::string message)
+{
+    if (message.empty()) {
+        ++result->renamed;
+        return;
+    }
+    ++result->skipped;
+    result->messages.push_back(std::move(message));
 }

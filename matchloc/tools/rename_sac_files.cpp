@@ -100,12 +100,7 @@ Rename_Result Rename_SAC_Files(const std::string& year_path, const std::string& 
                     folder, name,
                     Format_Text("%04d%02d%02d.%s.%s.%s.sac", year, month, day, net.c_str(),
                                 sta.c_str(), chn.c_str()));
-            if (message.empty()) {
-                ++result.renamed;
-            } else {
-                ++result.skipped;
-                result.messages.push_back(std::move(message));
-            }
+            Count_Rename(&result, std::move(message));
         }
         result.status += Format_Text("%s: %d SAC files have been comverted to SACex file\n",
                                      folder.c_str(), static_cast<int>(names.size()));
@@ -128,14 +123,7 @@ Rename_Result Rename_SAC_Folder(const std::string& path, int first_year, int las
             struct stat st {};
             if (::lstat((folder + from).c_str(), &st) != 0) continue;  // no such folder
             ++result.collected;
-            std::string message =
-                Rename_In_Folder(folder, from, Format_Text("%04d%02d%02d", year, month, day));
-            if (message.empty()) {
-                ++result.renamed;
-            } else {
-                ++result.skipped;
-                result.messages.push_back(std::move(message));
-            }
+            Count_Rename(&result, Rename_In_Folder(folder, from, Format_Text("%04d%02d%02d", year, month, day)));
         }
     }
     result.status = Format_Text("%4d completed\n", last_year);

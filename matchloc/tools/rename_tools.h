@@ -23,6 +23,10 @@ struct Rename_Result {
 std::string Rename_In_Folder(const std::string& folder, const std::string& from,
                              const std::string& to);
 
+// Counts one name in `result`: renamed when `message` is empty, otherwise
+// skipped with the message kept.
+void Count_Rename(Rename_Result* result, std::string message);
+
 // Renames `from` to `to` unless `to` exists (renameat2 RENAME_NOREPLACE, or
 // link and unlink where the file system lacks it). Returns 0 or an errno
 // value (EEXIST when the target exists).

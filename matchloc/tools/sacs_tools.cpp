@@ -15,6 +15,7 @@
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_prepare.h"
 #include "wavedata/sacs_codec.h"
 #include "wavedata/seed_reader.h"
 #include "wavedata/station.h"
@@ -147,12 +148,8 @@ Convert_Report SAC_To_SACex(const std::string& year_folder_in, const std::string
         int written = 0;
         bool failed = false;
         for (const std::string& name : names) {
-            std::string error;
-            std::optional<SacRecord> record = Read_Sac(day_folder + name, &error);
-            if (!record) {
-                report.messages.push_back(error.empty() ? day_folder + name + ": cannot read" : error);
-                continue;
-            }
+            std::optional<SacRecord> record = Read_Sac_Or_Report(day_folder + name, &report.messages);
+            if (!record) continue;
             ++report.files_read;
             if (!f) {
                 const std::string month_folder = output + Format_Text("%04d%02dctn_hour/", year, month);
@@ -212,7 +209,7 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
             if (!h || data.GetTraceSampleCount(i) <= 999) continue;
             SacHeader copy = *h;
             copy.npts = data.GetTraceSampleCount(i);
-            Stamp_Reference(&copy, Trace_Reference(trace));
+            Set_Sac_Reference_Time(&copy, Trace_Reference(trace));
             report.files_written += Cut_Hour_Pieces(copy, data.GetTraceData(i), output, &last_day, &report);
         }
     }

@@ -75,7 +75,7 @@ TEST_F(DialogLaunch, RefusalsAndStartFailuresAreShownAndStartNothing)
     window.texts[1052] = "day=1,31,+=0";
     dlg.OnBnClickedGo();
     EXPECT_TRUE(launcher->arguments.empty());
-    EXPECT_FALSE(dlg.m_strStatus.empty());  // the status says why
+    EXPECT_NE(dlg.m_strStatus.find("step"), std::string::npos) << dlg.m_strStatus;
 
     window.texts[1044] = "2019 03 01 00";
     window.texts[1045] = "2019 03 01 05";

@@ -56,14 +56,16 @@ TEST(PosixLauncher, StartFailuresAreReported)
     Posix_Launcher launcher("/no/such/folder/quorvel");
     std::string error;
     EXPECT_FALSE(launcher.Launch("p.inp;2019030100;2019030124;", &error));
-    EXPECT_NE(error.find("/no/such/folder/quorvel"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot start /no/such/folder/quorvel: No such file"), std::string::npos) << error;
     EXPECT_TRUE(launcher.Children().empty());
 
     error.clear();
     EXPECT_EQ(Spawn_Reaped("quorvel-no-such-program", {"x"}, true, &error), -1);
-    EXPECT_NE(error.find("quorvel-no-such-program"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot start quorvel-no-such-program: No such file"), std::string::npos) << error;
 
+    error.clear();
     EXPECT_FALSE(Open_Document("", &error));
+    EXPECT_NE(error.find("no file to open"), std::string::npos) << error;
 }
 
 TEST(PosixLauncher, DefaultProgramIsOwnExecutable)

@@ -58,7 +58,7 @@ TEST(LayeredTT, SetModelCopiesTopValues)
     ZQ_Earth_LayEHS empty(320000, 320000);
     empty.FreeLayers();
     EXPECT_EQ(tt.SetModel(&empty), 0);
-    EXPECT_FALSE(tt.Error().empty());
+    EXPECT_NE(tt.Error().find("holds no layers"), std::string::npos) << tt.Error();
     double t = 0;
     EXPECT_EQ(tt.GetTime(10, 0, 10, 1, &t, nullptr, nullptr, nullptr), 0);
 }

@@ -310,7 +310,7 @@ TEST(ClusterEvents, BadReportsWriteNothing)
         std::optional<std::string> text;  // none: the report does not exist
         const char* message;
     } cases[] = {
-        {"missing report", std::nullopt, "r.txt"},
+        {"missing report", std::nullopt, "r.txt: No such file"},
         {"empty file", "", "no event count"},
         {"no events", header + "Number of events=0, number of refference stations=3\nSAC path=\"/d/\"\n", "holds no events"},
         {"count unreadable", header + "Number of events=x\nSAC path=\"/d/\"\n", "line 2: no event count"},

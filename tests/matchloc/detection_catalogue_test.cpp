@@ -192,6 +192,7 @@ TEST(Detection_Catalogue, FailuresAreReportedAndLeaveTheFileAsItWas)
     error.clear();
     EXPECT_FALSE(Append_Catalogue_Lines(missing, 8.0f, "line\n", &error, {2, 1}));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 // A fault that another attempt cannot mend fails at once: a run whose output

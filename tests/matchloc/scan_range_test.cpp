@@ -175,7 +175,8 @@ TEST(NumberedFiles, PackedNumbersAndSortedSacsAndSeedNames)
     EXPECT_EQ(Numbered_Files(dir.Path(), &error), (std::vector<std::string>{"A.SACS", "b.seed", "c.sacs", "d.Seed"}));
     EXPECT_TRUE(error.empty());
     EXPECT_TRUE(Numbered_Files(dir.Path() + "missing/", &error).empty());
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(dir.Path() + "missing/"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 TEST(WindowName, StartFromTheGeneralHeaderInWholeSeconds)

@@ -75,6 +75,7 @@ TEST(SacDamaged, EveryReaderRefusesWithTheFileName)
         SacRecord record;
         EXPECT_FALSE(Decode_Sac(bytes.data(), bytes.size(), path, &record, &error));
         EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
 
         error.clear();
         auto in = platform::Open_Input(path);
@@ -82,16 +83,22 @@ TEST(SacDamaged, EveryReaderRefusesWithTheFileName)
         Sac_Byte_Order order;
         EXPECT_FALSE(Read_Sac_Header(*in, &record.header, &order, &error));
         EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 
 TEST(SacDamaged, MissingFileAndFolderAreRefused)
 {
     Temp_Dir dir;
-    for (std::string path : {dir.Path() + "missing.sac", dir.Path()}) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{dir.Path() + "missing.sac", "No such file"}, {dir.Path(), "it is a folder"}};
+    for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(Read_Sac(path, &error));
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_FALSE(Read_Sac(c.path, &error));
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     // Without an error text the message goes to standard error.
     testing::internal::CaptureStderr();

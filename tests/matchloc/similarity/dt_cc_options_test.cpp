@@ -104,7 +104,7 @@ TEST(DtEventList, ReadsFieldsAndRefusesOddLines)
         EXPECT_EQ(kept.size(), 2u);
     }
     EXPECT_FALSE(Read_Event_Sel(dir.Path() + "none.sel", &e, &error));
-    EXPECT_NE(error.find("none.sel"), std::string::npos);
+    EXPECT_NE(error.find("Cannot open the event list " + dir.Path() + "none.sel"), std::string::npos) << error;
 }
 
 SacHeader Event_Header(int year, int jday, int hour, int minute, int sec, int msec, float b)

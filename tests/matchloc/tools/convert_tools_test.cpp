@@ -76,7 +76,7 @@ TEST(SeedToSAC, RealVolumeGivesHourNamedFileWithSourceSamples)
     Convert_Report r = Seed_To_SAC(in.Path(), "*.seed", out.Path());
     EXPECT_EQ(r.status, "Seed -> SACs ended!\n");
     EXPECT_EQ(r.files_read, 1);
-    EXPECT_TRUE(Mentions(r, "b.seed"));
+    EXPECT_TRUE(Mentions(r, "b.seed: no waveform data of a selected channel"));
     // Starts 19:59:42 (minute above 30): named with hour 20.
     std::optional<SacRecord> sac = Read_Sac(out.Path() + "20091025/2009102520.GR.FUR.BHE.sac");
     ASSERT_TRUE(sac);
@@ -125,8 +125,8 @@ TEST(SACToSACs, GroupsByKeyKeepsFilesOfFailedGroupsAndNeverOverwrites)
 
     Convert_Report r = SAC_To_SACs(d);
     EXPECT_EQ(r.files_written, 2);
-    EXPECT_TRUE(Mentions(r, "BAD0.BHZ.sac"));
-    EXPECT_TRUE(Mentions(r, "OLD0..sacs"));
+    EXPECT_TRUE(Mentions(r, "BAD0.BHZ.sac: not a readable SAC file: 7 bytes are too few"));
+    EXPECT_TRUE(Mentions(r, "OLD0..sacs: exists already, 1 SAC files kept"));
 
     std::vector<SacRecord> records;
     ASSERT_EQ(ReadSacsRaw(d + "ABCD_2016_01_01_00_00_.sacs", &records), 600);
@@ -154,7 +154,7 @@ TEST(ConvertHourPieces, LeapDayTraceCutIntoHoursWithSourceSamples)
                Make_Header(1.0f, npts, 2016, 366, 0, 0), s);
     Write_Text(in.Path() + "2016/20161231/20161231.XX.BAD.BHZ.sac", "damaged");
     Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2016/", out.Path(), 1, 366, {});
-    EXPECT_TRUE(Mentions(r, "BAD.BHZ.sac"));
+    EXPECT_TRUE(Mentions(r, "BAD.BHZ.sac: not a readable SAC file"));
     EXPECT_EQ(r.files_written, 24);
     EXPECT_NE(r.status.find("20161231/: 1 SAC files have been comverted to SAC file\n"), std::string::npos);
     EXPECT_NE(r.status.find("2016 completed\n"), std::string::npos);
@@ -192,7 +192,7 @@ TEST(ConvertHourPieces, FirstPieceRunsToNextHourAndBadTargetIsReported)
     Write_Text(out.Path() + "plain", "x");
     last_day = 0;
     EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path() + "plain", &last_day, &r), 0);
-    EXPECT_TRUE(Mentions(r, "plain"));
+    EXPECT_TRUE(Mentions(r, "plain/20150201/: cannot create folder"));
     last_day = 0;
     Convert_Report r2;
     EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path() + "x", &last_day, &r2), 3);

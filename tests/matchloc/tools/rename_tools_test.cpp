@@ -56,12 +56,14 @@ TEST(RenameInFolder, RefusesNamesThatLeaveTheFolder)
     for (const char* to : {"../a.sac", "/tmp/a.sac", "..", ".", ""}) {
         const std::string message = Rename_In_Folder(folder, "a.sac", to);
         EXPECT_NE(message.find("a.sac"), std::string::npos) << to;
+        EXPECT_NE(message.find("would leave the folder"), std::string::npos) << message;
     }
-    EXPECT_FALSE(Rename_In_Folder(folder, "../sub/a.sac", "b.sac").empty());
+    const std::string outside = Rename_In_Folder(folder, "../sub/a.sac", "b.sac");
+    EXPECT_NE(outside.find("\"../sub/a.sac\" in " + folder + ": not a plain file name"), std::string::npos) << outside;
     EXPECT_TRUE(fs::exists(folder + "a.sac"));
     EXPECT_FALSE(fs::exists(dir.Path() + "a.sac"));
-    EXPECT_NE(Rename_In_Folder(folder, "missing.sac", "b.sac").find("missing.sac"),
-              std::string::npos);
+    const std::string missing = Rename_In_Folder(folder, "missing.sac", "b.sac");
+    EXPECT_NE(missing.find("missing.sac: cannot rename to b.sac (No such file"), std::string::npos) << missing;
 }
 
 // Expected names checked with Python's datetime (the date plus the zone
@@ -102,8 +104,8 @@ TEST(RenameLocalToUTC, RenamesEachFileOnceAndSkipsWhatItCannot)
     const Rename_Result r = Rename_Local_To_UTC(f, 8.0f, 0.0f);
     EXPECT_EQ(r.renamed, 1);
     EXPECT_EQ(r.skipped, 2);
-    EXPECT_TRUE(Any_Message_Names(r, "2016_05_16_03_30_00012.sac"));
-    EXPECT_TRUE(Any_Message_Names(r, "README.txt"));
+    EXPECT_TRUE(Any_Message_Names(r, "2016_05_16_03_30_00012.sac: 2016_05_15_19_30_00012.sac exists already"));
+    EXPECT_TRUE(Any_Message_Names(r, "README.txt: no date and time in its name"));
     EXPECT_EQ(Read(f + "2016_05_16_03_30_00012.sac"), "a");
     // The renamed file parses again, yet it is shifted only once.
     EXPECT_EQ(Read(f + "2016_12_31_21_30_00007.seed"), "b");
@@ -132,8 +134,9 @@ TEST(RenameSACFiles, RenamesLongNamesOfTheDayRange)
     EXPECT_EQ(Read(leap + "20160229.XY.ABCD.BHZ.sac"), "z00");
     EXPECT_EQ(Read(leap + "2016.060.00.00.00.0000.XY.ABCD.10.BHZ.D.SAC"), "z10");
     EXPECT_EQ(Read(leap + "20160229.XY.ABCE.BHZ.sac"), "short");
-    EXPECT_TRUE(Any_Message_Names(r, "2016.060.00.00.00.0000.XY.ABCD.10.BHZ.D.SAC"));
-    EXPECT_TRUE(Any_Message_Names(r, "2016.060.00.00.00.0000.XY"));
+    EXPECT_TRUE(
+        Any_Message_Names(r, "2016.060.00.00.00.0000.XY.ABCD.10.BHZ.D.SAC: 20160229.XY.ABCD.BHZ.sac exists already"));
+    EXPECT_TRUE(Any_Message_Names(r, "2016.060.00.00.00.0000.XY: no network, station and channel in its name"));
     EXPECT_EQ(Read(last + "20161231.XY.ABCD.BHN.sac"), "n");
     EXPECT_EQ(r.status, leap + ": 3 SAC files have been comverted to SACex file\n" + last +
                             ": 1 SAC files have been comverted to SACex file\n2016 completed\n");
@@ -161,6 +164,6 @@ TEST(RenameSACFolder, RenamesOldDayFoldersWithoutReplacing)
     EXPECT_TRUE(fs::is_directory(f + "20160229"));
     EXPECT_TRUE(fs::is_directory(f + "20161231"));
     EXPECT_EQ(Read(f + "20150101.001.000000.000/kept"), "k");
-    EXPECT_TRUE(Any_Message_Names(r, "20150101.001.000000.000"));
+    EXPECT_TRUE(Any_Message_Names(r, "20150101.001.000000.000: 20150101 exists already"));
     EXPECT_EQ(r.status, "2016 completed\n");
 }

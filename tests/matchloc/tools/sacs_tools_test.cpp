@@ -63,7 +63,7 @@ TEST(SeedToSACex, DecimatesByWholeFactorOnlyAndKeepsSamples)
     std::ofstream(in.Path() + "broken.mseed") << "broken";
     Convert_Report r = Seed_To_SACex(in.Path(), "*.mseed", out.Path(), 50);
     EXPECT_EQ(r.files_written, 1);
-    EXPECT_TRUE(Mentions(r, "broken.mseed"));
+    EXPECT_TRUE(Mentions(r, "broken.mseed: record at offset 0: record shorter than"));
     std::vector<SacRecord> records;
     ASSERT_EQ(ReadSacsRaw(out.Path() + "two_channels.sacs", &records), 2);
     ASSERT_EQ(records[0].header.npts, 386 / 4);
@@ -87,7 +87,7 @@ TEST(SACToSACex, LeapDayFolderBecomesOneContainer)
     Write_Sac_File(day + "20161231.XX.CCC.UHZ.sac", "CCC", 0, 100);
     std::ofstream(day + "20161231.XX.BAD.BHZ.sac") << "damaged";
     Convert_Report r = SAC_To_SACex(in.Path() + "2016/", out.Path());
-    EXPECT_TRUE(Mentions(r, "BAD.BHZ.sac"));
+    EXPECT_TRUE(Mentions(r, "BAD.BHZ.sac: not a readable SAC file"));
     EXPECT_EQ(r.files_written, 2);
     EXPECT_NE(r.status.find("20161231/: 3 SAC files have been comverted to SACex file\n"), std::string::npos);
     EXPECT_NE(r.status.find("2016 completed\n"), std::string::npos);
