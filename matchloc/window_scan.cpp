@@ -336,6 +336,8 @@ void Chunk_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record,
         }
     }
     // Replayed in node order: a node replaces the record only when higher.
+    // It takes the node's peak time too (an off-node event's coarse peak lies
+    // away from its origin) and ratios from that node's own stack.
     std::vector<int> at(static_cast<std::size_t>(P));
     std::vector<float> seg;
     for (int n = 0; n < nodes; ++n) {
