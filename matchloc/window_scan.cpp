@@ -9,6 +9,7 @@
 #include "matchloc/correlation_trace.h"
 #include "matchloc/scan_threads.h"
 #include "matchloc/offset_grid.h"
+#include "matchloc/refine_peak.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr int kMax_Chunk = 1 << 26;
 // Template spectra are kept for the whole window up to this many bytes;
 // beyond it they are recomputed in every chunk.
 constexpr double kSpectrum_Budget = 256.0 * 1024 * 1024;
+
+// Fine-grid shifts are kept for the whole window up to this many bytes;
+// beyond it they are rebuilt as templates take turns.
+constexpr double kShift_Budget = 128.0 * 1024 * 1024;
 
 // Stack positions per block of the coarse pass (the pair segments of a block
 // stay in cache while all nodes are stacked).
@@ -48,6 +53,7 @@ private:
     void Correlate_Template(int t, const Chunk_Span& span);
     void Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc, float threshold, Scan_Listener* listener,
                             std::vector<int>& appended);
+    const Fine_Shifts& Shifts_Of(int t);
     void Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener);
     void Measure(int t, const Chunk_Span& span, int record);
     const float* Row(int p) const { return rows_.data() + static_cast<std::size_t>(p) * plan_.length; }
@@ -73,8 +79,8 @@ private:
     std::vector<float> rows_;                          // correlation traces of one template
     std::vector<float> stack_;                         // one stack row
     std::vector<Grid_Offset> coarse_, fine_;
-    std::vector<int> fine_first_;                      // fine-grid lags of position 0, node-major
-    int fine_template_ = -1;                           // template they belong to, −1 none
+    std::vector<Fine_Shifts> fine_shifts_;             // by template, built at its first refinement
+    double shift_bytes_ = 0.0;                         // held by fine_shifts_
     std::vector<DetectedEvent> events_;                // the chunk's table
     std::vector<int> origins_;                         // origin sample of each record
 };
@@ -131,6 +137,7 @@ bool Chunk_Scanner::Prepare(std::string* error)
         stack_.resize(static_cast<std::size_t>(N));
         coarse_ = Coarse_Grid(s_.R_H, s_.R_V);
         if (std::max(s_.Grid_num_H, s_.Grid_num_V) > 1) fine_ = Fine_Grid(s_.R_H, s_.R_V, s_.Grid_num_H, s_.Grid_num_V);
+        fine_shifts_.resize(templates_.size());
     } catch (const std::bad_alloc&) {
         return Scan_Fail(error, "not enough memory for the scan");
     }
@@ -294,64 +301,51 @@ void Chunk_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc,
     }
 }
 
+const Fine_Shifts& Chunk_Scanner::Shifts_Of(int t)
+{
+    Fine_Shifts& f = fine_shifts_[static_cast<std::size_t>(t)];
+    if (f.nodes > 0) return f;
+    const double bytes = static_cast<double>(fine_.size() * templates_[static_cast<std::size_t>(t)].channels.size() * sizeof(int));
+    if (shift_bytes_ + bytes > kShift_Budget) {
+        for (Fine_Shifts& other : fine_shifts_) other = Fine_Shifts{};
+        shift_bytes_ = 0.0;
+    }
+    Build_Fine_Shifts(templates_[static_cast<std::size_t>(t)], fine_, s_.delta, plan_.shift_lo, f);
+    shift_bytes_ += bytes;
+    return f;
+}
+
 void Chunk_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener)
 {
     const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
     const int P = static_cast<int>(tp.channels.size());
-    const int nodes = static_cast<int>(fine_.size());
     const int k1 = plan_.k1, k2 = plan_.k2;
     const int q0 = origins_[static_cast<std::size_t>(record)] - span.row_first;
     const int lo = std::max(0, q0 - k1), hi = std::min(span.row_count, q0 + k1 + 1);
-    if (hi <= lo || nodes == 0) return;
+    if (hi <= lo || fine_.empty() || P == 0) return;
     const float weight = 1.0f / static_cast<float>(P);
     std::vector<const float*> rows(static_cast<std::size_t>(P));
     for (int p = 0; p < P; ++p) rows[static_cast<std::size_t>(p)] = Row(p);
+    const Fine_Shifts& shifts = Shifts_Of(t);
+    std::vector<Refine_Step> steps;
+    Refine_Peak(rows.data(), shifts, lo, hi, events_[static_cast<std::size_t>(record)].fCC, threads_, steps);
 
-    // Lags of the fine nodes, made once per template and chunk.
-    if (fine_template_ != t) {
-        fine_first_.resize(static_cast<std::size_t>(nodes) * P);
-#pragma omp parallel for num_threads(threads_) schedule(static)
-        for (int n = 0; n < nodes; ++n)
-            for (int p = 0; p < P; ++p)
-                fine_first_[static_cast<std::size_t>(n) * P + p] =
-                    Travel_Shift(tp.channels[static_cast<std::size_t>(p)], fine_[static_cast<std::size_t>(n)], s_.delta) -
-                    plan_.shift_lo;
-        fine_template_ = t;
-    }
-    std::vector<float> best(static_cast<std::size_t>(nodes));
-    std::vector<int> where(static_cast<std::size_t>(nodes));
-#pragma omp parallel num_threads(threads_)
-    {
-        std::vector<float> buf(static_cast<std::size_t>(hi - lo));
-        std::vector<int> at(static_cast<std::size_t>(P));
-#pragma omp for schedule(static)
-        for (int n = 0; n < nodes; ++n) {
-            for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + lo;
-            Stack_Rows(rows.data(), at.data(), P, hi - lo, weight, buf.data());
-            int w = 0;
-            for (int q = 1; q < hi - lo; ++q)
-                if (buf[static_cast<std::size_t>(q)] > buf[static_cast<std::size_t>(w)]) w = q;
-            best[static_cast<std::size_t>(n)] = buf[static_cast<std::size_t>(w)];
-            where[static_cast<std::size_t>(n)] = lo + w;
-        }
-    }
-    // Replayed in node order: a node replaces the record only when higher.
-    // It takes the node's peak time too (an off-node event's coarse peak lies
-    // away from its origin) and ratios from that node's own stack.
+    // A node that beats the record takes its peak time too (an off-node
+    // event's coarse peak lies away from its origin) and ratios from that
+    // node's own stack.
     std::vector<int> at(static_cast<std::size_t>(P));
     std::vector<float> seg;
-    for (int n = 0; n < nodes; ++n) {
+    for (const Refine_Step& step : steps) {
         DetectedEvent& e = events_[static_cast<std::size_t>(record)];
-        if (!(best[static_cast<std::size_t>(n)] > e.fCC)) continue;
-        const int q = where[static_cast<std::size_t>(n)];
+        const int q = step.position;
         const int a = std::max(0, q - k2 - k1), b = std::min(span.row_count, q + k2 + k1 + 1);
-        for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + a;
+        for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = shifts.First(step.node, p) + a;
         seg.resize(static_cast<std::size_t>(b - a));
         Stack_Rows(rows.data(), at.data(), P, b - a, weight, seg.data());
         float snr1, snr2;
         Stack_SNR(seg.data(), b - a, q - a, k1, k2, s_.SNRmi, snr1, snr2);
         const int origin = span.row_first + q;
-        Fill_Event(e, t, origin, fine_[static_cast<std::size_t>(n)], best[static_cast<std::size_t>(n)], snr1, snr2, tc);
+        Fill_Event(e, t, origin, fine_[static_cast<std::size_t>(step.node)], step.value, snr1, snr2, tc);
         origins_[static_cast<std::size_t>(record)] = origin;
         if (listener) listener->Refined(e, static_cast<int>(events_.size()));
     }
@@ -385,7 +379,6 @@ bool Chunk_Scanner::Scan_Chunk(int k, double t0, Scan_Listener* listener, std::v
     const double tc = t0 + span.start * s_.delta / 86400.0;
     events_.clear();
     origins_.clear();
-    fine_template_ = -1;
     auto clock = std::chrono::steady_clock::now();
     Channel_Spectra(span);
     stats.correlation_seconds += Seconds_Since(clock);
