@@ -92,12 +92,12 @@ int Travel_Shift(const Template_Channel& ch, const Grid_Offset& offset, double d
     return Shift(ch, Azimuth_Terms_Of(ch), offset, delta);
 }
 
-void Travel_Shifts(const Template_Channel& ch, const std::vector<Grid_Offset>& offsets, double delta, int base,
-                   int* out, int stride)
+void Travel_Shifts(const Template_Channel& ch, const Grid_Offset* offsets, int count, double delta, int base, int* out,
+                   int stride)
 {
     const Azimuth_Terms az = Azimuth_Terms_Of(ch);
-    const std::size_t n = offsets.size();
-    for (std::size_t k = 0; k < n; ++k) out[k * static_cast<std::size_t>(stride)] = Shift(ch, az, offsets[k], delta) - base;
+    for (int k = 0; k < count; ++k)
+        out[static_cast<std::size_t>(k) * static_cast<std::size_t>(stride)] = Shift(ch, az, offsets[k], delta) - base;
 }
 
 void Shift_Range(const std::vector<Scan_Template>& templates, const Scan_Settings& settings, int& lo, int& hi)

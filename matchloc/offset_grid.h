@@ -46,9 +46,9 @@ float Travel_Time_Change(const Template_Channel& ch, const Grid_Offset& offset);
 int Travel_Shift(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset, double delta);
 int Travel_Shift(const Template_Channel& ch, const Grid_Offset& offset, double delta);
 
-// Travel_Shift of ch at every offset less `base`, into out[k·stride].
-void Travel_Shifts(const Template_Channel& ch, const std::vector<Grid_Offset>& offsets, double delta, int base,
-                   int* out, int stride);
+// Travel_Shift of ch at offsets[0..count−1] less `base`, into out[k·stride].
+void Travel_Shifts(const Template_Channel& ch, const Grid_Offset* offsets, int count, double delta, int base, int* out,
+                   int stride);
 
 // Smallest and largest Travel_Shift of the channels over both grids (their
 // corners hold the extremes), widened by one sample for rounding. lo > hi when

@@ -5,11 +5,15 @@
 #include <limits>
 
 #include "matchloc/float_lanes.h"
+#include "matchloc/scan_threads.h"
 
 namespace {
 
 // Stack positions summed together (a multiple of the vector width).
 constexpr int kLanes = 16;
+
+// Nodes per task.
+constexpr int kNode_Run = 1024;
 
 bool Same_Shifts(const Template_Channel& a, const Template_Channel& b)
 {
@@ -42,7 +46,13 @@ struct Block_Maxima {
             data[static_cast<std::size_t>(i % block) * stride + i / block] = m;
         }
     }
-    const float* At(int i) const { return data.data() + static_cast<std::size_t>(i % size) * stride + i / size; }
+    // Blocks of a node whose position 0 is value i (size must equal Block).
+    template <int Block>
+    const float* At(int i) const
+    {
+        const unsigned u = static_cast<unsigned>(i);
+        return data.data() + static_cast<std::size_t>(u % Block) * stride + u / Block;
+    }
 };
 
 // One group's row over the lags its nodes read (index i is lag lowest + lo + i):
@@ -55,6 +65,7 @@ struct Group_Row {
 // Bound on a node's stack: the highest over its blocks of the sum of the
 // groups' block maxima (row index at[g] for position 0). Float sums grow with
 // their terms, so the bound is at least the group stack's highest value.
+template <int Block>
 float Block_Bound(const std::vector<Group_Row>& groups, Block_Maxima Group_Row::*level, const int* at)
 {
     const int count = (groups.front().*level).count;
@@ -63,7 +74,7 @@ float Block_Bound(const std::vector<Group_Row>& groups, Block_Maxima Group_Row::
     for (int b0 = 0; b0 < count; b0 += kLanes) {
         Float_Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            const float* m = (groups[g].*level).At(at[g]) + b0;
+            const float* m = (groups[g].*level).template At<Block>(at[g]) + b0;
             a0 += Load_Lanes(m);
             a1 += Load_Lanes(m + 4);
             a2 += Load_Lanes(m + 8);
@@ -131,23 +142,27 @@ void Build_Fine_Shifts(const Scan_Template& t, const std::vector<Grid_Offset>& n
     }
     const int G = out.groups;
     out.first.resize(static_cast<std::size_t>(out.nodes) * G);
+    // In runs of nodes: each task fills whole lines of `first`.
+    const int tasks = (out.nodes + kNode_Run - 1) / kNode_Run;
+    Scan_For_Each(tasks, 1, [&](int task) {
+        const int n0 = task * kNode_Run, m = std::min(kNode_Run, out.nodes - n0);
+        for (int g = 0; g < G; ++g)
+            Travel_Shifts(t.channels[static_cast<std::size_t>(leader[static_cast<std::size_t>(g)])],
+                          nodes.data() + n0, m, delta, base, out.first.data() + static_cast<std::size_t>(n0) * G + g, G);
+    });
     out.lowest.assign(static_cast<std::size_t>(G), std::numeric_limits<int>::max());
     out.highest.assign(static_cast<std::size_t>(G), std::numeric_limits<int>::min());
-    for (int g = 0; g < G; ++g) {
-        const std::size_t gi = static_cast<std::size_t>(g);
-        Travel_Shifts(t.channels[static_cast<std::size_t>(leader[gi])], nodes, delta, base, out.first.data() + g, G);
-        for (int n = 0; n < out.nodes; ++n) {
-            const int s = out.first[static_cast<std::size_t>(n) * G + gi];
-            out.lowest[gi] = std::min(out.lowest[gi], s);
-            out.highest[gi] = std::max(out.highest[gi], s);
+    for (int n = 0; n < out.nodes; ++n)
+        for (int g = 0; g < G; ++g) {
+            const int s = out.first[static_cast<std::size_t>(n) * G + g];
+            out.lowest[static_cast<std::size_t>(g)] = std::min(out.lowest[static_cast<std::size_t>(g)], s);
+            out.highest[static_cast<std::size_t>(g)] = std::max(out.highest[static_cast<std::size_t>(g)], s);
         }
-    }
 }
 
 void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, int hi, float value, int threads,
                  std::vector<Refine_Step>& steps)
 {
-    static_cast<void>(threads);  // without OpenMP
     const int P = shifts.pairs, G = shifts.groups, nodes = shifts.nodes, count = hi - lo;
     if (P == 0 || nodes == 0 || count <= 0) return;
     const float weight = 1.0f / static_cast<float>(P);
@@ -183,21 +198,23 @@ void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, in
     // Pass 1: the group stack's highest value of every node whose bound
     // reaches the record (which only grows); −infinity for the others.
     std::vector<float> highest(static_cast<std::size_t>(nodes));
-#pragma omp parallel num_threads(threads) if (threads > 1)
-    {
-        std::vector<int> at(static_cast<std::size_t>(G));
-#pragma omp for schedule(static)
-        for (int n = 0; n < nodes; ++n) {
-            for (int g = 0; g < G; ++g)
-                at[static_cast<std::size_t>(g)] = shifts.first[static_cast<std::size_t>(n) * G + g] - shifts.lowest[static_cast<std::size_t>(g)];
-            float h = -std::numeric_limits<float>::infinity();
-            auto reaches = [&](float bound) { return static_cast<double>(bound * weight) + slack > value; };
-            if (reaches(Block_Bound(groups, &Group_Row::long_blocks, at.data())) &&
-                reaches(Block_Bound(groups, &Group_Row::short_blocks, at.data())))
-                h = Highest_Sum(groups, at.data(), count) * weight;
-            highest[static_cast<std::size_t>(n)] = h;
-        }
-    }
+    const int tasks = (nodes + kNode_Run - 1) / kNode_Run;
+    Scan_Team(threads, [&] {
+        Scan_For_Each(tasks, 1, [&](int task) {
+            std::vector<int> at(static_cast<std::size_t>(G));
+            for (int n = task * kNode_Run; n < std::min(nodes, (task + 1) * kNode_Run); ++n) {
+                for (int g = 0; g < G; ++g)
+                    at[static_cast<std::size_t>(g)] =
+                        shifts.first[static_cast<std::size_t>(n) * G + g] - shifts.lowest[static_cast<std::size_t>(g)];
+                float h = -std::numeric_limits<float>::infinity();
+                auto reaches = [&](float bound) { return static_cast<double>(bound * weight) + slack > value; };
+                if (reaches(Block_Bound<kLong>(groups, &Group_Row::long_blocks, at.data())) &&
+                    reaches(Block_Bound<kShort>(groups, &Group_Row::short_blocks, at.data())))
+                    h = Highest_Sum(groups, at.data(), count) * weight;
+                highest[static_cast<std::size_t>(n)] = h;
+            }
+        });
+    });
 
     // Pass 2, in node order: a node that may beat the record is stacked in
     // pair order, and that stack decides.

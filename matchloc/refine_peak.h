@@ -35,7 +35,8 @@ struct Fine_Shifts {
 };
 
 // Shifts of template t at `nodes`, less `base` (the lag of stack position 0
-// is then the shift itself).
+// is then the shift itself). Inside a scan's thread team the groups are
+// worked out as tasks.
 void Build_Fine_Shifts(const Scan_Template& t, const std::vector<Grid_Offset>& nodes, double delta, int base,
                        Fine_Shifts& out);
 
@@ -52,6 +53,8 @@ struct Refine_Step {
 // (Stack_Rows with weight 1/pairs) and the first position of its highest
 // value; the node replaces the record when that value is above the record's,
 // starting from `value`. The replacements are appended to `steps` in node
-// order. `threads` share the nodes; the steps do not depend on them.
+// order. The nodes are shared among the tasks of the caller's thread team,
+// or among `threads` of a team of its own outside one; the steps do not
+// depend on them.
 void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, int hi, float value, int threads,
                  std::vector<Refine_Step>& steps);

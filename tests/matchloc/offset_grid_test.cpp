@@ -65,7 +65,8 @@ TEST(Offset_Grid, ShiftRoundsHalfUpOnBothSides)
         ch.window_start = c.start;
         EXPECT_EQ(Travel_Shift(ch, {}, 0.25), c.shift) << c.start;
         int batch = 0;
-        Travel_Shifts(ch, {Grid_Offset{}}, 0.25, 0, &batch, 1);
+        const Grid_Offset centre{};
+        Travel_Shifts(ch, &centre, 1, 0.25, 0, &batch, 1);
         EXPECT_EQ(batch, c.shift) << c.start;
     }
 }

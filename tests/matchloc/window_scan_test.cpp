@@ -260,18 +260,20 @@ TEST(Window_Scan, SameDetectionsForAnyThreadCount)
     Synthetic syn(200.0, {{50.0, -1.0, 1.0, 0.5, 1.0}, {120.0, 0.5, 0.5, -1.0, 2.0}});
     syn.settings.threads = 1;
     const std::vector<DetectedEvent> one = syn.Scan();
-    syn.settings.threads = 4;
-    const std::vector<DetectedEvent> four = syn.Scan();
     ASSERT_EQ(one.size(), 2u);
-    ASSERT_EQ(four.size(), one.size());
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        EXPECT_EQ(one[i].fCC, four[i].fCC);
-        EXPECT_EQ(one[i].fDX, four[i].fDX);
-        EXPECT_EQ(one[i].fDY, four[i].fDY);
-        EXPECT_EQ(one[i].fDZ, four[i].fDZ);
-        EXPECT_EQ(one[i].dOrigin, four[i].dOrigin);
-        EXPECT_EQ(one[i].fSNR2, four[i].fSNR2);
-        EXPECT_EQ(one[i].fMag, four[i].fMag);
+    for (int threads : {3, 8}) {
+        syn.settings.threads = threads;
+        const std::vector<DetectedEvent> many = syn.Scan();
+        ASSERT_EQ(many.size(), one.size()) << threads;
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(one[i].fCC, many[i].fCC);
+            EXPECT_EQ(one[i].fDX, many[i].fDX);
+            EXPECT_EQ(one[i].fDY, many[i].fDY);
+            EXPECT_EQ(one[i].fDZ, many[i].fDZ);
+            EXPECT_EQ(one[i].dOrigin, many[i].dOrigin);
+            EXPECT_EQ(one[i].fSNR2, many[i].fSNR2);
+            EXPECT_EQ(one[i].fMag, many[i].fMag);
+        }
     }
 }
 
