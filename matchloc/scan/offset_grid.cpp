@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "matchloc/scan/float_lanes.h"
 #include "signal/sorting.h"
 
 namespace {
@@ -45,17 +46,58 @@ std::vector<Grid_Offset> Fine_Grid(float R_H, float R_V, int Grid_num_H, int Gri
     return nodes;
 }
 
-float Travel_Time_Change(const Template_Channel& ch, const Grid_Offset& offset)
+Azimuth_Terms Azimuth_Terms_Of(const Template_Channel& ch)
 {
     const float az = ch.azimuth * std::numbers::pi_v<float> / 180.0f;
-    const float dr = -(offset.dX * std::sin(az) + offset.dY * std::cos(az));
+    return {std::sin(az), std::cos(az)};
+}
+
+namespace {
+
+inline float Time_Change(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset)
+{
+    const float dr = -(offset.dX * az.sin_az + offset.dY * az.cos_az);
     return ch.dtdr * dr + ch.dtdz * offset.dZ;
+}
+
+inline int Shift(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset, double delta)
+{
+    const double t = static_cast<double>(ch.window_start) + Time_Change(ch, az, offset);
+    // floor without a library call (the fine grid takes a million of
+    // these); exact for every value an int holds.
+    const double x = t / delta + 0.5;
+    const int i = static_cast<int>(x);
+    return static_cast<double>(i) > x ? i - 1 : i;
+}
+
+}  // namespace
+
+float Travel_Time_Change(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset)
+{
+    return Time_Change(ch, az, offset);
+}
+
+float Travel_Time_Change(const Template_Channel& ch, const Grid_Offset& offset)
+{
+    return Time_Change(ch, Azimuth_Terms_Of(ch), offset);
+}
+
+int Travel_Shift(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset, double delta)
+{
+    return Shift(ch, az, offset, delta);
 }
 
 int Travel_Shift(const Template_Channel& ch, const Grid_Offset& offset, double delta)
 {
-    const double t = static_cast<double>(ch.window_start) + Travel_Time_Change(ch, offset);
-    return static_cast<int>(std::floor(t / delta + 0.5));
+    return Shift(ch, Azimuth_Terms_Of(ch), offset, delta);
+}
+
+void Travel_Shifts(const Template_Channel& ch, const Grid_Offset* offsets, int count, double delta, int base, int* out,
+                   int stride)
+{
+    const Azimuth_Terms az = Azimuth_Terms_Of(ch);
+    for (int k = 0; k < count; ++k)
+        out[static_cast<std::size_t>(k) * static_cast<std::size_t>(stride)] = Shift(ch, az, offsets[k], delta) - base;
 }
 
 void Shift_Range(const std::vector<Scan_Template>& templates, const Scan_Settings& settings, int& lo, int& hi)
@@ -96,16 +138,24 @@ void Shift_Range(const std::vector<Scan_Template>& templates, const Scan_Setting
 
 void Stack_Rows(const float* const* rows, const int* first, int pairs, int count, float weight, float* stack)
 {
-    // Lanes of positions summed in registers, each in pair order as the
+    // Sixteen positions summed in registers, each in pair order as the
     // one-position loop would.
+    static_assert(kStack_Lanes == 16);
+    const Float_Lanes w = {weight, weight, weight, weight};
     int q = 0;
     for (; q + kStack_Lanes <= count; q += kStack_Lanes) {
-        float acc[kStack_Lanes] = {};
+        Float_Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};
         for (int p = 0; p < pairs; ++p) {
             const float* r = rows[p] + first[p] + q;
-            for (int l = 0; l < kStack_Lanes; ++l) acc[l] += r[l];
+            a0 += Load_Lanes(r);
+            a1 += Load_Lanes(r + 4);
+            a2 += Load_Lanes(r + 8);
+            a3 += Load_Lanes(r + 12);
         }
-        for (int l = 0; l < kStack_Lanes; ++l) stack[q + l] = acc[l] * weight;
+        Store_Lanes(stack + q, a0 * w);
+        Store_Lanes(stack + q + 4, a1 * w);
+        Store_Lanes(stack + q + 8, a2 * w);
+        Store_Lanes(stack + q + 12, a3 * w);
     }
     for (; q < count; ++q) {
         float acc = 0.0f;

@@ -23,9 +23,19 @@ std::vector<Grid_Offset> Coarse_Grid(float R_H, float R_V);
 // without the centre. Empty when a count is below 1.
 std::vector<Grid_Offset> Fine_Grid(float R_H, float R_V, int Grid_num_H, int Grid_num_V);
 
+// sin and cos of a channel's azimuth (single precision), the part of a
+// travel-time change that does not depend on the offset; kept by callers
+// that shift one channel to many offsets.
+struct Azimuth_Terms {
+    float sin_az = 0.0f;
+    float cos_az = 1.0f;
+};
+Azimuth_Terms Azimuth_Terms_Of(const Template_Channel& ch);
+
 // Travel-time change (s) at channel ch of an event moved by `offset`:
 // dtdr·dr + dtdz·dZ with dr = −(dX·sin az + dY·cos az), the change of the
-// epicentral distance.
+// epicentral distance. `az` must be Azimuth_Terms_Of(ch).
+float Travel_Time_Change(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset);
 float Travel_Time_Change(const Template_Channel& ch, const Grid_Offset& offset);
 
 // The one shift of the scan: samples from the origin of an event at `offset`
@@ -33,7 +43,12 @@ float Travel_Time_Change(const Template_Channel& ch, const Grid_Offset& offset);
 // sample, round((window_start + travel-time change)/delta). The phase of an
 // event moved away from the station arrives later, so the shift grows: a
 // stack that reads lag origin + shift of each trace peaks at the true offset.
+int Travel_Shift(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset, double delta);
 int Travel_Shift(const Template_Channel& ch, const Grid_Offset& offset, double delta);
+
+// Travel_Shift of ch at offsets[0..count−1] less `base`, into out[k·stride].
+void Travel_Shifts(const Template_Channel& ch, const Grid_Offset* offsets, int count, double delta, int base, int* out,
+                   int stride);
 
 // Smallest and largest Travel_Shift of the channels over both grids (their
 // corners hold the extremes), widened by one sample for rounding. lo > hi when

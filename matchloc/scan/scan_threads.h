@@ -1,8 +1,10 @@
 // Small helpers the scan kernels share: thread counts and indices under
-// OpenMP, stage timing and the failure result.
+// OpenMP, one thread team per scan with its work handed out as tasks, stage
+// timing and the failure result.
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,72 @@ inline int Scan_Thread_Index()
 #else
     return 0;
 #endif
+}
+
+// Runs `driver` on one thread of a team of `threads`; the other threads run
+// the tasks Scan_For_Each makes (so does the driver while it waits for
+// them). One team serves a whole scan: no thread waits at a barrier until the
+// driver returns, so a thread the system holds back delays only its own task.
+// Inside a team, or with one thread, the driver simply runs. An exception
+// leaves the team and is thrown again here.
+template <class F>
+void Scan_Team(int threads, F&& driver)
+{
+#ifdef _OPENMP
+    if (threads > 1 && !omp_in_parallel()) {
+        std::exception_ptr failure;
+#pragma omp parallel num_threads(threads) shared(driver, failure)
+#pragma omp single
+        {
+            try {
+                driver();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
+#else
+    (void)threads;
+#endif
+    driver();
+}
+
+// body(i) for i = 0..count−1, in tasks of about `grain` indices for the team
+// the caller runs in (on the calling thread alone outside a team); returns
+// when all are done. Each body must write only its own results: the order
+// in which tasks run differs from run to run. The first exception is thrown
+// again here once all tasks have ended.
+template <class F>
+void Scan_For_Each(int count, int grain, F&& body)
+{
+#ifdef _OPENMP
+    if (omp_in_parallel()) {
+        std::exception_ptr failure;
+        std::exception_ptr* first_failure = &failure;
+        auto* work = &body;
+        grain = grain < 1 ? 1 : grain;
+#pragma omp taskgroup
+        for (int from = 0; from < count; from += grain) {
+            const int to = count - from > grain ? from + grain : count;
+#pragma omp task default(none) firstprivate(from, to, work, first_failure)
+            for (int i = from; i < to; ++i) {
+                try {
+                    (*work)(i);
+                } catch (...) {
+#pragma omp critical(scan_for_each_failure)
+                    if (!*first_failure) *first_failure = std::current_exception();
+                }
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
+#else
+    (void)grain;
+#endif
+    for (int i = 0; i < count; ++i) body(i);
 }
 
 inline double Seconds_Since(std::chrono::steady_clock::time_point t)

@@ -1,13 +1,19 @@
 #include "matchloc/scan/window_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <new>
+#include <span>
+#include <utility>
 
 #include "matchloc/scan/correlation_trace.h"
 #include "matchloc/scan/offset_grid.h"
+#include "matchloc/scan/refine_peak.h"
 #include "matchloc/scan/scan_threads.h"
 
 namespace {
@@ -19,11 +25,65 @@ constexpr int kMax_Chunk = 1 << 26;
 // beyond it they are recomputed in every chunk.
 constexpr double kSpectrum_Budget = 256.0 * 1024 * 1024;
 
+// Fine-grid shifts are kept for the whole window up to this many bytes;
+// beyond it they are rebuilt as templates take turns.
+constexpr double kShift_Budget = 128.0 * 1024 * 1024;
+
 // Stack positions per block of the coarse pass (the pair segments of a block
 // stay in cache while all nodes are stacked).
-constexpr int kStack_Block = 2048;
+constexpr int kStack_Block = 512;
 
-// The work of one window scan.
+// Correlation traces of the templates scanned together stay below this.
+constexpr double kRow_Budget = 256.0 * 1024 * 1024;
+
+// One template's work in a chunk between its correlation and its replay.
+struct Template_Pass {
+    int t = 0;
+    int pairs = 0;
+    std::vector<std::vector<float>> rows;        // by pair: N correlation values
+    std::vector<char> hit;                       // blocks × coarse nodes: a value above the threshold
+    std::vector<int> crossing;                   // nodes with a hit, ascending
+    std::vector<std::vector<Stack_Peak>> peaks;  // by index into crossing
+    std::vector<const float*> pointers;          // row of each pair
+};
+
+// A piece of the scan: templates [first, end) of one chunk, scanned together.
+struct Scan_Unit {
+    int chunk = 0;
+    int first = 0, end = 0;
+    bool chunk_start = false, chunk_end = false;
+};
+
+// What a unit's computation leaves for its replay: the chunk's spectra and
+// energies, the templates' traces and coarse-grid peaks, and time spent.
+struct Slot {
+    Chunk_Span span;
+    std::vector<std::vector<float>> channel_spectra;  // by continuous channel (FFT path)
+    std::vector<std::vector<double>> energies;        // by continuous channel
+    std::vector<double> chunk_energy;                 // by continuous channel
+    std::vector<Template_Pass> batch;
+    std::size_t used = 0;                             // passes of batch in use
+    double correlation_seconds = 0.0, detection_seconds = 0.0;
+};
+
+// Units computed at once with several threads: while one is replayed in
+// order, the next ones are computed, so no thread waits for the slowest task
+// of a stage. One thread takes one unit at a time (fewer pages to touch).
+constexpr int kSlots = 3;
+
+// Coarse-grid lags of one template: first[node·P + p] is the lag of stack
+// position 0; lowest/highest their extremes by pair.
+struct Coarse_Lags {
+    std::vector<int> first, lowest, highest;
+};
+
+// The work of one window scan, in units of a chunk's templates. A unit's
+// computation (spectra, correlation traces, coarse-grid peaks) hands its
+// independent pieces out as tasks that write results of their own; its
+// replay (event table, refinement, magnitudes, listener) runs after the
+// previous unit's, in template and node order. Several units are computed
+// while one is replayed, so results do not depend on the threads and no
+// thread waits for the slowest task of one stage.
 class Chunk_Scanner {
 public:
     Chunk_Scanner(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
@@ -33,25 +93,31 @@ public:
     }
 
     bool Prepare(std::string* error);
+    // The template spectra kept for the window (inside the team).
+    void Template_Spectra();
     long long Recomputed() const
     {
         long long n = 0;
         for (const Chunk_Correlator& c : correlators_) n += c.Recomputed();
         return n;
     }
-    // Returns false when the listener ends the scan.
-    bool Scan_Chunk(int k, double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections,
-                    Scan_Stats& stats);
+    int Threads() const { return threads_; }
+    // Scans every chunk (inside the team).
+    void Run(double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections, Scan_Stats& stats);
 
 private:
-    void Channel_Spectra(const Chunk_Span& span);
-    void Correlate_Template(int t, const Chunk_Span& span);
-    void Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc, float threshold, Scan_Listener* listener,
-                            std::vector<int>& appended);
-    void Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener);
+    void Compute(const Scan_Unit& u, Slot& slot);
+    // Returns false when the listener ends the scan.
+    bool Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Listener* listener,
+                std::vector<DetectedEvent>& detections, Scan_Stats& stats);
+    void Channel_Spectra(Slot& slot);
+    void Correlate_Pair(const Slot& slot, Template_Pass& w, int p);
+    void Coarse_Passes(const Chunk_Span& span, std::span<Template_Pass> batch);
+    void Coarse_Replay(const Template_Pass& w, const Chunk_Span& span, double tc, Scan_Listener* listener,
+                       std::vector<int>& appended);
+    const Fine_Shifts& Shifts_Of(int t);
+    void Refine(const Template_Pass& w, const Chunk_Span& span, double tc, int record, Scan_Listener* listener);
     void Measure(int t, const Chunk_Span& span, int record);
-    const float* Row(int p) const { return rows_.data() + static_cast<std::size_t>(p) * plan_.length; }
-    float* Row(int p) { return rows_.data() + static_cast<std::size_t>(p) * plan_.length; }
     void Fill_Event(DetectedEvent& e, int t, int origin, const Grid_Offset& o, float value, float snr1, float snr2,
                     double tc) const;
 
@@ -64,17 +130,15 @@ private:
     std::vector<Chunk_Correlator> correlators_;        // one per thread
     std::vector<std::vector<float>> scratch_;          // one template spectrum per thread
     std::vector<int> used_;                            // continuous channels some template pairs with
-    std::vector<std::vector<float>> channel_spectra_;  // by continuous channel (FFT path)
-    std::vector<std::vector<double>> energies_;        // by continuous channel
-    std::vector<double> chunk_energy_;                 // by continuous channel
     std::vector<std::vector<std::vector<float>>> template_spectra_;  // kept when within budget
     std::vector<double> template_energy_;              // by template, pair-major offsets below
     std::vector<std::size_t> pair_base_;               // first pair of template t in template_energy_
-    std::vector<float> rows_;                          // correlation traces of one template
-    std::vector<float> stack_;                         // one stack row
+    std::vector<Slot> slots_;                          // units in flight
+    std::size_t batch_capacity_ = 1;                   // templates scanned together (rows within budget)
     std::vector<Grid_Offset> coarse_, fine_;
-    std::vector<int> fine_first_;                      // fine-grid lags of position 0, node-major
-    int fine_template_ = -1;                           // template they belong to, −1 none
+    std::vector<Coarse_Lags> coarse_lags_;             // by template
+    std::vector<Fine_Shifts> fine_shifts_;             // by template, built at its first refinement
+    double shift_bytes_ = 0.0;                         // held by fine_shifts_
     std::vector<DetectedEvent> events_;                // the chunk's table
     std::vector<int> origins_;                         // origin sample of each record
 };
@@ -84,7 +148,7 @@ bool Chunk_Scanner::Prepare(std::string* error)
     try {
         const int N = plan_.length;
         correlators_.resize(static_cast<std::size_t>(threads_));
-        scratch_.assign(static_cast<std::size_t>(threads_), std::vector<float>(static_cast<std::size_t>(N)));
+        scratch_.resize(static_cast<std::size_t>(threads_));
         for (Chunk_Correlator& c : correlators_)
             if (!c.Prepare(N, plan_.window)) return Scan_Fail(error, "not enough memory for the correlation transforms");
         std::vector<char> used(channels_.size(), 0);
@@ -97,12 +161,13 @@ bool Chunk_Scanner::Prepare(std::string* error)
         }
         for (std::size_t i = 0; i < used.size(); ++i)
             if (used[i]) used_.push_back(static_cast<int>(i));
-        energies_.resize(channels_.size());
-        chunk_energy_.resize(channels_.size());
-        for (int c : used_) energies_[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(N));
-        if (s_.use_fft) {
-            channel_spectra_.resize(channels_.size());
-            for (int c : used_) channel_spectra_[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(N));
+        // Large buffers are sized by the tasks that first fill them, so
+        // their pages are touched by many threads at once.
+        slots_.resize(threads_ > 1 ? kSlots : 1);
+        for (Slot& slot : slots_) {
+            slot.energies.resize(channels_.size());
+            slot.chunk_energy.resize(channels_.size());
+            if (s_.use_fft) slot.channel_spectra.resize(channels_.size());
         }
         template_energy_.resize(pairs);
         for (std::size_t t = 0; t < templates_.size(); ++t)
@@ -114,78 +179,107 @@ bool Chunk_Scanner::Prepare(std::string* error)
             }
         if (s_.use_fft && static_cast<double>(pairs) * N * sizeof(float) <= kSpectrum_Budget) {
             template_spectra_.resize(templates_.size());
-            for (std::size_t t = 0; t < templates_.size(); ++t) {
-                const Scan_Template& tp = templates_[t];
-                template_spectra_[t].resize(tp.channels.size());
-                const int n = static_cast<int>(tp.channels.size());
-#pragma omp parallel for num_threads(threads_) schedule(dynamic)
-                for (int p = 0; p < n; ++p) {
-                    std::vector<float>& sp = template_spectra_[t][static_cast<std::size_t>(p)];
-                    sp.resize(static_cast<std::size_t>(N));
-                    correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Template_Spectrum(
-                        tp.channels[static_cast<std::size_t>(p)].window.data(), sp.data());
-                }
-            }
+            for (std::size_t t = 0; t < templates_.size(); ++t) template_spectra_[t].resize(templates_[t].channels.size());
         }
-        rows_.resize(std::max<std::size_t>(most, 1) * static_cast<std::size_t>(N));
-        stack_.resize(static_cast<std::size_t>(N));
+        const double per_template = static_cast<double>(std::max<std::size_t>(most, 1)) * N * sizeof(float);
+        const double fit = std::clamp(kRow_Budget / static_cast<double>(slots_.size()) / per_template, 1.0,
+                                      static_cast<double>(std::max<std::size_t>(templates_.size(), 1)));
+        batch_capacity_ = static_cast<std::size_t>(fit);
+        for (Slot& slot : slots_) slot.batch.resize(batch_capacity_);
         coarse_ = Coarse_Grid(s_.R_H, s_.R_V);
+        const int nodes = static_cast<int>(coarse_.size());
+        for (const Scan_Template& tp : templates_) {
+            const int P = static_cast<int>(tp.channels.size());
+            Coarse_Lags c;
+            c.first.resize(static_cast<std::size_t>(nodes) * P);
+            for (int p = 0; p < P; ++p)
+                Travel_Shifts(tp.channels[static_cast<std::size_t>(p)], coarse_.data(), nodes, s_.delta, plan_.shift_lo,
+                              c.first.data() + p, P);
+            c.lowest.assign(static_cast<std::size_t>(P), std::numeric_limits<int>::max());
+            c.highest.assign(static_cast<std::size_t>(P), std::numeric_limits<int>::min());
+            for (int n = 0; n < nodes; ++n)
+                for (int p = 0; p < P; ++p) {
+                    const int f = c.first[static_cast<std::size_t>(n) * P + p];
+                    c.lowest[static_cast<std::size_t>(p)] = std::min(c.lowest[static_cast<std::size_t>(p)], f);
+                    c.highest[static_cast<std::size_t>(p)] = std::max(c.highest[static_cast<std::size_t>(p)], f);
+                }
+            coarse_lags_.push_back(std::move(c));
+        }
         if (std::max(s_.Grid_num_H, s_.Grid_num_V) > 1) fine_ = Fine_Grid(s_.R_H, s_.R_V, s_.Grid_num_H, s_.Grid_num_V);
+        fine_shifts_.resize(templates_.size());
     } catch (const std::bad_alloc&) {
         return Scan_Fail(error, "not enough memory for the scan");
     }
     return true;
 }
 
-void Chunk_Scanner::Channel_Spectra(const Chunk_Span& span)
+void Chunk_Scanner::Template_Spectra()
 {
-    const int n_used = static_cast<int>(used_.size());
-#pragma omp parallel for num_threads(threads_) schedule(dynamic)
-    for (int u = 0; u < n_used; ++u) {
+    if (template_spectra_.empty()) return;
+    std::vector<std::pair<int, int>> items;
+    for (std::size_t t = 0; t < templates_.size(); ++t)
+        for (std::size_t p = 0; p < templates_[t].channels.size(); ++p) items.emplace_back(static_cast<int>(t), static_cast<int>(p));
+    Scan_For_Each(static_cast<int>(items.size()), 1, [&](int i) {
+        const auto [t, p] = items[static_cast<std::size_t>(i)];
+        std::vector<float>& sp = template_spectra_[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)];
+        sp.resize(static_cast<std::size_t>(plan_.length));
+        correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Template_Spectrum(
+            templates_[static_cast<std::size_t>(t)].channels[static_cast<std::size_t>(p)].window.data(), sp.data());
+    });
+}
+
+void Chunk_Scanner::Channel_Spectra(Slot& slot)
+{
+    const Chunk_Span& span = slot.span;
+    Scan_For_Each(static_cast<int>(used_.size()), 1, [&](int u) {
         const std::size_t c = static_cast<std::size_t>(used_[static_cast<std::size_t>(u)]);
         const Continuous_Channel& ch = channels_[c];
         const int n = std::clamp(ch.count - span.start, 0, plan_.length);
         const float* x = n > 0 ? ch.samples + span.start : nullptr;
-        if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, energies_[c].data());
-        chunk_energy_[c] = Sum_Of_Squares(x, n);
+        slot.energies[c].resize(static_cast<std::size_t>(plan_.length));
+        if (s_.use_fft) slot.channel_spectra[c].resize(static_cast<std::size_t>(plan_.length));
+        if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, slot.energies[c].data());
+        slot.chunk_energy[c] = Sum_Of_Squares(x, n);
         if (s_.use_fft) correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Chunk_Spectrum(n > 0 ? x : nullptr, n,
-                                                                                           channel_spectra_[c].data());
-    }
+                                                                                           slot.channel_spectra[c].data());
+    });
 }
 
-void Chunk_Scanner::Correlate_Template(int t, const Chunk_Span& span)
+void Chunk_Scanner::Correlate_Pair(const Slot& slot, Template_Pass& w, int p)
 {
-    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
-    const int pairs = static_cast<int>(tp.channels.size());
+    const Chunk_Span& span = slot.span;
+    const Scan_Template& tp = templates_[static_cast<std::size_t>(w.t)];
     const int F = plan_.window;
-#pragma omp parallel for num_threads(threads_) schedule(dynamic)
-    for (int p = 0; p < pairs; ++p) {
-        const Template_Channel& tc = tp.channels[static_cast<std::size_t>(p)];
-        const std::size_t c = static_cast<std::size_t>(tc.continuous);
-        const Continuous_Channel& ch = channels_[c];
-        const int n = std::clamp(ch.count - span.start, 0, plan_.length);
-        const float* x = n > 0 ? ch.samples + span.start : nullptr;
-        const double et = template_energy_[pair_base_[static_cast<std::size_t>(t)] + static_cast<std::size_t>(p)];
-        float* cc = Row(p);
-        const int th = Scan_Thread_Index();
-        if (s_.use_fft) {
-            Chunk_Correlator& corr = correlators_[static_cast<std::size_t>(th)];
-            const float* tsp;
-            if (!template_spectra_.empty()) {
-                tsp = template_spectra_[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)].data();
-            } else {
-                corr.Template_Spectrum(tc.window.data(), scratch_[static_cast<std::size_t>(th)].data());
-                tsp = scratch_[static_cast<std::size_t>(th)].data();
-            }
-            corr.Correlate(channel_spectra_[c].data(), x, n, energies_[c].data(), chunk_energy_[c], tsp, tc.window.data(), et, cc);
+    const Template_Channel& tc = tp.channels[static_cast<std::size_t>(p)];
+    const std::size_t c = static_cast<std::size_t>(tc.continuous);
+    const Continuous_Channel& ch = channels_[c];
+    const int n = std::clamp(ch.count - span.start, 0, plan_.length);
+    const float* x = n > 0 ? ch.samples + span.start : nullptr;
+    const double et = template_energy_[pair_base_[static_cast<std::size_t>(w.t)] + static_cast<std::size_t>(p)];
+    std::vector<float>& row = w.rows[static_cast<std::size_t>(p)];
+    row.resize(static_cast<std::size_t>(plan_.length));
+    float* cc = row.data();
+    const int th = Scan_Thread_Index();
+    if (s_.use_fft) {
+        Chunk_Correlator& corr = correlators_[static_cast<std::size_t>(th)];
+        const float* tsp;
+        if (!template_spectra_.empty()) {
+            tsp = template_spectra_[static_cast<std::size_t>(w.t)][static_cast<std::size_t>(p)].data();
         } else {
-            const int valid = std::clamp(n - F + 1, 0, span.lags);
-            if (s_.remove_mean)
-                Correlate_Demeaned(x, tc.window.data(), F, valid, cc);
-            else
-                Correlate_Plain(x, tc.window.data(), F, valid, energies_[c].data(), cc);
-            std::fill(cc + valid, cc + std::max(span.lags, valid), 0.0f);
+            std::vector<float>& scratch = scratch_[static_cast<std::size_t>(th)];
+            scratch.resize(static_cast<std::size_t>(plan_.length));
+            corr.Template_Spectrum(tc.window.data(), scratch.data());
+            tsp = scratch.data();
         }
+        corr.Correlate(slot.channel_spectra[c].data(), x, n, slot.energies[c].data(), slot.chunk_energy[c], tsp,
+                       tc.window.data(), et, cc);
+    } else {
+        const int valid = std::clamp(n - F + 1, 0, span.lags);
+        if (s_.remove_mean)
+            Correlate_Demeaned(x, tc.window.data(), F, valid, cc);
+        else
+            Correlate_Plain(x, tc.window.data(), F, valid, slot.energies[c].data(), cc);
+        std::fill(cc + valid, cc + std::max(span.lags, valid), 0.0f);
     }
 }
 
@@ -205,81 +299,86 @@ void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, int origin, const Grid_O
     e.dOrigin = tc + seconds / 86400.0;
 }
 
-void Chunk_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc, float threshold,
-                                        Scan_Listener* listener, std::vector<int>& appended)
+void Chunk_Scanner::Coarse_Passes(const Chunk_Span& span, std::span<Template_Pass> batch)
 {
-    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
-    const int P = static_cast<int>(tp.channels.size());
     const int nodes = static_cast<int>(coarse_.size());
     const int count = span.row_count;
-    if (count <= 0 || P == 0) return;
-    const float weight = 1.0f / static_cast<float>(P);
-    // first[node·P + p]: lag of stack position 0.
-    std::vector<int> first(static_cast<std::size_t>(nodes) * P);
-    for (int n = 0; n < nodes; ++n)
-        for (int p = 0; p < P; ++p)
-            first[static_cast<std::size_t>(n) * P + p] =
-                Travel_Shift(tp.channels[static_cast<std::size_t>(p)], coarse_[static_cast<std::size_t>(n)], s_.delta) -
-                plan_.shift_lo;
-    std::vector<const float*> rows(static_cast<std::size_t>(P));
-    for (int p = 0; p < P; ++p) rows[static_cast<std::size_t>(p)] = Row(p);
+    const int blocks = count > 0 ? (count + kStack_Block - 1) / kStack_Block : 0;
+    for (Template_Pass& w : batch) {
+        w.hit.assign(static_cast<std::size_t>(blocks) * nodes, 0);
+        w.crossing.clear();
+        w.peaks.clear();
+    }
 
     // Pass 1, in blocks: which nodes cross the threshold anywhere. A block
     // where even the sum of each pair's largest value over every shift of the
     // grid stays below the threshold (less the float rounding of a stack of
     // P values) cannot cross at any node and is passed over.
-    std::vector<int> lowest(static_cast<std::size_t>(P)), highest(static_cast<std::size_t>(P));
-    for (int p = 0; p < P; ++p) {
-        lowest[static_cast<std::size_t>(p)] = highest[static_cast<std::size_t>(p)] = first[static_cast<std::size_t>(p)];
-        for (int n = 1; n < nodes; ++n) {
-            const int f = first[static_cast<std::size_t>(n) * P + p];
-            lowest[static_cast<std::size_t>(p)] = std::min(lowest[static_cast<std::size_t>(p)], f);
-            highest[static_cast<std::size_t>(p)] = std::max(highest[static_cast<std::size_t>(p)], f);
+    const int items = static_cast<int>(batch.size()) * blocks;
+    Scan_For_Each(items, 1, [&](int item) {
+        Template_Pass& w = batch[static_cast<std::size_t>(item / blocks)];
+        const int b = item % blocks, P = w.pairs;
+        if (P == 0) return;
+        const Coarse_Lags& lags = coarse_lags_[static_cast<std::size_t>(w.t)];
+        const float threshold = Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.t)].stations);
+        const float weight = 1.0f / static_cast<float>(P);
+        const double rounding = 1e-6 + 2.4e-7 * P;
+        const int q0 = b * kStack_Block, len = std::min(kStack_Block, count - q0);
+        double bound = 0.0;
+        for (int p = 0; p < P; ++p) {
+            const float* r = w.pointers[static_cast<std::size_t>(p)];
+            float m = -1.0f;
+            const int from = q0 + lags.lowest[static_cast<std::size_t>(p)], to = q0 + len + lags.highest[static_cast<std::size_t>(p)];
+            for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
+            bound += m;
         }
-    }
-    const double rounding = 1e-6 + 2.4e-7 * P;
-    const int blocks = (count + kStack_Block - 1) / kStack_Block;
-    std::vector<char> hit(static_cast<std::size_t>(blocks) * nodes, 0);
-#pragma omp parallel num_threads(threads_)
-    {
+        if (bound * weight + rounding <= threshold) return;
         std::vector<float> buf(kStack_Block);
         std::vector<int> at(static_cast<std::size_t>(P));
-#pragma omp for schedule(dynamic)
-        for (int b = 0; b < blocks; ++b) {
-            const int q0 = b * kStack_Block, len = std::min(kStack_Block, count - q0);
-            double bound = 0.0;
-            for (int p = 0; p < P; ++p) {
-                const float* r = rows[static_cast<std::size_t>(p)];
-                float m = -1.0f;
-                const int from = q0 + lowest[static_cast<std::size_t>(p)], to = q0 + len + highest[static_cast<std::size_t>(p)];
-                for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
-                bound += m;
-            }
-            if (bound * weight + rounding <= threshold) continue;
-            for (int n = 0; n < nodes; ++n) {
-                for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = first[static_cast<std::size_t>(n) * P + p] + q0;
-                Stack_Rows(rows.data(), at.data(), P, len, weight, buf.data());
-                bool over = false;
-                for (int q = 0; q < len; ++q) over |= buf[static_cast<std::size_t>(q)] > threshold;
-                hit[static_cast<std::size_t>(b) * nodes + n] = over;
-            }
+        for (int n = 0; n < nodes; ++n) {
+            for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = lags.first[static_cast<std::size_t>(n) * P + p] + q0;
+            Stack_Rows(w.pointers.data(), at.data(), P, len, weight, buf.data());
+            bool over = false;
+            for (int q = 0; q < len; ++q) over |= buf[static_cast<std::size_t>(q)] > threshold;
+            w.hit[static_cast<std::size_t>(b) * nodes + n] = over;
         }
-    }
+    });
 
-    // Pass 2, in node order: the full row of every node that crosses.
-    std::vector<Stack_Peak> peaks;
-    for (int n = 0; n < nodes; ++n) {
-        bool any = false;
-        for (int b = 0; b < blocks && !any; ++b) any = hit[static_cast<std::size_t>(b) * nodes + n] != 0;
-        if (!any) continue;
-        Stack_Rows(rows.data(), first.data() + static_cast<std::size_t>(n) * P, P, count, weight, stack_.data());
-        peaks.clear();
-        Find_Stack_Peaks(stack_.data(), count, threshold, s_.SNRmi, plan_.k1, plan_.k2, peaks);
-        for (const Stack_Peak& pk : peaks) {
+    // Pass 2: the full row of every node that crosses, and its peaks.
+    std::vector<std::pair<int, int>> rows;  // (template in batch, index into crossing)
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        Template_Pass& w = batch[i];
+        for (int n = 0; n < nodes; ++n) {
+            bool any = false;
+            for (int b = 0; b < blocks && !any; ++b) any = w.hit[static_cast<std::size_t>(b) * nodes + n] != 0;
+            if (any) w.crossing.push_back(n);
+        }
+        w.peaks.resize(w.crossing.size());
+        for (std::size_t k = 0; k < w.crossing.size(); ++k) rows.emplace_back(static_cast<int>(i), static_cast<int>(k));
+    }
+    Scan_For_Each(static_cast<int>(rows.size()), 1, [&](int item) {
+        Template_Pass& w = batch[static_cast<std::size_t>(rows[static_cast<std::size_t>(item)].first)];
+        const int k = rows[static_cast<std::size_t>(item)].second, P = w.pairs;
+        const int n = w.crossing[static_cast<std::size_t>(k)];
+        std::vector<float> stack(static_cast<std::size_t>(count));
+        Stack_Rows(w.pointers.data(), coarse_lags_[static_cast<std::size_t>(w.t)].first.data() + static_cast<std::size_t>(n) * P, P,
+                   count, 1.0f / static_cast<float>(P), stack.data());
+        Find_Stack_Peaks(stack.data(), count, Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.t)].stations),
+                         s_.SNRmi, plan_.k1, plan_.k2, w.peaks[static_cast<std::size_t>(k)]);
+    });
+}
+
+// The peaks of the crossing nodes in node order, filed in the event table.
+void Chunk_Scanner::Coarse_Replay(const Template_Pass& w, const Chunk_Span& span, double tc, Scan_Listener* listener,
+                                  std::vector<int>& appended)
+{
+    for (std::size_t k = 0; k < w.crossing.size(); ++k) {
+        const int n = w.crossing[k];
+        for (const Stack_Peak& pk : w.peaks[k]) {
             const int origin = span.row_first + pk.position;
             if (origin < span.own_first || origin >= span.own_end) continue;
             DetectedEvent cand;
-            Fill_Event(cand, t, origin, coarse_[static_cast<std::size_t>(n)], pk.value, pk.snr1, pk.snr2, tc);
+            Fill_Event(cand, w.t, origin, coarse_[static_cast<std::size_t>(n)], pk.value, pk.snr1, pk.snr2, tc);
             const std::size_t before = events_.size();
             bool changed = false;
             const int idx = Record_Detection(events_, cand, &changed);
@@ -294,62 +393,48 @@ void Chunk_Scanner::Coarse_Grid_Detect(int t, const Chunk_Span& span, double tc,
     }
 }
 
-void Chunk_Scanner::Refine(int t, const Chunk_Span& span, double tc, int record, Scan_Listener* listener)
+const Fine_Shifts& Chunk_Scanner::Shifts_Of(int t)
 {
-    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
-    const int P = static_cast<int>(tp.channels.size());
-    const int nodes = static_cast<int>(fine_.size());
+    Fine_Shifts& f = fine_shifts_[static_cast<std::size_t>(t)];
+    if (f.nodes > 0) return f;
+    const double bytes = static_cast<double>(fine_.size() * templates_[static_cast<std::size_t>(t)].channels.size() * sizeof(int));
+    if (shift_bytes_ + bytes > kShift_Budget) {
+        for (Fine_Shifts& other : fine_shifts_) other = Fine_Shifts{};
+        shift_bytes_ = 0.0;
+    }
+    Build_Fine_Shifts(templates_[static_cast<std::size_t>(t)], fine_, s_.delta, plan_.shift_lo, f);
+    shift_bytes_ += bytes;
+    return f;
+}
+
+void Chunk_Scanner::Refine(const Template_Pass& w, const Chunk_Span& span, double tc, int record, Scan_Listener* listener)
+{
+    const int P = w.pairs;
     const int k1 = plan_.k1, k2 = plan_.k2;
     const int q0 = origins_[static_cast<std::size_t>(record)] - span.row_first;
     const int lo = std::max(0, q0 - k1), hi = std::min(span.row_count, q0 + k1 + 1);
-    if (hi <= lo || nodes == 0) return;
+    if (hi <= lo || fine_.empty() || P == 0) return;
     const float weight = 1.0f / static_cast<float>(P);
-    std::vector<const float*> rows(static_cast<std::size_t>(P));
-    for (int p = 0; p < P; ++p) rows[static_cast<std::size_t>(p)] = Row(p);
+    const Fine_Shifts& shifts = Shifts_Of(w.t);
+    std::vector<Refine_Step> steps;
+    Refine_Peak(w.pointers.data(), shifts, lo, hi, events_[static_cast<std::size_t>(record)].fCC, threads_, steps);
 
-    // Lags of the fine nodes, made once per template and chunk.
-    if (fine_template_ != t) {
-        fine_first_.resize(static_cast<std::size_t>(nodes) * P);
-#pragma omp parallel for num_threads(threads_) schedule(static)
-        for (int n = 0; n < nodes; ++n)
-            for (int p = 0; p < P; ++p)
-                fine_first_[static_cast<std::size_t>(n) * P + p] =
-                    Travel_Shift(tp.channels[static_cast<std::size_t>(p)], fine_[static_cast<std::size_t>(n)], s_.delta) -
-                    plan_.shift_lo;
-        fine_template_ = t;
-    }
-    std::vector<float> best(static_cast<std::size_t>(nodes));
-    std::vector<int> where(static_cast<std::size_t>(nodes));
-#pragma omp parallel num_threads(threads_)
-    {
-        std::vector<float> buf(static_cast<std::size_t>(hi - lo));
-        std::vector<int> at(static_cast<std::size_t>(P));
-#pragma omp for schedule(static)
-        for (int n = 0; n < nodes; ++n) {
-            for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + lo;
-            Stack_Rows(rows.data(), at.data(), P, hi - lo, weight, buf.data());
-            int w = 0;
-            for (int q = 1; q < hi - lo; ++q)
-                if (buf[static_cast<std::size_t>(q)] > buf[static_cast<std::size_t>(w)]) w = q;
-            best[static_cast<std::size_t>(n)] = buf[static_cast<std::size_t>(w)];
-            where[static_cast<std::size_t>(n)] = lo + w;
-        }
-    }
-    // Replayed in node order: a node replaces the record only when higher.
+    // A node that beats the record takes its peak time too (an off-node
+    // event's coarse peak lies away from its origin) and ratios from that
+    // node's own stack.
     std::vector<int> at(static_cast<std::size_t>(P));
     std::vector<float> seg;
-    for (int n = 0; n < nodes; ++n) {
+    for (const Refine_Step& step : steps) {
         DetectedEvent& e = events_[static_cast<std::size_t>(record)];
-        if (!(best[static_cast<std::size_t>(n)] > e.fCC)) continue;
-        const int q = where[static_cast<std::size_t>(n)];
+        const int q = step.position;
         const int a = std::max(0, q - k2 - k1), b = std::min(span.row_count, q + k2 + k1 + 1);
-        for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = fine_first_[static_cast<std::size_t>(n) * P + p] + a;
+        for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = shifts.First(step.node, p) + a;
         seg.resize(static_cast<std::size_t>(b - a));
-        Stack_Rows(rows.data(), at.data(), P, b - a, weight, seg.data());
+        Stack_Rows(w.pointers.data(), at.data(), P, b - a, weight, seg.data());
         float snr1, snr2;
         Stack_SNR(seg.data(), b - a, q - a, k1, k2, s_.SNRmi, snr1, snr2);
         const int origin = span.row_first + q;
-        Fill_Event(e, t, origin, fine_[static_cast<std::size_t>(n)], best[static_cast<std::size_t>(n)], snr1, snr2, tc);
+        Fill_Event(e, w.t, origin, fine_[static_cast<std::size_t>(step.node)], step.value, snr1, snr2, tc);
         origins_[static_cast<std::size_t>(record)] = origin;
         if (listener) listener->Refined(e, static_cast<int>(events_.size()));
     }
@@ -376,52 +461,147 @@ void Chunk_Scanner::Measure(int t, const Chunk_Span& span, int record)
     e.fMag = e.bMag ? m : 0.0f;
 }
 
-bool Chunk_Scanner::Scan_Chunk(int k, double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections,
-                                Scan_Stats& stats)
+void Chunk_Scanner::Compute(const Scan_Unit& u, Slot& slot)
 {
-    const Chunk_Span span = Chunk_At(plan_, k);
-    const double tc = t0 + span.start * s_.delta / 86400.0;
-    events_.clear();
-    origins_.clear();
-    fine_template_ = -1;
     auto clock = std::chrono::steady_clock::now();
-    Channel_Spectra(span);
-    stats.correlation_seconds += Seconds_Since(clock);
-
-    for (int t = 0; t < static_cast<int>(templates_.size()); ++t) {
+    slot.span = Chunk_At(plan_, u.chunk);
+    Channel_Spectra(slot);
+    slot.used = 0;
+    for (int t = u.first; t < u.end; ++t) {
         const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
-        if (!Template_Scannable(tp)) {
+        if (!Template_Scannable(tp)) continue;
+        Template_Pass& w = slot.batch[slot.used++];
+        w.t = t;
+        w.pairs = static_cast<int>(tp.channels.size());
+        w.rows.resize(static_cast<std::size_t>(w.pairs));
+    }
+    const std::span<Template_Pass> batch(slot.batch.data(), slot.used);
+    std::vector<std::pair<int, int>> pairs;
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        for (int p = 0; p < batch[i].pairs; ++p) pairs.emplace_back(static_cast<int>(i), p);
+    Scan_For_Each(static_cast<int>(pairs.size()), 1, [&](int i) {
+        Correlate_Pair(slot, batch[static_cast<std::size_t>(pairs[static_cast<std::size_t>(i)].first)],
+                       pairs[static_cast<std::size_t>(i)].second);
+    });
+    for (Template_Pass& w : batch) {
+        w.pointers.clear();
+        for (const std::vector<float>& r : w.rows) w.pointers.push_back(r.data());
+    }
+    slot.correlation_seconds = Seconds_Since(clock);
+    clock = std::chrono::steady_clock::now();
+    Coarse_Passes(slot.span, batch);
+    slot.detection_seconds = Seconds_Since(clock);
+}
+
+bool Chunk_Scanner::Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Listener* listener,
+                           std::vector<DetectedEvent>& detections, Scan_Stats& stats)
+{
+    const auto clock = std::chrono::steady_clock::now();
+    const Chunk_Span& span = slot.span;
+    const double tc = t0 + span.start * s_.delta / 86400.0;
+    if (u.chunk_start) {
+        events_.clear();
+        origins_.clear();
+    }
+    std::size_t b = 0;
+    for (int t = u.first; t < u.end; ++t) {
+        if (b == slot.used || slot.batch[b].t != t) {
             if (listener) listener->Template_Skipped(t);
             continue;
         }
-        clock = std::chrono::steady_clock::now();
-        Correlate_Template(t, span);
-        stats.correlation_seconds += Seconds_Since(clock);
-        stats.traces += static_cast<long long>(tp.channels.size());
-        if (listener) {
-            std::vector<const float*> rows(tp.channels.size());
-            for (std::size_t p = 0; p < rows.size(); ++p) rows[p] = Row(static_cast<int>(p));
-            listener->Correlated(t, span, rows.data());
-        }
-
-        clock = std::chrono::steady_clock::now();
+        const Template_Pass& w = slot.batch[b++];
+        stats.traces += w.pairs;
+        if (listener) listener->Correlated(t, span, w.pointers.data());
         std::vector<int> appended;
-        Coarse_Grid_Detect(t, span, tc, Detection_Threshold(s_, tp.stations), listener, appended);
-        for (int r : appended) Refine(t, span, tc, r, listener);
+        Coarse_Replay(w, span, tc, listener, appended);
+        for (int r : appended) Refine(w, span, tc, r, listener);
         for (int r = 0; r < static_cast<int>(events_.size()); ++r) {
             if (events_[static_cast<std::size_t>(r)].nTemplate != t) continue;
             Measure(t, span, r);
             if (listener) listener->Final(events_[static_cast<std::size_t>(r)], static_cast<int>(events_.size()));
         }
-        if (listener) listener->Template_Done(t, static_cast<int>(tp.channels.size()));
-        stats.detection_seconds += Seconds_Since(clock);
+        if (listener) listener->Template_Done(t, w.pairs);
     }
-    clock = std::chrono::steady_clock::now();
-    const int removed = Merge_Across_Templates(events_);
-    for (const DetectedEvent& e : events_)
-        if (e.nTemplate != -1) detections.push_back(e);
-    stats.detection_seconds += Seconds_Since(clock);
-    return !listener || listener->Chunk_Done(span, tc, events_, removed);
+    bool go_on = true;
+    if (u.chunk_end) {
+        const int removed = Merge_Across_Templates(events_);
+        for (const DetectedEvent& e : events_)
+            if (e.nTemplate != -1) detections.push_back(e);
+        go_on = !listener || listener->Chunk_Done(span, tc, events_, removed);
+    }
+    stats.correlation_seconds += slot.correlation_seconds;
+    stats.detection_seconds += slot.detection_seconds + Seconds_Since(clock);
+    return go_on;
+}
+
+void Chunk_Scanner::Run(double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections, Scan_Stats& stats)
+{
+    // Units in chunk order, each chunk's templates in batches.
+    std::vector<Scan_Unit> units;
+    const int T = static_cast<int>(templates_.size());
+    for (int k = 0; k < plan_.chunks; ++k) {
+        const std::size_t first_unit = units.size();
+        int t = 0;
+        do {
+            Scan_Unit u;
+            u.chunk = k;
+            u.first = t;
+            std::size_t scanned = 0;
+            while (t < T && scanned < batch_capacity_) scanned += Template_Scannable(templates_[static_cast<std::size_t>(t++)]);
+            u.end = t;
+            units.push_back(u);
+        } while (t < T);
+        units[first_unit].chunk_start = true;
+        units.back().chunk_end = true;
+    }
+
+    // A unit's computation waits for the replay that last used its slot; its
+    // replay waits for the computation and for the replay before it. Tasks
+    // reach what they share through `run` only.
+    struct Shared_Run {
+        Chunk_Scanner* scanner = nullptr;
+        double t0 = 0.0;
+        Scan_Listener* listener = nullptr;
+        std::vector<DetectedEvent>* detections = nullptr;
+        Scan_Stats* stats = nullptr;
+        std::atomic<bool> stop{false};
+        std::exception_ptr failure;
+        void Guarded(const std::function<void()>& work)
+        {
+            if (stop.load()) return;
+            try {
+                work();
+            } catch (...) {
+#pragma omp critical(window_scan_failure)
+                if (!failure) failure = std::current_exception();
+                stop.store(true);
+            }
+        }
+    } shared_run;
+    shared_run.scanner = this;
+    shared_run.t0 = t0;
+    shared_run.listener = listener;
+    shared_run.detections = &detections;
+    shared_run.stats = &stats;
+    Shared_Run* run = &shared_run;
+    char slot_token[kSlots] = {};
+    char table_token = 0;
+    static_cast<void>(slot_token);  // used in the clauses only, which GCC does not count
+    static_cast<void>(table_token);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::size_t k = i % slots_.size();
+        Slot* slot = &slots_[k];
+        const Scan_Unit* u = &units[i];
+#pragma omp task default(none) shared(slot_token) depend(inout : slot_token[k]) firstprivate(run, slot, u)
+        run->Guarded([=] { run->scanner->Compute(*u, *slot); });
+#pragma omp task default(none) shared(slot_token, table_token) depend(inout : slot_token[k], table_token) \
+    firstprivate(run, slot, u)
+        run->Guarded([=] {
+            if (!run->scanner->Replay(*u, *slot, run->t0, run->listener, *run->detections, *run->stats)) run->stop.store(true);
+        });
+    }
+#pragma omp taskwait
+    if (shared_run.failure) std::rethrow_exception(shared_run.failure);
 }
 
 int Round_Up_Power_Of_Two(long long n)
@@ -503,8 +683,10 @@ bool Scan_Window_Kernel(const Scan_Settings& settings, const std::vector<Scan_Te
     if (!scanner.Prepare(error)) return false;
     Scan_Stats local;
     try {
-        for (int k = 0; k < plan.chunks; ++k)
-            if (!scanner.Scan_Chunk(k, t0, listener, detections, local)) break;
+        Scan_Team(scanner.Threads(), [&] {
+            scanner.Template_Spectra();
+            scanner.Run(t0, listener, detections, local);
+        });
     } catch (const std::bad_alloc&) {
         return Scan_Fail(error, "not enough memory for the scan");
     }

@@ -85,7 +85,8 @@ public:
 void Stack_Offset(const Scan_Template& t, const float* const* rows, const Chunk_Plan& plan, const Chunk_Span& span,
                   const Grid_Offset& offset, double delta, float* stack);
 
-// Time spent, for benchmarks.
+// Time spent, for benchmarks. With several threads the chunks' stages
+// overlap and these add up the time of each.
 struct Scan_Stats {
     double correlation_seconds = 0.0;  // spectra, energies and correlation traces
     double detection_seconds = 0.0;    // stacking, detection, refinement, magnitudes, merge

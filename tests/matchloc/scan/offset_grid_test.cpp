@@ -53,6 +53,25 @@ TEST(Offset_Grid, ShiftFollowsTheTravelTime)
     EXPECT_EQ(Travel_Shift(ch, {0.0f, 1.0f, 0.0f}, delta), 385);
 }
 
+// Shifts round half up, below zero too (a window starting before the
+// origin): floor(t/delta + 0.5), not a truncation toward zero.
+TEST(Offset_Grid, ShiftRoundsHalfUpOnBothSides)
+{
+    struct Case {
+        float start;
+        int shift;
+    } cases[] = {{0.625f, 3}, {0.6f, 2}, {-0.1f, 0}, {-0.2f, -1}, {-0.625f, -2}, {-0.7f, -3}, {-0.125f, 0}};
+    for (const Case& c : cases) {
+        Template_Channel ch;
+        ch.window_start = c.start;
+        EXPECT_EQ(Travel_Shift(ch, {}, 0.25), c.shift) << c.start;
+        int batch = 0;
+        const Grid_Offset centre{};
+        Travel_Shifts(ch, &centre, 1, 0.25, 0, &batch, 1);
+        EXPECT_EQ(batch, c.shift) << c.start;
+    }
+}
+
 TEST(Offset_Grid, RecordsWithinFiveSecondsAreOne)
 {
     struct Case {

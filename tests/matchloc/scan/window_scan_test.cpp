@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,6 +167,33 @@ TEST(Window_Scan, PlantedEventFoundAtItsOffset)
     }
 }
 
+// Events between coarse nodes: the coarse stack peaks at a compromise time
+// away from the origin; the refinement finds the fine node of the event and
+// with it the true origin, which the record then carries.
+TEST(Window_Scan, OffNodeEventRefinedToItsTrueOrigin)
+{
+    struct First_Potential : Scan_Listener {
+        double seconds = -1.0;
+        void Potential(const DetectedEvent& e, int) override
+        {
+            if (seconds < 0.0) seconds = Origin_Seconds(e);
+        }
+    };
+    const Planted cases[] = {{80.0, 0.5, 0.5, -0.5, 1.0}, {80.0, -0.5, 0.5, 0.5, 1.0}, {80.0, 0.0, 0.0, 0.5, 1.0}};
+    for (const Planted& p : cases) {
+        Synthetic syn(200.0, {p});
+        First_Potential coarse;
+        const std::vector<DetectedEvent> found = syn.Scan(&coarse);
+        ASSERT_EQ(found.size(), 1u) << p.dx << " " << p.dy << " " << p.dz;
+        EXPECT_GT(std::fabs(coarse.seconds - p.origin), 0.05) << "the coarse time is off the origin";
+        EXPECT_NEAR(Origin_Seconds(found[0]), p.origin, 0.5 * kDelta);
+        EXPECT_NEAR(found[0].fDX, p.dx, 1e-3);
+        EXPECT_NEAR(found[0].fDY, p.dy, 1e-3);
+        EXPECT_NEAR(found[0].fDZ, p.dz, 1e-3);
+        EXPECT_GT(found[0].fCC, 0.95f);
+    }
+}
+
 // The job's stack files rebuild a detection's stack from the traces it is given.
 struct Restacker : Scan_Listener {
     const Synthetic* syn = nullptr;
@@ -173,6 +201,7 @@ struct Restacker : Scan_Listener {
     Chunk_Span span;
     std::vector<const float*> rows;
     std::vector<float> at_final;
+    std::vector<std::pair<float, float>> snr_final;
     void Correlated(int, const Chunk_Span& s, const float* const* r) override
     {
         span = s;
@@ -184,6 +213,9 @@ struct Restacker : Scan_Listener {
         Stack_Offset(syn->templates[0], rows.data(), plan, span, {e.fDX, e.fDY, e.fDZ}, kDelta, stack.data());
         const long q = std::lround(e.fTime / kDelta) - span.row_first;
         at_final.push_back(stack[static_cast<std::size_t>(q)] - e.fCC);
+        float snr1 = 0.0f, snr2 = 0.0f;
+        Stack_SNR(stack.data(), span.row_count, static_cast<int>(q), plan.k1, plan.k2, syn->settings.SNRmi, snr1, snr2);
+        snr_final.push_back({snr1 - e.fSNR1, snr2 - e.fSNR2});
     }
 };
 
@@ -196,6 +228,10 @@ TEST(Window_Scan, StackOfADetectionFromItsTraces)
     ASSERT_EQ(syn.Scan(&r).size(), 1u);
     ASSERT_EQ(r.at_final.size(), 1u);
     EXPECT_EQ(r.at_final[0], 0.0f);
+    // The ratios are those of the refined node's own stack.
+    ASSERT_EQ(r.snr_final.size(), 1u);
+    EXPECT_EQ(r.snr_final[0].first, 0.0f);
+    EXPECT_EQ(r.snr_final[0].second, 0.0f);
 }
 
 // The coarse pass passes over blocks that cannot cross; a threshold just
@@ -224,18 +260,20 @@ TEST(Window_Scan, SameDetectionsForAnyThreadCount)
     Synthetic syn(200.0, {{50.0, -1.0, 1.0, 0.5, 1.0}, {120.0, 0.5, 0.5, -1.0, 2.0}});
     syn.settings.threads = 1;
     const std::vector<DetectedEvent> one = syn.Scan();
-    syn.settings.threads = 4;
-    const std::vector<DetectedEvent> four = syn.Scan();
     ASSERT_EQ(one.size(), 2u);
-    ASSERT_EQ(four.size(), one.size());
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        EXPECT_EQ(one[i].fCC, four[i].fCC);
-        EXPECT_EQ(one[i].fDX, four[i].fDX);
-        EXPECT_EQ(one[i].fDY, four[i].fDY);
-        EXPECT_EQ(one[i].fDZ, four[i].fDZ);
-        EXPECT_EQ(one[i].dOrigin, four[i].dOrigin);
-        EXPECT_EQ(one[i].fSNR2, four[i].fSNR2);
-        EXPECT_EQ(one[i].fMag, four[i].fMag);
+    for (int threads : {3, 8}) {
+        syn.settings.threads = threads;
+        const std::vector<DetectedEvent> many = syn.Scan();
+        ASSERT_EQ(many.size(), one.size()) << threads;
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(one[i].fCC, many[i].fCC);
+            EXPECT_EQ(one[i].fDX, many[i].fDX);
+            EXPECT_EQ(one[i].fDY, many[i].fDY);
+            EXPECT_EQ(one[i].fDZ, many[i].fDZ);
+            EXPECT_EQ(one[i].dOrigin, many[i].dOrigin);
+            EXPECT_EQ(one[i].fSNR2, many[i].fSNR2);
+            EXPECT_EQ(one[i].fMag, many[i].fMag);
+        }
     }
 }
 
