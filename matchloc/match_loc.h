@@ -25,6 +25,7 @@
 // data-set file name the template's file name.
 using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
 
+class Log_Sink;
 class Window_Scanner;
 
 // One template channel paired with a continuous trace by MatchChannels.
@@ -90,6 +91,10 @@ public:
     // ".nt" alone, once otherwise. Returns null when no file matched; a
     // container without traces when every matching file failed.
     std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p);
+    // The same with its log lines into `log`. It reads only the template
+    // stations of the job, so it may run on another thread beside a scan
+    // while nothing changes them.
+    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log) const;
     // Pairs the template's channels, station by station in trace order, with
     // continuous traces. A template trace pairs when it is not flat (max -
     // min >= 1e-9), chn_flag allows its component letter (third of kcmpnm:
@@ -142,9 +147,10 @@ public:
     // (LoadContinuous), names it after its start (Window_Name) and, by
     // run_flat: 1 writes hour pieces into path_out (Write_Sacs), 2 logs
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
-    // bit 1) and scans it; 4 to 10 nothing. Returns the number of windows
-    // that had data; 0 after one log line when the range or the settings
-    // cannot be scanned.
+    // bit 1) and scans it; 4 to 10 nothing. With prefetch_windows the next
+    // window is loaded (and band-passed) on another thread meanwhile.
+    // Returns the number of windows that had data; 0 after one log line when
+    // the range or the settings cannot be scanned.
     int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
     // Numbered-file mode (scan_start year below 1900): the files of path_cont
     // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
@@ -174,6 +180,10 @@ public:
     // null (the default) takes ScanWindow, and logs that a file was not
     // scanned where the full-grid scan is needed. Not owned.
     Window_Scanner* window_scanner = nullptr;
+    // RunTimeWindows reads and decodes the next window while the current one
+    // is scanned; off, one window after the other. The log and every output
+    // are the same either way.
+    bool prefetch_windows = true;
 
     // --- run sequence
     // One detection run over the parameter file `inp`: reads it, takes the

@@ -4,6 +4,7 @@
 
 #include "matchloc/match_loc.h"
 #include "matchloc/scan_range.h"
+#include "matchloc/window_prefetch.h"
 #include "matchloc/window_scanner.h"
 #include "signal/paths.h"
 #include "wavedata/align_start_time.h"
@@ -19,10 +20,15 @@ int Longest_Trace(const ZQ_WaveData& data)
     return n;
 }
 
+void Log_Band_Pass(CMatchLoc& job, const MatchLocParams& p)
+{
+    job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
+}
+
 void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p)
 {
     if (!(p.filt_flag & 1)) return;
-    job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
+    Log_Band_Pass(job, p);
     data.BandPass(p.filter_fl, p.filter_fh);
 }
 
@@ -41,9 +47,21 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     }
     if (steps.load_sets_step) p->len_fft = steps.len_fft;
 
+    // Read ahead, the next window is band-passed beside the scan as well.
+    const bool band_pass = p->run_flat == 3 && (p->filt_flag & 1);
+    std::future<Loaded_Window> next;
+    if (prefetch_windows && steps.count > 0) next = Prefetch_Window(*this, Window_Start(steps, 0), *p, band_pass);
     int windows = 0;
     for (int k = 0; k < steps.count; ++k) {
-        std::unique_ptr<ZQ_WaveData> data = LoadContinuous(Window_Start(steps, k), p);
+        Loaded_Window window;
+        if (next.valid()) {
+            window = next.get();
+            if (k + 1 < steps.count) next = Prefetch_Window(*this, Window_Start(steps, k + 1), *p, band_pass);
+            window.log.Write_To(*this);
+        } else {
+            window.data = LoadContinuous(Window_Start(steps, k), p);
+        }
+        std::unique_ptr<ZQ_WaveData>& data = window.data;
         FlushLog();
         if (!data || data->GetTraceCount() == 0) continue;
         data->file_name = Window_Name(*data);
@@ -58,7 +76,10 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         }
         case 2: Log("\n Detecting events [in construction]\n"); break;
         case 3:
-            Band_Pass_Continuous(*this, *data, *p);
+            if (window.band_passed)
+                Log_Band_Pass(*this, *p);
+            else
+                Band_Pass_Continuous(*this, *data, *p);
             if (window_scanner)
                 window_scanner->ScanWindow(*this, data.get(), templates, count, p);
             else
