@@ -13,7 +13,6 @@
 #include "platform/busy_wait.h"
 #include "platform/format_text.h"
 #include "signal/date_time.h"
-#include "signal/random_uniform.h"
 
 namespace {
 
@@ -137,13 +136,13 @@ bool Catalogue_Line(const Catalogue_Entry& e, std::string* line, std::string* er
     return true;
 }
 
-Grid_Offset Catalogue_Offset(const DetectedEvent& event, float step_h, float step_v)
+Grid_Offset Catalogue_Offset(const DetectedEvent& event, float step_h, float step_v, Random_Stream& random)
 {
     Grid_Offset d{event.fDX, event.fDY, event.fDZ};
     if (d.dX == 0.0f && d.dY == 0.0f && d.dZ == 0.0f && event.fCC >= 0.99f) return d;
-    d.dX = static_cast<float>(d.dX + Random_Uniform(-0.5, 0.5) * step_h);
-    d.dY = static_cast<float>(d.dY + Random_Uniform(-0.5, 0.5) * step_h);
-    d.dZ = static_cast<float>(d.dZ + Random_Uniform(-0.5, 0.5) * step_v);
+    d.dX = static_cast<float>(d.dX + random.Uniform(-0.5, 0.5) * step_h);
+    d.dY = static_cast<float>(d.dY + random.Uniform(-0.5, 0.5) * step_h);
+    d.dZ = static_cast<float>(d.dZ + random.Uniform(-0.5, 0.5) * step_v);
     return d;
 }
 

@@ -18,6 +18,7 @@
 #include "matchloc/similarity/dt_cc_options.h"
 #include "matchloc/similarity/dt_event_list.h"
 #include "matchloc/similarity/event_cc.h"
+#include "signal/random_uniform.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/station.h"
 #include "wavedata/wave_data.h"
@@ -26,6 +27,7 @@
 // data-set file name the template's file name.
 using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
 
+class Log_Sink;
 class Window_Scanner;
 
 // One template channel paired with a continuous trace by MatchChannels.
@@ -68,6 +70,10 @@ public:
 
     // --- run outcome
     // What the stages of the command met; Run resets it.
+    // The job's random draws (dither, catalogue offsets): one stream, started
+    // afresh by each Run, so the same data give the same catalogue whichever
+    // thread draws.
+    Random_Stream& Random() { return random_; }
     Run_Outcome& Outcome() { return outcome_; }
     const Run_Outcome& Outcome() const { return outcome_; }
     // " Run stopped: <why>" into the log, raised with `status`.
@@ -117,6 +123,10 @@ public:
     // ".nt" alone, once otherwise. Returns null when no file matched; a
     // container without traces when every matching file failed.
     std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p);
+    // The same with its log lines into `log`. It reads only the template
+    // stations of the job, so it may run on another thread beside a scan
+    // while nothing changes them.
+    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log) const;
     // Pairs the template's channels, station by station in trace order, with
     // continuous traces. A template trace pairs when it is not flat (max -
     // min >= 1e-9), chn_flag allows its component letter (third of kcmpnm:
@@ -134,7 +144,7 @@ public:
     // each template's channels (MatchChannels), brings the continuous traces
     // to the templates' sample interval (pairs of another interval are left
     // out, logged), dithers every continuous sample once by
-    // Random_Uniform(-1e-8, 1e-8), then correlates, stacks over the offset
+    // Random().Uniform(-1e-8, 1e-8), then correlates, stacks over the offset
     // grids and detects chunk by chunk (Scan_Window_Kernel), logging as it
     // goes. Each chunk's surviving detections are appended to the catalogue
     // in path_out as one block; by out_flat and the thresholds it also writes
@@ -168,9 +178,11 @@ public:
     // (LoadContinuous), names it after its start (Window_Name) and, by
     // run_flat: 1 writes hour pieces into path_out (Write_Sacs), 2 logs
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
-    // bit 1) and scans it; 4 to 10 nothing. Returns the number of windows
-    // that had data; 0 after one log line when the range or the settings
-    // cannot be scanned (raised as not_started: nothing was scanned).
+    // bit 1) and scans it; 4 to 10 nothing. With prefetch_windows the next
+    // window is loaded (and band-passed) on another thread meanwhile.
+    // Returns the number of windows that had data; 0 after one log line when
+    // the range or the settings cannot be scanned (raised as not_started:
+    // nothing was scanned).
     int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
     // Numbered-file mode (scan_start year below 1900): the files of path_cont
     // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
@@ -201,6 +213,10 @@ public:
     // null (the default) takes ScanWindow, and logs that a file was not
     // scanned where the full-grid scan is needed. Not owned.
     Window_Scanner* window_scanner = nullptr;
+    // RunTimeWindows reads and decodes the next window while the current one
+    // is scanned; off, one window after the other. The log and every output
+    // are the same either way.
+    bool prefetch_windows = true;
 
     // --- run sequence
     // One detection run over the parameter file `inp`: reads it, takes the
@@ -348,6 +364,7 @@ private:
     int log_lock_ = -1;      // descriptor holding the lock on the log's name
     bool log_lost_ = false;  // a lost log line was raised since the log was opened
     Run_Outcome outcome_;
+    Random_Stream random_;
     std::vector<std::unique_ptr<CStationObj>> stations_;
     ZQ_Earth_LayEHS model_;
 };

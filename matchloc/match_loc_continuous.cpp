@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "matchloc/log_lines.h"
 #include "matchloc/non_finite_samples.h"
 #include "matchloc/window_pieces.h"
 #include "platform/list_files.h"
@@ -174,11 +175,17 @@ std::string Renamed_Network(const MatchLocParams& p) { return p.renam_net.substr
 
 std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p)
 {
+    Job_Log log(*this);
+    return LoadContinuous(t, p, log);
+}
+
+std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log) const
+{
     const std::string date = Continuous_Date_Pattern(t, p->f_naming_code);
     std::string folder = Continuous_Folder(t, p->path_cont, p->f_naming);
-    Log("\nPath of waveform files: %s\n", folder.c_str());
+    log.Log("\nPath of waveform files: %s\n", folder.c_str());
     if (date.empty()) {
-        Log(" f_naming_code %d names no file pattern\n", p->f_naming_code);
+        log.Log(" f_naming_code %d names no file pattern\n", p->f_naming_code);
         return nullptr;
     }
     const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;
@@ -205,7 +212,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         const std::string dates = later ? Continuous_Date_Pattern(periods[period], p->f_naming_code) : date;
         if (later) {
             const std::string next = Continuous_Folder(periods[period], p->path_cont, p->f_naming);
-            if (next != folder) Log("\nPath of waveform files: %s\n", next.c_str());
+            if (next != folder) log.Log("\nPath of waveform files: %s\n", next.c_str());
             folder = next;
         }
         std::set<std::string> visited;
@@ -218,36 +225,36 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             const std::string pattern = Continuous_File_Pattern(dates, p->f_naming, st->network, st->station);
             std::string error;
             const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
-            if (!error.empty()) Log(" %s\n", error.c_str());
+            if (!error.empty()) log.Log(" %s\n", error.c_str());
             if (!names.empty()) matched = true;
             for (const std::string& name : names) {
                 const std::string path = folder + name;
                 if (loaded.count(path)) continue;
                 const File_Kind kind = Kind_Of(name);
                 if (kind == File_Kind::sac && !(p->t_load > 0) && !length_told) {
-                    Log(" t_load is %.1f: SAC files are read over the window, %.0f s\n", static_cast<double>(p->t_load),
-                        static_cast<double>(length));
+                    log.Log(" t_load is %.1f: SAC files are read over the window, %.0f s\n",
+                            static_cast<double>(p->t_load), static_cast<double>(length));
                     length_told = true;
                 }
-                Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
+                log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
                 if (!Load_Into(data, kind, path, t, length, p->tz_seed_fn, later ? end : 0.0, &why)) {
-                    Log("failed! \n");
-                    if (!why.empty()) Log("\t%s\n", why.c_str());
+                    log.Log("failed! \n");
+                    if (!why.empty()) log.Log("\t%s\n", why.c_str());
                     continue;
                 }
                 loaded.insert(path);
-                Log("OK! \n");
+                log.Log("OK! \n");
                 if (const long long bad = Fill_Non_Finite(*data, before))
-                    Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
+                    log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
                 data->Resample(interval);
                 const int n = data->GetTraceCount();
                 if (n >= 600) {
-                    Log("\nMaximum number of trace (%d) reached!\n", n);
+                    log.Log("\nMaximum number of trace (%d) reached!\n", n);
                     break;
                 }
-                Log("\nEnd of loading continue waveform");
+                log.Log("\nEnd of loading continue waveform");
             }
         }
     }
@@ -262,10 +269,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             for (int i = 0; i < data->GetTraceCount(); ++i)
                 Put_Sac_Field(Ensure_Sac_Header(*data->GetTrace(i)).knetwk, network);
         }
-        if (IsLogOpen()) {
-            Log("\nVerify_SacHD, OK!");
-            FlushLog();
-        }
+        log.Log("\nVerify_SacHD, OK!");
+        log.Flush();
     }
     return data;
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "matchloc/detection_catalogue.h"
+#include "matchloc/dither.h"
 #include "matchloc/full_grid_catalogue.h"
 #include "matchloc/match_loc.h"
 #include "matchloc/scan/full_grid_scan.h"
@@ -15,7 +16,6 @@
 #include "matchloc/scan_outputs.h"
 #include "matchloc/scan_settings_from.h"
 #include "signal/date_time.h"
-#include "signal/random_uniform.h"
 #include "wavedata/file_name_part.h"
 #include "wavedata/header_start.h"
 #include "wavedata/sac_trace_build.h"
@@ -176,12 +176,7 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
         return 0;
     }
     const double t0 = Data_Start(cont->GetWaveHeader());
-    // A constant stretch of data never has exactly zero energy.
-    for (int i = 0; i < cont->GetTraceCount(); ++i) {
-        ZQ_WaveTrace& tr = *cont->GetTrace(i);
-        float* x = tr.GetData();
-        for (int k = 0; k < tr.GetSampleCount(); ++k) x[k] += static_cast<float>(Random_Uniform(-1e-8, 1e-8));
-    }
+    Dither_Samples(*cont, random_);
 
     // Pairing, template by template; a continuous trace takes its template
     // trace's interval and keeps it.
@@ -282,7 +277,7 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
         for (const DetectedEvent& e : events) {
             if (e.nTemplate < 0) continue;
             const ZQ_WaveData& templ = *templates[static_cast<std::size_t>(e.nTemplate)];
-            const Grid_Offset off = Catalogue_Offset(e, step_h, step_v);
+            const Grid_Offset off = Catalogue_Offset(e, step_h, step_v, random_);
             Log(" Final event detected at %.2fs, m=%.2f, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
                 "Template=%d\n",
                 static_cast<double>(e.fTime), static_cast<double>(e.bMag ? e.fMag : CATALOGUE_NO_MAGNITUDE),

@@ -6,6 +6,7 @@
 #include "matchloc/non_finite_samples.h"
 #include "matchloc/run_settings.h"
 #include "matchloc/scan_range.h"
+#include "matchloc/window_prefetch.h"
 #include "matchloc/window_scanner.h"
 #include "platform/format_text.h"
 #include "signal/paths.h"
@@ -29,10 +30,15 @@ void Log_Non_Finite(CMatchLoc& job, ZQ_WaveData& data, const std::string& name)
         job.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
 }
 
+void Log_Band_Pass(CMatchLoc& job, const MatchLocParams& p)
+{
+    job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
+}
+
 void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p)
 {
     if (!(p.filt_flag & 1)) return;
-    job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
+    Log_Band_Pass(job, p);
     data.BandPass(p.filter_fl, p.filter_fh);
 }
 
@@ -51,9 +57,21 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     }
     if (steps.load_sets_step) p->len_fft = steps.len_fft;
 
+    // Read ahead, the next window is band-passed beside the scan as well.
+    const bool band_pass = p->run_flat == 3 && (p->filt_flag & 1);
+    std::future<Loaded_Window> next;
+    if (prefetch_windows && steps.count > 0) next = Prefetch_Window(*this, Window_Start(steps, 0), *p, band_pass);
     int windows = 0;
     for (int k = 0; k < steps.count; ++k) {
-        std::unique_ptr<ZQ_WaveData> data = LoadContinuous(Window_Start(steps, k), p);
+        Loaded_Window window;
+        if (next.valid()) {
+            window = next.get();
+            if (k + 1 < steps.count) next = Prefetch_Window(*this, Window_Start(steps, k + 1), *p, band_pass);
+            window.log.Write_To(*this);
+        } else {
+            window.data = LoadContinuous(Window_Start(steps, k), p);
+        }
+        std::unique_ptr<ZQ_WaveData>& data = window.data;
         FlushLog();
         if (!data || data->GetTraceCount() == 0) continue;
         data->file_name = Window_Name(*data);
@@ -71,7 +89,10 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         }
         case 2: Log("\n Detecting events [in construction]\n"); break;
         case 3:
-            Band_Pass_Continuous(*this, *data, *p);
+            if (window.band_passed)
+                Log_Band_Pass(*this, *p);
+            else
+                Band_Pass_Continuous(*this, *data, *p);
             if (window_scanner)
                 window_scanner->ScanWindow(*this, data.get(), templates, count, p);
             else

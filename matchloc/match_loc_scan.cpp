@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "matchloc/detection_catalogue.h"
+#include "matchloc/dither.h"
 #include "matchloc/scan/window_scan.h"
 #include "matchloc/scan_event_log.h"
 #include "matchloc/scan_outputs.h"
 #include "signal/date_time.h"
-#include "signal/random_uniform.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/header_start.h"
 #include "wavedata/sac_trace_build.h"
@@ -211,7 +211,7 @@ private:
         std::string block, error;
         for (const DetectedEvent& e : events) {
             if (e.nTemplate < 0) continue;
-            const Grid_Offset offset = Catalogue_Offset(e, step_h_, step_v_);
+            const Grid_Offset offset = Catalogue_Offset(e, step_h_, step_v_, job_.Random());
             job_.Log(" Final event detected at %.2fs, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
                      "Template=%d\n",
                      static_cast<double>(e.fTime), static_cast<double>(e.fCC), static_cast<double>(e.fSNR1),
@@ -328,17 +328,6 @@ double Common_Interval(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& 
     return delta;
 }
 
-// Every sample of every trace, in order, gets Random_Uniform(-1e-8, 1e-8):
-// a constant stretch of data never has exactly zero energy.
-void Dither(ZQ_WaveData& cont)
-{
-    for (int i = 0; i < cont.GetTraceCount(); ++i) {
-        ZQ_WaveTrace& trace = *cont.GetTrace(i);
-        float* x = trace.GetData();
-        for (int k = 0; k < trace.GetSampleCount(); ++k) x[k] += static_cast<float>(Random_Uniform(-1e-8, 1e-8));
-    }
-}
-
 bool Usable_Threshold(float x) { return std::isfinite(x) && x > 0.0f; }
 
 }  // namespace
@@ -383,7 +372,7 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         for (const Channel_Pair& pair : pairs[t]) paired[static_cast<std::size_t>(pair.continuous)] = 1;
     }
 
-    Dither(*cont);
+    Dither_Samples(*cont, random_);
 
     // Unpaired traces take no part: they neither lengthen the window nor get
     // correlated.

@@ -97,9 +97,10 @@ TEST(Detection_Catalogue, NonFiniteValueIsRefusedAndNamed)
 
 TEST(Detection_Catalogue, OffsetsAndLocation)
 {
+    Random_Stream random;
     DetectedEvent centre;
     centre.fCC = 0.995f;
-    const Grid_Offset kept = Catalogue_Offset(centre, 0.1f, 0.2f);
+    const Grid_Offset kept = Catalogue_Offset(centre, 0.1f, 0.2f, random);
     EXPECT_EQ(kept.dX, 0.0f);
     EXPECT_EQ(kept.dY, 0.0f);
     EXPECT_EQ(kept.dZ, 0.0f);
@@ -108,7 +109,7 @@ TEST(Detection_Catalogue, OffsetsAndLocation)
     node.fCC = 0.98f;  // below 0.99: even the centre is spread over its cell
     node.fDX = 1.0f;
     node.fDY = -0.4f;
-    const Grid_Offset d = Catalogue_Offset(node, 0.1f, 0.2f);
+    const Grid_Offset d = Catalogue_Offset(node, 0.1f, 0.2f, random);
     EXPECT_LE(std::fabs(d.dX - 1.0f), 0.05f);
     EXPECT_LE(std::fabs(d.dY + 0.4f), 0.05f);
     EXPECT_LE(std::fabs(d.dZ), 0.1f);

@@ -1,0 +1,38 @@
+#include "matchloc/log_lines.h"
+
+#include <cstdarg>
+
+#include "matchloc/match_loc.h"
+#include "platform/format_text.h"
+
+void Log_Sink::Log(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    const std::string text = Format_Text_V(format, args);
+    va_end(args);
+    Write(text);
+}
+
+void Job_Log::Write(const std::string& text) { job_.Log("%s", text.c_str()); }
+
+void Job_Log::Flush()
+{
+    if (job_.IsLogOpen()) job_.FlushLog();
+}
+
+void Log_Lines::Write(const std::string& text) { entries_.push_back({text, false}); }
+
+void Log_Lines::Flush() { entries_.push_back({{}, true}); }
+
+void Log_Lines::Write_To(CMatchLoc& job)
+{
+    Job_Log log(job);
+    for (const Entry& e : entries_) {
+        if (e.flush)
+            log.Flush();
+        else
+            log.Write(e.text);
+    }
+    entries_.clear();
+}
