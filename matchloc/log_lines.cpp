@@ -21,18 +21,23 @@ void Job_Log::Flush()
     if (job_.IsLogOpen()) job_.FlushLog();
 }
 
-void Log_Lines::Write(const std::string& text) { entries_.push_back({text, false}); }
+void Job_Log::Skipped(const std::string& why) { job_.Outcome().Raise(Run_Status::stopped, why); }
 
-void Log_Lines::Flush() { entries_.push_back({{}, true}); }
+void Log_Lines::Write(const std::string& text) { entries_.push_back({text, Entry::text_}); }
+
+void Log_Lines::Flush() { entries_.push_back({{}, Entry::flush_}); }
+
+void Log_Lines::Skipped(const std::string& why) { entries_.push_back({why, Entry::skipped_}); }
 
 void Log_Lines::Write_To(CMatchLoc& job)
 {
     Job_Log log(job);
     for (const Entry& e : entries_) {
-        if (e.flush)
-            log.Flush();
-        else
-            log.Write(e.text);
+        switch (e.kind) {
+        case Entry::text_: log.Write(e.text); break;
+        case Entry::flush_: log.Flush(); break;
+        case Entry::skipped_: log.Skipped(e.text); break;
+        }
     }
     entries_.clear();
 }

@@ -17,6 +17,9 @@ public:
     virtual void Write(const std::string& text) = 0;
     // Puts the lines so far on the disk (CMatchLoc::FlushLog while the log is open).
     virtual void Flush() = 0;
+    // A part of the window that could not be read: the run's outcome
+    // (CMatchLoc::Step_Skipped without its log line).
+    virtual void Skipped(const std::string& why) = 0;
 };
 
 // Straight into the job's run log; nothing while it is closed.
@@ -25,6 +28,7 @@ public:
     explicit Job_Log(CMatchLoc& job) : job_(job) {}
     void Write(const std::string& text) override;
     void Flush() override;
+    void Skipped(const std::string& why) override;
 
 private:
     CMatchLoc& job_;
@@ -35,14 +39,15 @@ class Log_Lines final : public Log_Sink {
 public:
     void Write(const std::string& text) override;
     void Flush() override;
-    // Writes the kept text, flushes included, into the job's log and
-    // forgets it.
+    void Skipped(const std::string& why) override;
+    // Writes the kept text, flushes and skipped parts included, into the
+    // job's log and outcome, and forgets it.
     void Write_To(CMatchLoc& job);
 
 private:
     struct Entry {
         std::string text;
-        bool flush = false;  // a flush, no text
+        enum { text_, flush_, skipped_ } kind = text_;  // a flush has no text; a skip's text is its reason
     };
     std::vector<Entry> entries_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "matchloc/log_lines.h"
@@ -201,6 +202,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     const bool by_station = p->f_naming.find(".sta", 1) != std::string::npos;
     const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
+    std::set<std::string> unlisted;  // folders whose listing failed, said once
 
     std::unique_ptr<ZQ_WaveData> data;
     bool matched = false;
@@ -225,7 +227,15 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             const std::string pattern = Continuous_File_Pattern(dates, p->f_naming, st->network, st->station);
             std::string error;
             const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
-            if (!error.empty()) log.Log(" %s\n", error.c_str());
+            if (!error.empty()) {
+                log.Log(" %s\n", error.c_str());
+                // A day folder that is not there is a gap in the data; one that is
+                // there but cannot be read, or a missing continuous folder, loses data.
+                std::error_code ec;
+                const bool day_folder = folder != Continuous_Folder(t, p->path_cont, "");
+                if ((std::filesystem::exists(folder, ec) || !day_folder) && unlisted.insert(folder).second)
+                    log.Skipped(error);
+            }
             if (!names.empty()) matched = true;
             for (const std::string& name : names) {
                 const std::string path = folder + name;
@@ -242,6 +252,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 if (!Load_Into(data, kind, path, t, length, p->tz_seed_fn, later ? end : 0.0, &why)) {
                     log.Log("failed! \n");
                     if (!why.empty()) log.Log("\t%s\n", why.c_str());
+                    log.Skipped(why.empty() ? path + " not loaded" : why);
                     continue;
                 }
                 loaded.insert(path);

@@ -393,6 +393,14 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         FlushLog();
         return 0;
     }
+    if (plan.chunks == 0 && plan.shift_lo <= plan.shift_hi) {
+        // Pairs there are, but no origin has every shifted window inside the data.
+        Step_Skipped(Format_Text("Scan of %s: %d samples hold no template window of %d samples with its travel-time "
+                                 "shifts (%d to %d samples)",
+                                 cont->file_name.c_str(), plan.total, plan.window, plan.shift_lo, plan.shift_hi));
+        FlushLog();
+        return 0;
+    }
     Job_Scan_Listener listener(*this, *cont, templates, count, *p, pairs, scan_templates, plan, t0, delta);
     std::vector<DetectedEvent> detections;
     if (!Scan_Window_Kernel(settings, scan_templates, channels, t0, &listener, detections, &error)) {

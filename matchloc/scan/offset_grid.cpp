@@ -54,6 +54,8 @@ Azimuth_Terms Azimuth_Terms_Of(const Template_Channel& ch)
 
 namespace {
 
+constexpr double kShift_Limit = 1073741824.0;  // 2^30 samples
+
 inline float Time_Change(const Template_Channel& ch, const Azimuth_Terms& az, const Grid_Offset& offset)
 {
     const float dr = -(offset.dX * az.sin_az + offset.dY * az.cos_az);
@@ -65,7 +67,11 @@ inline int Shift(const Template_Channel& ch, const Azimuth_Terms& az, const Grid
     const double t = static_cast<double>(ch.window_start) + Time_Change(ch, az, offset);
     // floor without a library call (the fine grid takes a million of
     // these); exact for every value an int holds.
-    const double x = t / delta + 0.5;
+    // Times from a damaged template header can be anything: beyond +-2^30
+    // samples (NaN included) the shift is held there, and the span of such
+    // shifts leaves the scan no chunk rather than overflowing an int.
+    double x = t / delta + 0.5;
+    if (!(std::fabs(x) < kShift_Limit)) x = std::signbit(x) ? -kShift_Limit : kShift_Limit;
     const int i = static_cast<int>(x);
     return static_cast<double>(i) > x ? i - 1 : i;
 }

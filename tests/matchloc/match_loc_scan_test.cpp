@@ -521,6 +521,23 @@ TEST_F(ScanWindowEndToEnd, TemplateOfOneChannelIsSkippedAndAnUnsetThresholdRefus
     EXPECT_NE(Log_Text().find(" CC thresholds 0.4 0 0.4, each must be above 0\n"), std::string::npos);
 }
 
+// Too little data for any origin to have its template windows, travel-time
+// shifts included, inside them: said, and the run stopped partway.
+TEST_F(ScanWindowEndToEnd, WindowShorterThanTheShiftedTemplateIsSaid)
+{
+    Write_Hour(3, kRate, {});
+    std::unique_ptr<ZQ_WaveData> cont = job.LoadContinuous(Window_Start(3), &p);
+    ASSERT_NE(cont, nullptr);
+    cont->file_name = "hour3";
+    for (int i = 0; i < cont->GetTraceCount(); ++i) cont->GetTrace(i)->SetSampleCount(20);
+    std::vector<DetectedEvent> found;
+    EXPECT_EQ(job.ScanWindow(cont.get(), templates, 1, &p, &found), 0);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+    EXPECT_NE(job.Outcome().Reason().find("Scan of hour3: 20 samples hold no template window"), std::string::npos)
+        << job.Outcome().Reason();
+}
+
 TEST_F(ScanWindowEndToEnd, WindowWithoutFilesIsNotScanned)
 {
     std::vector<DetectedEvent> found;

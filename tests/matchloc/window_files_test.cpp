@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "matchloc/match_loc.h"
 #include "tests/matchloc/example_run.h"
@@ -153,4 +154,28 @@ TEST(BundledExample, HourWindowsOfLoadLengthFindEveryPlantedEvent)
     EXPECT_EQ(example_run::Events_Found(o.events, origins), static_cast<int>(o.events.size()))
         << example_run::Read_Text(out.Path() + "ML_detect.eqt");
     EXPECT_EQ(origins.size(), o.events.size());
+}
+
+// Data a window cannot read end the run as stopped partway, with the reason;
+// a window without files is a gap and ends nothing.
+TEST_F(WindowFiles, FilesAndFoldersThatCannotBeReadStopTheRunPartway)
+{
+    p.t_load = 3600;
+    const double t = Julian_Day(2019, 1, 1, 0, 0, 0.0f, 0.0f);
+    EXPECT_EQ(job.LoadContinuous(t, &p), nullptr);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::completed) << job.Outcome().Reason();
+
+    Write_Counting_Hour(cont + "2019010100.XX.ST01.BHZ.sac", "ST01", 0);
+    std::ofstream(cont + "2019010100.XX.ST02.BHZ.sac", std::ios::binary) << "damaged";
+    ASSERT_NE(job.LoadContinuous(t, &p), nullptr);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+    EXPECT_NE(job.Outcome().Reason().find("2019010100.XX.ST02.BHZ.sac"), std::string::npos) << job.Outcome().Reason();
+
+    job.Outcome().Reset();
+    p.path_cont = dir.Path() + "no such folder/";
+    EXPECT_EQ(job.LoadContinuous(t, &p), nullptr);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+    EXPECT_NE(job.Outcome().Reason().find("cannot list folder " + p.path_cont), std::string::npos)
+        << job.Outcome().Reason();
+    EXPECT_EQ(job.Outcome().Problems(), 1) << "said once, not once per station";
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -60,7 +61,10 @@ TEST(Offset_Grid, ShiftRoundsHalfUpOnBothSides)
     struct Case {
         float start;
         int shift;
-    } cases[] = {{0.625f, 3}, {0.6f, 2}, {-0.1f, 0}, {-0.2f, -1}, {-0.625f, -2}, {-0.7f, -3}, {-0.125f, 0}};
+    } cases[] = {{0.625f, 3}, {0.6f, 2}, {-0.1f, 0}, {-0.2f, -1}, {-0.625f, -2}, {-0.7f, -3}, {-0.125f, 0},
+                 // Times of a damaged template header are held at 2^30 samples, not
+                 // converted beyond an int.
+                 {1e30f, 1 << 30}, {-1e30f, -(1 << 30)}, {std::numeric_limits<float>::infinity(), 1 << 30}};
     for (const Case& c : cases) {
         Template_Channel ch;
         ch.window_start = c.start;
