@@ -160,9 +160,10 @@ public:
                    std::vector<DetectedEvent>* found = nullptr);
     // One window of a detection run: loads the continuous data starting at
     // `t` (Julian date, LoadContinuous), names the container after its start
-    // "%04d_%02d_%02d_%02d:%02d:%02d", band-passes it when bit 1 of filt_flag
-    // is set and scans it with ScanWindow. Returns 1 when the window had data
-    // and was scanned, 0 when it had none (no file, no trace).
+    // (Window_Name), band-passes it when bit 1 of filt_flag is set and scans
+    // it with ScanWindow, as RunTimeWindows does each window of run_flat 3.
+    // Returns 1 when the window had data and was scanned, 0 when it had none
+    // (no file, no trace).
     int ScanTimeWindow(double t, const Template_Array& templates, MatchLocParams* p,
                        std::vector<DetectedEvent>* found = nullptr);
 

@@ -1,5 +1,6 @@
-// The drivers that walk a detection run's data: time windows, numbered
-// files, and one chosen file scanned with one chosen template ("2 SACex").
+// The drivers that walk a detection run's data: time windows (all of a
+// range, or one), numbered files, and one chosen file scanned with one
+// chosen template ("2 SACex").
 #include <algorithm>
 
 #include "matchloc/match_loc.h"
@@ -42,6 +43,34 @@ void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParam
     data.BandPass(p.filter_fl, p.filter_fh);
 }
 
+// A window taken for its step: the log so far written; false when it holds
+// no trace, else named after its start and the time logged.
+bool Open_Window(CMatchLoc& job, ZQ_WaveData* data)
+{
+    job.FlushLog();
+    if (!data || data->GetTraceCount() == 0) return false;
+    data->file_name = Window_Name(*data);
+    job.Log("%s\n", Now_Text(0).c_str());
+    return true;
+}
+
+// The offset-grid scan of an opened window: band-passed (filt_flag bit 1)
+// unless it was read ahead so, logged either way, then scanned by `scanner`,
+// or by the job's ScanWindow (detections into *found) when null.
+void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* scanner,
+                        const Template_Array& templates, int count, MatchLocParams* p,
+                        std::vector<DetectedEvent>* found)
+{
+    if (window.band_passed)
+        Log_Band_Pass(job, *p);
+    else
+        Band_Pass_Continuous(job, *window.data, *p);
+    if (scanner)
+        scanner->ScanWindow(job, window.data.get(), templates, count, p);
+    else
+        job.ScanWindow(window.data.get(), templates, count, p, found);
+}
+
 }  // namespace
 
 int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p)
@@ -71,11 +100,8 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         } else {
             window.data = LoadContinuous(Window_Start(steps, k), p);
         }
-        std::unique_ptr<ZQ_WaveData>& data = window.data;
-        FlushLog();
-        if (!data || data->GetTraceCount() == 0) continue;
-        data->file_name = Window_Name(*data);
-        Log("%s\n", Now_Text(0).c_str());
+        if (!Open_Window(*this, window.data.get())) continue;
+        const std::unique_ptr<ZQ_WaveData>& data = window.data;
         switch (p->run_flat) {
         case 1: {
             int piece = 0;
@@ -88,21 +114,22 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
             break;
         }
         case 2: Log("\n Detecting events [in construction]\n"); break;
-        case 3:
-            if (window.band_passed)
-                Log_Band_Pass(*this, *p);
-            else
-                Band_Pass_Continuous(*this, *data, *p);
-            if (window_scanner)
-                window_scanner->ScanWindow(*this, data.get(), templates, count, p);
-            else
-                ScanWindow(data.get(), templates, count, p);
-            break;
+        case 3: Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr); break;
         default: break;
         }
         ++windows;
     }
     return windows;
+}
+
+int CMatchLoc::ScanTimeWindow(double t, const Template_Array& templates, MatchLocParams* p,
+                              std::vector<DetectedEvent>* found)
+{
+    Loaded_Window window;
+    window.data = LoadContinuous(t, p);
+    if (!Open_Window(*this, window.data.get())) return 0;
+    Scan_Opened_Window(*this, window, nullptr, templates, p->num_templ, p, found);
+    return 1;
 }
 
 int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocParams* p)

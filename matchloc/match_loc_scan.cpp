@@ -1,6 +1,6 @@
 // The job side of a window scan: pairing, the plain records the scan kernels
 // work on, the run-log lines of the scan and the hand-over of each chunk's
-// detections; and one window of a detection run end to end.
+// detections.
 #include "matchloc/match_loc.h"
 #include "matchloc/scan_settings_from.h"
 
@@ -410,24 +410,4 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     }
     if (found) found->insert(found->end(), detections.begin(), detections.end());
     return listener.Written() ? last_pairs : 0;
-}
-
-int CMatchLoc::ScanTimeWindow(double t, const Template_Array& templates, MatchLocParams* p,
-                              std::vector<DetectedEvent>* found)
-{
-    std::unique_ptr<ZQ_WaveData> cont = LoadContinuous(t, p);
-    FlushLog();
-    if (!cont || cont->GetTraceCount() == 0) return 0;
-    double start = 0.0;
-    DateTimeRec d;
-    if (Data_Set_Start(cont->GetWaveHeader(), &start, &d))
-        cont->file_name = Format_Text("%04d_%02d_%02d_%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                                      static_cast<int>(d.second));
-    Log("%s\n", Now_Text(0).c_str());
-    if (p->filt_flag & 1) {
-        Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p->filter_fl), static_cast<double>(p->filter_fh));
-        cont->BandPass(p->filter_fl, p->filter_fh);
-    }
-    ScanWindow(cont.get(), templates, p->num_templ, p, found);
-    return 1;
 }

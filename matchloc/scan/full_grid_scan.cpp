@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "matchloc/scan/correlation_trace.h"
+#include "matchloc/scan/detection_magnitude.h"
 #include "matchloc/scan/scan_threads.h"
 
 namespace {
@@ -285,20 +286,7 @@ long long Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
 
 void Full_Grid_Scanner::Measure(const Scan_Template& tp, std::size_t record)
 {
-    DetectedEvent& e = events_[record];
-    const Grid_Offset o{e.fDX, e.fDY, e.fDZ};
-    std::vector<float> ratios;
-    for (const Template_Channel& c : tp.channels) {
-        const Continuous_Channel& ch = channels_[static_cast<std::size_t>(c.continuous)];
-        const long long a = origins_[record] + Travel_Shift(c, o, s_.delta);
-        const long long from = std::max(0LL, a), to = std::min<long long>(ch.count, a + s_.window);
-        float peak = 0.0f;
-        for (long long i = from; i < to; ++i) peak = std::max(peak, std::fabs(ch.samples[i]));
-        ratios.push_back(peak * ch.descale / c.peak_amplitude);
-    }
-    float m = 0.0f;
-    e.bMag = Magnitude_From_Ratios(ratios, tp.has_magnitude ? tp.magnitude : 0.0f, m);
-    e.fMag = e.bMag ? m : 0.0f;
+    Measure_Magnitude(tp, channels_, origins_[record], s_.window, s_.delta, events_[record]);
 }
 
 void Full_Grid_Scanner::Replay(const Template_Work& w)

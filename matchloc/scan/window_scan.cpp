@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "matchloc/scan/correlation_trace.h"
+#include "matchloc/scan/detection_magnitude.h"
 #include "matchloc/scan/offset_grid.h"
 #include "matchloc/scan/refine_peak.h"
 #include "matchloc/scan/scan_threads.h"
@@ -442,23 +443,9 @@ void Chunk_Scanner::Refine(const Template_Pass& w, const Chunk_Span& span, doubl
 
 void Chunk_Scanner::Measure(int t, const Chunk_Span& span, int record)
 {
-    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
-    DetectedEvent& e = events_[static_cast<std::size_t>(record)];
-    const Grid_Offset o{e.fDX, e.fDY, e.fDZ};
     const long long origin = static_cast<long long>(span.start) + origins_[static_cast<std::size_t>(record)];
-    std::vector<float> ratios;
-    ratios.reserve(tp.channels.size());
-    for (const Template_Channel& c : tp.channels) {
-        const Continuous_Channel& ch = channels_[static_cast<std::size_t>(c.continuous)];
-        const long long a = origin + Travel_Shift(c, o, s_.delta);
-        const long long from = std::max(0LL, a), to = std::min<long long>(ch.count, a + plan_.window);
-        float peak = 0.0f;
-        for (long long i = from; i < to; ++i) peak = std::max(peak, std::fabs(ch.samples[i]));
-        ratios.push_back(peak * ch.descale / c.peak_amplitude);
-    }
-    float m = 0.0f;
-    e.bMag = Magnitude_From_Ratios(ratios, tp.has_magnitude ? tp.magnitude : 0.0f, m);
-    e.fMag = e.bMag ? m : 0.0f;
+    Measure_Magnitude(templates_[static_cast<std::size_t>(t)], channels_, origin, plan_.window, s_.delta,
+                      events_[static_cast<std::size_t>(record)]);
 }
 
 void Chunk_Scanner::Compute(const Scan_Unit& u, Slot& slot)

@@ -9,84 +9,38 @@
 // positions actually summed per second (the rest is passed over by bounds).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "matchloc/scan/full_grid_scan.h"
+#include "tests/matchloc/scan/scan_fixture.h"
 
 namespace {
 
 constexpr int kSamples = 120000;
 constexpr int kPairs = 12;
 constexpr int kTemplates = 4;
-constexpr double kVp = 6.0, kDepth = 8.0;
 
-double Uniform(unsigned& s)
+// Each template its own waveforms; each template's event twice, at its
+// hypocentre.
+scan_fixture::Spec Bench_Spec(int rate)
 {
-    s = s * 1664525u + 1013904223u;
-    return static_cast<double>(s >> 8) / 8388608.0 - 1.0;
+    scan_fixture::Spec s;
+    s.stations = scan_fixture::Spiral_Stations(kPairs, 6.0, 40.0);
+    s.delta = 1.0 / rate;
+    s.templates = kTemplates;
+    s.wave = scan_fixture::Tones_Wave(kTemplates, kPairs);
+    s.noise = 0.1;
+    s.noise_seed = 3;
+    s.planted_samples = 8 * rate;
+    return s;
 }
 
-struct Setup {
-    std::vector<std::vector<float>> data;
-    std::vector<Continuous_Channel> channels;
-    std::vector<Scan_Template> templates;
-    Scan_Settings settings;
-
-    explicit Setup(int rate)
+struct Setup : scan_fixture::Scan_Inputs {
+    explicit Setup(int rate) : Scan_Inputs(Bench_Spec(rate), static_cast<double>(kSamples) / rate)
     {
-        const double kDelta = 1.0 / rate;
-        const int kWindow = 4 * rate;
-        unsigned seed = 3;
-        std::vector<double> x(kPairs), y(kPairs);
-        for (int k = 0; k < kPairs; ++k) {
-            const double r = 6.0 + 34.0 * k / (kPairs - 1), a = 2.0 * std::numbers::pi * k * 0.382;
-            x[static_cast<std::size_t>(k)] = r * std::sin(a);
-            y[static_cast<std::size_t>(k)] = r * std::cos(a);
-        }
-        // One waveform per station and template: white noise under a decay.
-        auto wave = [kDelta](int k, int t, int i) {
-            unsigned s = 1000u * static_cast<unsigned>(t) + static_cast<unsigned>(k) * 7919u + static_cast<unsigned>(i);
-            s = s * 2654435761u;
-            return std::exp(-i * kDelta / 1.0) * Uniform(s);
-        };
-        data.assign(kPairs, std::vector<float>(kSamples));
-        for (auto& d : data)
-            for (float& v : d) v = static_cast<float>(0.1 * Uniform(seed));
-        for (int t = 0; t < kTemplates; ++t) {
-            Scan_Template tp;
-            tp.stations = kPairs;
-            for (int k = 0; k < kPairs; ++k) {
-                const double epi = std::hypot(x[static_cast<std::size_t>(k)], y[static_cast<std::size_t>(k)]);
-                const double hypo = std::hypot(epi, kDepth);
-                Template_Channel ch;
-                const int st = static_cast<int>(std::lround((hypo / kVp - 1.0) / kDelta));
-                ch.window_start = static_cast<float>(st * kDelta);
-                for (int j = 0; j < kWindow; ++j) ch.window.push_back(static_cast<float>(j < rate ? 0.0 : wave(k, t, j - rate)));
-                ch.peak_amplitude = 1.0f;
-                ch.dtdr = static_cast<float>(epi / (kVp * hypo));
-                ch.dtdz = static_cast<float>(kDepth / (kVp * hypo));
-                ch.azimuth = static_cast<float>(std::atan2(x[static_cast<std::size_t>(k)], y[static_cast<std::size_t>(k)]) * 180.0 / std::numbers::pi);
-                ch.continuous = k;
-                tp.channels.push_back(std::move(ch));
-            }
-            templates.push_back(std::move(tp));
-        }
-        // Each template's event twice, at the centre.
         for (int t = 0; t < kTemplates; ++t)
-            for (int e = 0; e < 2; ++e) {
-                const int origin = 10000 + 50000 * e + 10000 * t;
-                for (int k = 0; k < kPairs; ++k) {
-                    const Template_Channel& ch = templates[static_cast<std::size_t>(t)].channels[static_cast<std::size_t>(k)];
-                    const int at = origin + static_cast<int>(std::lround(ch.window_start / kDelta));
-                    for (int j = 0; j < kWindow; ++j) data[static_cast<std::size_t>(k)][static_cast<std::size_t>(at + j)] += ch.window[static_cast<std::size_t>(j)];
-                }
-            }
-        for (const auto& d : data) channels.push_back({d.data(), static_cast<int>(d.size()), 1.0f});
-        settings.delta = kDelta;
-        settings.window = kWindow;
+            for (int e = 0; e < 2; ++e) Plant({(10000.0 + 50000.0 * e + 10000.0 * t) / rate, 0.0, 0.0, 0.0, 1.0}, t);
         settings.R_H = 2.0f;
         settings.R_V = 2.0f;
         settings.Grid_num_H = 20;

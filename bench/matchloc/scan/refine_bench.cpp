@@ -18,6 +18,7 @@
 
 #include "matchloc/scan/offset_grid.h"
 #include "matchloc/scan/refine_peak.h"
+#include "tests/matchloc/scan/scan_fixture.h"
 
 namespace {
 
@@ -59,6 +60,18 @@ void Old_Stack_Rows(const float* const* rows, const int* first, int pairs, int c
     }
 }
 
+// The template of `stations` stations (6 to 40 km away) with kPairs pairs,
+// the components of a station apart in pair order.
+Scan_Template Template_Of(int stations)
+{
+    scan_fixture::Spec spec;
+    spec.stations = scan_fixture::Spiral_Stations(stations, 6.0, 40.0);
+    spec.delta = kDelta;
+    spec.components = kPairs / stations;
+    spec.wave = scan_fixture::Tones_Wave(1, stations);
+    return scan_fixture::Scan_Inputs(spec, 0.0).templates[0];
+}
+
 struct Setup {
     Scan_Template tp;
     std::vector<Grid_Offset> fine = Fine_Grid(2.0f, 2.0f, 20, 20);
@@ -69,19 +82,8 @@ struct Setup {
     int lo = 0, hi = 0;
     float coarse = 0.55f;
 
-    explicit Setup(int stations)
+    explicit Setup(int stations) : tp(Template_Of(stations))
     {
-        for (int p = 0; p < kPairs; ++p) {
-            const int st = p % stations;  // components of a station apart in pair order
-            Template_Channel ch;
-            ch.window_start = 1.0f + 0.7f * static_cast<float>(st);
-            ch.dtdr = 0.10f + 0.01f * static_cast<float>(st % 4);
-            ch.dtdz = 0.05f;
-            ch.azimuth = 360.0f * static_cast<float>(st) / static_cast<float>(stations);
-            ch.continuous = p;
-            tp.channels.push_back(ch);
-        }
-        tp.stations = stations;
         int low = 0, high = 0;
         bool any = false;
         for (const Template_Channel& c : tp.channels)

@@ -20,6 +20,7 @@
 
 #include "matchloc/scan/correlation_trace.h"
 #include "matchloc/scan/window_scan.h"
+#include "tests/matchloc/scan/scan_fixture.h"
 
 namespace {
 
@@ -30,55 +31,27 @@ constexpr int kTemplates = 10;
 constexpr int kWindow = 400;
 constexpr int kChunk = 32768;
 
-float Uniform(unsigned& s)
+// 12 stations 6 to 40 km from the template events, 8 km deep; each
+// template its own waveforms; five events of template 3 at its hypocentre.
+scan_fixture::Spec Bench_Spec()
 {
-    s = s * 1664525u + 1013904223u;
-    return static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
+    scan_fixture::Spec s;
+    s.stations = scan_fixture::Spiral_Stations(kChannels, 6.0, 40.0);
+    s.delta = kDelta;
+    s.templates = kTemplates;
+    s.wave = scan_fixture::Tones_Wave(kTemplates, kChannels);
+    s.noise = 0.1;
+    s.noise_seed = 1;
+    s.planted_samples = kWindow * 2;
+    return s;
 }
 
-struct Setup {
-    std::vector<std::vector<float>> data;
-    std::vector<Continuous_Channel> channels;
-    std::vector<Scan_Template> templates;
-    Scan_Settings settings;
+struct Setup : scan_fixture::Scan_Inputs {
     Chunk_Plan plan;
 
-    Setup()
+    Setup() : Scan_Inputs(Bench_Spec(), kSamples * kDelta)
     {
-        unsigned seed = 1;
-        data.assign(kChannels, std::vector<float>(kSamples));
-        for (auto& x : data)
-            for (float& v : x) v = 0.1f * Uniform(seed);
-        for (int t = 0; t < kTemplates; ++t) {
-            Scan_Template tp;
-            tp.stations = kChannels;
-            for (int c = 0; c < kChannels; ++c) {
-                Template_Channel ch;
-                ch.window.resize(kWindow);
-                for (float& v : ch.window) v = Uniform(seed);
-                ch.window_start = 1.0f + 0.8f * static_cast<float>(c) + 0.1f * static_cast<float>(t);
-                ch.dtdr = 0.12f;
-                ch.dtdz = 0.05f;
-                ch.azimuth = 30.0f * static_cast<float>(c);
-                ch.peak_amplitude = 1.0f;
-                ch.continuous = c;
-                tp.channels.push_back(std::move(ch));
-            }
-            templates.push_back(std::move(tp));
-        }
-        // Five events of template 3 at the centre of its grid.
-        for (int e = 0; e < 5; ++e) {
-            const int origin = 30000 + e * 70000;
-            for (int c = 0; c < kChannels; ++c) {
-                const Template_Channel& ch = templates[3].channels[static_cast<std::size_t>(c)];
-                const int at = origin + static_cast<int>(std::lround(ch.window_start / kDelta));
-                for (int j = 0; j < kWindow; ++j)
-                    data[static_cast<std::size_t>(c)][static_cast<std::size_t>(at + j)] += ch.window[static_cast<std::size_t>(j)];
-            }
-        }
-        for (const auto& x : data) channels.push_back({x.data(), kSamples, 1.0f});
-        settings.delta = kDelta;
-        settings.window = kWindow;
+        for (int e = 0; e < 5; ++e) Plant({300.0 + 700.0 * e, 0.0, 0.0, 0.0, 1.0}, 3);
         settings.chunk_length = kChunk;
         settings.CCmi_3sta = 0.6f;
         settings.SNRmi = 6.0f;

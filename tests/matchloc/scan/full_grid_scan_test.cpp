@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -14,52 +13,11 @@ namespace {
 
 using namespace full_grid_test;
 
-struct Synthetic {
-    std::vector<std::vector<float>> data;
-    std::vector<Continuous_Channel> channels;
-    std::vector<Scan_Template> templates;
-    Scan_Settings settings;
-
+struct Synthetic : scan_fixture::Scan_Inputs {
     // `copies` templates of the same event (their pairs in rotated order).
     Synthetic(double seconds, const std::vector<Planted>& events, int copies = 1, unsigned seed = 5)
+        : Scan_Inputs(Full_Grid_Spec(copies, seed), seconds, events)
     {
-        const int n = static_cast<int>(seconds / kDelta), F = static_cast<int>((kBefore + kAfter) / kDelta);
-        const int S = static_cast<int>(std::size(kStations));
-        Lcg noise{seed};
-        for (int k = 0; k < S; ++k) {
-            std::vector<float> x(static_cast<std::size_t>(n));
-            for (float& v : x) v = static_cast<float>(0.05 * noise.Next());
-            for (const Planted& e : events) {
-                const double arrival = e.origin + Linear_Time(kStations[k], e.dx, e.dy, e.dz);
-                for (int m = std::max(0, static_cast<int>(arrival / kDelta)); m < std::min(n, static_cast<int>((arrival + 6.0) / kDelta)); ++m)
-                    x[static_cast<std::size_t>(m)] += static_cast<float>(e.amplitude * Wave(k, m * kDelta - arrival));
-            }
-            data.push_back(std::move(x));
-        }
-        for (const auto& x : data) channels.push_back({x.data(), static_cast<int>(x.size()), 1.0f});
-        for (int c = 0; c < copies; ++c) {
-            Scan_Template t;
-            t.stations = S;
-            for (int i = 0; i < S; ++i) {
-                const int k = (i + c) % S;
-                const Station& s = kStations[k];
-                Template_Channel ch;
-                const double pick = Linear_Time(s, 0.0, 0.0, 0.0);
-                const int st = static_cast<int>(std::floor((pick - kBefore) / kDelta + 0.5));
-                ch.window_start = static_cast<float>(st * kDelta);
-                for (int j = 0; j < F; ++j) ch.window.push_back(static_cast<float>(Wave(k, (st + j) * kDelta - pick)));
-                for (float v : ch.window) ch.peak_amplitude = std::max(ch.peak_amplitude, std::fabs(v));
-                const double epi = std::hypot(s.x, s.y), hypo = std::hypot(epi, kDepth);
-                ch.dtdr = static_cast<float>(epi / (kVp * hypo));
-                ch.dtdz = static_cast<float>(kDepth / (kVp * hypo));
-                ch.azimuth = static_cast<float>(std::atan2(s.x, s.y) * 180.0 / std::numbers::pi);
-                ch.continuous = k;
-                t.channels.push_back(std::move(ch));
-            }
-            templates.push_back(std::move(t));
-        }
-        settings.delta = kDelta;
-        settings.window = F;
         settings.R_H = 2.0f;
         settings.R_V = 2.0f;
         settings.Grid_num_H = 4;
@@ -318,8 +276,6 @@ TEST(Full_Grid_Scan, RefusesSettingsItCannotScan)
     };
     for (const Case& c : cases) {
         Synthetic bad = syn;
-        bad.channels.clear();
-        for (const auto& x : bad.data) bad.channels.push_back({x.data(), static_cast<int>(x.size()), 1.0f});
         c.change(bad);
         std::vector<DetectedEvent> found;
         std::string error;

@@ -1,123 +1,57 @@
 #include "matchloc/scan/window_scan.h"
 
+#include "tests/matchloc/scan/scan_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// A homogeneous medium with straight rays, worked out here and not by the
-// earth library: P at 6 km/s, the template event 8 km deep under the origin
-// of the map, eight stations around it.
+using scan_fixture::Planted;
+
+// A homogeneous medium with straight rays: P at 6 km/s, the template event
+// 8 km deep under the origin of the map, eight stations around it.
 constexpr double kVp = 6.0;
 constexpr double kDepth = 8.0;
 constexpr double kDelta = 0.01;
 constexpr double kT0 = 2458485.0;  // Julian date of sample 0
-constexpr float kT_Before = 1.0f, kT_After = 3.0f;
 
-struct Station {
-    double x, y;  // km east, north
-};
-
-const Station kStations[] = {{0.0, 4.0},  {4.2, 4.2},  {9.0, 0.0},   {8.5, -8.5},
-                             {0.0, -16.0}, {-14.1, -14.1}, {-5.0, 0.0}, {-17.7, 17.7}};
+const scan_fixture::Station kStations[] = {{0.0, 4.0},  {4.2, 4.2},  {9.0, 0.0},   {8.5, -8.5},
+                                           {0.0, -16.0}, {-14.1, -14.1}, {-5.0, 0.0}, {-17.7, 17.7}};
 constexpr int kCount = 8;
 
-double Travel_Time(const Station& s, double ex, double ey, double ez)
+// Each station's P waveform: 40 random tones of 1.5–8 Hz under a sharp rise
+// and a 0.7 s decay, so its correlation with itself shifted by a second or
+// more is small, while the coarse grid still sees it. Template windows from
+// 1 s before the pick to 3 s after; events planted over 8 s.
+scan_fixture::Spec Window_Spec()
 {
-    return std::sqrt((s.x - ex) * (s.x - ex) + (s.y - ey) * (s.y - ey) + ez * ez) / kVp;
+    scan_fixture::Spec s;
+    s.stations.assign(std::begin(kStations), std::end(kStations));
+    s.medium = {kVp, kDepth, false};
+    s.delta = kDelta;
+    s.before = 1.0;
+    s.after = 3.0;
+    s.magnitude = 1.0f;
+    std::vector<scan_fixture::Tones> tones;
+    for (int k = 0; k < kCount; ++k) tones.emplace_back(scan_fixture::Tones::Shape{}, 1000u + static_cast<unsigned>(k));
+    s.wave = [tones](int, int k, double tau) { return tones[static_cast<std::size_t>(k)](tau); };
+    s.noise_seed = 12345;
+    s.lead = 1;
+    s.planted_samples = static_cast<int>(8.0 / kDelta);
+    return s;
 }
 
-unsigned Next(unsigned& s)
-{
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-}
-
-double Uniform(unsigned& s)
-{
-    return static_cast<double>(Next(s)) / 16777216.0;
-}
-
-// A station's P waveform, tau seconds after the onset: 40 random tones of
-// 1.5–8 Hz under a sharp rise and a 0.7 s decay, so its correlation with itself
-// shifted by a second or more is small, while the coarse grid still sees it.
-struct Waveform {
-    std::vector<double> f, phase;
-    explicit Waveform(unsigned seed)
-    {
-        for (int i = 0; i < 40; ++i) {
-            f.push_back(1.5 + 6.5 * Uniform(seed));
-            phase.push_back(2.0 * std::numbers::pi * Uniform(seed));
-        }
-    }
-    double operator()(double tau) const
-    {
-        if (tau <= 0.0) return 0.0;
-        double s = 0.0;
-        for (std::size_t i = 0; i < f.size(); ++i) s += std::sin(2.0 * std::numbers::pi * f[i] * tau + phase[i]);
-        return (1.0 - std::exp(-tau / 0.05)) * std::exp(-tau / 0.7) * s / std::sqrt(static_cast<double>(f.size()) / 2.0);
-    }
-};
-
-struct Planted {
-    double origin;      // s from sample 0
-    double dx, dy, dz;  // km from the template hypocentre
-    double amplitude;   // relative to the template
-};
-
-struct Synthetic {
-    std::vector<Waveform> waves;
-    std::vector<std::vector<float>> data;
-    std::vector<Continuous_Channel> channels;
-    std::vector<Scan_Template> templates;
-    Scan_Settings settings;
-
+struct Synthetic : scan_fixture::Scan_Inputs {
     Synthetic(double seconds, const std::vector<Planted>& events, bool quiet = false)
+        : Scan_Inputs(Window_Spec(), seconds, events, quiet)
     {
-        const int n = static_cast<int>(seconds / kDelta);
-        const int F = static_cast<int>((kT_Before + kT_After) / kDelta);
-        unsigned seed = 12345;
-        Scan_Template t;
-        t.stations = kCount;
-        t.has_magnitude = true;
-        t.magnitude = 1.0f;
-        for (int k = 0; k < kCount; ++k) {
-            waves.emplace_back(1000u + static_cast<unsigned>(k));
-            const Station& s = kStations[k];
-            std::vector<float> x(static_cast<std::size_t>(n));
-            for (float& v : x) v = quiet ? 0.0f : static_cast<float>(0.05 * (2.0 * Uniform(seed) - 1.0));
-            for (const Planted& e : events) {
-                const double arrival = e.origin + Travel_Time(s, e.dx, e.dy, kDepth + e.dz);
-                const int from = std::max(0, static_cast<int>(arrival / kDelta) - 1);
-                const int to = std::min(n, from + static_cast<int>(8.0 / kDelta));
-                for (int m = from; m < to; ++m)
-                    x[static_cast<std::size_t>(m)] += static_cast<float>(e.amplitude * waves[static_cast<std::size_t>(k)](m * kDelta - arrival));
-            }
-            data.push_back(std::move(x));
-
-            Template_Channel c;
-            const double pick = Travel_Time(s, 0.0, 0.0, kDepth);
-            const int st = static_cast<int>(std::floor((pick - kT_Before) / kDelta + 0.5));
-            c.window_start = static_cast<float>(st * kDelta);
-            for (int j = 0; j < F; ++j) c.window.push_back(static_cast<float>(waves[static_cast<std::size_t>(k)]((st + j) * kDelta - pick)));
-            for (float v : c.window) c.peak_amplitude = std::max(c.peak_amplitude, std::fabs(v));
-            const double epi = std::hypot(s.x, s.y), hypo = std::hypot(epi, kDepth);
-            c.dtdr = static_cast<float>(epi / (kVp * hypo));
-            c.dtdz = static_cast<float>(kDepth / (kVp * hypo));
-            c.azimuth = static_cast<float>(std::atan2(s.x, s.y) * 180.0 / std::numbers::pi);
-            c.continuous = k;
-            t.channels.push_back(std::move(c));
-        }
-        for (const auto& x : data) channels.push_back({x.data(), static_cast<int>(x.size()), 1.0f});
-        templates.push_back(std::move(t));
-        settings.delta = kDelta;
-        settings.window = F;
         settings.chunk_length = 8192;
         settings.R_H = 2.0f;
         settings.R_V = 2.0f;
