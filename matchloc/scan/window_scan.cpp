@@ -46,6 +46,7 @@ struct Template_Pass {
     std::vector<int> crossing;                   // nodes with a hit, ascending
     std::vector<std::vector<Stack_Peak>> peaks;  // by index into crossing
     std::vector<const float*> pointers;          // row of each pair
+    double correlation_seconds = 0.0, coarse_seconds = 0.0;  // its task's time in each
 };
 
 // A piece of the scan: templates [first, end) of one chunk, scanned together.
@@ -68,9 +69,11 @@ struct Slot {
 };
 
 // Units computed at once with several threads: while one is replayed in
-// order, the next ones are computed, so no thread waits for the slowest task
-// of a stage. One thread takes one unit at a time (fewer pages to touch).
-constexpr int kSlots = 3;
+// order, the next is computed, so no thread waits for the slowest task of a
+// stage. Two keep the traces in flight small enough to stay in cache between
+// their correlation and their coarse pass. One thread takes one unit at a
+// time (fewer pages to touch).
+constexpr int kSlots = 2;
 
 // Coarse-grid lags of one template: first[node·P + p] is the lag of stack
 // position 0; lowest/highest their extremes by pair.
@@ -113,7 +116,9 @@ private:
                 std::vector<DetectedEvent>& detections, Scan_Stats& stats);
     void Channel_Spectra(Slot& slot);
     void Correlate_Pair(const Slot& slot, Template_Pass& w, int p);
-    void Coarse_Passes(const Chunk_Span& span, std::span<Template_Pass> batch);
+    void Clear_Coarse(const Chunk_Span& span, Template_Pass& w) const;
+    void Crossing_Blocks(const Chunk_Span& span, Template_Pass& w, int from_block, int to_block);
+    void Coarse_Peaks(const Chunk_Span& span, std::span<Template_Pass> batch);
     void Coarse_Replay(const Template_Pass& w, const Chunk_Span& span, double tc, Scan_Listener* listener,
                        std::vector<int>& appended);
     const Fine_Shifts& Shifts_Of(int t);
@@ -300,30 +305,36 @@ void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, int origin, const Grid_O
     e.dOrigin = tc + seconds / 86400.0;
 }
 
-void Chunk_Scanner::Coarse_Passes(const Chunk_Span& span, std::span<Template_Pass> batch)
+// Blocks of kStack_Block positions that cover a chunk's stack rows.
+int Stack_Blocks(const Chunk_Span& span)
+{
+    return span.row_count > 0 ? (span.row_count + kStack_Block - 1) / kStack_Block : 0;
+}
+
+void Chunk_Scanner::Clear_Coarse(const Chunk_Span& span, Template_Pass& w) const
+{
+    w.hit.assign(static_cast<std::size_t>(Stack_Blocks(span)) * coarse_.size(), 0);
+    w.crossing.clear();
+    w.peaks.clear();
+}
+
+// Pass 1 of one template over blocks [from_block, to_block): which nodes cross the
+// threshold anywhere. A block where even the sum of each pair's largest value
+// over every shift of the grid stays below the threshold (less the float
+// rounding of a stack of P values) cannot cross at any node and is passed over.
+void Chunk_Scanner::Crossing_Blocks(const Chunk_Span& span, Template_Pass& w, int from_block, int to_block)
 {
     const int nodes = static_cast<int>(coarse_.size());
     const int count = span.row_count;
-    const int blocks = count > 0 ? (count + kStack_Block - 1) / kStack_Block : 0;
-    for (Template_Pass& w : batch) {
-        w.hit.assign(static_cast<std::size_t>(blocks) * nodes, 0);
-        w.crossing.clear();
-        w.peaks.clear();
-    }
-
-    // Pass 1, in blocks: which nodes cross the threshold anywhere. A block
-    // where even the sum of each pair's largest value over every shift of the
-    // grid stays below the threshold (less the float rounding of a stack of
-    // P values) cannot cross at any node and is passed over.
-    const int items = static_cast<int>(batch.size()) * blocks;
-    Scan_For_Each(items, 1, [&](int item) {
-        Template_Pass& w = batch[static_cast<std::size_t>(item / blocks)];
-        const int b = item % blocks, P = w.pairs;
-        if (P == 0) return;
-        const Coarse_Lags& lags = coarse_lags_[static_cast<std::size_t>(w.t)];
-        const float threshold = Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.t)].stations);
-        const float weight = 1.0f / static_cast<float>(P);
-        const double rounding = 1e-6 + 2.4e-7 * P;
+    const int P = w.pairs;
+    if (P == 0) return;
+    const Coarse_Lags& lags = coarse_lags_[static_cast<std::size_t>(w.t)];
+    const float threshold = Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.t)].stations);
+    const float weight = 1.0f / static_cast<float>(P);
+    const double rounding = 1e-6 + 2.4e-7 * P;
+    std::vector<float> buf(kStack_Block);
+    std::vector<int> at(static_cast<std::size_t>(P));
+    for (int b = from_block; b < to_block; ++b) {
         const int q0 = b * kStack_Block, len = std::min(kStack_Block, count - q0);
         double bound = 0.0;
         for (int p = 0; p < P; ++p) {
@@ -333,9 +344,7 @@ void Chunk_Scanner::Coarse_Passes(const Chunk_Span& span, std::span<Template_Pas
             for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
             bound += m;
         }
-        if (bound * weight + rounding <= threshold) return;
-        std::vector<float> buf(kStack_Block);
-        std::vector<int> at(static_cast<std::size_t>(P));
+        if (bound * weight + rounding <= threshold) continue;
         for (int n = 0; n < nodes; ++n) {
             for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = lags.first[static_cast<std::size_t>(n) * P + p] + q0;
             Stack_Rows(w.pointers.data(), at.data(), P, len, weight, buf.data());
@@ -343,7 +352,14 @@ void Chunk_Scanner::Coarse_Passes(const Chunk_Span& span, std::span<Template_Pas
             for (int q = 0; q < len; ++q) over |= buf[static_cast<std::size_t>(q)] > threshold;
             w.hit[static_cast<std::size_t>(b) * nodes + n] = over;
         }
-    });
+    }
+}
+
+void Chunk_Scanner::Coarse_Peaks(const Chunk_Span& span, std::span<Template_Pass> batch)
+{
+    const int nodes = static_cast<int>(coarse_.size());
+    const int count = span.row_count;
+    const int blocks = Stack_Blocks(span);
 
     // Pass 2: the full row of every node that crosses, and its peaks.
     std::vector<std::pair<int, int>> rows;  // (template in batch, index into crossing)
@@ -463,21 +479,55 @@ void Chunk_Scanner::Compute(const Scan_Unit& u, Slot& slot)
         w.rows.resize(static_cast<std::size_t>(w.pairs));
     }
     const std::span<Template_Pass> batch(slot.batch.data(), slot.used);
-    std::vector<std::pair<int, int>> pairs;
-    for (std::size_t i = 0; i < batch.size(); ++i)
-        for (int p = 0; p < batch[i].pairs; ++p) pairs.emplace_back(static_cast<int>(i), p);
-    Scan_For_Each(static_cast<int>(pairs.size()), 1, [&](int i) {
-        Correlate_Pair(slot, batch[static_cast<std::size_t>(pairs[static_cast<std::size_t>(i)].first)],
-                       pairs[static_cast<std::size_t>(i)].second);
-    });
-    for (Template_Pass& w : batch) {
-        w.pointers.clear();
-        for (const std::vector<float>& r : w.rows) w.pointers.push_back(r.data());
+    const int blocks = Stack_Blocks(slot.span);
+    for (Template_Pass& w : batch) Clear_Coarse(slot.span, w);
+    double first_pass = 0.0;
+    if (batch.size() * slots_.size() >= static_cast<std::size_t>(threads_)) {
+        // Enough templates for every thread: one task per template correlates
+        // its pairs and then runs its first coarse pass, so the rows are
+        // stacked on the core that wrote them.
+        const auto tasks = std::chrono::steady_clock::now();
+        Scan_For_Each(static_cast<int>(batch.size()), 1, [&](int i) {
+            Template_Pass& w = batch[static_cast<std::size_t>(i)];
+            const auto start = std::chrono::steady_clock::now();
+            for (int p = 0; p < w.pairs; ++p) Correlate_Pair(slot, w, p);
+            w.pointers.clear();
+            for (const std::vector<float>& r : w.rows) w.pointers.push_back(r.data());
+            w.correlation_seconds = Seconds_Since(start);
+            const auto correlated = std::chrono::steady_clock::now();
+            Crossing_Blocks(slot.span, w, 0, blocks);
+            w.coarse_seconds = Seconds_Since(correlated);
+        });
+        // The tasks' time is split between the two stages in their proportion.
+        double correlating = 0.0, coarse = 0.0;
+        for (const Template_Pass& w : batch) {
+            correlating += w.correlation_seconds;
+            coarse += w.coarse_seconds;
+        }
+        first_pass = coarse > 0.0 ? Seconds_Since(tasks) * coarse / (correlating + coarse) : 0.0;
+        slot.correlation_seconds = Seconds_Since(clock) - first_pass;
+    } else {
+        std::vector<std::pair<int, int>> pairs;
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            for (int p = 0; p < batch[i].pairs; ++p) pairs.emplace_back(static_cast<int>(i), p);
+        Scan_For_Each(static_cast<int>(pairs.size()), 1, [&](int i) {
+            Correlate_Pair(slot, batch[static_cast<std::size_t>(pairs[static_cast<std::size_t>(i)].first)],
+                           pairs[static_cast<std::size_t>(i)].second);
+        });
+        for (Template_Pass& w : batch) {
+            w.pointers.clear();
+            for (const std::vector<float>& r : w.rows) w.pointers.push_back(r.data());
+        }
+        slot.correlation_seconds = Seconds_Since(clock);
+        const auto passing = std::chrono::steady_clock::now();
+        Scan_For_Each(static_cast<int>(batch.size()) * blocks, 1, [&](int item) {
+            Crossing_Blocks(slot.span, batch[static_cast<std::size_t>(item / blocks)], item % blocks, item % blocks + 1);
+        });
+        first_pass = Seconds_Since(passing);
     }
-    slot.correlation_seconds = Seconds_Since(clock);
     clock = std::chrono::steady_clock::now();
-    Coarse_Passes(slot.span, batch);
-    slot.detection_seconds = Seconds_Since(clock);
+    Coarse_Peaks(slot.span, batch);
+    slot.detection_seconds = first_pass + Seconds_Since(clock);
 }
 
 bool Chunk_Scanner::Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Listener* listener,

@@ -195,7 +195,7 @@ TEST(Window_Scan, SameDetectionsForAnyThreadCount)
     syn.settings.threads = 1;
     const std::vector<DetectedEvent> one = syn.Scan();
     ASSERT_EQ(one.size(), 2u);
-    for (int threads : {3, 8}) {
+    for (int threads : {2, 3, 8}) {  // per-template and per-pair tasks
         syn.settings.threads = threads;
         const std::vector<DetectedEvent> many = syn.Scan();
         ASSERT_EQ(many.size(), one.size()) << threads;
