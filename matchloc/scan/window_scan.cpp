@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <span>
 #include <utility>
@@ -75,6 +76,106 @@ struct Slot {
 // time (fewer pages to touch).
 constexpr int kSlots = 2;
 
+// The large buffers of a scan. Windows are scanned one after another, and
+// blocks this big come from the system anew on every allocation, so they are
+// kept for the next scan instead of being faulted in again.
+struct Scan_Buffers {
+    std::vector<Chunk_Correlator> correlators;  // prepared for chunks of correlator_length
+    int correlator_length = 0;
+    std::vector<Slot> slots;
+    std::vector<std::vector<std::vector<float>>> template_spectra;
+    std::vector<std::vector<float>> scratch;
+};
+
+template <class T>
+std::size_t Held_Bytes(const std::vector<T>& v, bool in_use)
+{
+    return (in_use ? v.size() : v.capacity()) * sizeof(T);
+}
+
+template <class T>
+std::size_t Held_Bytes(const std::vector<std::vector<T>>& v, bool in_use)
+{
+    std::size_t n = 0;
+    for (const std::vector<T>& x : v) n += Held_Bytes(x, in_use);
+    return n;
+}
+
+// Bytes of the float and double buffers: held, or filled by the scan.
+std::size_t Held_Bytes(const Scan_Buffers& b, bool in_use)
+{
+    std::size_t n = Held_Bytes(b.scratch, in_use);
+    for (const auto& t : b.template_spectra) n += Held_Bytes(t, in_use);
+    for (const Slot& slot : b.slots) {
+        n += Held_Bytes(slot.channel_spectra, in_use) + Held_Bytes(slot.energies, in_use);
+        for (const Template_Pass& w : slot.batch) n += Held_Bytes(w.rows, in_use);
+    }
+    return n;
+}
+
+// Empties every buffer but keeps its memory, so a scan starts as it would
+// with new buffers (values it fills are zero first).
+void Empty_Keeping_Memory(Scan_Buffers& b)
+{
+    for (std::vector<float>& x : b.scratch) x.clear();
+    for (auto& t : b.template_spectra)
+        for (std::vector<float>& x : t) x.clear();
+    for (Slot& slot : b.slots) {
+        slot.span = Chunk_Span{};
+        for (std::vector<float>& x : slot.channel_spectra) x.clear();
+        for (std::vector<double>& x : slot.energies) x.clear();
+        slot.chunk_energy.clear();
+        for (Template_Pass& w : slot.batch) {
+            for (std::vector<float>& x : w.rows) x.clear();
+            w.t = w.pairs = 0;
+            w.hit.clear();
+            w.crossing.clear();
+            w.peaks.clear();
+            w.pointers.clear();
+            w.correlation_seconds = w.coarse_seconds = 0.0;
+        }
+        slot.used = 0;
+        slot.correlation_seconds = slot.detection_seconds = 0.0;
+    }
+}
+
+// One set of buffers kept between scans. A scan takes it whole (a scan
+// running at the same time starts with none) and gives it back unless it
+// held more than twice what the scan filled, so memory follows the last
+// scan's needs rather than the largest one's.
+class Buffer_Cache {
+public:
+    Scan_Buffers Take()
+    {
+        Scan_Buffers b;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            b = std::move(kept_);
+            kept_ = Scan_Buffers{};
+        }
+        Empty_Keeping_Memory(b);
+        return b;
+    }
+    void Give_Back(Scan_Buffers&& b)
+    {
+        if (Held_Bytes(b, false) > 2 * Held_Bytes(b, true)) return;  // freed here, outside the lock
+        Scan_Buffers old;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        old = std::move(kept_);
+        kept_ = std::move(b);
+    }
+
+private:
+    std::mutex mutex_;
+    Scan_Buffers kept_;
+};
+
+Buffer_Cache& Kept_Buffers()
+{
+    static Buffer_Cache cache;
+    return cache;
+}
+
 // Coarse-grid lags of one template: first[node·P + p] is the lag of stack
 // position 0; lowest/highest their extremes by pair.
 struct Coarse_Lags {
@@ -91,9 +192,25 @@ struct Coarse_Lags {
 class Chunk_Scanner {
 public:
     Chunk_Scanner(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
-                   const std::vector<Continuous_Channel>& channels, const Chunk_Plan& plan)
-        : s_(settings), templates_(templates), channels_(channels), plan_(plan), threads_(Scan_Thread_Count(settings))
+                   const std::vector<Continuous_Channel>& channels, const Chunk_Plan& plan, Scan_Buffers&& buffers)
+        : s_(settings), templates_(templates), channels_(channels), plan_(plan), threads_(Scan_Thread_Count(settings)),
+          scratch_(std::move(buffers.scratch)), template_spectra_(std::move(buffers.template_spectra)),
+          slots_(std::move(buffers.slots))
     {
+        // Transforms of another length are freed rather than kept unused.
+        if (buffers.correlator_length == plan.length) correlators_ = std::move(buffers.correlators);
+    }
+
+    // The large buffers, for the next scan.
+    Scan_Buffers Release()
+    {
+        Scan_Buffers b;
+        b.correlators = std::move(correlators_);
+        b.correlator_length = plan_.length;
+        b.scratch = std::move(scratch_);
+        b.template_spectra = std::move(template_spectra_);
+        b.slots = std::move(slots_);
+        return b;
     }
 
     bool Prepare(std::string* error);
@@ -173,7 +290,7 @@ bool Chunk_Scanner::Prepare(std::string* error)
         for (Slot& slot : slots_) {
             slot.energies.resize(channels_.size());
             slot.chunk_energy.resize(channels_.size());
-            if (s_.use_fft) slot.channel_spectra.resize(channels_.size());
+            slot.channel_spectra.resize(s_.use_fft ? channels_.size() : 0);
         }
         template_energy_.resize(pairs);
         for (std::size_t t = 0; t < templates_.size(); ++t)
@@ -186,6 +303,8 @@ bool Chunk_Scanner::Prepare(std::string* error)
         if (s_.use_fft && static_cast<double>(pairs) * N * sizeof(float) <= kSpectrum_Budget) {
             template_spectra_.resize(templates_.size());
             for (std::size_t t = 0; t < templates_.size(); ++t) template_spectra_[t].resize(templates_[t].channels.size());
+        } else {
+            template_spectra_.clear();
         }
         const double per_template = static_cast<double>(std::max<std::size_t>(most, 1)) * N * sizeof(float);
         const double fit = std::clamp(kRow_Budget / static_cast<double>(slots_.size()) / per_template, 1.0,
@@ -716,7 +835,7 @@ bool Scan_Window_Kernel(const Scan_Settings& settings, const std::vector<Scan_Te
     Chunk_Plan plan;
     if (!Plan_Chunks(settings, templates, channels, plan, error)) return false;
     if (plan.chunks == 0) return true;
-    Chunk_Scanner scanner(settings, templates, channels, plan);
+    Chunk_Scanner scanner(settings, templates, channels, plan, Kept_Buffers().Take());
     if (!scanner.Prepare(error)) return false;
     Scan_Stats local;
     try {
@@ -729,6 +848,7 @@ bool Scan_Window_Kernel(const Scan_Settings& settings, const std::vector<Scan_Te
     }
     local.recomputed_lags = scanner.Recomputed();
     if (stats) *stats = local;
+    Kept_Buffers().Give_Back(scanner.Release());
     return true;
 }
 

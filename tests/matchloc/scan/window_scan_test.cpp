@@ -189,6 +189,20 @@ TEST(Window_Scan, ThresholdRightAtTheCoarsePeak)
     EXPECT_TRUE(syn.Scan().empty());
 }
 
+void Expect_Same(const std::vector<DetectedEvent>& one, const std::vector<DetectedEvent>& many)
+{
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].fCC, many[i].fCC);
+        EXPECT_EQ(one[i].fDX, many[i].fDX);
+        EXPECT_EQ(one[i].fDY, many[i].fDY);
+        EXPECT_EQ(one[i].fDZ, many[i].fDZ);
+        EXPECT_EQ(one[i].dOrigin, many[i].dOrigin);
+        EXPECT_EQ(one[i].fSNR2, many[i].fSNR2);
+        EXPECT_EQ(one[i].fMag, many[i].fMag);
+    }
+}
+
 TEST(Window_Scan, SameDetectionsForAnyThreadCount)
 {
     Synthetic syn(200.0, {{50.0, -1.0, 1.0, 0.5, 1.0}, {120.0, 0.5, 0.5, -1.0, 2.0}});
@@ -197,18 +211,28 @@ TEST(Window_Scan, SameDetectionsForAnyThreadCount)
     ASSERT_EQ(one.size(), 2u);
     for (int threads : {2, 3, 8}) {  // per-template and per-pair tasks
         syn.settings.threads = threads;
-        const std::vector<DetectedEvent> many = syn.Scan();
-        ASSERT_EQ(many.size(), one.size()) << threads;
-        for (std::size_t i = 0; i < one.size(); ++i) {
-            EXPECT_EQ(one[i].fCC, many[i].fCC);
-            EXPECT_EQ(one[i].fDX, many[i].fDX);
-            EXPECT_EQ(one[i].fDY, many[i].fDY);
-            EXPECT_EQ(one[i].fDZ, many[i].fDZ);
-            EXPECT_EQ(one[i].dOrigin, many[i].dOrigin);
-            EXPECT_EQ(one[i].fSNR2, many[i].fSNR2);
-            EXPECT_EQ(one[i].fMag, many[i].fMag);
-        }
+        SCOPED_TRACE(threads);
+        Expect_Same(one, syn.Scan());
     }
+}
+
+// Buffers kept from a scan of other data, longer chunks or another path
+// leave nothing behind in the next scan.
+TEST(Window_Scan, SameDetectionsAfterOtherScans)
+{
+    Synthetic syn(120.0, {{40.0, 1.0, -1.0, 0.5, 1.0}});
+    syn.settings.threads = 4;
+    const std::vector<DetectedEvent> first = syn.Scan();
+    ASSERT_EQ(first.size(), 1u);
+    Synthetic longer(400.0, {{60.0, -1.0, 0.5, 1.0, 2.0}, {300.0, 0.5, 1.0, -0.5, 1.0}});
+    longer.settings.threads = 4;
+    longer.settings.chunk_length = 1 << 15;
+    EXPECT_EQ(longer.Scan().size(), 2u);
+    Expect_Same(first, syn.Scan());
+    syn.settings.use_fft = !syn.settings.use_fft;
+    syn.Scan();
+    syn.settings.use_fft = !syn.settings.use_fft;
+    Expect_Same(first, syn.Scan());
 }
 
 // Counts what the scan reports.
