@@ -13,6 +13,7 @@
 #include "signal/line_reader.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -47,16 +48,6 @@ std::unique_ptr<ZQ_WaveTrace> Read_Trace_Samples(ZQ_LineReader& reader, Sac_Byte
         return nullptr;
     }
     return trace;
-}
-
-// The interval as the decimal number the float stands for (0.05f is
-// 0.0500000007): over a day of samples the float's error adds up to a
-// sizeable part of a sample.
-double Decimal_Delta(float delta)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(delta));
-    return std::strtod(text, nullptr);
 }
 
 // Moves the reference time of `h` to the Julian date `jd` and gives `*p`
@@ -107,7 +98,7 @@ int Read_Window(ZQ_WaveData& data, const std::string& path, int clear, double st
     // starts at the sample nearest to `start` and holds the nearest whole
     // number of samples to `length`. Doubles keep far-off windows from
     // overflowing.
-    const double delta = Decimal_Delta(h.delta);
+    const double delta = Decimal_Interval(h.delta);
     const double offset = (start - p.reference_jd) * 86400.0 - h.b;
     const double k = std::round(offset / delta);
     const double m = std::round(length / delta);
