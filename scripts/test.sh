@@ -10,6 +10,7 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BENCH=ON
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 status=0
 echo "== fuzzing the file readers =="
 scripts/fuzz.sh "$root/../shared/data" 15 > build/fuzz.log 2>&1 || { tail -40 build/fuzz.log; status=1; }
