@@ -25,7 +25,7 @@ for target in $(find "$build/fuzz" -maxdepth 1 -type f -name '*_fuzz' -perm -u+x
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
   seeds=()
-  for dir in "$data/${name%_fuzz}" "$root"/fuzz/*/"${name%_fuzz}_seeds"; do
+  for dir in "$data/${name%_fuzz}" "$root"/fuzz/*/"${name%_fuzz}_seeds" "$root"/fuzz/*/*/"${name%_fuzz}_seeds"; do
     if [ -d "$dir" ]; then seeds+=("$dir"); fi
   done
   echo "== $name (${seconds} s) =="

@@ -12,6 +12,11 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy
   libmseed-dev mseed2sac
+  zlib1g-dev
+  libblas-dev liblapack-dev libboost-math-dev python3-mpmath
+  libpng-dev libjpeg62-turbo-dev libtiff-dev
+  pngcheck python3-pil imagemagick netpbm libjpeg-turbo-progs libtiff-tools
+  giflib-tools ghostscript
 )
 missing=()
 for p in "${packages[@]}"; do
