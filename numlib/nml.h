@@ -1,0 +1,8 @@
+/* The numerical library: one header for programs that call it (C or C++). */
+#ifndef NML_H
+#define NML_H
+
+#include "numlib/core/nml_error.h"
+#include "numlib/core/nml_storage.h"
+
+#endif
