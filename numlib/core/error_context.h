@@ -59,6 +59,9 @@ ErrorContext& Context();
 using PostHook = void (*)(int type, int code, const char* routine, const Params& params);
 void Set_Post_Hook(PostHook hook);
 
+// Changes the process-wide signal-trapping flag.
+void Set_Signal_Trapping(int flag);
+
 // Ends the process with the given exit status.
 [[noreturn]] void Stop(int status);
 

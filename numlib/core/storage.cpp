@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "numlib/core/keyed_cell.h"
 #include "numlib/core/nml_error.h"
 #include "numlib/core/nml_storage.h"
 
@@ -16,6 +17,7 @@ std::size_t g_capacity = 64;
 void** g_cells = nullptr;
 
 std::recursive_mutex g_once_lock;
+std::recursive_mutex g_cell_lock;
 
 struct UnitTable {
     FILE* streams[3];
@@ -26,7 +28,32 @@ int g_unit_key = 0;
 void l_unit_stream_free(void* cell) { std::free(cell); }
 void l_unit_stream_key_init() { nml_tsd_key_new(&g_unit_key, l_unit_stream_free); }
 
+void Fill_Unit_Table(void* cell)
+{
+    auto* table = static_cast<UnitTable*>(cell);
+    table->streams[0] = stdin;
+    table->streams[1] = stdout;
+    table->streams[2] = stderr;
+}
+
 }  // namespace
+
+void* nml::detail::Keyed_Cell(int* flag, void (*key_init)(), const int* key, std::size_t size,
+                              void (*fill)(void*))
+{
+    nml_run_once(flag, key_init);
+    std::lock_guard<std::recursive_mutex> lock(g_cell_lock);
+    void* cell = nml_tsd_get(*key);
+    if (cell != nullptr) return cell;
+    cell = std::calloc(1, size);
+    if (cell == nullptr) {
+        nml_err_post(NML_TERMINAL, 200);
+        return nullptr;
+    }
+    if (fill != nullptr) fill(cell);
+    nml_tsd_set(*key, cell);
+    return cell;
+}
 
 extern "C" {
 
@@ -86,19 +113,9 @@ int nml_run_once(int* flag, void (*function)(void))
 
 void nml_unit_stream(int unit, FILE** stream)
 {
-    nml_run_once(&g_unit_flag, l_unit_stream_key_init);
-    auto* table = static_cast<UnitTable*>(nml_tsd_get(g_unit_key));
-    if (table == nullptr) {
-        table = static_cast<UnitTable*>(std::malloc(sizeof(UnitTable)));
-        if (table == nullptr) {
-            nml_err_post(NML_TERMINAL, 200);
-            return;
-        }
-        table->streams[0] = stdin;
-        table->streams[1] = stdout;
-        table->streams[2] = stderr;
-        nml_tsd_set(g_unit_key, table);
-    }
+    auto* table = static_cast<UnitTable*>(nml::detail::Keyed_Cell(
+        &g_unit_flag, l_unit_stream_key_init, &g_unit_key, sizeof(UnitTable), Fill_Unit_Table));
+    if (table == nullptr) return;
     const int u = unit < 0 ? -unit : unit;
     if (u < 1 || u > 3) {
         nml_err_param_int(1, unit);
