@@ -4,5 +4,9 @@
 
 #include "numlib/core/nml_error.h"
 #include "numlib/core/nml_storage.h"
+#include "numlib/core/nml_machine.h"
+#include "numlib/core/nml_kernels.h"
+#include "numlib/core/nml_complex.h"
+#include "numlib/core/nml_matrix.h"
 
 #endif
