@@ -96,10 +96,13 @@ void post_token(const char* token)
     nml_err_post(kTerminal, 12114);
 }
 
-// An expression stands for SI units when it is empty or reads "SI".
+// An expression stands for SI units when it is a prefix of "SI" in any case:
+// empty, "S", "s", "Si", "SI". Callers rely on the short forms.
 bool is_si(const char* expr)
 {
-    return expr[0] == '\0' || (upper(expr[0]) == 'S' && upper(expr[1]) == 'I' && expr[2] == '\0');
+    if (expr[0] == '\0') return true;
+    if (upper(expr[0]) != 'S') return false;
+    return expr[1] == '\0' || (upper(expr[1]) == 'I' && expr[2] == '\0');
 }
 
 bool same_dimension(const int a[5], const int b[5])

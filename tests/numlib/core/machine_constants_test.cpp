@@ -143,6 +143,7 @@ TEST(PhysicalConstants, ConvertIntoTheCallersUnits)
         {"electronmass", "SI", 9.1093897e-31},
         {"electronmass", "si", 9.1093897e-31},
         {"electronmass", "", 9.1093897e-31},
+        {"electronmass", "s", 9.1093897e-31},  // a prefix of "SI" reads as SI
         {"electronmass", "g", 9.1093897e-28},
         {"electronmass", "lb", 9.1093897e-31 / 0.45359237},
         {"PLANCK", "J*s", 6.6260755e-34},
@@ -182,8 +183,7 @@ TEST(PhysicalConstants, ErrorsNameWhatIsWrongAndGiveNan)
         {"nonesuch", nullptr, NML_TERMINAL, 12111, "l_constant", "nonesuch", ""},
         {long_name.c_str(), nullptr, NML_TERMINAL, 12111, "l_constant", long_name.c_str(), ""},
         {"AU", "kg", NML_TERMINAL, 12112, "l_cunit", "m", "kg"},
-        // "s" is seconds, not a short form of SI.
-        {"ELECTRONMASS", "s", NML_TERMINAL, 12112, "l_cunit", "kg", "s"},
+        {"ELECTRONMASS", "sec", NML_TERMINAL, 12112, "l_cunit", "kg", "sec"},
         {"C", "furlong/s", NML_TERMINAL, 12114, "l_c3nit", "FURLONG", ""},
         {"PLANCK", "eV*s", NML_TERMINAL, 12114, "l_c3nit", "EV", ""},
         {"C", "^2", NML_TERMINAL, 12114, "l_c3nit", "^2", ""},
