@@ -1,23 +1,132 @@
-// Message templates and code names of error codes.
+// Message templates and code names: found once per process in the message
+// file along the search path; without it "Error code N." and the decimal
+// code.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
 #include "numlib/core/error_context.h"
 #include "numlib/core/format.h"
+#include "numlib/core/message_file.h"
+#include "numlib/core/nml_storage.h"
 
 namespace nml::detail {
 namespace {
-std::string g_text;
-std::string g_name;
+
+constexpr const char* kFileName = "nmlerr.bin";
+constexpr const char* kDefaultList = ".;$LIB;/lib;c:/lib";
+
+enum class LoadState { NotTried, Failed, Loaded };
+
+LoadState g_state = LoadState::NotTried;
+MessageFile g_file;
+std::mutex g_read_lock;
+int g_load_once = 0;
+
+// The last block read, and the texts handed out.
+bool g_cached = false;
+int g_cached_code = 0;
+std::string g_cached_text, g_cached_name;
+std::string g_text, g_name;
+
+int Open_Along(const std::string& list)
+{
+    std::istringstream entries(list);
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        if (!entry.empty() && entry[0] == '$') {
+            const char* value = std::getenv(entry.c_str() + 1);
+            if (value == nullptr) continue;
+            entry = value;
+        }
+        if (entry.empty()) continue;
+        const std::string path = entry + "/" + kFileName;
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
+void l_err_message_file_load()
+{
+    ErrorContext& c = Context();
+    std::string list = kDefaultList;
+    if (c.search_path_set) {
+        list = c.search_path;
+    } else if (const char* env = std::getenv("NMLERRPATH"); env != nullptr) {
+        list = env;
+    }
+    c.search_path = list;
+    std::string reason = "File not found";
+    const int fd = Open_Along(list);
+    if (fd >= 0 && g_file.Load(fd, &reason)) {
+        g_state = LoadState::Loaded;
+        return;
+    }
+    // Reported once: loading is tried once per process.
+    std::fprintf(stderr, "Error in reading %s\n%s.\n", kFileName, reason.c_str());
+    std::fflush(stderr);
+    g_state = LoadState::Failed;
+}
+
+enum class Lookup { Found, Fallback, Failed };
+
+// The block of code into the cache. Failed (with the failure text) when the
+// block cannot be read: the file counts as missing from then on.
+Lookup Load_Block(int code, std::string* failure)
+{
+    Context().file_name = kFileName;
+    nml_run_once(&g_load_once, l_err_message_file_load);
+    if (g_state != LoadState::Loaded) return Lookup::Fallback;
+    if (g_cached && g_cached_code == code) return Lookup::Found;
+    const int index = g_file.Index(code);
+    if (index < 0) return Lookup::Fallback;
+    std::string reason;
+    std::lock_guard<std::mutex> lock(g_read_lock);
+    g_cached = g_file.Read(index, &g_cached_text, &g_cached_name, &reason);
+    if (!g_cached) {
+        g_state = LoadState::Failed;
+        *failure = Format("Error in reading %s for error message %d.\n%s.\n", kFileName, code, reason.c_str());
+        return Lookup::Failed;
+    }
+    g_cached_code = code;
+    return Lookup::Found;
+}
+
 }  // namespace
 
 const char* Message_Text(int code)
 {
-    g_text = Format("Error code %ld.", static_cast<long>(code));
+    std::string failure;
+    switch (Load_Block(code, &failure)) {
+        case Lookup::Found: return g_cached_text.c_str();
+        case Lookup::Failed: g_text = failure; break;
+        case Lookup::Fallback: g_text = Format("Error code %ld.", static_cast<long>(code)); break;
+    }
     return g_text.c_str();
 }
 
 const char* Code_Name(int code)
 {
+    std::string failure;
+    if (Load_Block(code, &failure) == Lookup::Found) return g_cached_name.c_str();
     g_name = Format("%ld", static_cast<long>(code));
     return g_name.c_str();
+}
+
+void Forget_Message_File()
+{
+    g_state = LoadState::NotTried;
+    g_load_once = 0;
+    g_cached = false;
+    ErrorContext& c = Context();
+    c.search_path_set = false;
+    c.search_path.clear();
 }
 
 }  // namespace nml::detail
