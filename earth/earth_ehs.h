@@ -53,7 +53,7 @@ public:
                               double L2, double W1, double W2, double disl1, double disl2, double disl3,
                               double out[12]) override;
 
-    // Ten rows of the homogeneous profile. Returns 1.
+    // Model plots are not built yet: returns 0.
     int PlotModel(ZQ_PlotData* plot) override;
     // Nothing to refine in a half-space: returns 0.
     int PlotModelRefined(ZQ_PlotData* /*plot*/, int /*a*/, int /*b*/) override { return 0; }
