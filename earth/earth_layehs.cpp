@@ -41,6 +41,8 @@ void ZQ_Earth_LayEHS::FreeLayers()
     receiver_media.clear();
     distances.clear();
     source_depth_count = 0;
+    distance_count = 0;
+    receiver_depth_count = 0;
 }
 
 std::string ZQ_Earth_LayEHS::GetDescription() const { return "LEHS: " + green_path + "\n"; }

@@ -28,6 +28,39 @@ public:
     // into *out; leaves *out unchanged when none qualifies. Returns 0.
     int GetLayerAt(double depth, ZQ_EarthLayer* out) const override;
 
+    // Reads a Green-function table file (plain, or framed with a byte count
+    // before and after each record). Returns 1 when the whole file was read
+    // and holds what its counts promise; 0 otherwise, with the model as it
+    // was and *error, when given, naming the file and the fault. The model
+    // then holds the file's layers (layer count = records - 1).
+    int LoadGreenFunctions(const std::string& path, std::string* error = nullptr) override;
+
+    // The layered model offers no point source: zeros, returns 0.
+    int PointSourceDeformation(double alpha, double x, double y, double z, double depth, double dip, double pot1,
+                               double pot2, double pot3, double pot4, double out[12]) override;
+
+    // Sums the tabulated responses over at most 15 x 15 cells of the
+    // rectangle. Results: ux, uy, uz, then the strain tensor exx, exy, exz,
+    // exy, eyy, eyz, exz, eyz, ezz. Cells outside the tables are skipped and
+    // counted in out_of_range. Returns 0; zeros without tables.
+    int RectSourceDeformation(double alpha, double x, double y, double z, double depth, double dip, double L1,
+                              double L2, double W1, double W2, double disl1, double disl2, double disl3,
+                              double out[12]) override;
+
+    // Model plots are not built yet: both return 0.
+    int PlotModel(ZQ_PlotData* plot) override;
+    int PlotModelRefined(ZQ_PlotData* plot, int a, int b) override;
+
+    // Table value of component c at receiver depth ir, source depth is and
+    // distance id.
+    double Table(int c, int ir, int is, int id) const
+    {
+        const std::size_t at = (static_cast<std::size_t>(ir) * static_cast<std::size_t>(source_depth_count) +
+                                static_cast<std::size_t>(is)) * static_cast<std::size_t>(distance_count) +
+                               static_cast<std::size_t>(id);
+        return tables[static_cast<std::size_t>(c)][at];
+    }
+
     // Source-depth grid of the tables.
     int source_depth_count = 0;
     double source_depth_first = 0, source_depth_last = 0, source_depth_step = 0;

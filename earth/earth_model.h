@@ -8,12 +8,18 @@
 
 #include "earth/earth_layer.h"
 
+class ZQ_PlotData;
+
 class ZQ_Earth {
 public:
     ZQ_Earth() = default;
     virtual ~ZQ_Earth() = default;
     ZQ_Earth(const ZQ_Earth&) = default;
     ZQ_Earth& operator=(const ZQ_Earth&) = default;
+
+    // Hooke's law: stress from strain (xx, yy, zz and the three shear terms).
+    // The two arrays may be the same.
+    virtual void StrainToStress(const double strain[6], double stress[6]) const = 0;
 
     // 0 for the abstract model; subclasses give 1 and 2.
     virtual int GetModelType() const { return 0; }
@@ -32,6 +38,31 @@ public:
     // Copies the medium at `depth` (km) into *out as the subclass defines it.
     // Returns 0.
     virtual int GetLayerAt(double depth, ZQ_EarthLayer* out) const = 0;
+
+    // Reads a binary Green-function table file. Returns 1 when the whole file
+    // was read; 0 otherwise, with the model as it was and *error, when given,
+    // naming the file and the fault.
+    virtual int LoadGreenFunctions(const std::string& path, std::string* error = nullptr) = 0;
+
+    // Displacement and its nine derivatives (ux, uy, uz, their d/dx, their
+    // d/dy, their d/dz) at (x, y, z <= 0) caused by
+    // a surface point force at the origin, vertical (F > 0 pushes down) or
+    // horizontal (along +x).
+    virtual void VerticalPointLoad(double F, double x, double y, double z, double out[12]) const = 0;
+    virtual void HorizontalPointLoad(double F, double x, double y, double z, double out[12]) const = 0;
+
+    // Deformation at (x, y, z) by a buried point source (four potencies) or a
+    // rectangular dislocation; see the subclasses for the return values.
+    virtual int PointSourceDeformation(double alpha, double x, double y, double z, double depth, double dip,
+                                       double pot1, double pot2, double pot3, double pot4, double out[12]) = 0;
+    virtual int RectSourceDeformation(double alpha, double x, double y, double z, double depth, double dip,
+                                      double L1, double L2, double W1, double W2, double disl1, double disl2,
+                                      double disl3, double out[12]) = 0;
+
+    // Fill `plot` with the model's velocity profile. Return 1, or 0 when the
+    // model offers no such plot.
+    virtual int PlotModel(ZQ_PlotData* plot) = 0;
+    virtual int PlotModelRefined(ZQ_PlotData* plot, int a, int b) = 0;
 
     // Over all layers: *vmax = the largest top P velocity; with vsmin the
     // smallest top S velocity, *vlow1 = 0.8 vsmin and *vlow2 = 0.6 vsmin.
