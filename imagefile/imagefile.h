@@ -7,3 +7,4 @@
 #include "imagefile/bit_copy.h"
 #include "imagefile/byte_order.h"
 #include "imagefile/bmp_file.h"
+#include "imagefile/png_file.h"
