@@ -131,14 +131,14 @@ PngLayout Png_Read_Layout(ImageIO& io)
                 info.transparencyCount = 1;
             } else {
                 const size_t n = std::min<size_t>(d.size(), 6);
-                std::memcpy(info.transparency, d.data(), n);
+                if (n) std::memcpy(info.transparency, d.data(), n);
                 SwapBytes16(info.transparency, static_cast<int>(n));
                 info.transparencyCount = static_cast<int32_t>(n);
             }
         } else if (is("bKGD") && !info.backgroundSeen && length <= 6) {
             const std::vector<uint8_t> d = Read_Data(io, length, &crc);
             info.backgroundSeen = 1;
-            std::memcpy(info.background, d.data(), d.size());
+            if (!d.empty()) std::memcpy(info.background, d.data(), d.size());
             if (info.colorType != 3) SwapBytes16(info.background, static_cast<int>(d.size()));
             info.backgroundLength = static_cast<int32_t>(d.size());
         } else if (is("gAMA") && length == 4) {
@@ -155,7 +155,7 @@ PngLayout Png_Read_Layout(ImageIO& io)
             }
         } else if (is("sBIT") && length <= 4) {
             const std::vector<uint8_t> d = Read_Data(io, length, &crc);
-            std::memcpy(info.significantBits, d.data(), d.size());
+            if (!d.empty()) std::memcpy(info.significantBits, d.data(), d.size());
         } else if (!(type[0] & 0x20)) {
             Png_Fail(png_unknown_critical);
         } else {

@@ -177,7 +177,7 @@ TEST(BmpSave, Rle8RowsAndFailures)
     for (int rle : {0, 1}) {
         MemWriter probe;
         ASSERT_EQ(Run_Guarded([&] { return Bmp_Save_To(probe, &grey.d, rle); }), 0);
-        for (size_t limit = 0; limit < probe.Bytes().size(); ++limit) {
+        for (size_t limit = 0; limit < probe.Size(); ++limit) {
             FailingIO failing(limit);
             EXPECT_EQ(Run_Guarded([&] { return Bmp_Save_To(failing, &grey.d, rle); }), IMG_SHORT_WRITE) << limit;
         }

@@ -51,6 +51,15 @@ TEST(PngDamage, ErrorsAndDetailCodes)
     } cases[] = {
         {"intact", [](std::vector<uint8_t>&) {}, 0, 0},
         {"bad IEND CRC loads", [](std::vector<uint8_t>& p) { p[p.size() - 1] ^= 1; }, 0, 0},
+        {"empty ancillary chunks load",
+         [](std::vector<uint8_t>& p) {
+             for (const char* type : {"sBIT", "tRNS", "bKGD"}) {
+                 std::vector<uint8_t> c = {0, 0, 0, 0, uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3]), 0, 0, 0, 0};
+                 Fix_Crc(c, 0);
+                 p.insert(p.begin() + 33, c.begin(), c.end());
+             }
+         },
+         0, 0},
         {"bad signature", [](std::vector<uint8_t>& p) { p[1] = 'X'; }, IMG_PNG_ERROR, -110},
         {"bad IDAT CRC", [](std::vector<uint8_t>& p) {
              const size_t at = Find_Chunk(p, "IDAT");
@@ -118,7 +127,7 @@ TEST(PngDamage, EveryShortWriteIsAnError)
     {
         MemWriter probe;
         ASSERT_EQ(Run_Guarded([&] { return Png_Save_To(probe, &image.d, 1); }), 0);
-        total = probe.Bytes().size();
+        total = probe.Size();
     }
     for (size_t limit = 0; limit < total; ++limit) {
         FailingIO failing(limit);
