@@ -81,6 +81,8 @@ public:
 
     const uint8_t* Data() const { return data_; }
     size_t Size() const { return size_; }
+    // A copy of the bytes written so far.
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(data_, data_ + size_); }
     // Hands the bytes over as one malloc'd block (freed by FreeImageMemory):
     // 0, or -14 when nothing was written.
     int Collect(void** block, size_t* size);
