@@ -1,0 +1,64 @@
+// Reads a source through a buffer of `capacity` bytes, so that decoders take
+// bytes one at a time without a call to the source for each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "imagefile/image_io.h"
+
+class BufferedReader {
+public:
+    BufferedReader(ImageIO& io, size_t capacity = 98304) : io_(io), buffer_(capacity) {}
+
+    // The next byte, or -1 at the end of the data or on a read error.
+    int Next()
+    {
+        if (at_ == held_ && !Refill()) return -1;
+        return buffer_[at_++];
+    }
+    // Copies up to n bytes; the number copied (short only at the end).
+    size_t Take(uint8_t* destination, size_t n)
+    {
+        size_t done = 0;
+        while (done < n) {
+            if (at_ == held_ && !Refill()) break;
+            const size_t k = std::min(n - done, held_ - at_);
+            std::memcpy(destination + done, buffer_.data() + at_, k);
+            at_ += k;
+            done += k;
+        }
+        return done;
+    }
+    // Skips up to n bytes; the number skipped.
+    size_t Skip(size_t n)
+    {
+        size_t done = 0;
+        while (done < n) {
+            if (at_ == held_ && !Refill()) break;
+            const size_t k = std::min(n - done, held_ - at_);
+            at_ += k;
+            done += k;
+        }
+        return done;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    bool Refill()
+    {
+        size_t got = 0;
+        if (!io_.Read(buffer_.data(), buffer_.size(), &got)) failed_ = true;
+        at_ = 0;
+        held_ = got;
+        return got != 0;
+    }
+
+    ImageIO& io_;
+    std::vector<uint8_t> buffer_;
+    size_t at_ = 0;
+    size_t held_ = 0;
+    bool failed_ = false;
+};

@@ -1,0 +1,10 @@
+#pragma once
+/* The image-file library: loads, saves and describes image files held in
+   memory as device-independent bitmaps. C-callable. */
+
+#include "imagefile/image_errors.h"
+#include "imagefile/image_descriptor.h"
+#include "imagefile/bit_copy.h"
+#include "imagefile/byte_order.h"
+#include "imagefile/bmp_file.h"
+#include "imagefile/png_file.h"
