@@ -8,37 +8,42 @@ constexpr int c0298 = 2446, c0390 = 3196, c0541 = 4433, c0765 = 6270, c0899 = 73
               c1175 = 9633, c1501 = 12299, c1847 = 15137, c1961 = 16069, c2053 = 16819,
               c2562 = 20995, c3072 = 25172;
 
-// One 1-D inverse transform; outputs still carry the 13-bit scale.
+// One 1-D inverse transform; outputs still carry the 13-bit scale. The sums
+// wrap modulo 2^32 (as the reference decoder's do in practice) so that the
+// coefficients of a damaged file cannot overflow a signed integer.
 struct Idct1D {
     int o[8];
-    Idct1D(int d0, int d1, int d2, int d3, int d4, int d5, int d6, int d7, int round, int scaleDc)
+    Idct1D(int i0, int i1, int i2, int i3, int i4, int i5, int i6, int i7, unsigned round)
     {
-        const int z1e = (d2 + d6) * c0541;
-        const int t2 = z1e - d6 * c1847;
-        const int t3 = z1e + d2 * c0765;
-        const int t0 = (d0 + d4) * scaleDc + round;
-        const int t1 = (d0 - d4) * scaleDc + round;
-        const int e0 = t0 + t3, e3 = t0 - t3, e1 = t1 + t2, e2 = t1 - t2;
+        using U = std::uint32_t;
+        const U d0 = U(i0), d1 = U(i1), d2 = U(i2), d3 = U(i3), d4 = U(i4), d5 = U(i5), d6 = U(i6),
+                d7 = U(i7);
+        const U z1e = (d2 + d6) * U(c0541);
+        const U t2 = z1e - d6 * U(c1847);
+        const U t3 = z1e + d2 * U(c0765);
+        const U t0 = ((d0 + d4) << 13) + round;
+        const U t1 = ((d0 - d4) << 13) + round;
+        const U e0 = t0 + t3, e3 = t0 - t3, e1 = t1 + t2, e2 = t1 - t2;
 
-        int z1 = d7 + d1, z2 = d5 + d3, z3 = d7 + d3, z4 = d5 + d1;
-        const int z5 = (z3 + z4) * c1175;
-        int o0 = d7 * c0298, o1 = d5 * c2053, o2 = d3 * c3072, o3 = d1 * c1501;
-        z1 = -z1 * c0899;
-        z2 = -z2 * c2562;
-        z3 = -z3 * c1961 + z5;
-        z4 = -z4 * c0390 + z5;
+        U z1 = d7 + d1, z2 = d5 + d3, z3 = d7 + d3, z4 = d5 + d1;
+        const U z5 = (z3 + z4) * U(c1175);
+        U o0 = d7 * U(c0298), o1 = d5 * U(c2053), o2 = d3 * U(c3072), o3 = d1 * U(c1501);
+        z1 = U(0) - z1 * U(c0899);
+        z2 = U(0) - z2 * U(c2562);
+        z3 = z5 - z3 * U(c1961);
+        z4 = z5 - z4 * U(c0390);
         o0 += z1 + z3;
         o1 += z2 + z4;
         o2 += z2 + z3;
         o3 += z1 + z4;
-        o[0] = e0 + o3;
-        o[7] = e0 - o3;
-        o[1] = e1 + o2;
-        o[6] = e1 - o2;
-        o[2] = e2 + o1;
-        o[5] = e2 - o1;
-        o[3] = e3 + o0;
-        o[4] = e3 - o0;
+        o[0] = static_cast<int>(e0 + o3);
+        o[7] = static_cast<int>(e0 - o3);
+        o[1] = static_cast<int>(e1 + o2);
+        o[6] = static_cast<int>(e1 - o2);
+        o[2] = static_cast<int>(e2 + o1);
+        o[5] = static_cast<int>(e2 - o1);
+        o[3] = static_cast<int>(e3 + o0);
+        o[4] = static_cast<int>(e3 - o0);
     }
 };
 
@@ -52,23 +57,23 @@ void JpegInverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::u
         const std::int16_t* in = coef + c;
         const std::uint16_t* q = quant + c;
         if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
-            const int dc = in[0] * q[0] * 4;
+            const int dc = static_cast<int>(static_cast<std::uint32_t>(in[0] * q[0]) << 2);
             for (int r = 0; r < 8; ++r) work[r * 8 + c] = dc;
             continue;
         }
         const Idct1D t(in[0] * q[0], in[8] * q[8], in[16] * q[16], in[24] * q[24], in[32] * q[32],
-                       in[40] * q[40], in[48] * q[48], in[56] * q[56], 1 << 10, 1 << 13);
+                       in[40] * q[40], in[48] * q[48], in[56] * q[56], 1u << 10);
         for (int r = 0; r < 8; ++r) work[r * 8 + c] = t.o[r] >> 11;
     }
     for (int r = 0; r < 8; ++r, out += stride) {
         const int* w = work + r * 8;
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
             // The full computation gives the same value.
-            const std::uint8_t v = kJpegIdctLimit[((w[0] + 16) >> 5) & 1023];
+            const std::uint8_t v = kJpegIdctLimit[static_cast<int>(static_cast<std::uint32_t>(w[0]) + 16) >> 5 & 1023];
             for (int c = 0; c < 8; ++c) out[c] = v;
             continue;
         }
-        const Idct1D t(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], 1 << 17, 1 << 13);
+        const Idct1D t(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], 1u << 17);
         for (int c = 0; c < 8; ++c) out[c] = kJpegIdctLimit[(t.o[c] >> 18) & 1023];
     }
 }

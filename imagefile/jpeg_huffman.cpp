@@ -102,7 +102,7 @@ int OptimalJpegHuffTable(long frequencies[257], std::uint8_t counts[16], std::ui
         }
     }
     int i = 16;
-    while (bits[i] == 0) --i;
+    while (i > 0 && bits[i] == 0) --i;
     bits[i] -= 1;  // the reserved symbol's code
     for (int l = 1; l <= 16; ++l) counts[l - 1] = static_cast<std::uint8_t>(bits[l]);
     int n = 0;
