@@ -8,3 +8,4 @@
 #include "imagefile/byte_order.h"
 #include "imagefile/bmp_file.h"
 #include "imagefile/png_file.h"
+#include "imagefile/jpeg.h"
