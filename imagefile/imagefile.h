@@ -6,3 +6,4 @@
 #include "imagefile/image_descriptor.h"
 #include "imagefile/bit_copy.h"
 #include "imagefile/byte_order.h"
+#include "imagefile/tiff_read.h"
