@@ -9,3 +9,4 @@
 #include "imagefile/bmp_file.h"
 #include "imagefile/png_file.h"
 #include "imagefile/jpeg.h"
+#include "imagefile/tiff_read.h"
