@@ -4,5 +4,8 @@
 
 #include "numlib/core/nml_error.h"
 #include "numlib/core/nml_storage.h"
+#include "numlib/special/nml_erf.h"
+#include "numlib/special/nml_gamma.h"
+#include "numlib/special/nml_bessel.h"
 
 #endif
