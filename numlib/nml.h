@@ -4,6 +4,10 @@
 
 #include "numlib/core/nml_error.h"
 #include "numlib/core/nml_storage.h"
+#include "numlib/core/nml_machine.h"
+#include "numlib/core/nml_kernels.h"
+#include "numlib/core/nml_complex.h"
+#include "numlib/core/nml_matrix.h"
 #include "numlib/special/nml_erf.h"
 #include "numlib/special/nml_gamma.h"
 #include "numlib/special/nml_bessel.h"

@@ -6,7 +6,7 @@
 
 #include "numlib/core/nml_error.h"
 #include "numlib/special/chebyshev.h"
-#include "numlib/special/machine_standin.h"
+#include "numlib/core/nml_machine.h"
 
 namespace nml::special {
 
