@@ -72,7 +72,8 @@ T Erf_Work(T x)
     int* counts = Counts<T>();
     if (counts != nullptr) {
         using R = Real<T>;
-        const Limits<T> lim;
+        // Derived from the machine constants once; they never change.
+        static const Limits<T> lim;
         if (counts[0] == 0) counts[0] = R::Inits(ErfTables<T>::erf.cs, 21, T(0.1) * R::Mach(3));
         const T y = std::fabs(x);
         if (std::isnan(x)) {
@@ -102,7 +103,8 @@ T Erfc_Work(T x)
     int* counts = Counts<T>();
     if (counts != nullptr) {
         using R = Real<T>;
-        const Limits<T> lim;
+        // Derived from the machine constants once; they never change.
+        static const Limits<T> lim;
         if (counts[1] == 0) {
             const T eta = T(0.1) * R::Mach(3);
             counts[1] = R::Inits(ErfTables<T>::erf.cs, 21, eta);
