@@ -11,5 +11,6 @@
 #include "numlib/special/nml_erf.h"
 #include "numlib/special/nml_gamma.h"
 #include "numlib/special/nml_bessel.h"
+#include "numlib/special/nml_kelvin.h"
 
 #endif
