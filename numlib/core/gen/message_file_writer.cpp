@@ -36,10 +36,15 @@ std::vector<unsigned char> Message_File_Bytes(std::vector<Message> messages, con
     std::size_t data_offset = 4 * n + 15;
     if (layout.shift > 0) data_offset = (4 * n + 16 + unit - 1) / unit * unit;
 
+    // With shift 0 the data area begins on the last byte of the block
+    // table: the blocks then start one unit in.
+    const std::size_t tables_end = 4 * n + 16;
+    const std::size_t lead = tables_end > data_offset ? (tables_end - data_offset + unit - 1) / unit : 0;
+
     // Blocks padded to whole units; one spare unit after the last, since a
     // reader reads one unit past the start of the next block.
     std::vector<std::size_t> starts;
-    std::vector<unsigned char> data;
+    std::vector<unsigned char> data(lead * unit, 0);
     std::size_t largest = 0;
     for (const Message& m : messages) {
         starts.push_back(data.size() / unit);
@@ -57,7 +62,8 @@ std::vector<unsigned char> Message_File_Bytes(std::vector<Message> messages, con
         return {};
     }
 
-    std::vector<unsigned char> out(data_offset, 0);
+    const std::size_t head = std::max(tables_end, data_offset);
+    std::vector<unsigned char> out(head, 0);
     const bool big = layout.big_endian;
     Put16(out, 0, kMagic, big);
     Put16(out, 4, static_cast<unsigned>(n), big);
@@ -66,7 +72,7 @@ std::vector<unsigned char> Message_File_Bytes(std::vector<Message> messages, con
     Put16(out, 12, static_cast<unsigned>(layout.shift), big);
     for (std::size_t i = 0; i < n; ++i) Put16(out, 14 + 2 * i, Key(messages[i].code), big);
     for (std::size_t i = 0; i <= n; ++i) Put16(out, 14 + 2 * n + 2 * i, static_cast<unsigned>(starts[i]), big);
-    out.insert(out.end(), data.begin(), data.end());
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(head - data_offset), data.end());
     return out;
 }
 
