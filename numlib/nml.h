@@ -8,5 +8,9 @@
 #include "numlib/core/nml_kernels.h"
 #include "numlib/core/nml_complex.h"
 #include "numlib/core/nml_matrix.h"
+#include "numlib/special/nml_erf.h"
+#include "numlib/special/nml_gamma.h"
+#include "numlib/special/nml_bessel.h"
+#include "numlib/special/nml_kelvin.h"
 
 #endif

@@ -1,0 +1,83 @@
+// Clenshaw evaluation and term counts of Chebyshev series.
+#include "numlib/special/chebyshev.h"
+
+#include <cmath>
+
+#include "numlib/special/real_traits.h"
+
+namespace {
+
+using nml::special::Nan;
+using nml::special::Real;
+
+template <class T>
+T Csevl(T x, const T* cs, int n)
+{
+    nml_err_push_name("nml_csevl");
+    T result;
+    if (n < 1) {
+        nml_err_param_int(1, n);
+        nml_err_post(NML_TERMINAL, 9001);
+        result = Nan<T>();
+    } else if (n > 1000) {
+        nml_err_param_int(1, n);
+        nml_err_post(NML_TERMINAL, 9002);
+        result = Nan<T>();
+    } else {
+        // The bound is the double 1.1 in both builds.
+        if (static_cast<double>(x) < -1.1 || static_cast<double>(x) > 1.1) {
+            Real<T>::Param(1, x);
+            nml_err_post(NML_WARNING, 9003);
+        }
+        const T twox = x + x;
+        T b0 = 0, b1 = 0, b2 = 0;
+        for (int i = 1; i <= n; ++i) {
+            b2 = b1;
+            b1 = b0;
+            b0 = twox * b1 - b2 + cs[n - i];
+        }
+        result = T(0.5) * (b0 - b2);
+    }
+    nml_err_pop_name("nml_csevl");
+    return result;
+}
+
+// The tail is summed in float in both builds.
+template <class T>
+int Term_Count(const char* name, const T* cs, int n, T eta)
+{
+    nml_err_push_name(name);
+    int result = 0;
+    if (n < 1) {
+        nml_err_param_int(1, n);
+        nml_err_post(NML_TERMINAL, 9004);
+    } else {
+        float err = 0;
+        int k = n;
+        bool exceeded = false;
+        for (int i = 1; i <= n; ++i) {
+            k = n + 1 - i;
+            err += std::fabs(static_cast<float>(cs[k - 1]));
+            if (static_cast<T>(err) > eta) {
+                exceeded = true;
+                break;
+            }
+        }
+        // Only a stop at the last coefficient is a failure: a table whose
+        // tail never exceeds eta runs out at k = 1 and needs one term.
+        if (exceeded && k == n) {
+            nml_err_post(NML_TERMINAL, 9005);
+        } else {
+            result = k;
+        }
+    }
+    nml_err_pop_name(name);
+    return result;
+}
+
+}  // namespace
+
+double nml_csevl_d(double x, const double* cs, int n) { return Csevl(x, cs, n); }
+float nml_csevl_f(float x, const float* cs, int n) { return Csevl(x, cs, n); }
+int nml_initds(const double* cs, int n, double eta) { return Term_Count("nml_initds", cs, n, eta); }
+int nml_inits(const float* cs, int n, float eta) { return Term_Count("nml_inits", cs, n, eta); }

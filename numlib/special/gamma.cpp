@@ -1,0 +1,177 @@
+// Gamma from a Chebyshev expansion on [1, 2] with recurrence for |x| <= 10,
+// Stirling's formula beyond, reflection for negative arguments; log-gamma.
+#include <algorithm>
+#include <cmath>
+
+#include "numlib/core/entry_frame.h"
+#include "numlib/special/cheb_tables.h"
+#include "numlib/special/gamma_internal.h"
+#include "numlib/special/real_traits.h"
+
+namespace {
+
+using namespace nml::special;
+
+template <class T>
+struct Consts {
+    static constexpr T pi = T(3.141592653589793);
+    static constexpr T sq2pil = T(0.9189385332046728);
+    static constexpr T sqpi2l = T(0.22579135264472744);
+};
+
+// Distance of x from its nearest integer, relative to x (x < 0).
+template <class T>
+T Relative_Distance_To_Integer(T x)
+{
+    return std::fabs((x - std::trunc(x - T(0.5))) / x);
+}
+
+template <class T>
+T Pole(int type, int code, T x)
+{
+    Real<T>::Param(1, x);
+    nml_err_post(type, code);
+    return Nan<T>();
+}
+
+template <class T>
+T Gamma_Small(T x)
+{
+    using R = Real<T>;
+    static constexpr Table<T, 42> cs{kGammaCs};
+    const T tiny = R::Mach(1);
+    const T huge = R::Mach(2);
+    const T xsml = std::exp(std::max(std::log(tiny), -std::log(huge)) + T(0.01));
+    const T dxrel = std::sqrt(R::Mach(4));
+    // |x| <= 10 here, so the integer part fits an int.
+    int n = static_cast<int>(x);
+    if (x < 0) --n;
+    const T y = x - static_cast<T>(n);
+    --n;
+    T g = T(0.9375) + R::Csevl(2 * y - 1, cs.cs, R::Inits(cs.cs, 42, T(0.1) * R::Mach(3)));
+    if (n == 0) return g;
+    if (n > 0) {
+        for (int i = 1; i <= n; ++i) g = (y + static_cast<T>(i)) * g;
+        return g;
+    }
+    n = -n;
+    if (x == 0) {
+        nml_err_post(NML_TERMINAL, 9024);
+        return Nan<T>();
+    }
+    // Next to zero on either side 1/x overflows.
+    if (y * T(1e20) < xsml * T(1e20) || std::fabs(x) < xsml) return Pole(NML_FATAL, 9011, x);
+    if (x < 0 && x + static_cast<T>(n - 2) == 0) return Pole(NML_TERMINAL, 9006, x);
+    if (x < T(-0.5) && Relative_Distance_To_Integer(x) < dxrel) {
+        R::Param(1, x);
+        nml_err_post(NML_WARNING, 9020);
+    }
+    for (int i = 1; i <= n; ++i) g = g / (x + static_cast<T>(i - 1));
+    return g;
+}
+
+template <class T>
+T Gamma_Work(T x)
+{
+    nml_err_push_name("l_gamma");
+    using R = Real<T>;
+    const GammaRange<T>& range = Gamma_Range<T>();
+    const T y = std::fabs(x);
+    T result;
+    if (std::isnan(x)) {
+        result = x;
+    } else if (y <= 10) {
+        result = Gamma_Small(x);
+    } else if (x > range.xmax) {
+        R::Param(1, x);
+        R::Param(2, range.xmax);
+        nml_err_post(NML_FATAL, 9009);
+        result = Nan<T>();
+    } else if (x < 0 && x == std::trunc(x)) {
+        // A pole: the computed sine below is not exactly zero there.
+        result = Pole(NML_FATAL, 9021, x);
+    } else if (x < range.xmin) {
+        R::Param(1, x);
+        R::Param(2, range.xmin);
+        nml_err_post(NML_ALERT, 9014);
+        result = 0;
+    } else {
+        const T g = std::exp((y - T(0.5)) * std::log(y) - y + Consts<T>::sq2pil + R9lgmc(y));
+        if (x > 0) {
+            result = g;
+        } else {
+            if (Relative_Distance_To_Integer(x) < std::sqrt(R::Mach(4))) {
+                R::Param(1, x);
+                nml_err_post(NML_WARNING, 9020);
+            }
+            const T s = std::sin(Consts<T>::pi * y);
+            result = s == 0 ? Pole(NML_FATAL, 9021, x) : -Consts<T>::pi / (y * s * g);
+        }
+    }
+    nml_err_pop_name("l_gamma");
+    return result;
+}
+
+template <class T>
+T Log_Gamma_Work(T x)
+{
+    nml_err_push_name("l_log_gamma");
+    using R = Real<T>;
+    const T huge = R::Mach(2);
+    const T xmax = huge / std::log(huge);
+    const T y = std::fabs(x);
+    T result;
+    if (std::isnan(x)) {
+        result = x;
+    } else if (y <= 10) {
+        result = std::log(std::fabs(Gamma_Public(x)));
+    } else if (y > xmax) {
+        R::Param(1, x);
+        R::Param(2, xmax);
+        nml_err_post(NML_FATAL, 9013);
+        result = Nan<T>();
+    } else if (x > 0) {
+        result = R9lgmc(y) + ((x - T(0.5)) * std::log(x) + Consts<T>::sq2pil - x);
+    } else {
+        const T s = std::fabs(std::sin(Consts<T>::pi * y));
+        if (x == std::trunc(x) || s == 0) {
+            result = Pole(NML_FATAL, 9006, x);
+        } else {
+            result = ((x - T(0.5)) * std::log(y) + Consts<T>::sqpi2l - x) - std::log(s) - R9lgmc(y);
+            if (std::fabs((x - std::trunc(x - T(0.5))) * result / x) < std::sqrt(R::Mach(4))) {
+                R::Param(1, x);
+                nml_err_post(NML_WARNING, 9020);
+            }
+        }
+    }
+    nml_err_pop_name("l_log_gamma");
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+double nml_d_gamma(double x)
+{
+    return nml::detail::Entry_Frame("nml_d_gamma", nml_dmach(6), [&] { return Gamma_Work(x); });
+}
+
+float nml_f_gamma(float x)
+{
+    return nml::detail::Entry_Frame("nml_f_gamma", nml_amach(6), [&] { return Gamma_Work(x); });
+}
+
+double nml_d_log_gamma(double x)
+{
+    return nml::detail::Entry_Frame("nml_d_log_gamma", nml_dmach(6),
+                                    [&] { return Log_Gamma_Work(x); });
+}
+
+float nml_f_log_gamma(float x)
+{
+    return nml::detail::Entry_Frame("nml_f_log_gamma", nml_amach(6),
+                                    [&] { return Log_Gamma_Work(x); });
+}
+
+}  // extern "C"
