@@ -8,5 +8,6 @@
 #include "numlib/core/nml_kernels.h"
 #include "numlib/core/nml_complex.h"
 #include "numlib/core/nml_matrix.h"
+#include "numlib/linalg/nml_linalg.h"
 
 #endif
