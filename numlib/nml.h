@@ -12,5 +12,6 @@
 #include "numlib/special/nml_gamma.h"
 #include "numlib/special/nml_bessel.h"
 #include "numlib/special/nml_kelvin.h"
+#include "numlib/linalg/nml_linalg.h"
 
 #endif

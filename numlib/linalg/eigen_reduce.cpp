@@ -1,0 +1,245 @@
+// Balancing and reduction to Hessenberg form of a real general matrix, and
+// the back-transformation of eigenvectors, in the Wilkinson-Reinsch style.
+#include "numlib/linalg/eigen_reduce.h"
+
+#include "numlib/core/kernels.h"
+#include "numlib/linalg/column_matrix.h"
+#include "numlib/core/nml_error.h"
+
+#include <cmath>
+#include <utility>
+
+namespace nml::detail {
+namespace {
+
+template <class T>
+using Matrix = ColumnMatrix<T>;
+
+template <class T>
+void swap_rows_cols(const Matrix<T>& a, int n, int j, int m, int rows_to, int cols_from)
+{
+    for (int i = 1; i <= rows_to; ++i) std::swap(a(i, j), a(i, m));
+    for (int i = cols_from; i <= n; ++i) std::swap(a(j, i), a(m, i));
+}
+
+template <class T>
+T reflection_safe_minimum(bool strict)
+{
+    const T tiny = machine<T>(1);
+    const T huge = machine<T>(2);
+    const T product = tiny * huge;
+    return (strict ? product < T(1) : product <= T(1)) ? T(1) / huge : tiny;
+}
+
+template <class T>
+void e9crg_body(int n, int* low, int* igh, const Matrix<T>& a, T* scale)
+{
+    constexpr T kRadix = 16;
+    constexpr T kRadix2 = kRadix * kRadix;
+    int k = 1;
+    int l = n;
+    // Rows with zeros off the diagonal go to the bottom.
+    for (bool found = true; found;) {
+        found = false;
+        for (int j = l; j >= 1; --j) {
+            bool isolated = true;
+            for (int i = 1; i <= l && isolated; ++i) isolated = i == j || a(j, i) == 0;
+            if (!isolated) continue;
+            scale[l - 1] = static_cast<T>(j);
+            if (j != l) swap_rows_cols(a, n, j, l, l, k);
+            if (l == 1) {
+                *low = k;
+                *igh = l;
+                return;
+            }
+            l -= 1;
+            found = true;
+            break;
+        }
+    }
+    // Columns with zeros off the diagonal go to the left.
+    for (bool found = true; found;) {
+        found = false;
+        for (int j = k; j <= l; ++j) {
+            bool isolated = true;
+            for (int i = k; i <= l && isolated; ++i) isolated = i == j || a(i, j) == 0;
+            if (!isolated) continue;
+            scale[k - 1] = static_cast<T>(j);
+            if (j != k) swap_rows_cols(a, n, j, k, l, k);
+            k += 1;
+            found = true;
+            break;
+        }
+    }
+    for (int i = k; i <= l; ++i) scale[i - 1] = 1;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = k; i <= l; ++i) {
+            T c = 0, r = 0;
+            for (int j = k; j <= l; ++j) {
+                if (j == i) continue;
+                c = c + std::fabs(a(j, i));
+                r = r + std::fabs(a(i, j));
+            }
+            if (c == 0 || r == 0) continue;
+            const T s = c + r;
+            T f = 1;
+            while (c < r / kRadix) {
+                f = f * kRadix;
+                c = c * kRadix2;
+            }
+            while (c >= r * kRadix) {
+                f = f / kRadix;
+                c = c / kRadix2;
+            }
+            if ((c + r) / f >= T(0.95) * s) continue;
+            const T g = 1 / f;
+            scale[i - 1] = scale[i - 1] * f;
+            changed = true;
+            for (int j = k; j <= n; ++j) a(i, j) = a(i, j) * g;
+            for (int j = 1; j <= l; ++j) a(j, i) = a(j, i) * f;
+        }
+    }
+    *low = k;
+    *igh = l;
+}
+
+}  // namespace
+
+template <class T>
+void e9crg(int n, int* low, int* igh, T* a, int lda, T* scale)
+{
+    nml_err_push_name("nml_e9crg ");
+    e9crg_body(n, low, igh, Matrix<T>{a, lda}, scale);
+    nml_err_pop_name("nml_e9crg ");
+}
+
+template <class T>
+void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
+{
+    nml_err_push_name("nml_e4lrg ");
+    const Matrix<T> a{ap, lda};
+    for (int m = low + 1; m <= igh - 1; ++m) {
+        T x = 0;
+        int p = m;
+        for (int j = m; j <= igh; ++j) {
+            if (std::fabs(a(j, m - 1)) > std::fabs(x)) {
+                x = a(j, m - 1);
+                p = j;
+            }
+        }
+        iwk[m - 1] = p;
+        if (x == 0) continue;
+        if (p != m) {
+            for (int j = m - 1; j <= n; ++j) std::swap(a(p, j), a(m, j));
+            for (int j = 1; j <= igh; ++j) std::swap(a(j, p), a(j, m));
+        }
+        for (int i = m + 1; i <= igh; ++i) {
+            T y = a(i, m - 1);
+            if (y == 0) continue;
+            y = y / x;
+            a(i, m - 1) = y;
+            for (int j = m; j <= n; ++j) a(i, j) -= y * a(m, j);
+            for (int j = 1; j <= igh; ++j) a(j, m) += y * a(j, i);
+        }
+    }
+    nml_err_pop_name("nml_e4lrg ");
+}
+
+template <class T>
+void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
+{
+    nml_err_push_name("nml_eacrg");
+    const Matrix<T> a{ap, lda};
+    const T tiny = reflection_safe_minimum<T>(false);
+    for (int m = low + 1; m <= igh - 1; ++m) {
+        ort[m - 1] = 0;
+        T scale = 0;
+        for (int i = m; i <= igh; ++i) scale = scale + std::fabs(a(i, m - 1));
+        if (!(scale > tiny)) continue;
+        const T inv_scale = 1 / scale;
+        T h = 0;
+        for (int i = igh; i >= m; --i) {
+            ort[i - 1] = a(i, m - 1) * inv_scale;
+            h = h + ort[i - 1] * ort[i - 1];
+        }
+        const T g = ort[m - 1] >= 0 ? -std::sqrt(h) : std::sqrt(h);
+        h = h - ort[m - 1] * g;
+        ort[m - 1] = ort[m - 1] - g;
+        const T inv_h = 1 / h;
+        for (int j = m; j <= n; ++j) {
+            T f = 0;
+            for (int i = igh; i >= m; --i) f = f + ort[i - 1] * a(i, j);
+            f = f * inv_h;
+            for (int i = m; i <= igh; ++i) a(i, j) -= f * ort[i - 1];
+        }
+        for (int i = 1; i <= igh; ++i) {
+            T f = 0;
+            for (int j = igh; j >= m; --j) f = f + ort[j - 1] * a(i, j);
+            f = f * inv_h;
+            for (int j = m; j <= igh; ++j) a(i, j) -= f * ort[j - 1];
+        }
+        ort[m - 1] = scale * ort[m - 1];
+        a(m, m - 1) = scale * g;
+    }
+    nml_err_pop_name("nml_eacrg");
+}
+
+template <class T>
+void ebcrg(int n, int low, int igh, T* ap, int lda, T* ort, T* zp)
+{
+    nml_err_push_name("nml_ebcrg ");
+    const Matrix<T> a{ap, lda};
+    const Matrix<T> z{zp, lda};
+    const T tiny = reflection_safe_minimum<T>(true);
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) z(i, j) = i == j ? T(1) : T(0);
+    for (int mp = igh - 1; mp >= low + 1; --mp) {
+        if (!(std::fabs(a(mp, mp - 1)) > tiny)) continue;
+        for (int i = mp + 1; i <= igh; ++i) ort[i - 1] = a(i, mp - 1);
+        for (int j = mp; j <= igh; ++j) {
+            T g = 0;
+            for (int i = mp; i <= igh; ++i) g = g + ort[i - 1] * z(i, j);
+            g = (g / ort[mp - 1]) / a(mp, mp - 1);
+            for (int i = mp; i <= igh; ++i) z(i, j) += g * ort[i - 1];
+        }
+    }
+    nml_err_pop_name("nml_ebcrg ");
+}
+
+template <class T, class C>
+void e6crg(int n, int low, int igh, const T* scale, int m, C* evec, int ldevec)
+{
+    nml_err_push_name("E6CRG ");
+    if (m != 0) {
+        const Matrix<C> v{evec, ldevec};
+        for (int i = low; i <= igh; ++i) {
+            const T s = scale[i - 1];
+            for (int j = 1; j <= m; ++j) {
+                v(i, j).re = v(i, j).re * s;
+                v(i, j).im = v(i, j).im * s;
+            }
+        }
+        auto exchange = [&](int i) {
+            const int k = static_cast<int>(scale[i - 1]);
+            if (k == i) return;
+            for (int j = 1; j <= m; ++j) std::swap(v(i, j), v(k, j));
+        };
+        for (int i = low - 1; i >= 1; --i) exchange(i);
+        for (int i = igh + 1; i <= n; ++i) exchange(i);
+    }
+    nml_err_pop_name("E6CRG ");
+}
+
+template void e9crg<float>(int, int*, int*, float*, int, float*);
+template void e9crg<double>(int, int*, int*, double*, int, double*);
+template void e4lrg<float>(int, int, int, int, float*, int*);
+template void e4lrg<double>(int, int, int, int, double*, int*);
+template void eacrg<float>(int, int, int, float*, int, float*);
+template void eacrg<double>(int, int, int, double*, int, double*);
+template void ebcrg<float>(int, int, int, float*, int, float*, float*);
+template void ebcrg<double>(int, int, int, double*, int, double*, double*);
+template void e6crg<float, nml_cplx_f>(int, int, int, const float*, int, nml_cplx_f*, int);
+template void e6crg<double, nml_cplx_d>(int, int, int, const double*, int, nml_cplx_d*, int);
+
+}  // namespace nml::detail
