@@ -8,5 +8,7 @@
 #include "numlib/core/nml_kernels.h"
 #include "numlib/core/nml_complex.h"
 #include "numlib/core/nml_matrix.h"
+#include "numlib/fitting/nml_spline.h"
+#include "numlib/fitting/nml_fit_kernels.h"
 
 #endif
