@@ -1,0 +1,28 @@
+// Creation of spline records in one block, shared by the public creation
+// functions and the least-squares functions.
+#pragma once
+
+#include "numlib/fitting/nml_spline.h"
+
+namespace nml::fit {
+
+template <class T>
+struct Record;
+template <>
+struct Record<double> {
+    using type = nml_spline_rec_d;
+};
+template <>
+struct Record<float> {
+    using type = nml_spline_rec_f;
+};
+template <class T>
+using Record_t = typename Record<T>::type;
+
+// The block for the given shape, knots and coefficients copied when given
+// (null: left unset); null after posting FATAL 202.
+template <class T>
+Record_t<T>* create_record(int domain_dim, int target_dim, const int* order, const int* num_coef,
+                           T* const* knots, T* const* coef);
+
+}  // namespace nml::fit
