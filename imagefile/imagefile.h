@@ -8,3 +8,8 @@
 #include "imagefile/byte_order.h"
 #include "imagefile/bmp_file.h"
 #include "imagefile/png_file.h"
+#include "imagefile/gif_file.h"
+#include "imagefile/pcx_file.h"
+#include "imagefile/tga_file.h"
+#include "imagefile/raw_file.h"
+#include "imagefile/image_table.h"
