@@ -1,0 +1,106 @@
+// Bit reader over the entropy-coded bytes of a scan: removes the stuffed 00
+// after FF and stops at markers; past a marker or the end of the bytes it
+// feeds zero bits and counts them, so the decoder can tell that it has read
+// beyond the data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imagefile/codec_error.h"
+#include "imagefile/jpeg_codec.h"
+
+class JpegBitReader {
+public:
+    JpegBitReader(const std::uint8_t* begin, const std::uint8_t* end) : p_(begin), end_(end) {}
+
+    // Next n bits (0..16), most significant first.
+    unsigned Get(int n)
+    {
+        if (bits_ < n) Fill();
+        const unsigned v = n ? static_cast<unsigned>(buf_ >> (64 - n)) : 0u;
+        buf_ <<= n;
+        bits_ -= n;
+        return v;
+    }
+
+    int Decode(const JpegHuffTable& t)
+    {
+        if (bits_ < 16) Fill();
+        const unsigned e = t.look[buf_ >> (64 - kJpegLookBits)];
+        if (e) {
+            const int n = static_cast<int>(e >> 8);
+            buf_ <<= n;
+            bits_ -= n;
+            return static_cast<int>(e & 0xFF);
+        }
+        for (int l = kJpegLookBits + 1; l <= 16; ++l) {
+            const int code = static_cast<int>(buf_ >> (64 - l));
+            if (code <= t.maxCode[l]) {
+                buf_ <<= l;
+                bits_ -= l;
+                return t.values[(t.valueOffset[l] + code) & 0xFF];
+            }
+        }
+        Fail(IMG_BAD_DATA, JPEG_CODE_TOO_LONG);
+    }
+
+    // Value of an s-bit magnitude category (T.81 F.2.2.1).
+    int Receive(int s)
+    {
+        if (s == 0) return 0;
+        const int v = static_cast<int>(Get(s));
+        return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+    }
+
+    // True when bits beyond the data have been consumed.
+    bool Overran() const { return padBytes_ * 8 > bits_; }
+
+    // Restart: drop the buffered bits, move past the next marker (skipping
+    // anything that is not one) and start afresh after it.
+    void Restart()
+    {
+        buf_ = 0;
+        bits_ = 0;
+        padBytes_ = 0;
+        while (p_ < end_) {
+            if (*p_ == 0xFF && p_ + 1 < end_ && p_[1] != 0 && p_[1] != 0xFF) {
+                p_ += 2;
+                return;
+            }
+            ++p_;
+        }
+    }
+
+    // First byte not yet taken into the bit buffer.
+    const std::uint8_t* Position() const { return p_; }
+
+private:
+    void Fill()
+    {
+        while (bits_ <= 56) {
+            unsigned b = 0;
+            if (p_ < end_) {
+                b = *p_;
+                if (b != 0xFF) {
+                    ++p_;
+                } else if (p_ + 1 < end_ && p_[1] == 0) {
+                    p_ += 2;
+                } else {
+                    b = 0;
+                    ++padBytes_;
+                }
+            } else {
+                ++padBytes_;
+            }
+            buf_ |= static_cast<std::uint64_t>(b) << (56 - bits_);
+            bits_ += 8;
+        }
+    }
+
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    std::uint64_t buf_ = 0;
+    int bits_ = 0;
+    int padBytes_ = 0;
+};

@@ -1,0 +1,49 @@
+// YCbCr <-> RGB with 16-bit fixed-point factors; the reader looks its terms
+// up in tables built once.
+#include "imagefile/jpeg_codec.h"
+
+namespace {
+
+struct YccTables {
+    std::int16_t crToR[256];
+    std::int16_t cbToB[256];
+    std::int32_t crToG[256];
+    std::int32_t cbToG[256];
+    constexpr YccTables() : crToR(), cbToB(), crToG(), cbToG()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const int x = i - 128;
+            // Division truncates toward zero.
+            crToR[i] = static_cast<std::int16_t>((91881 * x + 32768) / 65536);
+            cbToB[i] = static_cast<std::int16_t>((116130 * x + 32768) / 65536);
+            crToG[i] = 32768 - 46802 * x;
+            cbToG[i] = -22554 * x;
+        }
+    }
+};
+constexpr YccTables kYcc;
+
+}  // namespace
+
+void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                  std::uint8_t* bgr, int n)
+{
+    const std::uint8_t* limit = kJpegSampleLimit;
+    for (int i = 0; i < n; ++i, bgr += 3) {
+        const int yy = y[i];
+        const int b = cb[i], r = cr[i];
+        bgr[0] = limit[yy + kYcc.cbToB[b]];
+        bgr[1] = limit[yy + ((kYcc.cbToG[b] + kYcc.crToG[r]) >> 16)];
+        bgr[2] = limit[yy + kYcc.crToR[r]];
+    }
+}
+
+void JpegRgbToYcc(std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int rr = r[i], gg = g[i], bb = b[i];
+        r[i] = static_cast<std::uint8_t>((7471 * bb + 19595 * rr + 38470 * gg + 32768) >> 16);
+        g[i] = static_cast<std::uint8_t>((32768 * bb - 11059 * rr - 21709 * gg + 8421375) >> 16);
+        b[i] = static_cast<std::uint8_t>((32768 * rr - 5329 * bb - 27439 * gg + 8421375) >> 16);
+    }
+}

@@ -1,0 +1,206 @@
+// JPEG writing: the area of interest of an 8- or 24-bit image as a JFIF
+// file, baseline with the standard tables, progressive, or sequential with
+// optimised tables.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "imagefile/codec_error.h"
+#include "imagefile/format_lock.h"
+#include "imagefile/image_rows.h"
+#include "imagefile/jpeg.h"
+#include "imagefile/jpeg_source.h"
+#include "imagefile/jpeg_writer.h"
+#include "imagefile/untrusted_input.h"
+
+namespace {
+
+void WriteHeaders(JpegByteSink& sink, const JpegEncodeState& st, const JpegQuantTable* quant,
+                  int width, int height)
+{
+    static const std::uint8_t app0[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0,
+                                        1,    1,    0,    0,    1, 0,  1,   0,   0};
+    sink.Bytes(app0, sizeof app0);
+    const int tables = st.components == 3 ? 2 : 1;
+    bool wide = false;
+    for (int t = 0; t < tables; ++t) {
+        const JpegQuantTable& q = quant[t];
+        wide = wide || q.wide;
+        sink.Word(0xFFDB);
+        sink.Word(q.wide ? 131 : 67);
+        sink.Byte((q.wide ? 0x10 : 0) | t);
+        for (int k = 0; k < 64; ++k) {
+            const int v = q.divisors[kJpegNaturalOrder[k]] / 8;
+            if (q.wide) sink.Word(v);
+            else sink.Byte(v);
+        }
+    }
+    sink.Word(st.mode == 1 ? 0xFFC2 : wide ? 0xFFC1 : 0xFFC0);
+    sink.Word(8 + 3 * st.components);
+    sink.Byte(8);
+    sink.Word(height);
+    sink.Word(width);
+    sink.Byte(st.components);
+    for (int i = 0; i < st.components; ++i) {
+        sink.Byte(st.comp[i].id);
+        sink.Byte(st.comp[i].h << 4 | st.comp[i].v);
+        sink.Byte(st.comp[i].table);
+    }
+}
+
+void StandardTables(JpegByteSink& sink, JpegEncodeState& st)
+{
+    const JpegStandardTable* dc[2] = {&kJpegStdDcLuminance, &kJpegStdDcChrominance};
+    const JpegStandardTable* ac[2] = {&kJpegStdAcLuminance, &kJpegStdAcChrominance};
+    for (int t = 0; t < (st.components == 3 ? 2 : 1); ++t) {
+        BuildJpegHuffTable(st.dc[t], dc[t]->counts, dc[t]->values, true);
+        BuildJpegHuffTable(st.ac[t], ac[t]->counts, ac[t]->values, false);
+        WriteJpegHuffTable(sink, t, dc[t]->counts, dc[t]->values);
+        WriteJpegHuffTable(sink, 0x10 | t, ac[t]->counts, ac[t]->values);
+    }
+    sink.Word(0xFFDA);
+    sink.Word(6 + 2 * st.components);
+    sink.Byte(st.components);
+    for (int i = 0; i < st.components; ++i) {
+        sink.Byte(st.comp[i].id);
+        sink.Byte(st.comp[i].table * 0x11);
+    }
+    sink.Byte(0);
+    sink.Byte(63);
+    sink.Byte(0);
+}
+
+// 8 x 8 samples of a block whose component is sampled by 1/fx, 1/fy of the
+// plane: the mean of each fx x fy square (2 x 2 with the alternating bias 1, 2).
+void Downsample(const std::uint8_t* plane, int stride, int fx, int fy, std::uint8_t* out)
+{
+    const int n = fx * fy;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            int sum = 0;
+            for (int j = 0; j < fy; ++j)
+                for (int i = 0; i < fx; ++i) sum += plane[(y * fy + j) * stride + x * fx + i];
+            const int bias = n == 4 ? 1 + (x & 1) : n / 2;
+            out[y * 8 + x] = static_cast<std::uint8_t>(n == 4 ? (sum + bias) >> 2 : (sum + bias) / n);
+        }
+}
+
+int Encode(ImageIO& io, const ImageDescriptor* image, int quality, int mode)
+{
+    JpegEncodeState st;
+    st.mode = mode;
+    const int bits = Image_Bits(image);
+    const int colourMode = bits == 24 ? 0 : (image->flags & IMG_GRAY_SCALE) ? 2 : 1;
+    st.components = colourMode == 2 ? 1 : 3;
+    const int width = static_cast<int>(Area_Width(image));
+    const int height = static_cast<int>(Area_Height(image));
+    JpegQuantTable quant[2];
+    JpegQuantFromQuality(quality, kJpegBaseLuminance, quant[0]);
+    JpegQuantFromQuality(quality, kJpegBaseChrominance, quant[1]);
+
+    const int hMax = st.components == 3 ? 2 : 1;
+    const int mcu = 8 * hMax;
+    st.mcusWide = (width + mcu - 1) / mcu;
+    st.mcusHigh = (height + mcu - 1) / mcu;
+    for (int i = 0; i < st.components; ++i) {
+        JpegEncodeComponent& c = st.comp[i];
+        c.id = i + 1;
+        c.h = c.v = i == 0 ? hMax : 1;
+        c.table = i == 0 ? 0 : 1;
+        c.blocksWide = ((width * c.h + hMax - 1) / hMax + 7) / 8;
+        c.blocksHigh = ((height * c.v + hMax - 1) / hMax + 7) / 8;
+        c.bufferWide = st.mcusWide * c.h;
+        c.bufferHigh = st.mcusHigh * c.v;
+        if (mode != 0)
+            c.coef.assign(Checked_Size(static_cast<std::uint64_t>(c.bufferWide) * c.bufferHigh, 128) / 2, 0);
+    }
+
+    JpegByteSink sink(io);
+    WriteHeaders(sink, st, quant, width, height);
+    if (mode == 0) StandardTables(sink, st);
+
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(3) * mcu * mcu);
+    std::uint8_t* p[3] = {planes.data(), planes.data() + mcu * mcu, planes.data() + 2 * mcu * mcu};
+    const int bytes = bits / 8;
+    int predictor[3] = {};
+    alignas(16) std::int16_t coef[64];
+    std::uint8_t samples[64];
+    for (int my = 0; my < st.mcusHigh; ++my) {
+        for (int mx = 0; mx < st.mcusWide; ++mx) {
+            const int x0 = mx * mcu, y0 = my * mcu;
+            const int w = std::min(mcu, width - x0), r = std::min(mcu, height - y0);
+            for (int row = 0; row < r; ++row) {
+                const std::uint8_t* src = Image_Row(image, image->top + y0 + row) +
+                                          (static_cast<std::ptrdiff_t>(image->left) + x0) * bytes;
+                for (int c = 0; c < st.components; ++c) {
+                    std::uint8_t* dst = p[c] + row * mcu;
+                    for (int i = 0; i < w; ++i) {
+                        if (colourMode == 0) dst[i] = src[3 * i + 2 - c];
+                        else if (colourMode == 1) dst[i] = image->palette[4 * src[i] + 2 - c];
+                        else dst[i] = src[i];
+                    }
+                    std::memset(dst + w, dst[w - 1], static_cast<std::size_t>(mcu - w));
+                }
+            }
+            for (int c = 0; c < st.components; ++c)
+                for (int row = r; row < mcu; ++row)
+                    std::memcpy(p[c] + row * mcu, p[c] + (r - 1) * mcu, static_cast<std::size_t>(mcu));
+            if (st.components == 3) JpegRgbToYcc(p[0], p[1], p[2], mcu * mcu);
+            for (int ci = 0; ci < st.components; ++ci) {
+                JpegEncodeComponent& c = st.comp[ci];
+                const int f = hMax / c.h;
+                for (int j = 0; j < c.v; ++j)
+                    for (int b = 0; b < c.h; ++b) {
+                        const std::uint8_t* at = p[ci] + j * 8 * mcu + b * 8;
+                        if (f == 1) {
+                            JpegForwardDct(at, mcu, quant[c.table].divisors, coef);
+                        } else {
+                            Downsample(at, mcu, f, f, samples);
+                            JpegForwardDct(samples, 8, quant[c.table].divisors, coef);
+                        }
+                        if (mode == 0) {
+                            EncodeJpegBlock(sink, st.dc[c.table], st.ac[c.table], predictor[ci], coef);
+                        } else {
+                            std::int16_t* to = c.coef.data() +
+                                ((static_cast<std::size_t>(my) * c.v + j) * c.bufferWide + mx * c.h + b) * 64;
+                            std::memcpy(to, coef, sizeof coef);
+                        }
+                    }
+            }
+        }
+    }
+    if (mode == 0) sink.EndSegment();
+    else EncodeJpegScans(st, sink);
+    sink.Word(0xFFD9);
+    sink.Flush();
+    return 0;
+}
+
+int Save_Worker(const char* name, void** block, std::size_t* size, ImageDescriptor* image,
+                int quality, int mode)
+{
+    if (mode != 1 && mode != 2) mode = 0;
+    const int checked = CheckImage8or24(image);
+    if (checked) return checked;
+    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
+    int& detail = Jpeg_Detail();
+    detail = 0;
+    std::unique_ptr<ImageIO> io = Open_Source_For_Write(name);
+    if (!io) return IMG_CANNOT_CREATE;
+    const int rc = Run_Guarded([&] { return Encode(*io, image, quality, mode); }, &detail);
+    return Finish_Save(rc, name, *io, block, size);
+}
+
+}  // namespace
+
+extern "C" int JpegSave(const char* fileName, ImageDescriptor* image, int quality, int mode)
+{
+    if (!fileName) return IMG_CANNOT_CREATE;
+    return Save_Worker(fileName, nullptr, nullptr, image, quality, mode);
+}
+
+extern "C" int JpegSaveMemory(void** block, std::size_t* size, ImageDescriptor* image, int quality,
+                              int mode)
+{
+    return Save_Worker(nullptr, block, size, image, quality, mode);
+}

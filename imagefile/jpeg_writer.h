@@ -1,0 +1,87 @@
+// Writing side of the codec: quantisation tables from the quality, the
+// marker segments, the MCU loop (colour conversion, downsampling, FDCT,
+// quantisation) and the entropy coding of the sequential and progressive
+// scans.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imagefile/image_io.h"
+#include "imagefile/jpeg_codec.h"
+
+// Stored quantisers (8 x the quantiser, natural order) of one table, and
+// whether it needs 16-bit entries in the file.
+struct JpegQuantTable {
+    std::uint16_t divisors[64];
+    bool wide = false;
+};
+void JpegQuantFromQuality(int quality, const std::uint8_t* base, JpegQuantTable& table);
+
+// Bytes to the destination through a 64 KiB buffer, with the bit writer
+// that stuffs a 00 after every FF of coded data.
+class JpegByteSink {
+public:
+    explicit JpegByteSink(ImageIO& io) : io_(io) { buffer_.reserve(kFlushAt); }
+
+    void Bytes(const void* data, std::size_t n);
+    void Byte(int b) { const std::uint8_t v = static_cast<std::uint8_t>(b); Bytes(&v, 1); }
+    void Word(int w) { Byte(w >> 8); Byte(w & 0xFF); }
+    void Bits(int n, unsigned value)
+    {
+        if (n == 0) return;
+        put_ = put_ << n | (value & ((1u << n) - 1));
+        count_ += n;
+        while (count_ >= 8) {
+            count_ -= 8;
+            const int b = static_cast<int>(put_ >> count_) & 0xFF;
+            if (buffer_.size() >= kFlushAt) Flush();
+            buffer_.push_back(static_cast<std::uint8_t>(b));
+            if (b == 0xFF) buffer_.push_back(0);
+        }
+    }
+    // Pads the coded segment to a whole byte with one-bits.
+    void EndSegment()
+    {
+        Bits(7, 0x7F);
+        count_ = 0;
+        put_ = 0;
+    }
+    void Flush();
+
+private:
+    static constexpr std::size_t kFlushAt = 65520;
+    ImageIO& io_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t put_ = 0;
+    int count_ = 0;
+};
+
+struct JpegEncodeComponent {
+    int id = 1;
+    int h = 1, v = 1;
+    int table = 0;  // quantisation and Huffman table number
+    int blocksWide = 0, blocksHigh = 0;
+    int bufferWide = 0, bufferHigh = 0;
+    std::vector<std::int16_t> coef;  // modes 1 and 2
+};
+
+struct JpegEncodeState {
+    int mode = 0;
+    int components = 1;
+    JpegEncodeComponent comp[3];
+    int mcusWide = 0, mcusHigh = 0;
+    JpegHuffTable dc[2], ac[2];
+};
+
+// Modes 1 and 2: every scan of the mode's script, each coded twice (symbol
+// statistics, then the optimised tables and the data).
+void EncodeJpegScans(JpegEncodeState& state, JpegByteSink& sink);
+
+// Mode 0: one block coded with the component's standard tables.
+void EncodeJpegBlock(JpegByteSink& sink, const JpegHuffTable& dc, const JpegHuffTable& ac,
+                     int& predictor, const std::int16_t* block);
+
+// DHT segment of 16 counts and their values; number | (isAc << 4).
+void WriteJpegHuffTable(JpegByteSink& sink, int tcTh, const std::uint8_t counts[16],
+                        const std::uint8_t* values);
