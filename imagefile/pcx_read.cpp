@@ -22,12 +22,12 @@ enum class Kind { bytes = 1, bits = 2, planes4 = 3, nibbles = 4, rgb = 5 };
 
 Kind Kind_Of(const PcxInfo& info)
 {
-    const int key = info.planes * 16 + info.bitsPerPlane;
-    if (key == 1 * 16 + 8) return Kind::bytes;
-    if (key == 1 * 16 + 1) return Kind::bits;
-    if (key == 4 * 16 + 1) return Kind::planes4;
-    if (key == 1 * 16 + 4) return Kind::nibbles;
-    if (key == 3 * 16 + 8) return Kind::rgb;
+    const int planes = info.planes, bits = info.bitsPerPlane;
+    if (planes == 1 && bits == 8) return Kind::bytes;
+    if (planes == 1 && bits == 1) return Kind::bits;
+    if (planes == 4 && bits == 1) return Kind::planes4;
+    if (planes == 1 && bits == 4) return Kind::nibbles;
+    if (planes == 3 && bits == 8) return Kind::rgb;
     Fail(IMG_BAD_PCX);
 }
 
