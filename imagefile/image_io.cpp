@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,17 +128,25 @@ bool MemWriter::Read(void*, size_t, size_t* got)
     return false;
 }
 
+MemWriter::~MemWriter() { std::free(data_); }
+
 bool MemWriter::Write(const void* source, size_t count, size_t* put)
 {
     *put = 0;
     if (count == 0) return true;
-    const uint64_t end = position_ + count;
-    try {
-        if (end > bytes_.size()) bytes_.resize(static_cast<size_t>(end));
-    } catch (const std::exception&) {
-        return false;
+    if (position_ > SIZE_MAX - count) return false;
+    const size_t end = static_cast<size_t>(position_) + count;
+    if (end > capacity_) {
+        // Large blocks grow by remapping, so doubling costs no copies.
+        const size_t grown = std::max(end, std::max<size_t>(capacity_ * 2, 65536));
+        auto* more = static_cast<uint8_t*>(std::realloc(data_, grown));
+        if (!more) return false;
+        data_ = more;
+        capacity_ = grown;
     }
-    std::memcpy(bytes_.data() + position_, source, count);
+    if (position_ > size_) std::memset(data_ + size_, 0, static_cast<size_t>(position_) - size_);
+    std::memcpy(data_ + position_, source, count);
+    size_ = std::max(size_, end);
     position_ = end;
     *put = count;
     return true;
@@ -144,7 +154,7 @@ bool MemWriter::Write(const void* source, size_t count, size_t* put)
 
 int64_t MemWriter::Seek(int64_t distance, int origin)
 {
-    const int64_t at = Seek_Target(distance, origin, position_, bytes_.size());
+    const int64_t at = Seek_Target(distance, origin, position_, size_);
     if (at >= 0) position_ = static_cast<uint64_t>(at);
     return at;
 }
@@ -153,12 +163,13 @@ int MemWriter::Collect(void** block, size_t* size)
 {
     *block = nullptr;
     *size = 0;
-    if (bytes_.empty()) return IMG_NO_MEMORY;
-    void* out = std::malloc(bytes_.size());
-    if (!out) return IMG_NO_MEMORY;
-    std::memcpy(out, bytes_.data(), bytes_.size());
-    *block = out;
-    *size = bytes_.size();
+    if (size_ == 0) return IMG_NO_MEMORY;
+    void* shrunk = std::realloc(data_, size_);
+    *block = shrunk ? shrunk : data_;
+    *size = size_;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    position_ = 0;
     return IMG_OK;
 }
 

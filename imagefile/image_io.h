@@ -65,22 +65,32 @@ private:
     uint64_t position_ = 0;
 };
 
-// Collects written bytes in a growable buffer whose size is the extent of
-// what was written (a seek back and rewrite does not lengthen it).
+// Collects written bytes in a growable malloc'd buffer whose size is the
+// extent of what was written (a seek back and rewrite does not lengthen it).
 class MemWriter final : public ImageIO {
 public:
+    MemWriter() = default;
+    ~MemWriter() override;
+    MemWriter(const MemWriter&) = delete;
+    MemWriter& operator=(const MemWriter&) = delete;
+
     bool Read(void* destination, size_t count, size_t* got) override;
     bool Write(const void* source, size_t count, size_t* put) override;
     int64_t Seek(int64_t distance, int origin) override;
     bool Close() override { return true; }
 
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    const uint8_t* Data() const { return data_; }
+    size_t Size() const { return size_; }
+    // A copy of the bytes written so far.
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(data_, data_ + size_); }
     // Hands the bytes over as one malloc'd block (freed by FreeImageMemory):
-    // 0, or -14 when nothing was written or memory runs out.
+    // 0, or -14 when nothing was written.
     int Collect(void** block, size_t* size);
 
 private:
-    std::vector<uint8_t> bytes_;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
     uint64_t position_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "imagefile/codec_error.h"
 #include "imagefile/image_descriptor.h"
 #include "imagefile/image_io.h"
 #include "imagefile/png_file.h"
@@ -27,6 +28,15 @@ enum PngDetail {
     png_deflate_failed = -116,
     png_idat_write = -117,
 };
+
+// Fuzzing cannot forge checksums; everything else stays checked.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr bool kPngCheckCrc = false;
+#else
+inline constexpr bool kPngCheckCrc = true;
+#endif
+
+[[noreturn]] inline void Png_Fail(int detail) { Fail(IMG_PNG_ERROR, detail); }
 
 // Adam7 passes: column start, row start, column step, row step.
 struct PngPass {

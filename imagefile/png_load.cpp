@@ -10,14 +10,6 @@
 
 namespace {
 
-[[noreturn]] void Png_Fail(int detail) { Fail(IMG_PNG_ERROR, detail); }
-
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr bool kCheckCrc = false;
-#else
-constexpr bool kCheckCrc = true;
-#endif
-
 // The compressed bytes of consecutive IDAT chunks, each chunk's CRC checked
 // when its end is reached; another chunk type ends the data.
 class IdatStream {
@@ -40,13 +32,22 @@ public:
         return n;
     }
     bool Bytes_Left() const { return left_ != 0; }
+    // Checks the CRC of the last chunk of image data; compressed bytes after
+    // the stream's end are an error.
+    void Finish()
+    {
+        while (!ended_) {
+            if (left_ != 0) Png_Fail(png_bad_stream_end);
+            Next_Chunk();
+        }
+    }
 
 private:
     void Next_Chunk()
     {
         uint8_t b[12];
         if (!io_.Read_All(b, 12)) Png_Fail(png_short_read);
-        if (Get_BE32(b) != crc_ && kCheckCrc) Png_Fail(png_bad_crc);
+        if (Get_BE32(b) != crc_ && kPngCheckCrc) Png_Fail(png_bad_crc);
         if (std::memcmp(b + 8, "IDAT", 4) != 0) {
             ended_ = true;
             return;
@@ -88,12 +89,38 @@ public:
             if (status == Z_STREAM_END) {
                 ended_ = true;
                 if (z_.avail_out > 0 || z_.avail_in > 0 || idat_.Bytes_Left()) Png_Fail(png_bad_stream_end);
+                return;
             } else if (status == Z_BUF_ERROR && z_.avail_in == 0) {
                 Png_Fail(png_bad_stream_end);  // the data ended before the image
             } else if (status != Z_OK) {
                 Png_Fail(png_corrupt_data);
             }
         }
+    }
+
+    // Reads the stream to its end, so that its checksum and the CRC of the
+    // last chunk are checked too.
+    void Finish()
+    {
+        while (!ended_) {
+            if (z_.avail_in == 0) {
+                z_.next_in = input_;
+                z_.avail_in = static_cast<uInt>(idat_.Fill(input_, sizeof input_));
+            }
+            uint8_t extra = 0;
+            z_.next_out = &extra;
+            z_.avail_out = 1;
+            const int status = inflate(&z_, Z_PARTIAL_FLUSH);
+            if (z_.avail_out == 0) Png_Fail(png_bad_stream_end);  // bytes beyond the last row
+            if (status == Z_STREAM_END)
+                ended_ = true;
+            else if (status == Z_BUF_ERROR && z_.avail_in == 0)
+                Png_Fail(png_bad_stream_end);
+            else if (status != Z_OK)
+                Png_Fail(png_corrupt_data);
+        }
+        if (z_.avail_in > 0 || idat_.Bytes_Left()) Png_Fail(png_bad_stream_end);
+        idat_.Finish();
     }
 
 private:
@@ -202,5 +229,6 @@ int Png_Load_From(ImageIO& io, ImageDescriptor* image)
             std::swap(row, previous);
         }
     }
+    inflater.Finish();
     return IMG_OK;
 }

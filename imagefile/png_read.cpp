@@ -11,15 +11,6 @@
 
 namespace {
 
-[[noreturn]] void Png_Fail(int detail) { Fail(IMG_PNG_ERROR, detail); }
-
-// Fuzzing cannot forge checksums; everything else stays checked.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr bool kCheckCrc = false;
-#else
-constexpr bool kCheckCrc = true;
-#endif
-
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 void Read_Png(ImageIO& io, void* destination, size_t n) { Read_Or_Fail(io, destination, n, IMG_PNG_ERROR, png_short_read); }
@@ -91,6 +82,8 @@ int Png_Image_Id(int colorType, int bitDepth)
 
 uint32_t Png_Crc(uint32_t crc, const uint8_t* bytes, size_t n)
 {
+    // zlib answers 0 for a null buffer, whatever the register held.
+    if (n == 0) return crc;
     return static_cast<uint32_t>(crc32_z(crc, bytes, n));
 }
 
@@ -138,14 +131,14 @@ PngLayout Png_Read_Layout(ImageIO& io)
                 info.transparencyCount = 1;
             } else {
                 const size_t n = std::min<size_t>(d.size(), 6);
-                std::memcpy(info.transparency, d.data(), n);
+                if (n) std::memcpy(info.transparency, d.data(), n);
                 SwapBytes16(info.transparency, static_cast<int>(n));
                 info.transparencyCount = static_cast<int32_t>(n);
             }
         } else if (is("bKGD") && !info.backgroundSeen && length <= 6) {
             const std::vector<uint8_t> d = Read_Data(io, length, &crc);
             info.backgroundSeen = 1;
-            std::memcpy(info.background, d.data(), d.size());
+            if (!d.empty()) std::memcpy(info.background, d.data(), d.size());
             if (info.colorType != 3) SwapBytes16(info.background, static_cast<int>(d.size()));
             info.backgroundLength = static_cast<int32_t>(d.size());
         } else if (is("gAMA") && length == 4) {
@@ -162,13 +155,13 @@ PngLayout Png_Read_Layout(ImageIO& io)
             }
         } else if (is("sBIT") && length <= 4) {
             const std::vector<uint8_t> d = Read_Data(io, length, &crc);
-            std::memcpy(info.significantBits, d.data(), d.size());
+            if (!d.empty()) std::memcpy(info.significantBits, d.data(), d.size());
         } else if (!(type[0] & 0x20)) {
             Png_Fail(png_unknown_critical);
         } else {
             Read_Through(io, length, &crc);
         }
-        if (Read_Be32(io) != crc && kCheckCrc) Png_Fail(png_bad_crc);
+        if (Read_Be32(io) != crc && kPngCheckCrc) Png_Fail(png_bad_crc);
     }
 }
 
