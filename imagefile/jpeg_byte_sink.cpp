@@ -28,6 +28,7 @@ void JpegQuantFromQuality(int quality, const std::uint8_t* base, JpegQuantTable&
         if (t > 4095) t = 4095;
         if (t > 255) table.wide = true;
         table.divisors[k] = static_cast<std::uint16_t>(8 * t);
+        table.reciprocals[k] = static_cast<std::uint32_t>((std::uint64_t{1} << 32) / (8 * t) + 1);
     }
 }
 

@@ -75,8 +75,3 @@ void JpegRgbToYcc(std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, int n);
 // order) into 8 rows of 8 samples, `stride` bytes apart.
 void JpegInverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out,
                     int stride);
-
-// Forward transform of 8 rows of 8 samples (`stride` apart), then
-// quantisation by `divisors` (8 x the quantiser, natural order).
-void JpegForwardDct(const std::uint8_t* in, int stride, const std::uint16_t* divisors,
-                    std::int16_t* coef);

@@ -1,6 +1,7 @@
 // Integer DCTs of Loeffler, Ligtenberg and Moschytz with 13-bit constants,
 // as the reference integer codec computes them.
 #include "imagefile/jpeg_codec.h"
+#include "imagefile/jpeg_writer.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void JpegInverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::u
     }
 }
 
-void JpegForwardDct(const std::uint8_t* in, int stride, const std::uint16_t* divisors,
+void JpegForwardDct(const std::uint8_t* in, int stride, const JpegQuantTable& quant,
                     std::int16_t* coef)
 {
     int work[64];
@@ -119,11 +120,10 @@ void JpegForwardDct(const std::uint8_t* in, int stride, const std::uint16_t* div
         }
     }
     for (int k = 0; k < 64; ++k) {
-        const int q = divisors[k];
         int c = work[k];
         const bool negative = c < 0;
-        c = (negative ? -c : c) + q / 2;
-        c = c < q ? 0 : c / q;
+        const std::uint64_t biased = static_cast<std::uint64_t>((negative ? -c : c) + quant.divisors[k] / 2);
+        c = static_cast<int>(biased * quant.reciprocals[k] >> 32);
         coef[k] = static_cast<std::int16_t>(negative ? -c : c);
     }
 }

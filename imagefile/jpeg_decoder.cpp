@@ -411,7 +411,12 @@ void Decoder::EmitBand(int mcuRow)
                 // Pixel replication.
                 std::uint8_t* w = rows2[k];
                 const int n = (columns + f - 1) / f;
-                for (int x = 0; x < n; ++x, w += f) std::memset(w, src[x], static_cast<std::size_t>(f));
+                if (f == 2) {
+                    for (int x = 0; x < n; ++x, w += 2) w[0] = w[1] = src[x];
+                } else {
+                    for (int x = 0; x < n; ++x)
+                        for (int i = 0; i < f; ++i) *w++ = src[x];
+                }
                 chroma[k] = rows2[k];
             }
         }

@@ -71,17 +71,25 @@ void StandardTables(JpegByteSink& sink, JpegEncodeState& st)
 }
 
 // 8 x 8 samples of a block whose component is sampled by 1/fx, 1/fy of the
-// plane: the mean of each fx x fy square (2 x 2 with the alternating bias 1, 2).
+// plane: the mean of each fx x fy square (2 x 2 rounded with the alternating bias
+// 1, 2).
 void Downsample(const std::uint8_t* plane, int stride, int fx, int fy, std::uint8_t* out)
 {
+    if (fx == 2 && fy == 2) {
+        for (int y = 0; y < 8; ++y, plane += 2 * stride)
+            for (int x = 0; x < 8; ++x) {
+                const std::uint8_t* s = plane + 2 * x;
+                out[y * 8 + x] = static_cast<std::uint8_t>((s[0] + s[1] + s[stride] + s[stride + 1] + 1 + (x & 1)) >> 2);
+            }
+        return;
+    }
     const int n = fx * fy;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             int sum = 0;
             for (int j = 0; j < fy; ++j)
                 for (int i = 0; i < fx; ++i) sum += plane[(y * fy + j) * stride + x * fx + i];
-            const int bias = n == 4 ? 1 + (x & 1) : n / 2;
-            out[y * 8 + x] = static_cast<std::uint8_t>(n == 4 ? (sum + bias) >> 2 : (sum + bias) / n);
+            out[y * 8 + x] = static_cast<std::uint8_t>((sum + n / 2) / n);
         }
 }
 
@@ -132,15 +140,30 @@ int Encode(ImageIO& io, const ImageDescriptor* image, int quality, int mode)
             for (int row = 0; row < r; ++row) {
                 const std::uint8_t* src = Image_Row(image, image->top + y0 + row) +
                                           (static_cast<std::ptrdiff_t>(image->left) + x0) * bytes;
-                for (int c = 0; c < st.components; ++c) {
-                    std::uint8_t* dst = p[c] + row * mcu;
+                std::uint8_t* d0 = p[0] + row * mcu;
+                std::uint8_t* d1 = p[1] + row * mcu;
+                std::uint8_t* d2 = p[2] + row * mcu;
+                if (colourMode == 0) {
                     for (int i = 0; i < w; ++i) {
-                        if (colourMode == 0) dst[i] = src[3 * i + 2 - c];
-                        else if (colourMode == 1) dst[i] = image->palette[4 * src[i] + 2 - c];
-                        else dst[i] = src[i];
+                        d0[i] = src[3 * i + 2];
+                        d1[i] = src[3 * i + 1];
+                        d2[i] = src[3 * i];
                     }
-                    std::memset(dst + w, dst[w - 1], static_cast<std::size_t>(mcu - w));
+                } else if (colourMode == 1) {
+                    for (int i = 0; i < w; ++i) {
+                        const std::uint8_t* entry = image->palette + 4 * src[i];
+                        d0[i] = entry[2];
+                        d1[i] = entry[1];
+                        d2[i] = entry[0];
+                    }
+                } else {
+                    std::memcpy(d0, src, static_cast<std::size_t>(w));
                 }
+                if (w < mcu)
+                    for (int c = 0; c < st.components; ++c) {
+                        std::uint8_t* dst = p[c] + row * mcu;
+                        std::memset(dst + w, dst[w - 1], static_cast<std::size_t>(mcu - w));
+                    }
             }
             for (int c = 0; c < st.components; ++c)
                 for (int row = r; row < mcu; ++row)
@@ -153,10 +176,10 @@ int Encode(ImageIO& io, const ImageDescriptor* image, int quality, int mode)
                     for (int b = 0; b < c.h; ++b) {
                         const std::uint8_t* at = p[ci] + j * 8 * mcu + b * 8;
                         if (f == 1) {
-                            JpegForwardDct(at, mcu, quant[c.table].divisors, coef);
+                            JpegForwardDct(at, mcu, quant[c.table], coef);
                         } else {
                             Downsample(at, mcu, f, f, samples);
-                            JpegForwardDct(samples, 8, quant[c.table].divisors, coef);
+                            JpegForwardDct(samples, 8, quant[c.table], coef);
                         }
                         if (mode == 0) {
                             EncodeJpegBlock(sink, st.dc[c.table], st.ac[c.table], predictor[ci], coef);

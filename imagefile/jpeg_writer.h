@@ -10,10 +10,17 @@
 #include "imagefile/image_io.h"
 #include "imagefile/jpeg_codec.h"
 
+// Forward transform of 8 rows of 8 samples (`stride` apart), then
+// quantisation by the table.
+struct JpegQuantTable;
+void JpegForwardDct(const std::uint8_t* in, int stride, const JpegQuantTable& quant,
+                    std::int16_t* coef);
+
 // Stored quantisers (8 x the quantiser, natural order) of one table, and
 // whether it needs 16-bit entries in the file.
 struct JpegQuantTable {
     std::uint16_t divisors[64];
+    std::uint32_t reciprocals[64];  // floor(2^32 / divisor) + 1: exact division below 2^17
     bool wide = false;
 };
 void JpegQuantFromQuality(int quality, const std::uint8_t* base, JpegQuantTable& table);
