@@ -1,0 +1,92 @@
+#pragma once
+/* The library's outward face by file extension: a table of load, save and
+   info operations, and the wrappers behind its rows. */
+
+#include "imagefile/image_descriptor.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int (*ImageLoadFunction)(const char* fileName, ImageDescriptor* image);
+typedef int (*ImageSaveFunction)(const char* fileName, ImageDescriptor* image, int option);
+/* Writes at most IMAGE_INFO_TEXT_SIZE characters (its end included). */
+typedef int (*ImageInfoFunction)(const char* fileName, char* text);
+
+typedef struct ImageFormatEntry {
+  const char* extension; /* ".tif", ".pcx", ...: lower case with the dot */
+  ImageLoadFunction load; /* null when the format is not read */
+  ImageSaveFunction save;
+  ImageInfoFunction info; /* null when the format is not described */
+} ImageFormatEntry;
+
+enum { IMAGE_FORMAT_COUNT = 11, IMAGE_INFO_TEXT_SIZE = 1024 };
+
+/* ".cb", ".ct", ".tif", ".pcx", ".gif", ".tga", ".bmp", ".jpg", ".bif",
+   ".png", ".eps" in this order. */
+extern const ImageFormatEntry Image_Format_Table[IMAGE_FORMAT_COUNT];
+
+/* Kinds of file a load wrapper records; the BMP, TGA and PNG save wrappers
+   take them as their option. */
+enum ImageFileType {
+  IMAGE_TIFF = 0,          /* uncompressed or another compression */
+  IMAGE_TIFF_LZW = 1,
+  IMAGE_TIFF_PACKBITS = 2,
+  IMAGE_TIFF_CCITT_1D = 3,
+  IMAGE_TIFF_GROUP4 = 4,
+  IMAGE_PCX = 5,
+  IMAGE_GIF = 6,
+  IMAGE_TGA = 7,
+  IMAGE_TGA_RLE = 8,
+  IMAGE_BMP = 9,
+  IMAGE_BMP_RLE8 = 10,
+  IMAGE_JPEG = 11,
+  IMAGE_BIF = 13,
+  IMAGE_PNG = 14
+};
+
+/* The kind of file the last successful load wrapper read (process-wide). */
+int Image_Last_Type(void);
+
+/* Frees the image and allocates it anew with each side at least 16; when
+   that fails, a blank 512 x 480 8-bit image and the failure's code. */
+int Image_Realloc(ImageDescriptor* image, int width, int height, int bits);
+
+/* Load wrappers: the format's info, Image_Realloc to the file's size and
+   depth, the load, and Image_Last_Type. Image_Load_Bif loads into the image
+   as the caller allocated it. */
+int Image_Load_Tiff(const char* fileName, ImageDescriptor* image);
+int Image_Load_Pcx(const char* fileName, ImageDescriptor* image);
+int Image_Load_Gif(const char* fileName, ImageDescriptor* image);
+int Image_Load_Tga(const char* fileName, ImageDescriptor* image);
+int Image_Load_Bmp(const char* fileName, ImageDescriptor* image);
+int Image_Load_Jpeg(const char* fileName, ImageDescriptor* image);
+int Image_Load_Bif(const char* fileName, ImageDescriptor* image);
+int Image_Load_Png(const char* fileName, ImageDescriptor* image);
+
+/* Save wrappers; the option chooses: TIFF its compression (1 to 4, 0 none),
+   TGA 8 run-length coding, BMP 10 RLE8, JPEG the quality (above 5, else 75);
+   the others ignore it (GIF is saved interlaced). */
+int Image_Save_Tiff(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Pcx(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Gif(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Tga(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Bmp(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Jpeg(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Bif(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Png(const char* fileName, ImageDescriptor* image, int option);
+int Image_Save_Eps(const char* fileName, ImageDescriptor* image, int option);
+
+/* Info wrappers: a description of the file in `text`; the info result. */
+int Image_Info_Tiff(const char* fileName, char* text);
+int Image_Info_Pcx(const char* fileName, char* text);
+int Image_Info_Gif(const char* fileName, char* text);
+int Image_Info_Tga(const char* fileName, char* text);
+int Image_Info_Bmp(const char* fileName, char* text);
+int Image_Info_Jpeg(const char* fileName, char* text);
+int Image_Info_Bif(const char* fileName, char* text);
+int Image_Info_Png(const char* fileName, char* text);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,143 @@
+#include "imagefile/image_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "imagefile/bmp_file.h"
+#include "imagefile/image_errors.h"
+#include "imagefile/png_file.h"
+#include "tests/imagefile/format_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const ImageFormatEntry* Row_Of(const char* extension)
+{
+    for (const ImageFormatEntry& row : Image_Format_Table)
+        if (std::strcmp(row.extension, extension) == 0) return &row;
+    return nullptr;
+}
+
+// A grey or colour gradient, which lossy coding keeps within a few levels.
+void Fill_Smooth(ImageDescriptor& image)
+{
+    const int bytes = image.header->biBitCount / 8;
+    for (int y = 0; y < image.header->biHeight; ++y)
+        for (int x = 0; x < image.header->biWidth * bytes; ++x)
+            image.pixels[y * image.rowBytes + x] = static_cast<uint8_t>(40 + 3 * (x / bytes) + 4 * y + 30 * (x % bytes));
+}
+
+// Every row of the table: save each depth the format writes, load it back
+// through the table, compare pixels and the kind recorded, describe it.
+TEST(ImageFormatTable, RoundTripsEveryFormat)
+{
+    struct Case {
+        const char* extension;
+        int bits, option, lastType, tolerance;
+    } cases[] = {
+        {".tif", 1, 4, IMAGE_TIFF_GROUP4, 0}, {".tif", 8, 0, IMAGE_TIFF, 0},  {".tif", 24, 0, IMAGE_TIFF, 0},
+        {".cb", 1, 3, IMAGE_TIFF_CCITT_1D, 0}, {".ct", 8, 2, IMAGE_TIFF_PACKBITS, 0},
+        {".pcx", 1, 0, IMAGE_PCX, 0},         {".pcx", 8, 0, IMAGE_PCX, 0},
+        {".gif", 1, 0, IMAGE_GIF, 0},         {".gif", 8, 0, IMAGE_GIF, 0},
+        {".tga", 24, 3, IMAGE_TGA, 0},        {".tga", 24, 8, IMAGE_TGA_RLE, 0},
+        {".bmp", 1, 9, IMAGE_BMP, 0},         {".bmp", 8, 10, IMAGE_BMP_RLE8, 0}, {".bmp", 24, 9, IMAGE_BMP, 0},
+        {".jpg", 8, 100, IMAGE_JPEG, 6},      {".jpg", 24, 100, IMAGE_JPEG, 24},
+        {".bif", 8, 0, IMAGE_BIF, 0},
+        {".png", 1, 0, IMAGE_PNG, 0},         {".png", 8, 0, IMAGE_PNG, 0},      {".png", 24, 0, IMAGE_PNG, 0},
+    };
+    Temp_Dir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.extension << ", " << c.bits << " bits, option " << c.option);
+        const ImageFormatEntry* row = Row_Of(c.extension);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->load && row->save && row->info);
+        OwnedImage image(21, 17, c.bits);
+        const bool jpeg = std::strcmp(c.extension, ".jpg") == 0;
+        Fill_Pattern(image.d, c.bits == 8 && !jpeg && std::strcmp(c.extension, ".bif") != 0 ? 200 : 0);
+        if (jpeg) Fill_Smooth(image.d);
+        const std::string path = dir.Path() + "image" + c.extension;
+        const int saved = row->save(path.c_str(), &image.d, c.option);
+        const bool tiff = row->save == Image_Save_Tiff;
+        if (saved == IMG_UNSUPPORTED && tiff) {
+            std::printf("note: %s round trip not run, TIFF is not in this build\n", c.extension);
+            continue;
+        }
+        ASSERT_EQ(saved, 0);
+        OwnedImage back;
+        if (std::strcmp(c.extension, ".bif") == 0) AllocateImage(&back.d, 21, 17, 8);
+        ASSERT_EQ(row->load(path.c_str(), &back.d), 0);
+        EXPECT_EQ(Image_Last_Type(), c.lastType);
+        const int difference = Max_Difference(To_Rgb(back.d), To_Rgb(image.d));
+        EXPECT_GE(difference, 0);
+        EXPECT_LE(difference, c.tolerance);
+        char text[IMAGE_INFO_TEXT_SIZE];
+        ASSERT_EQ(row->info(path.c_str(), text), 0);
+        EXPECT_NE(std::string(text).find(path), std::string::npos);
+    }
+    const ImageFormatEntry* eps = Row_Of(".eps");
+    ASSERT_NE(eps, nullptr);
+    EXPECT_TRUE(eps->save && !eps->load && !eps->info);
+}
+
+TEST(ImageFormatTable, InfoTexts)
+{
+    Temp_Dir dir;
+    OwnedImage image(5, 3, 8);
+    Fill_Pattern(image.d, 16);
+    const std::string gif = dir.Path() + "a.gif";
+    ASSERT_EQ(Image_Save_Gif(gif.c_str(), &image.d, 0), 0);
+    char text[IMAGE_INFO_TEXT_SIZE];
+    ASSERT_EQ(Image_Info_Gif(gif.c_str(), text), 0);
+    EXPECT_EQ(std::string(text), "File name: " + gif +
+                                     "\nImage width: 5, Image length: 3\nBits per pixel: 8, Code size: 8\n"
+                                     "Interlace flag: 1, GIF version: 87\nTransparent color: -1, Voduve bits per pixel: 8");
+    // A name longer than the text is cut, never written past its end.
+    const std::string longName = dir.Path() + std::string(200, 'n') + "/" + std::string(200, 'n') + "/" +
+                                 std::string(200, 'n') + "/" + std::string(200, 'n') + "/" + std::string(200, 'n') + ".bif";
+    std::filesystem::create_directories(longName.substr(0, longName.rfind('/')));
+    ASSERT_EQ(Image_Save_Bif(longName.c_str(), &image.d, 0), 0);
+    char guarded[IMAGE_INFO_TEXT_SIZE + 16];
+    std::memset(guarded, 'x', sizeof guarded);
+    ASSERT_EQ(Image_Info_Bif(longName.c_str(), guarded), 0);
+    EXPECT_EQ(std::strlen(guarded), size_t{IMAGE_INFO_TEXT_SIZE - 1});
+    EXPECT_EQ(guarded[IMAGE_INFO_TEXT_SIZE], 'x');
+    EXPECT_EQ(Image_Info_Bif((dir.Path() + "missing.bif").c_str(), text), IMG_CANNOT_OPEN);
+}
+
+TEST(ImageFormatTable, LoadWrappersPlaceSmallFilesAndKeepImagesOnFailure)
+{
+    Temp_Dir dir;
+    OwnedImage small(10, 5, 8);
+    Fill_Pattern(small.d, 0);
+    std::memset(small.d.pixels, 255, size_t(small.d.rowBytes) * 5);
+    const std::string bmp = dir.Path() + "small.bmp", png = dir.Path() + "small.png";
+    ASSERT_EQ(BmpSave(bmp.c_str(), &small.d, 0), 0);
+    ASSERT_EQ(PngSave(png.c_str(), &small.d, 0), 0);
+    // A 16 x 16 image: the BMP's rows at the bottom, the PNG's at the top.
+    for (const auto& [path, firstRow] : {std::pair{bmp, 11}, std::pair{png, 0}}) {
+        OwnedImage loaded;
+        ASSERT_EQ(path == bmp ? Image_Load_Bmp(path.c_str(), &loaded.d) : Image_Load_Png(path.c_str(), &loaded.d), 0);
+        ASSERT_EQ(loaded.d.header->biWidth, 16);
+        ASSERT_EQ(loaded.d.header->biHeight, 16);
+        for (int y = 0; y < 16; ++y) {
+            const uint8_t* row = loaded.d.pixels + (15 - y) * loaded.d.rowBytes;
+            const bool inFile = y >= firstRow && y < firstRow + 5;
+            EXPECT_EQ(row[9], inFile ? 255 : 0) << path << " row " << y;
+            EXPECT_EQ(row[10], 0);
+        }
+    }
+    OwnedImage untouched(4, 4, 8);
+    const ImageDescriptor before = untouched.d;
+    EXPECT_EQ(Image_Load_Bif((dir.Path() + "missing.bif").c_str(), &untouched.d), IMG_CANNOT_OPEN);
+    EXPECT_EQ(0, std::memcmp(&before, &untouched.d, sizeof before));
+
+    OwnedImage failed;
+    EXPECT_EQ(Image_Realloc(&failed.d, 1 << 20, 1 << 20, 24), IMG_NO_MEMORY);
+    EXPECT_EQ(failed.d.header->biWidth, 512);
+    EXPECT_EQ(failed.d.header->biHeight, 480);
+    EXPECT_EQ(failed.d.header->biBitCount, 8);
+}
+
+}  // namespace
