@@ -7,3 +7,4 @@
 #include "imagefile/bit_copy.h"
 #include "imagefile/byte_order.h"
 #include "imagefile/tiff_read.h"
+#include "imagefile/tiff_write.h"
