@@ -16,3 +16,4 @@
 #include "imagefile/raw_file.h"
 #include "imagefile/image_table.h"
 #include "imagefile/jpeg.h"
+#include "imagefile/tiff_write.h"

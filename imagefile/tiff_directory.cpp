@@ -23,6 +23,19 @@ int Type_Size(uint16_t type)
 
 }  // namespace
 
+std::vector<uint8_t> Read_Whole(const char* name, const void* block, size_t size)
+{
+    std::unique_ptr<ImageIO> io = Open_Source_For_Read(name, block, size);
+    if (!io) Fail(IMG_CANNOT_OPEN);
+    const int64_t end = io->Seek(0, ImageIO::from_end);
+    Require(end >= 0, IMG_BAD_TIFF);
+    std::vector<uint8_t> bytes = Bounded_Buffer(static_cast<uint64_t>(end));
+    Seek_Or_Fail(*io, 0, IMG_BAD_TIFF);
+    Read_Or_Fail(*io, bytes.data(), bytes.size(), IMG_BAD_TIFF);
+    io->Close();
+    return bytes;
+}
+
 TiffFile::TiffFile(const uint8_t* data, size_t size) : data_(data), size_(size)
 {
     Require(size >= 8, IMG_BAD_TIFF);
@@ -113,13 +126,15 @@ Directory TiffFile::Read_Directory(uint32_t offset) const
         case 297:
             Require(ref.type == 3 && ref.count >= 1, IMG_BAD_TIFF);
             d.pageNumber = U16(ref.location);
+            d.pageNumberValues = ref;
             d.hasPageNumber = true;
             break;
         case 320: d.colorMap = ref; break;
         default: break;
         }
     }
-    d.nextIfd = U32(first + 12 * count);
+    d.nextIfdAt = first + 12 * count;
+    d.nextIfd = U32(d.nextIfdAt);
     if (d.info.compression == 2 && !d.photometricTag) d.info.photometric = 0;
     d.info.bitsPerPixel = d.info.samplesPerPixel >= 3 ? 24 : d.info.bitsPerSample;
     return d;

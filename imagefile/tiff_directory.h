@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "imagefile/image_io.h"
 #include "imagefile/tiff_read.h"
 #include "imagefile/untrusted_input.h"
 
 namespace imagefile::tiff {
+
+// The whole of a named file or, with no name, of the memory block: throws
+// -4 when it cannot be opened, -6 when it cannot be read.
+std::vector<uint8_t> Read_Whole(const char* name, const void* block, size_t size);
 
 struct ValueRef {  // where an array of values lies
     uint16_t type = 0;
@@ -34,7 +39,9 @@ struct Directory {
     ValueRef colorMap;
     bool hasPageNumber = false;
     int pageNumber = 0;
+    ValueRef pageNumberValues;  // where the writer renumbers an appended file
     uint32_t nextIfd = 0;
+    uint64_t nextIfdAt = 0;     // the file position of the next-IFD offset
 };
 
 class TiffFile {

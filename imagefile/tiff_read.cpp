@@ -13,33 +13,14 @@
 #include "imagefile/image_io.h"
 #include "imagefile/image_rows.h"
 #include "imagefile/packbits.h"
+#include "imagefile/tiff_codes.h"
 #include "imagefile/tiff_directory.h"
 #include "imagefile/tiff_lzw.h"
 #include "imagefile/untrusted_input.h"
 
-using imagefile::tiff::Directory;
-using imagefile::tiff::TiffFile;
+using namespace imagefile::tiff;
 
 namespace {
-
-// Row decoders, chosen from the pixel depth and the Compression value.
-enum Decoder {
-    kCopy1 = 1, kUnpack = 2, kCopy8 = 3, kCopy24 = 4, kPackBits1 = 5, kPackBits8 = 6, kLzw8 = 7,
-    kHuffman = 8, kGroup4 = 9, kCopy16 = 10, kLzw24 = 11, kPackBitsUnpack = 12, kGroup3 = 13, kLzw1 = 14
-};
-
-std::vector<uint8_t> Read_Whole(const char* name, const void* block, size_t size)
-{
-    std::unique_ptr<ImageIO> io = Open_Source_For_Read(name, block, size);
-    if (!io) Fail(IMG_CANNOT_OPEN);
-    const int64_t end = io->Seek(0, ImageIO::from_end);
-    Require(end >= 0, IMG_BAD_TIFF);
-    std::vector<uint8_t> bytes = Bounded_Buffer(static_cast<uint64_t>(end));
-    Seek_Or_Fail(*io, 0, IMG_BAD_TIFF);
-    Read_Or_Fail(*io, bytes.data(), bytes.size(), IMG_BAD_TIFF);
-    io->Close();
-    return bytes;
-}
 
 Directory Select_Page(const TiffFile& file, int page, int pageFlag)
 {
@@ -54,24 +35,6 @@ Directory Select_Page(const TiffFile& file, int page, int pageFlag)
     });
     if (!found) Fail(IMG_NO_SUCH_PAGE);
     return chosen;
-}
-
-int Lookup_Decoder(int depth, int compression)
-{
-    struct Entry {
-        int compression, code;
-    };
-    static const std::vector<Entry> tables[4] = {
-        {{1, kCopy1}, {32773, kPackBits1}, {2, kHuffman}, {4, kGroup4}, {5, kLzw1}},
-        {{1, kCopy8}, {5, kLzw8}, {32773, kPackBits8}},
-        {{1, kCopy16}},
-        {{1, kCopy24}, {5, kLzw24}},
-    };
-    static const std::vector<Entry> nibbles = {{1, kUnpack}, {32773, kPackBitsUnpack}};
-    const std::vector<Entry>& table = depth >= 4 && depth <= 6 ? nibbles : tables[std::min(depth / 8, 3)];
-    for (const Entry& e : table)
-        if (e.compression == compression) return e.code;
-    return IMG_UNSUPPORTED;
 }
 
 // The row decoder for the page, or throws what refuses it.
@@ -89,7 +52,7 @@ int Choose_Decoder(const Directory& d, int imageBits)
         code = kGroup3;
     }
     Require(code > 0, code);
-    if (code == kLzw1 || code == kLzw8 || code == kLzw24) Require(d.predictor == 1 || d.predictor == 2, IMG_UNSUPPORTED);
+    if (Is_Lzw(code)) Require(d.predictor == 1 || d.predictor == 2, IMG_UNSUPPORTED);
     if (code == kCopy24 || code == kLzw24)
         Require((info.samplesPerPixel == 3 || info.samplesPerPixel == 4) && info.photometric == 2 &&
                     info.planarConfig == 1,
@@ -237,7 +200,7 @@ int Load_Page(const char* name, const void* block, size_t size, ImageDescriptor*
         const Directory d = Select_Page(file, page, pageFlag);
         const int code = Choose_Decoder(d, image->header->biBitCount);
         Require(d.info.width > 0 && d.info.height > 0, IMG_BAD_TIFF);
-        if (code == kLzw1 || code == kLzw8 || code == kLzw24) return TiffLzwDecode(nullptr, 0, nullptr, 0);
+        if (Is_Lzw(code)) return TiffLzwDecode(nullptr, 0, nullptr, 0);
         Load load{file, d, image, code,
                   Checked_Row_Bytes(static_cast<uint64_t>(d.info.width),
                                     static_cast<uint64_t>(d.info.bitsPerSample) * static_cast<uint64_t>(d.info.samplesPerPixel),
