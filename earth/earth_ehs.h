@@ -53,7 +53,8 @@ public:
                               double L2, double W1, double W2, double disl1, double disl2, double disl3,
                               double out[12]) override;
 
-    // Model plots are not built yet: returns 0.
+    // Ten rows at depths 0, 10000, .., 90000 with the half-space's Vp, Vs and
+    // Vp/Vs; four columns. Returns 1; 0 without layers or plot.
     int PlotModel(ZQ_PlotData* plot) override;
     // Nothing to refine in a half-space: returns 0.
     int PlotModelRefined(ZQ_PlotData* /*plot*/, int /*a*/, int /*b*/) override { return 0; }

@@ -47,8 +47,14 @@ public:
                               double L2, double W1, double W2, double disl1, double disl2, double disl3,
                               double out[12]) override;
 
-    // Model plots are not built yet: both return 0.
+    // Two rows per layer (its top and bottom values at its top and at the
+    // next top, the last layer 10 km thick): depth, Vp, Vs, Vp/Vs, density,
+    // Qp, Qs and the two-way vertical P time. Returns 1; 0 without layers.
     int PlotModel(ZQ_PlotData* plot) override;
+    // The layers sampled every 0.5 km, values linear from top to bottom:
+    // depth, then Vp, Vs, density, Qp and Qs smoothed (three-point mean, four
+    // passes), then the same five as sampled; a and b only name the plot.
+    // Returns 1; 0 without layers or when the profile does not fit in memory.
     int PlotModelRefined(ZQ_PlotData* plot, int a, int b) override;
 
     // Table value of component c at receiver depth ir, source depth is and
