@@ -15,5 +15,4 @@
 #include "imagefile/tga_file.h"
 #include "imagefile/raw_file.h"
 #include "imagefile/image_table.h"
-#include "imagefile/jpeg.h"
 #include "imagefile/tiff_write.h"

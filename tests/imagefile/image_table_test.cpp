@@ -8,6 +8,7 @@
 #include "imagefile/bmp_file.h"
 #include "imagefile/image_errors.h"
 #include "imagefile/png_file.h"
+#include "imagefile/tiff_write.h"
 #include "tests/imagefile/format_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,6 +40,7 @@ TEST(ImageFormatTable, RoundTripsEveryFormat)
     } cases[] = {
         {".tif", 1, 4, IMAGE_TIFF_GROUP4, 0}, {".tif", 8, 0, IMAGE_TIFF, 0},  {".tif", 24, 0, IMAGE_TIFF, 0},
         {".cb", 1, 3, IMAGE_TIFF_CCITT_1D, 0}, {".ct", 8, 2, IMAGE_TIFF_PACKBITS, 0},
+        {".tif", 1, -1, IMAGE_TIFF_GROUP4, 0}, {".tif", 24, 7, IMAGE_TIFF, 0},
         {".pcx", 1, 0, IMAGE_PCX, 0},         {".pcx", 8, 0, IMAGE_PCX, 0},
         {".gif", 1, 0, IMAGE_GIF, 0},         {".gif", 8, 0, IMAGE_GIF, 0},
         {".tga", 24, 3, IMAGE_TGA, 0},        {".tga", 24, 8, IMAGE_TGA_RLE, 0},
@@ -59,11 +61,6 @@ TEST(ImageFormatTable, RoundTripsEveryFormat)
         if (jpeg) Fill_Smooth(image.d);
         const std::string path = dir.Path() + "image" + c.extension;
         const int saved = row->save(path.c_str(), &image.d, c.option);
-        const bool tiff = row->save == Image_Save_Tiff;
-        if (saved == IMG_UNSUPPORTED && tiff) {
-            std::printf("note: %s round trip not run, TIFF is not in this build\n", c.extension);
-            continue;
-        }
         ASSERT_EQ(saved, 0);
         OwnedImage back;
         if (std::strcmp(c.extension, ".bif") == 0) AllocateImage(&back.d, 21, 17, 8);
@@ -93,6 +90,19 @@ TEST(ImageFormatTable, InfoTexts)
     EXPECT_EQ(std::string(text), "File name: " + gif +
                                      "\nImage width: 5, Image length: 3\nBits per pixel: 8, Code size: 8\n"
                                      "Interlace flag: 1, GIF version: 87\nTransparent color: -1, Voduve bits per pixel: 8");
+    // TIFF: the first page's tags, the page count and the class; an option
+    // outside 0..4 takes Group 4 for a bilevel image.
+    OwnedImage bilevel(9, 4, 1);
+    const std::string tif = dir.Path() + "a.tif";
+    ASSERT_EQ(Image_Save_Tiff(tif.c_str(), &bilevel.d, 99), 0);
+    ASSERT_EQ(TiffSavePage(TIFF_SAVE_GROUP4, &bilevel.d, tif.c_str(), 1, nullptr, nullptr), 0);
+    ASSERT_EQ(Image_Info_Tiff(tif.c_str(), text), 0);
+    const std::string info = text;
+    EXPECT_EQ(info.rfind("File name: " + tif + "\nImage width: 9, Image length: 4\nBits per sample: 1\nCompression: 4\n"
+                         "ByteOrder: 4949, Samples per pixel: 1\n", 0),
+              0u)
+        << info;
+    EXPECT_NE(info.find("\nVoduve bits per pixel: 1\nPages: 2\n\nClass: Bitmapped"), std::string::npos) << info;
     // A name longer than the text is cut, never written past its end.
     const std::string longName = dir.Path() + std::string(200, 'n') + "/" + std::string(200, 'n') + "/" +
                                  std::string(200, 'n') + "/" + std::string(200, 'n') + "/" + std::string(200, 'n') + ".bif";
