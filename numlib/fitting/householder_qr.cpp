@@ -14,19 +14,6 @@ namespace nml::fit {
 namespace {
 
 template <class T>
-const char* gemv_name();
-template <>
-const char* gemv_name<double>()
-{
-    return "DGEMV ";
-}
-template <>
-const char* gemv_name<float>()
-{
-    return "SGEMV ";
-}
-
-template <class T>
 void swap_columns(const Mat1<T>& a, int nrow, int j, int k)
 {
     T* cj = a.at(1, j);

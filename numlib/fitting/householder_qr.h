@@ -60,6 +60,20 @@ bool qr_least_squares(int nra, int nca, const T* a, int lda, const T* b, T tol, 
 template <class T>
 int qr_rank(int nrow, int ncol, const T* qr, int ldqr, T tol);
 
+// Traceback name of the matrix-vector product of each precision.
+template <class T>
+const char* gemv_name();
+template <>
+inline const char* gemv_name<double>()
+{
+    return "DGEMV ";
+}
+template <>
+inline const char* gemv_name<float>()
+{
+    return "SGEMV ";
+}
+
 // The routines under the names of their precision twins.
 inline bool L2RRR_d(int nrow, int ncol, const double* x, int ldx, int pivot, int* ipvt, double* qr, int ldqr,
                     double* qraux, double* colnorm, double* work)
