@@ -16,5 +16,6 @@
 #include "numlib/linalg/nml_linalg.h"
 #include "numlib/fitting/nml_spline.h"
 #include "numlib/fitting/nml_fit_kernels.h"
+#include "numlib/fitting/nml_lin_least_squares.h"
 
 #endif
