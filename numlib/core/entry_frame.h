@@ -11,7 +11,6 @@
 // memory it frees on its own return path.
 #pragma once
 
-#include <mutex>
 #include <type_traits>
 
 #include "numlib/core/nml_error.h"
@@ -22,8 +21,17 @@ namespace nml::detail {
 // signal posts the signal's error and TERMINAL 102 and returns.
 void Run_Guarded(void (*work)(void*), void* arg);
 
-// Held by every public call: one thread in the library at a time.
-std::recursive_mutex& Library_Lock();
+// Taken by every public call: one thread in the library at a time. A
+// thread that holds it may enter again (publics call publics).
+void Library_Enter();
+void Library_Leave();
+
+struct LibraryHold {
+    LibraryHold() { Library_Enter(); }
+    ~LibraryHold() { Library_Leave(); }
+    LibraryHold(const LibraryHold&) = delete;
+    LibraryHold& operator=(const LibraryHold&) = delete;
+};
 
 template <class Work>
 void Run_Work(Work& work)
@@ -40,7 +48,7 @@ void Run_Work(Work& work)
 template <class Result, class Work>
 Result Entry_Frame(const char* name, Result initial, Work&& work)
 {
-    std::lock_guard<std::recursive_mutex> lock(Library_Lock());
+    const LibraryHold hold;
     Result result = initial;
     nml_err_push_name(name);
     if (nml_err_type_at_level(0) == 0) {
@@ -55,7 +63,7 @@ Result Entry_Frame(const char* name, Result initial, Work&& work)
 template <class Work>
 void Entry_Frame(const char* name, Work&& work)
 {
-    std::lock_guard<std::recursive_mutex> lock(Library_Lock());
+    const LibraryHold hold;
     nml_err_push_name(name);
     if (nml_err_type_at_level(0) == 0) {
         auto call = [&] { work(); };

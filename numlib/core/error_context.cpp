@@ -58,12 +58,6 @@ ErrorContext::ErrorContext()
     stack[0] = RoutineRec{0, 1, 0, "USER"};
 }
 
-ErrorContext& Context()
-{
-    static ErrorContext context;
-    return context;
-}
-
 void Set_Post_Hook(PostHook hook) { g_post_hook = hook; }
 
 void Stop(int status)

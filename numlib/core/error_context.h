@@ -52,7 +52,12 @@ struct ErrorContext {
     RoutineRec& Top() { return stack[static_cast<std::size_t>(top)]; }
 };
 
-ErrorContext& Context();
+// Inline: every push, pop and posting asks for it.
+inline ErrorContext& Context()
+{
+    static ErrorContext context;
+    return context;
+}
 
 // Called with every posting that sets a type, before it is printed; for
 // test fixtures that record what was posted.

@@ -1,5 +1,6 @@
-// Keyed storage, run-once flags and the unit streams. Locked, so two threads
-// entering the library at once cannot lose a key or run a set-up twice.
+// Keyed storage, run-once flags and the unit streams. Changes are locked, so
+// two threads entering the library at once cannot lose a key or run a
+// set-up twice; reading a set cell takes no lock.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,27 @@ namespace {
 std::mutex g_table_lock;
 unsigned g_next_key = 1;
 std::size_t g_capacity = 64;
-void** g_cells = nullptr;
+
+// The cells of every key, read without the lock: a table that grows is
+// copied into a new block that keeps the old one reachable and is then
+// published, so a reader never meets freed memory. block[0] holds the
+// capacity, block[1] the previous block, the cells follow.
+std::atomic<void**> g_block{nullptr};
+constexpr std::size_t kHeader = 2;
+
+std::size_t Block_Capacity(void** block) { return reinterpret_cast<std::size_t>(block[0]); }
+
+void** New_Block(std::size_t capacity, void** previous)
+{
+    auto** block = static_cast<void**>(std::calloc(kHeader + capacity, sizeof(void*)));
+    if (block == nullptr) return nullptr;
+    block[0] = reinterpret_cast<void*>(capacity);
+    block[1] = previous;
+    if (previous != nullptr) {
+        std::memcpy(block + kHeader, previous + kHeader, Block_Capacity(previous) * sizeof(void*));
+    }
+    return block;
+}
 
 std::recursive_mutex g_once_lock;
 std::recursive_mutex g_cell_lock;
@@ -42,8 +63,10 @@ void* nml::detail::Keyed_Cell(int* flag, void (*key_init)(), const int* key, std
                               void (*fill)(void*))
 {
     nml_run_once(flag, key_init);
-    std::lock_guard<std::recursive_mutex> lock(g_cell_lock);
     void* cell = nml_tsd_get(*key);
+    if (cell != nullptr) return cell;
+    std::lock_guard<std::recursive_mutex> lock(g_cell_lock);
+    cell = nml_tsd_get(*key);
     if (cell != nullptr) return cell;
     cell = std::calloc(1, size);
     if (cell == nullptr) {
@@ -67,36 +90,37 @@ int nml_tsd_key_new(int* key, void (*)(void*))
 int nml_tsd_set(int key, void* value)
 {
     std::lock_guard<std::mutex> lock(g_table_lock);
+    void** block = g_block.load(std::memory_order_relaxed);
     // After a failed first allocation the table starts again at 64 slots.
     if (g_capacity == 0) g_capacity = 64;
-    if (g_cells == nullptr) {
-        g_cells = static_cast<void**>(std::calloc(g_capacity, sizeof(void*)));
-        if (g_cells == nullptr) {
+    if (block == nullptr) {
+        block = New_Block(g_capacity, nullptr);
+        if (block == nullptr) {
             g_capacity = 0;
             return 12;
         }
+        g_block.store(block, std::memory_order_release);
     }
     if (key <= 0 || static_cast<unsigned>(key) >= g_next_key) return 22;
     const auto k = static_cast<std::size_t>(key);
     if (k >= g_capacity) {
         std::size_t capacity = g_capacity;
         while (k >= capacity) capacity *= 2;
-        auto* cells = static_cast<void**>(std::calloc(capacity, sizeof(void*)));
-        if (cells == nullptr) return 12;
-        std::memcpy(cells, g_cells, g_capacity * sizeof(void*));
-        std::free(g_cells);
-        g_cells = cells;
+        void** grown = New_Block(capacity, block);
+        if (grown == nullptr) return 12;
+        block = grown;
         g_capacity = capacity;
+        g_block.store(block, std::memory_order_release);
     }
-    g_cells[k] = value;
+    std::atomic_ref<void*>(block[kHeader + k]).store(value, std::memory_order_release);
     return 0;
 }
 
 void* nml_tsd_get(int key)
 {
-    std::lock_guard<std::mutex> lock(g_table_lock);
-    if (g_cells == nullptr || key < 0 || static_cast<std::size_t>(key) >= g_capacity) return nullptr;
-    return g_cells[key];
+    void** block = g_block.load(std::memory_order_acquire);
+    if (block == nullptr || key < 0 || static_cast<std::size_t>(key) >= Block_Capacity(block)) return nullptr;
+    return std::atomic_ref<void*>(block[kHeader + static_cast<std::size_t>(key)]).load(std::memory_order_acquire);
 }
 
 int nml_run_once(int* flag, void (*function)(void))

@@ -15,9 +15,22 @@ using namespace nml::special;
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kLn2 = 0.6931471805599453;
 
-double Xsml() { return std::sqrt(4 * nml_dmach(3)); }
-double Xwarn() { return 1 / std::sqrt(nml_dmach(3)); }
+// Derived from the machine constants once; they never change.
+double Xsml()
+{
+    static const double xsml = std::sqrt(4 * nml_dmach(3));
+    return xsml;
+}
+double Xwarn()
+{
+    static const double xwarn = 1 / std::sqrt(nml_dmach(3));
+    return xwarn;
+}
 double Eta() { return 0.1 * nml_dmach(3); }
+
+// The term counts of each public, filled on first use; the library lock
+// serialises their use.
+SeriesCounts g_j0_counts, g_j1_counts, g_y0_counts, g_y1_counts;
 
 // The large-argument value M cos(theta) or M sin(theta), NaN when the
 // modulus and phase failed; warns when half the digits are lost.
@@ -52,7 +65,7 @@ double J0_Work(double x, SeriesCounts& counts)
         result = x;
     } else if (y <= 4) {
         if (counts.j == 0) counts.j = nml_initds(kJ0Cs, 19, Eta());
-        result = y <= Xsml() ? 1 : nml_csevl_d(0.125 * y * y - 1, kJ0Cs, counts.j);
+        result = y <= Xsml() ? 1 : Real<double>::Csevl(0.125 * y * y - 1, kJ0Cs, counts.j);
     } else {
         result = Large(0, false, x, y, counts);
     }
@@ -73,7 +86,7 @@ double J1_Work(double x, SeriesCounts& counts)
         if (y == 0) {
             result = 0;
         } else if (y > Xsml()) {
-            result = x * (0.25 + nml_csevl_d(0.125 * y * y - 1, kJ1Cs, counts.j));
+            result = x * (0.25 + Real<double>::Csevl(0.125 * y * y - 1, kJ1Cs, counts.j));
         } else {
             if (y <= xmin) {
                 // x/2 is subnormal: reported as an underflow, still returned.
@@ -102,8 +115,9 @@ double Y0_Work(double x, SeriesCounts& counts)
     } else if (x <= 4) {
         if (counts.y == 0) counts.y = nml_initds(kY0Cs, 19, Eta());
         const double v = x <= Xsml() ? 0 : x * x;
-        result = (std::log(x) - kLn2) * kTwoOverPi * nml_d_bessel_J0(x) + 0.375 +
-                 nml_csevl_d(0.125 * v - 1, kY0Cs, counts.y);
+        // J0's inner routine: it cannot fail for 0 < x <= 4.
+        result = (std::log(x) - kLn2) * kTwoOverPi * J0_Work(x, g_j0_counts) + 0.375 +
+                 Real<double>::Csevl(0.125 * v - 1, kY0Cs, counts.y);
     } else {
         result = Large(0, true, x, x, counts);
     }
@@ -131,7 +145,7 @@ double Y1_Work(double x, SeriesCounts& counts)
             if (counts.y == 0) counts.y = nml_initds(kY1Cs, 20, Eta());
             const double v = x <= Xsml() ? 0 : x * x;
             result = kTwoOverPi * std::log(0.5 * x) * nml_d_bessel_J1(x) +
-                     (0.5 + nml_csevl_d(0.125 * v - 1, kY1Cs, counts.y)) / x;
+                     (0.5 + Real<double>::Csevl(0.125 * v - 1, kY1Cs, counts.y)) / x;
         }
     } else {
         result = Large(1, true, x, x, counts);
@@ -141,21 +155,18 @@ double Y1_Work(double x, SeriesCounts& counts)
 }
 
 template <class Work>
-double Public(const char* name, double x, Work work)
+double Public(const char* name, double x, Work work, SeriesCounts& counts)
 {
-    return nml::detail::Entry_Frame(name, nml_dmach(6), [&] {
-        SeriesCounts counts;
-        return work(x, counts);
-    });
+    return nml::detail::Entry_Frame(name, nml_dmach(6), [&] { return work(x, counts); });
 }
 
 }  // namespace
 
 extern "C" {
 
-double nml_d_bessel_J0(double x) { return Public("nml_d_bessel_J0", x, J0_Work); }
-double nml_d_bessel_J1(double x) { return Public("nml_d_bessel_J1", x, J1_Work); }
-double nml_d_bessel_Y0(double x) { return Public("nml_d_bessel_Y0", x, Y0_Work); }
-double nml_d_bessel_Y1(double x) { return Public("nml_d_bessel_Y1", x, Y1_Work); }
+double nml_d_bessel_J0(double x) { return Public("nml_d_bessel_J0", x, J0_Work, g_j0_counts); }
+double nml_d_bessel_J1(double x) { return Public("nml_d_bessel_J1", x, J1_Work, g_j1_counts); }
+double nml_d_bessel_Y0(double x) { return Public("nml_d_bessel_Y0", x, Y0_Work, g_y0_counts); }
+double nml_d_bessel_Y1(double x) { return Public("nml_d_bessel_Y1", x, Y1_Work, g_y1_counts); }
 
 }  // extern "C"

@@ -46,12 +46,12 @@ void Modulus_Phase(int order, double x, SeriesCounts& counts, double& ampl, doub
     }
     if (x <= 8) {
         const double z = (128 / (x * x) - 5) / 3;
-        ampl = (0.75 + nml_csevl_d(z, t.modulus_near, counts.modulus_near)) / std::sqrt(x);
-        theta = x - t.shift + nml_csevl_d(z, t.phase_near, counts.phase_near) / x;
+        ampl = (0.75 + Real<double>::Csevl(z, t.modulus_near, counts.modulus_near)) / std::sqrt(x);
+        theta = x - t.shift + Real<double>::Csevl(z, t.phase_near, counts.phase_near) / x;
     } else if (x <= counts.xmax) {
         const double z = 128 / (x * x) - 1;
-        ampl = (0.75 + nml_csevl_d(z, t.modulus_far, counts.modulus_far)) / std::sqrt(x);
-        theta = x - t.shift + nml_csevl_d(z, t.phase_far, counts.phase_far) / x;
+        ampl = (0.75 + Real<double>::Csevl(z, t.modulus_far, counts.modulus_far)) / std::sqrt(x);
+        theta = x - t.shift + Real<double>::Csevl(z, t.phase_far, counts.phase_far) / x;
     } else {
         nml_err_param_double(1, x);
         nml_err_param_double(2, counts.xmax);

@@ -3,7 +3,7 @@
 
 namespace nml::special {
 
-// Term counts of one public call; a zero count is computed on first use.
+// Term counts of one public; a zero count is computed on first use.
 struct SeriesCounts {
     int modulus_near = 0, phase_near = 0, modulus_far = 0, phase_far = 0;
     double xmax = 0;

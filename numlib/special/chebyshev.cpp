@@ -29,14 +29,7 @@ T Csevl(T x, const T* cs, int n)
             Real<T>::Param(1, x);
             nml_err_post(NML_WARNING, 9003);
         }
-        const T twox = x + x;
-        T b0 = 0, b1 = 0, b2 = 0;
-        for (int i = 1; i <= n; ++i) {
-            b2 = b1;
-            b1 = b0;
-            b0 = twox * b1 - b2 + cs[n - i];
-        }
-        result = T(0.5) * (b0 - b2);
+        result = nml::special::Clenshaw(x, cs, n);
     }
     nml_err_pop_name("nml_csevl");
     return result;

@@ -9,3 +9,30 @@ float nml_csevl_f(float x, const float* cs, int n);
 // after an error.
 int nml_initds(const double* cs, int n, double eta);
 int nml_inits(const float* cs, int n, float eta);
+
+namespace nml::special {
+
+// Clenshaw's recurrence for the series, without checks.
+template <class T>
+T Clenshaw(T x, const T* cs, int n)
+{
+    const T twox = x + x;
+    T b0 = 0, b1 = 0, b2 = 0;
+    for (int i = 1; i <= n; ++i) {
+        b2 = b1;
+        b1 = b0;
+        b0 = twox * b1 - b2 + cs[n - i];
+    }
+    return T(0.5) * (b0 - b2);
+}
+
+// True when the checked evaluation would post nothing; the bound is the
+// double 1.1 in both builds.
+template <class T>
+bool Series_Args_Fine(T x, int n)
+{
+    const auto xd = static_cast<double>(x);
+    return n >= 1 && n <= 1000 && xd >= -1.1 && xd <= 1.1;
+}
+
+}  // namespace nml::special

@@ -45,7 +45,7 @@ int* Counts()
 }
 
 template <class T>
-T Erfc_Public(T x);
+T Erfc_Work(T x);
 
 template <class T>
 struct Limits {
@@ -85,7 +85,9 @@ T Erf_Work(T x)
                 result = x * (1 + R::Csevl(2 * x * x - 1, ErfTables<T>::erf.cs, counts[0]));
             }
         } else if (y <= lim.xbig) {
-            result = std::fabs(1 - Erfc_Public(y));
+            // erfc cannot fail here, so its inner routine serves without a
+            // second entry frame.
+            result = std::fabs(1 - Erfc_Work(y));
             if (x < 0) result = -result;
         } else {
             result = x < 0 ? T(-1) : T(1);
@@ -141,18 +143,6 @@ T Erfc_Work(T x)
     }
     nml_err_pop_name("l_erfc");
     return result;
-}
-
-template <>
-double Erfc_Public(double x)
-{
-    return nml_d_erfc(x);
-}
-
-template <>
-float Erfc_Public(float x)
-{
-    return nml_f_erfc(x);
 }
 
 }  // namespace

@@ -34,21 +34,35 @@ T Pole(int type, int code, T x)
     return Nan<T>();
 }
 
+// What Gamma_Small derives from the machine constants, once per build.
+template <class T>
+struct SmallLimits {
+    static constexpr Table<T, 42> cs{kGammaCs};
+    T xsml, dxrel;
+    int ngam;
+    SmallLimits()
+    {
+        using R = Real<T>;
+        xsml = std::exp(std::max(std::log(R::Mach(1)), -std::log(R::Mach(2))) + T(0.01));
+        dxrel = std::sqrt(R::Mach(4));
+        ngam = R::Inits(cs.cs, 42, T(0.1) * R::Mach(3));
+    }
+};
+
 template <class T>
 T Gamma_Small(T x)
 {
     using R = Real<T>;
-    static constexpr Table<T, 42> cs{kGammaCs};
-    const T tiny = R::Mach(1);
-    const T huge = R::Mach(2);
-    const T xsml = std::exp(std::max(std::log(tiny), -std::log(huge)) + T(0.01));
-    const T dxrel = std::sqrt(R::Mach(4));
+    static const SmallLimits<T> lim;
+    const auto& cs = SmallLimits<T>::cs;
+    const T xsml = lim.xsml;
+    const T dxrel = lim.dxrel;
     // |x| <= 10 here, so the integer part fits an int.
     int n = static_cast<int>(x);
     if (x < 0) --n;
     const T y = x - static_cast<T>(n);
     --n;
-    T g = T(0.9375) + R::Csevl(2 * y - 1, cs.cs, R::Inits(cs.cs, 42, T(0.1) * R::Mach(3)));
+    T g = T(0.9375) + R::Csevl(2 * y - 1, cs.cs, lim.ngam);
     if (n == 0) return g;
     if (n > 0) {
         for (int i = 1; i <= n; ++i) g = (y + static_cast<T>(i)) * g;
@@ -117,14 +131,14 @@ T Log_Gamma_Work(T x)
 {
     nml_err_push_name("l_log_gamma");
     using R = Real<T>;
-    const T huge = R::Mach(2);
-    const T xmax = huge / std::log(huge);
+    static const T xmax = R::Mach(2) / std::log(R::Mach(2));
     const T y = std::fabs(x);
     T result;
     if (std::isnan(x)) {
         result = x;
     } else if (y <= 10) {
-        result = std::log(std::fabs(Gamma_Public(x)));
+        // Gamma's inner routine: its errors are ours, as through its public.
+        result = std::log(std::fabs(Gamma_Work(x)));
     } else if (y > xmax) {
         R::Param(1, x);
         R::Param(2, xmax);

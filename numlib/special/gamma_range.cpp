@@ -65,18 +65,35 @@ const GammaRange<T>& Gamma_Range()
     return RangeCell<T>::range;
 }
 
+namespace {
+
+template <class T>
+struct StirlingLimits {
+    T xbig, xmax;
+    int nalgm;
+    explicit StirlingLimits(const T* cs)
+    {
+        using R = Real<T>;
+        const T eps = R::Mach(3);
+        nalgm = R::Inits(cs, 15, eps);
+        xbig = 1 / std::sqrt(eps);
+        xmax = std::exp(std::min(std::log(R::Mach(2) / 12), -std::log(12 * R::Mach(1))));
+    }
+};
+
+}  // namespace
+
 template <class T>
 T R9lgmc(T x)
 {
     nml_err_push_name("nml_r9lgmc");
     using R = Real<T>;
     static constexpr Table<T, 15> cs{kStirlingCs};
-    const T eps = R::Mach(3);
-    const T tiny = R::Mach(1);
-    const T huge = R::Mach(2);
-    const int nalgm = R::Inits(cs.cs, 15, eps);
-    const T xbig = 1 / std::sqrt(eps);
-    const T xmax = std::exp(std::min(std::log(huge / 12), -std::log(12 * tiny)));
+    // Derived from the machine constants once; they never change.
+    static const StirlingLimits<T> lim(cs.cs);
+    const int nalgm = lim.nalgm;
+    const T xbig = lim.xbig;
+    const T xmax = lim.xmax;
     T result;
     if (x < 10) {
         R::Param(1, x);

@@ -17,7 +17,12 @@ template <>
 struct Real<double> {
     static double Mach(int i) { return nml_dmach(i); }
     static void Param(int slot, double v) { nml_err_param_double(slot, v); }
-    static double Csevl(double x, const double* cs, int n) { return nml_csevl_d(x, cs, n); }
+    // The checked routine only where it has something to post: entering
+    // the routine stack costs more than a short series.
+    static double Csevl(double x, const double* cs, int n)
+    {
+        return Series_Args_Fine(x, n) ? Clenshaw(x, cs, n) : nml_csevl_d(x, cs, n);
+    }
     static int Inits(const double* cs, int n, double eta) { return nml_initds(cs, n, eta); }
 };
 
@@ -25,7 +30,10 @@ template <>
 struct Real<float> {
     static float Mach(int i) { return nml_amach(i); }
     static void Param(int slot, float v) { nml_err_param_float(slot, v); }
-    static float Csevl(float x, const float* cs, int n) { return nml_csevl_f(x, cs, n); }
+    static float Csevl(float x, const float* cs, int n)
+    {
+        return Series_Args_Fine(x, n) ? Clenshaw(x, cs, n) : nml_csevl_f(x, cs, n);
+    }
     static int Inits(const float* cs, int n, float eta) { return nml_inits(cs, n, eta); }
 };
 

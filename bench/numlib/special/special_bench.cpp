@@ -1,7 +1,7 @@
 // Per-call time of our erf, erfc, log-gamma, J0 and Y0 against glibc over
 // the same arguments, which cross every branch of each function. The
-// _Untrapped runs switch the library's signal trap off: its handler
-// installs are system calls on every public call.
+// _Untrapped runs switch the library's signal trap off, to show what its
+// jump point costs per call.
 #include <benchmark/benchmark.h>
 #include <math.h>
 

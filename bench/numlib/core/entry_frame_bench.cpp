@@ -1,0 +1,61 @@
+// What the entry frame of a public costs around work that does nothing:
+// with the signal trap on and off, and its parts (the library lock, a
+// routine-stack push and pop) alone. Set against a call of glibc's erf in
+// the same run, the yardstick of the special functions.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "numlib/core/entry_frame.h"
+#include "numlib/nml.h"
+
+namespace {
+
+double g_x = 0.5;
+
+void Frame(benchmark::State& state, int trapping)
+{
+    nml_error_options(NML_SIGNAL_TRAPPING, trapping, 0);
+    for (auto _ : state) {
+        const double r = nml::detail::Entry_Frame("nml_d_empty", 0.0, [&] { return g_x; });
+        benchmark::DoNotOptimize(r);
+    }
+    nml_error_options(NML_SIGNAL_TRAPPING, 1, 0);
+}
+
+void Frame_Trapped(benchmark::State& s) { Frame(s, 1); }
+void Frame_Untrapped(benchmark::State& s) { Frame(s, 0); }
+
+void Lock_Only(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const nml::detail::LibraryHold hold;
+        benchmark::ClobberMemory();
+    }
+}
+
+void Push_Pop_Only(benchmark::State& state)
+{
+    for (auto _ : state) {
+        nml_err_push_name("l_empty");
+        nml_err_pop_name("l_empty");
+    }
+}
+
+void Glibc_Erf(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g_x);
+        benchmark::DoNotOptimize(std::erf(g_x));
+    }
+}
+
+BENCHMARK(Frame_Trapped);
+BENCHMARK(Frame_Untrapped);
+BENCHMARK(Lock_Only);
+BENCHMARK(Push_Pop_Only);
+BENCHMARK(Glibc_Erf);
+
+}  // namespace
+
+BENCHMARK_MAIN();
