@@ -14,6 +14,7 @@
 #include "numlib/special/nml_kelvin.h"
 #include "numlib/stats/nml_stats.h"
 #include "numlib/special/nml_cbessel.h"
+#include "numlib/special/nml_distributions.h"
 #include "numlib/linalg/nml_linalg.h"
 #include "numlib/fitting/nml_spline.h"
 #include "numlib/fitting/nml_fit_kernels.h"
