@@ -15,5 +15,6 @@
 #include "numlib/linalg/nml_linalg.h"
 #include "numlib/fitting/nml_spline.h"
 #include "numlib/fitting/nml_fit_kernels.h"
+#include "numlib/fitting/nml_nonlin.h"
 
 #endif
