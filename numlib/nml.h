@@ -19,5 +19,6 @@
 #include "numlib/fitting/nml_spline.h"
 #include "numlib/fitting/nml_fit_kernels.h"
 #include "numlib/fitting/nml_lin_least_squares.h"
+#include "numlib/fitting/nml_nonlin.h"
 
 #endif
