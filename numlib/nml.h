@@ -13,6 +13,7 @@
 #include "numlib/special/nml_bessel.h"
 #include "numlib/special/nml_kelvin.h"
 #include "numlib/stats/nml_stats.h"
+#include "numlib/stats/nml_regression.h"
 #include "numlib/linalg/nml_linalg.h"
 #include "numlib/fitting/nml_spline.h"
 #include "numlib/fitting/nml_fit_kernels.h"
