@@ -15,6 +15,7 @@
 #include "numlib/stats/nml_stats.h"
 #include "numlib/special/nml_cbessel.h"
 #include "numlib/special/nml_distributions.h"
+#include "numlib/stats/nml_regression.h"
 #include "numlib/linalg/nml_linalg.h"
 #include "numlib/fitting/nml_spline.h"
 #include "numlib/fitting/nml_fit_kernels.h"

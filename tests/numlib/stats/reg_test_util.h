@@ -76,3 +76,29 @@ inline bool Has(const nml_test::ErrorCapture& capture, int type, int code,
 }
 
 }  // namespace reg_test
+
+extern "C" void dgels_(const char* trans, const int* m, const int* n, const int* nrhs, double* a,
+                       const int* lda, double* b, const int* ldb, double* work, const int* lwork,
+                       int* info, std::size_t);
+
+namespace reg_test {
+
+// Least-squares coefficients of y on the given columns of the column-major
+// n x p matrix x (LAPACK QR); 0 for the columns left out.
+inline std::vector<double> Lapack_Fit(int n, int p, const std::vector<double>& x,
+                                      const std::vector<double>& y, const std::vector<int>& use)
+{
+    const int m = static_cast<int>(use.size());
+    std::vector<double> a(static_cast<std::size_t>(n) * m), b = y;
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < n; ++i)
+            a[static_cast<std::size_t>(j) * n + i] = x[static_cast<std::size_t>(use[j]) * n + i];
+    int one = 1, info = 0, lwork = 64 * (n + m);
+    std::vector<double> work(static_cast<std::size_t>(lwork));
+    dgels_("N", &n, &m, &one, a.data(), &n, b.data(), &n, work.data(), &lwork, &info, 1);
+    std::vector<double> coef(static_cast<std::size_t>(p), 0.0);
+    for (int j = 0; j < m; ++j) coef[use[j]] = b[j];
+    return coef;
+}
+
+}  // namespace reg_test
