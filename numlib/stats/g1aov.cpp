@@ -6,12 +6,6 @@
 #include "numlib/stats/stat_checks.h"
 #include "numlib/stats/stat_real.h"
 
-// The F distribution function of the distributions.
-extern "C" {
-double nml_d_F_cdf(double F, double df_numerator, double df_denominator);
-float nml_f_F_cdf(float F, float df_numerator, float df_denominator);
-}
-
 namespace nml::regress {
 namespace {
 

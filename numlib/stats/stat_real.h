@@ -6,17 +6,8 @@
 
 #include "numlib/core/nml_machine.h"
 #include "numlib/core/nml_matrix.h"
+#include "numlib/special/nml_distributions.h"
 #include "numlib/special/real_traits.h"
-
-// Quantile publics of the distributions.
-extern "C" {
-double nml_d_normal_inverse_cdf(double p);
-float nml_f_normal_inverse_cdf(float p);
-double nml_d_t_inverse(double p, double df);
-float nml_f_t_inverse(float p, float df);
-double nml_d_chi_squared_inverse_cdf(double p, double df);
-float nml_f_chi_squared_inverse_cdf(float p, float df);
-}
 
 namespace nml::stats {
 
