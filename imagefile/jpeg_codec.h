@@ -66,10 +66,10 @@ extern const std::uint8_t* const kJpegIdctLimit;
 extern const std::uint8_t* const kJpegSampleLimit;
 
 // Colour conversion of n pixels: Y, Cb, Cr rows to blue-green-red triples,
-// and red-green-blue planes to Y, Cb, Cr in place.
+// and back.
 void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                   std::uint8_t* bgr, int n);
-void JpegRgbToYcc(std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, int n);
+void JpegBgrToYcc(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int n);
 
 // Dequantises and inverse-transforms one block of coefficients (natural
 // order) into 8 rows of 8 samples, `stride` bytes apart.
