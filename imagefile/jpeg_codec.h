@@ -69,6 +69,10 @@ extern const std::uint8_t* const kJpegSampleLimit;
 // and back.
 void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                   std::uint8_t* bgr, int n);
+// The same with Cb and Cr at half the horizontal resolution (pixel i takes
+// chroma sample i / 2), as replicating them first would give.
+void JpegYccToBgrHalfChroma(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                            std::uint8_t* bgr, int n);
 void JpegBgrToYcc(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int n);
 
 // Dequantises and inverse-transforms one block of coefficients (natural
