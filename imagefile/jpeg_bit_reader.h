@@ -45,6 +45,18 @@ public:
         Fail(IMG_BAD_DATA, JPEG_CODE_TOO_LONG);
     }
 
+    // A run/size symbol with its value when both fit the look-ahead (the
+    // table's fastAc entry, bits consumed), else 0 with nothing consumed.
+    int FastAc(const JpegHuffTable& t)
+    {
+        if (bits_ < 16) Fill();
+        const int f = t.fastAc[buf_ >> (64 - kJpegLookBits)];
+        const int n = f & 15;
+        buf_ <<= n;
+        bits_ -= n;
+        return f;
+    }
+
     // Value of an s-bit magnitude category (T.81 F.2.2.1).
     int Receive(int s)
     {

@@ -39,6 +39,10 @@ struct JpegHuffTable {
     // Reader: codes of up to kJpegLookBits bits by one look-up (length << 8 |
     // symbol, 0 for a longer code); longer ones through maxCode/valueOffset.
     std::uint16_t look[1 << kJpegLookBits] = {};
+    // Reader: run/size symbols whose code and extra bits together fit the
+    // look-ahead, decoded whole: value << 8 | run << 4 | bits used (0 for
+    // any other).
+    std::int32_t fastAc[1 << kJpegLookBits] = {};
     std::int32_t maxCode[18] = {};
     std::int32_t valueOffset[17] = {};
     // Writer: code word and length of each symbol.

@@ -43,19 +43,18 @@ void JpegYccToBgrHalfChroma(const std::uint8_t* y, const std::uint8_t* cb, const
 {
     const std::uint8_t* limit = kJpegSampleLimit;
     // Each chroma pair's terms serve two pixels.
-    for (int i = 0; i < n; i += 2, bgr += 6) {
-        const int b = cb[i / 2], r = cr[i / 2];
+    for (int pairs = n / 2; pairs > 0; --pairs, y += 2, bgr += 6) {
+        const int b = *cb++, r = *cr++;
         const int toB = kYcc.cbToB[b], toG = (kYcc.cbToG[b] + kYcc.crToG[r]) >> 16, toR = kYcc.crToR[r];
-        const int y0 = y[i];
+        const int y0 = y[0], y1 = y[1];
         bgr[0] = limit[y0 + toB];
         bgr[1] = limit[y0 + toG];
         bgr[2] = limit[y0 + toR];
-        if (i + 1 == n) break;
-        const int y1 = y[i + 1];
         bgr[3] = limit[y1 + toB];
         bgr[4] = limit[y1 + toG];
         bgr[5] = limit[y1 + toR];
     }
+    if (n & 1) JpegYccToBgr(y, cb, cr, bgr, 1);
 }
 
 void JpegBgrToYcc(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int n)

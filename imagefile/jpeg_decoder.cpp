@@ -159,6 +159,13 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
         c.dcPredictor = static_cast<std::int16_t>(c.dcPredictor + br.Receive(s));
         blk[0] = static_cast<std::int16_t>(c.dcPredictor);
         for (int k = 1; k < 64; ++k) {
+            const int fast = br.FastAc(ac);
+            if (fast) {
+                k += fast >> 4 & 15;
+                if (k > 63) break;
+                blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(fast >> 8);
+                continue;
+            }
             const int rs = br.Decode(ac);
             const int r = rs >> 4, sz = rs & 15;
             if (sz) {
