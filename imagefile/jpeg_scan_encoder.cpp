@@ -24,7 +24,8 @@ struct Category {
 };
 
 // A symbol's code and the low n bits of v in one write.
-inline void PutCoded(JpegByteSink& sink, const JpegHuffTable& t, int symbol, int n, unsigned v)
+template <class Writer>
+inline void PutCoded(Writer& sink, const JpegHuffTable& t, int symbol, int n, unsigned v)
 {
     sink.Bits(t.size[symbol] + n, static_cast<unsigned>(t.code[symbol]) << n | (v & ((1u << n) - 1)));
 }
@@ -331,14 +332,15 @@ void EncodeJpegScans(JpegEncodeState& state, JpegByteSink& sink)
 void EncodeJpegBlock(JpegByteSink& sink, const JpegHuffTable& dc, const JpegHuffTable& ac,
                      int& predictor, const std::int16_t* block)
 {
+    JpegBitWriter writer(sink);
     struct Fixed {
-        JpegByteSink& sink;
+        JpegBitWriter& sink;
         const JpegHuffTable& dc;
         const JpegHuffTable& ac;
         void Put(bool isAc, int, int symbol, int n, unsigned v)
         {
             PutCoded(sink, isAc ? ac : dc, symbol, n, v);
         }
-    } out{sink, dc, ac};
+    } out{writer, dc, ac};
     SequentialBlock(out, block, 0, predictor);
 }

@@ -40,15 +40,7 @@ public:
     }
     void Word(int w) { Byte(w >> 8); Byte(w & 0xFF); }
     // The low n bits of value (n <= 32), most significant first.
-    void Bits(int n, std::uint32_t value)
-    {
-        put_ = put_ << n | (value & ((std::uint64_t{1} << n) - 1));
-        count_ += n;
-        if (count_ >= 32) {
-            count_ -= 32;
-            Emit32(static_cast<std::uint32_t>(put_ >> count_));
-        }
-    }
+    inline void Bits(int n, std::uint32_t value);
     // Pads the coded segment to a whole byte with one-bits.
     void EndSegment()
     {
@@ -60,6 +52,7 @@ public:
     void Flush();
 
 private:
+    friend class JpegBitWriter;
     void CodedByte(std::uint8_t b)
     {
         buffer_[used_++] = b;
@@ -89,6 +82,41 @@ private:
     std::uint64_t put_ = 0;
     int count_ = 0;
 };
+
+// The sink's bit state held in a local object for a run of Bits calls: a
+// local stays in registers, where the members must be reloaded after every
+// byte stored into the buffer (a byte store may alias anything).
+class JpegBitWriter {
+public:
+    explicit JpegBitWriter(JpegByteSink& sink) : sink_(sink), put_(sink.put_), count_(sink.count_) {}
+    ~JpegBitWriter()
+    {
+        sink_.put_ = put_;
+        sink_.count_ = count_;
+    }
+    JpegBitWriter(const JpegBitWriter&) = delete;
+    JpegBitWriter& operator=(const JpegBitWriter&) = delete;
+
+    void Bits(int n, std::uint32_t value)
+    {
+        put_ = put_ << n | (value & ((std::uint64_t{1} << n) - 1));
+        count_ += n;
+        if (count_ >= 32) {
+            count_ -= 32;
+            sink_.Emit32(static_cast<std::uint32_t>(put_ >> count_));
+        }
+    }
+
+private:
+    JpegByteSink& sink_;
+    std::uint64_t put_;
+    int count_;
+};
+
+void JpegByteSink::Bits(int n, std::uint32_t value)
+{
+    JpegBitWriter(*this).Bits(n, value);
+}
 
 struct JpegEncodeComponent {
     int id = 1;
