@@ -30,18 +30,43 @@ inline void PutCoded(Writer& sink, const JpegHuffTable& t, int symbol, int n, un
     sink.Bits(t.size[symbol] + n, static_cast<unsigned>(t.code[symbol]) << n | (v & ((1u << n) - 1)));
 }
 
-// Bit k set where v[k] is not zero: flags a byte each (a loop the compiler
-// vectorises), then each 8 flags gathered into a byte by one multiplication
-// (the flag of byte i lands in bit 56 + i, with no carries between them).
-std::uint64_t NonZeroMask(const std::int16_t* v)
+// For each row g of a block and each pattern of its non-zero coefficients
+// (bit i for column i), the same coefficients as bits at their zig-zag
+// positions.
+struct ZigzagBits {
+    std::uint64_t bits[8][256];
+    constexpr ZigzagBits() : bits()
+    {
+        int position[64] = {};  // natural index -> zig-zag position
+        int k = 0;
+        for (int sum = 0; sum < 15; ++sum) {
+            const int low = sum < 8 ? 0 : sum - 7, high = sum < 8 ? sum : 7;
+            for (int i = 0; i <= high - low; ++i) {
+                const int row = sum % 2 == 0 ? high - i : low + i;
+                position[row * 8 + sum - row] = k++;
+            }
+        }
+        for (int g = 0; g < 8; ++g)
+            for (int pattern = 0; pattern < 256; ++pattern)
+                for (int i = 0; i < 8; ++i)
+                    if (pattern >> i & 1) bits[g][pattern] |= std::uint64_t{1} << position[g * 8 + i];
+    }
+};
+constexpr ZigzagBits kZigzagBits;
+
+// Bit k set where the coefficient at zig-zag position k is not zero: a flag
+// byte per coefficient (a loop the compiler vectorises), each row's 8 flags
+// gathered into a byte by one multiplication (flag i lands in bit 56 + i,
+// with no carries between them), then mapped to zig-zag positions.
+std::uint64_t ZigzagNonZero(const std::int16_t* blk)
 {
     std::uint8_t flags[64];
-    for (int k = 0; k < 64; ++k) flags[k] = v[k] != 0;
+    for (int k = 0; k < 64; ++k) flags[k] = blk[k] != 0;
     std::uint64_t mask = 0;
     for (int g = 0; g < 8; ++g) {
         std::uint64_t eight = 0;
         for (int i = 0; i < 8; ++i) eight |= std::uint64_t{flags[8 * g + i]} << (8 * i);
-        mask |= (eight * 0x0102040810204080u >> 56) << (8 * g);
+        mask |= kZigzagBits.bits[g][eight * 0x0102040810204080u >> 56];
     }
     return mask;
 }
@@ -55,16 +80,14 @@ void SequentialBlock(Out& out, const std::int16_t* blk, int table, int& predicto
     const Category dc(blk[0] - predictor);
     predictor = blk[0];
     out.Put(false, table, dc.size, dc.size, dc.bits);
-    std::int16_t zigzag[64];
-    for (int k = 0; k < 64; ++k) zigzag[k] = blk[kJpegNaturalOrder[k]];
     int last = 0;
-    for (std::uint64_t rest = NonZeroMask(zigzag) & ~std::uint64_t{1}; rest != 0;) {
+    for (std::uint64_t rest = ZigzagNonZero(blk) & ~std::uint64_t{1}; rest != 0;) {
         const int k = std::countr_zero(rest);
         rest &= rest - 1;
         int r = k - last - 1;
         last = k;
         for (; r > 15; r -= 16) out.Put(true, table, 0xF0, 0, 0);
-        const Category ac(zigzag[k]);
+        const Category ac(blk[kJpegNaturalOrder[k]]);
         out.Put(true, table, (r << 4) + ac.size, ac.size, ac.bits);
     }
     if (last != 63) out.Put(true, table, 0, 0, 0);
