@@ -24,10 +24,9 @@ struct Category {
 };
 
 // A symbol's code and the low n bits of v in one write.
-template <class Writer>
-inline void PutCoded(Writer& sink, const JpegHuffTable& t, int symbol, int n, unsigned v)
+inline void PutCoded(JpegBitWriter& sink, const JpegHuffTable& t, int symbol, int n, unsigned v)
 {
-    sink.Bits(t.size[symbol] + n, static_cast<unsigned>(t.code[symbol]) << n | (v & ((1u << n) - 1)));
+    sink.Clean(t.size[symbol] + n, static_cast<unsigned>(t.code[symbol]) << n | (v & ((1u << n) - 1)));
 }
 
 // For each row g of a block and each pattern of its non-zero coefficients
@@ -123,7 +122,8 @@ public:
         if (gathering_) {
             ++(isAc ? acFreq_ : dcFreq_)[table][symbol];
         } else {
-            PutCoded(sink_, isAc ? st_.ac[table] : st_.dc[table], symbol, n, v);
+            JpegBitWriter writer(sink_);
+            PutCoded(writer, isAc ? st_.ac[table] : st_.dc[table], symbol, n, v);
         }
     }
     void Bits(int n, unsigned v)

@@ -97,9 +97,11 @@ public:
     JpegBitWriter(const JpegBitWriter&) = delete;
     JpegBitWriter& operator=(const JpegBitWriter&) = delete;
 
-    void Bits(int n, std::uint32_t value)
+    void Bits(int n, std::uint32_t value) { Clean(n, value & static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1)); }
+    // The same for a value known to fit n bits.
+    void Clean(int n, std::uint32_t value)
     {
-        put_ = put_ << n | (value & ((std::uint64_t{1} << n) - 1));
+        put_ = put_ << n | value;
         count_ += n;
         if (count_ >= 32) {
             count_ -= 32;
