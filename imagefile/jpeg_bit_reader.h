@@ -45,6 +45,18 @@ public:
         Fail(IMG_BAD_DATA, JPEG_CODE_TOO_LONG);
     }
 
+    // A run/size symbol with its value when both fit the look-ahead (the
+    // table's fastAc entry, bits consumed), else 0 with nothing consumed.
+    int FastAc(const JpegHuffTable& t)
+    {
+        if (bits_ < 16) Fill();
+        const int f = t.fastAc[buf_ >> (64 - kJpegLookBits)];
+        const int n = f & 15;
+        buf_ <<= n;
+        bits_ -= n;
+        return f;
+    }
+
     // Value of an s-bit magnitude category (T.81 F.2.2.1).
     int Receive(int s)
     {
@@ -78,6 +90,20 @@ public:
 private:
     void Fill()
     {
+        // Whole bytes at once while the next eight hold no FF (no stuffing,
+        // no marker); otherwise byte by byte.
+        if (end_ - p_ >= 8) {
+            std::uint64_t next = 0;
+            for (int i = 0; i < 8; ++i) next = next << 8 | p_[i];
+            constexpr std::uint64_t kOnes = 0x0101010101010101u;
+            if ((((~next) - kOnes) & next & (kOnes << 7)) == 0) {
+                const int take = (64 - bits_) >> 3;
+                buf_ |= next >> (64 - 8 * take) << (64 - bits_ - 8 * take);
+                p_ += take;
+                bits_ += 8 * take;
+                return;
+            }
+        }
         while (bits_ <= 56) {
             unsigned b = 0;
             if (p_ < end_) {

@@ -1,18 +1,24 @@
+#include <cstring>
+
 #include "imagefile/codec_error.h"
 #include "imagefile/jpeg_writer.h"
 
 void JpegByteSink::Bytes(const void* data, std::size_t n)
 {
     const auto* p = static_cast<const std::uint8_t*>(data);
-    if (buffer_.size() + n > kFlushAt) Flush();
-    buffer_.insert(buffer_.end(), p, p + n);
+    if (used_ + n > kSize) Flush();
+    if (n > kSize) {
+        if (!io_.Write_All(p, n)) Fail(IMG_SHORT_WRITE, JPEG_SHORT_WRITE);
+        return;
+    }
+    std::memcpy(buffer_.data() + used_, p, n);
+    used_ += n;
 }
 
 void JpegByteSink::Flush()
 {
-    if (!buffer_.empty() && !io_.Write_All(buffer_.data(), buffer_.size()))
-        Fail(IMG_SHORT_WRITE, JPEG_SHORT_WRITE);
-    buffer_.clear();
+    if (used_ != 0 && !io_.Write_All(buffer_.data(), used_)) Fail(IMG_SHORT_WRITE, JPEG_SHORT_WRITE);
+    used_ = 0;
 }
 
 void JpegQuantFromQuality(int quality, const std::uint8_t* base, JpegQuantTable& table)

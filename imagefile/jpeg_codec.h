@@ -39,6 +39,10 @@ struct JpegHuffTable {
     // Reader: codes of up to kJpegLookBits bits by one look-up (length << 8 |
     // symbol, 0 for a longer code); longer ones through maxCode/valueOffset.
     std::uint16_t look[1 << kJpegLookBits] = {};
+    // Reader: run/size symbols whose code and extra bits together fit the
+    // look-ahead, decoded whole: value << 8 | run << 4 | bits used (0 for
+    // any other).
+    std::int32_t fastAc[1 << kJpegLookBits] = {};
     std::int32_t maxCode[18] = {};
     std::int32_t valueOffset[17] = {};
     // Writer: code word and length of each symbol.
@@ -66,10 +70,14 @@ extern const std::uint8_t* const kJpegIdctLimit;
 extern const std::uint8_t* const kJpegSampleLimit;
 
 // Colour conversion of n pixels: Y, Cb, Cr rows to blue-green-red triples,
-// and red-green-blue planes to Y, Cb, Cr in place.
+// and back.
 void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                   std::uint8_t* bgr, int n);
-void JpegRgbToYcc(std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, int n);
+// The same with Cb and Cr at half the horizontal resolution (pixel i takes
+// chroma sample i / 2), as replicating them first would give.
+void JpegYccToBgrHalfChroma(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                            std::uint8_t* bgr, int n);
+void JpegBgrToYcc(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int n);
 
 // Dequantises and inverse-transforms one block of coefficients (natural
 // order) into 8 rows of 8 samples, `stride` bytes apart.

@@ -38,12 +38,45 @@ void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint
     }
 }
 
-void JpegRgbToYcc(std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, int n)
+void JpegYccToBgrHalfChroma(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                            std::uint8_t* bgr, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        const int rr = r[i], gg = g[i], bb = b[i];
-        r[i] = static_cast<std::uint8_t>((7471 * bb + 19595 * rr + 38470 * gg + 32768) >> 16);
-        g[i] = static_cast<std::uint8_t>((32768 * bb - 11059 * rr - 21709 * gg + 8421375) >> 16);
-        b[i] = static_cast<std::uint8_t>((32768 * rr - 5329 * bb - 27439 * gg + 8421375) >> 16);
+    const std::uint8_t* limit = kJpegSampleLimit;
+    // Each chroma pair's terms serve two pixels.
+    for (int pairs = n / 2; pairs > 0; --pairs, y += 2, bgr += 6) {
+        const int b = *cb++, r = *cr++;
+        const int toB = kYcc.cbToB[b], toG = (kYcc.cbToG[b] + kYcc.crToG[r]) >> 16, toR = kYcc.crToR[r];
+        const int y0 = y[0], y1 = y[1];
+        bgr[0] = limit[y0 + toB];
+        bgr[1] = limit[y0 + toG];
+        bgr[2] = limit[y0 + toR];
+        bgr[3] = limit[y1 + toB];
+        bgr[4] = limit[y1 + toG];
+        bgr[5] = limit[y1 + toR];
+    }
+    if (n & 1) JpegYccToBgr(y, cb, cr, bgr, 1);
+}
+
+void JpegBgrToYcc(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int n)
+{
+    // Pieces of 64 pixels: with the channels apart and 16-bit operands the
+    // compiler vectorises the arithmetic with widening multiplies. The sums
+    // wrap in unsigned arithmetic to the same non-negative results.
+    using U = std::uint32_t;
+    constexpr int kPiece = 64;
+    for (int at = 0; at < n; at += kPiece) {
+        const int m = n - at < kPiece ? n - at : kPiece;
+        std::uint16_t b[kPiece], g[kPiece], r[kPiece];
+        for (int i = 0; i < m; ++i, bgr += 3) {
+            b[i] = bgr[0];
+            g[i] = bgr[1];
+            r[i] = bgr[2];
+        }
+        for (int i = 0; i < m; ++i) {
+            const U bb = b[i], gg = g[i], rr = r[i];
+            y[at + i] = static_cast<std::uint8_t>((7471 * bb + 19595 * rr + 38470 * gg + 32768) >> 16);
+            cb[at + i] = static_cast<std::uint8_t>(((bb << 15) + 8421375 - 11059 * rr - 21709 * gg) >> 16);
+            cr[at + i] = static_cast<std::uint8_t>(((rr << 15) + 8421375 - 5329 * bb - 27439 * gg) >> 16);
+        }
     }
 }

@@ -79,51 +79,63 @@ void JpegInverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::u
     }
 }
 
+namespace {
+
+// One 1-D forward transform of the eight values d[0..7] (`step` apart), the
+// outputs left unscaled: out[0] and out[4] carry no constant, the others the
+// 13-bit scale.
+template <class T>
+inline void Fdct1D(const T* d, int step, int* out)
+{
+    const int d0 = d[0], d1 = d[step], d2 = d[2 * step], d3 = d[3 * step], d4 = d[4 * step],
+              d5 = d[5 * step], d6 = d[6 * step], d7 = d[7 * step];
+    const int tmp0 = d0 + d7, tmp7 = d0 - d7, tmp1 = d1 + d6, tmp6 = d1 - d6, tmp2 = d2 + d5,
+              tmp5 = d2 - d5, tmp3 = d3 + d4, tmp4 = d3 - d4;
+    const int tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    const int z1e = (tmp12 + tmp13) * c0541;
+    out[0] = tmp10 + tmp11;
+    out[4] = tmp10 - tmp11;
+    out[2] = z1e + tmp13 * c0765;
+    out[6] = z1e - tmp12 * c1847;
+    const int z1 = -(tmp4 + tmp7) * c0899, z2 = -(tmp5 + tmp6) * c2562;
+    const int z5 = (tmp4 + tmp6 + tmp5 + tmp7) * c1175;
+    const int z3 = z5 - (tmp4 + tmp6) * c1961, z4 = z5 - (tmp5 + tmp7) * c0390;
+    out[7] = tmp4 * c0298 + z1 + z3;
+    out[5] = tmp5 * c2053 + z2 + z4;
+    out[3] = tmp6 * c3072 + z2 + z3;
+    out[1] = tmp7 * c1501 + z1 + z4;
+}
+
+}  // namespace
+
 void JpegForwardDct(const std::uint8_t* in, int stride, const JpegQuantTable& quant,
                     std::int16_t* coef)
 {
-    int work[64];
-    // Pass 1 along the rows, pass 2 down the columns.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < 8; ++i) {
-            int d[8];
-            for (int j = 0; j < 8; ++j)
-                d[j] = pass == 0 ? in[i * stride + j] - 128 : work[j * 8 + i];
-            const int tmp0 = d[0] + d[7], tmp7 = d[0] - d[7], tmp1 = d[1] + d[6],
-                      tmp6 = d[1] - d[6], tmp2 = d[2] + d[5], tmp5 = d[2] - d[5],
-                      tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
-            const int tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2,
-                      tmp12 = tmp1 - tmp2;
-            int e[8];
-            const int z1e = (tmp12 + tmp13) * c0541;
-            e[0] = tmp10 + tmp11;
-            e[4] = tmp10 - tmp11;
-            e[2] = z1e + tmp13 * c0765;
-            e[6] = z1e - tmp12 * c1847;
-            int z1 = tmp4 + tmp7, z2 = tmp5 + tmp6, z3 = tmp4 + tmp6, z4 = tmp5 + tmp7;
-            const int z5 = (z3 + z4) * c1175;
-            z1 = -z1 * c0899;
-            z2 = -z2 * c2562;
-            z3 = -z3 * c1961 + z5;
-            z4 = -z4 * c0390 + z5;
-            e[7] = tmp4 * c0298 + z1 + z3;
-            e[5] = tmp5 * c2053 + z2 + z4;
-            e[3] = tmp6 * c3072 + z2 + z3;
-            e[1] = tmp7 * c1501 + z1 + z4;
-            if (pass == 0) {
-                for (int j = 0; j < 8; ++j)
-                    work[i * 8 + j] = (j & 3) == 0 ? e[j] * 4 : (e[j] + 1024) >> 11;
-            } else {
-                for (int j = 0; j < 8; ++j)
-                    work[j * 8 + i] = (j & 3) == 0 ? (e[j] + 2) >> 2 : (e[j] + 16384) >> 15;
-            }
-        }
+    // Pass 1 along the rows, keeping two fraction bits; pass 2 down the
+    // columns, eight at a time (each column a lane), removing them.
+    alignas(16) int work[64];
+    for (int i = 0; i < 8; ++i, in += stride) {
+        int centred[8], e[8];
+        for (int j = 0; j < 8; ++j) centred[j] = in[j] - 128;
+        Fdct1D(centred, 1, e);
+        int* w = work + i * 8;
+        w[0] = e[0] * 4;
+        w[4] = e[4] * 4;
+        for (int j : {1, 2, 3, 5, 6, 7}) w[j] = (e[j] + 1024) >> 11;
     }
+    alignas(16) int out[64];
+    for (int i = 0; i < 8; ++i) {
+        int e[8];
+        Fdct1D(work + i, 8, e);
+        out[i] = (e[0] + 2) >> 2;
+        out[32 + i] = (e[4] + 2) >> 2;
+        for (int j : {1, 2, 3, 5, 6, 7}) out[j * 8 + i] = (e[j] + 16384) >> 15;
+    }
+    // Rounded division of the magnitude by exact reciprocals.
     for (int k = 0; k < 64; ++k) {
-        int c = work[k];
-        const bool negative = c < 0;
-        const std::uint64_t biased = static_cast<std::uint64_t>((negative ? -c : c) + quant.divisors[k] / 2);
-        c = static_cast<int>(biased * quant.reciprocals[k] >> 32);
-        coef[k] = static_cast<std::int16_t>(negative ? -c : c);
+        const int c = out[k];
+        const std::uint32_t biased = static_cast<std::uint32_t>(c < 0 ? -c : c) + quant.divisors[k] / 2u;
+        const auto q = static_cast<std::int32_t>(std::uint64_t{biased} * quant.reciprocals[k] >> 32);
+        coef[k] = static_cast<std::int16_t>(c < 0 ? -q : q);
     }
 }

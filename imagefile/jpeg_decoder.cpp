@@ -159,6 +159,13 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
         c.dcPredictor = static_cast<std::int16_t>(c.dcPredictor + br.Receive(s));
         blk[0] = static_cast<std::int16_t>(c.dcPredictor);
         for (int k = 1; k < 64; ++k) {
+            const int fast = br.FastAc(ac);
+            if (fast) {
+                k += fast >> 4 & 15;
+                if (k > 63) break;
+                blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(fast >> 8);
+                continue;
+            }
             const int rs = br.Decode(ac);
             const int r = rs >> 4, sz = rs & 15;
             if (sz) {
@@ -399,23 +406,31 @@ void Decoder::EmitBand(int mcuRow)
             std::memcpy(dst, y, static_cast<std::size_t>(columns));
             continue;
         }
+        const std::uint8_t* src[2];
+        for (int k = 0; k < 2; ++k) {
+            const Component& c = comp_[k + 1];
+            src[k] = c.band.data() + (r * c.v / vMax_) * c.bandStride;
+        }
+        if (hMax_ == 2 && luma.h == 2 && comp_[1].h == 1 && comp_[2].h == 1) {
+            // 4:2:x, the common case: replication folded into the conversion.
+            JpegYccToBgrHalfChroma(y, src[0], src[1], dst, columns);
+            continue;
+        }
         const std::uint8_t* chroma[2];
         std::uint8_t* rows2[2] = {rowCb_.data(), rowCr_.data()};
         for (int k = 0; k < 2; ++k) {
-            const Component& c = comp_[k + 1];
-            const std::uint8_t* src = c.band.data() + (r * c.v / vMax_) * c.bandStride;
-            const int f = hMax_ / c.h;
+            const int f = hMax_ / comp_[k + 1].h;
             if (f == 1) {
-                chroma[k] = src;
+                chroma[k] = src[k];
             } else {
                 // Pixel replication.
                 std::uint8_t* w = rows2[k];
                 const int n = (columns + f - 1) / f;
                 if (f == 2) {
-                    for (int x = 0; x < n; ++x, w += 2) w[0] = w[1] = src[x];
+                    for (int x = 0; x < n; ++x, w += 2) w[0] = w[1] = src[k][x];
                 } else {
                     for (int x = 0; x < n; ++x)
-                        for (int i = 0; i < f; ++i) *w++ = src[x];
+                        for (int i = 0; i < f; ++i) *w++ = src[k][x];
                 }
                 chroma[k] = rows2[k];
             }

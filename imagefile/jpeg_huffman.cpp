@@ -49,6 +49,15 @@ bool BuildJpegHuffTable(JpegHuffTable& table, const std::uint8_t counts[16],
         code <<= 1;
     }
     table.maxCode[17] = 0xFFFFF;
+    for (int i = 0; i < (1 << kJpegLookBits); ++i) {
+        const int e = table.look[i];
+        const int length = e >> 8, run = e >> 4 & 15, size = e & 15;
+        table.fastAc[i] = 0;
+        if (e == 0 || size == 0 || length + size > kJpegLookBits) continue;
+        const int extra = i >> (kJpegLookBits - length - size) & ((1 << size) - 1);
+        const int value = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
+        table.fastAc[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 8) | run << 4 | (length + size);
+    }
     return true;
 }
 

@@ -127,58 +127,51 @@ int Encode(ImageIO& io, const ImageDescriptor* image, int quality, int mode)
     WriteHeaders(sink, st, quant, width, height);
     if (mode == 0) StandardTables(sink, st);
 
-    std::vector<std::uint8_t> planes(static_cast<std::size_t>(3) * mcu * mcu);
-    std::uint8_t* p[3] = {planes.data(), planes.data() + mcu * mcu, planes.data() + 2 * mcu * mcu};
+    // One MCU row of each component's full-resolution samples, as wide as
+    // the whole MCUs; the missing samples repeat the last column and row.
+    const int planeWide = st.mcusWide * mcu;
+    const std::size_t planeSize = static_cast<std::size_t>(planeWide) * mcu;
+    std::vector<std::uint8_t> planes(3 * planeSize);
+    std::uint8_t* p[3] = {planes.data(), planes.data() + planeSize, planes.data() + 2 * planeSize};
+    std::vector<std::uint8_t> paletteRow(colourMode == 1 ? static_cast<std::size_t>(width) * 3 : 0);
     const int bytes = bits / 8;
     int predictor[3] = {};
     alignas(16) std::int16_t coef[64];
     std::uint8_t samples[64];
     for (int my = 0; my < st.mcusHigh; ++my) {
-        for (int mx = 0; mx < st.mcusWide; ++mx) {
-            const int x0 = mx * mcu, y0 = my * mcu;
-            const int w = std::min(mcu, width - x0), r = std::min(mcu, height - y0);
-            for (int row = 0; row < r; ++row) {
-                const std::uint8_t* src = Image_Row(image, image->top + y0 + row) +
-                                          (static_cast<std::ptrdiff_t>(image->left) + x0) * bytes;
-                std::uint8_t* d0 = p[0] + row * mcu;
-                std::uint8_t* d1 = p[1] + row * mcu;
-                std::uint8_t* d2 = p[2] + row * mcu;
-                if (colourMode == 0) {
-                    for (int i = 0; i < w; ++i) {
-                        d0[i] = src[3 * i + 2];
-                        d1[i] = src[3 * i + 1];
-                        d2[i] = src[3 * i];
-                    }
-                } else if (colourMode == 1) {
-                    for (int i = 0; i < w; ++i) {
-                        const std::uint8_t* entry = image->palette + 4 * src[i];
-                        d0[i] = entry[2];
-                        d1[i] = entry[1];
-                        d2[i] = entry[0];
-                    }
-                } else {
-                    std::memcpy(d0, src, static_cast<std::size_t>(w));
-                }
-                if (w < mcu)
-                    for (int c = 0; c < st.components; ++c) {
-                        std::uint8_t* dst = p[c] + row * mcu;
-                        std::memset(dst + w, dst[w - 1], static_cast<std::size_t>(mcu - w));
-                    }
+        const int y0 = my * mcu;
+        const int r = std::min(mcu, height - y0);
+        for (int row = 0; row < r; ++row) {
+            const std::uint8_t* src = Image_Row(image, image->top + y0 + row) +
+                                      static_cast<std::ptrdiff_t>(image->left) * bytes;
+            const std::size_t at = static_cast<std::size_t>(row) * planeWide;
+            if (colourMode == 1) {
+                for (int i = 0; i < width; ++i)
+                    std::memcpy(&paletteRow[3 * static_cast<std::size_t>(i)], image->palette + 4 * src[i], 3);
+                src = paletteRow.data();
             }
-            for (int c = 0; c < st.components; ++c)
-                for (int row = r; row < mcu; ++row)
-                    std::memcpy(p[c] + row * mcu, p[c] + (r - 1) * mcu, static_cast<std::size_t>(mcu));
-            if (st.components == 3) JpegRgbToYcc(p[0], p[1], p[2], mcu * mcu);
+            if (st.components == 3) JpegBgrToYcc(src, p[0] + at, p[1] + at, p[2] + at, width);
+            else std::memcpy(p[0] + at, src, static_cast<std::size_t>(width));
+            for (int c = 0; c < st.components; ++c) {
+                std::uint8_t* dst = p[c] + at;
+                std::memset(dst + width, dst[width - 1], static_cast<std::size_t>(planeWide - width));
+            }
+        }
+        for (int c = 0; c < st.components; ++c)
+            for (int row = r; row < mcu; ++row)
+                std::memcpy(p[c] + static_cast<std::size_t>(row) * planeWide,
+                            p[c] + static_cast<std::size_t>(r - 1) * planeWide, static_cast<std::size_t>(planeWide));
+        for (int mx = 0; mx < st.mcusWide; ++mx) {
             for (int ci = 0; ci < st.components; ++ci) {
                 JpegEncodeComponent& c = st.comp[ci];
                 const int f = hMax / c.h;
                 for (int j = 0; j < c.v; ++j)
                     for (int b = 0; b < c.h; ++b) {
-                        const std::uint8_t* at = p[ci] + j * 8 * mcu + b * 8;
+                        const std::uint8_t* at = p[ci] + static_cast<std::size_t>(j) * 8 * planeWide + mx * mcu + b * 8;
                         if (f == 1) {
-                            JpegForwardDct(at, mcu, quant[c.table], coef);
+                            JpegForwardDct(at, planeWide, quant[c.table], coef);
                         } else {
-                            Downsample(at, mcu, f, f, samples);
+                            Downsample(at, planeWide, f, f, samples);
                             JpegForwardDct(samples, 8, quant[c.table], coef);
                         }
                         if (mode == 0) {

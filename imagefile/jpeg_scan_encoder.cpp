@@ -1,6 +1,7 @@
 // Entropy coding of the writer: sequential blocks with the standard tables,
 // and the two-pass scans (statistics, then optimised tables and data) of the
 // optimised sequential and the progressive modes (T.81 G.1.2).
+#include <bit>
 #include <cstring>
 
 #include "imagefile/jpeg_writer.h"
@@ -9,38 +10,86 @@ namespace {
 
 int BitLength(int v)
 {
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
+    return std::bit_width(static_cast<unsigned>(v));
+}
+
+// The magnitude category of v and its bits (one's complement when negative).
+struct Category {
+    int size;
+    unsigned bits;
+    explicit Category(int v)
+        : size(BitLength(v < 0 ? -v : v)), bits(static_cast<unsigned>(v < 0 ? v - 1 : v))
+    {
     }
-    return n;
+};
+
+// A symbol's code and the low n bits of v in one write.
+inline void PutCoded(JpegBitWriter& sink, const JpegHuffTable& t, int symbol, int n, unsigned v)
+{
+    sink.Clean(t.size[symbol] + n, static_cast<unsigned>(t.code[symbol]) << n | (v & ((1u << n) - 1)));
+}
+
+// For each row g of a block and each pattern of its non-zero coefficients
+// (bit i for column i), the same coefficients as bits at their zig-zag
+// positions.
+struct ZigzagBits {
+    std::uint64_t bits[8][256];
+    constexpr ZigzagBits() : bits()
+    {
+        int position[64] = {};  // natural index -> zig-zag position
+        int k = 0;
+        for (int sum = 0; sum < 15; ++sum) {
+            const int low = sum < 8 ? 0 : sum - 7, high = sum < 8 ? sum : 7;
+            for (int i = 0; i <= high - low; ++i) {
+                const int row = sum % 2 == 0 ? high - i : low + i;
+                position[row * 8 + sum - row] = k++;
+            }
+        }
+        for (int g = 0; g < 8; ++g)
+            for (int pattern = 0; pattern < 256; ++pattern)
+                for (int i = 0; i < 8; ++i)
+                    if (pattern >> i & 1) bits[g][pattern] |= std::uint64_t{1} << position[g * 8 + i];
+    }
+};
+constexpr ZigzagBits kZigzagBits;
+
+// Bit k set where the coefficient at zig-zag position k is not zero: a flag
+// byte per coefficient (a loop the compiler vectorises), each row's 8 flags
+// gathered into a byte by one multiplication (flag i lands in bit 56 + i,
+// with no carries between them), then mapped to zig-zag positions.
+std::uint64_t ZigzagNonZero(const std::int16_t* blk)
+{
+    std::uint8_t flags[64];
+    for (int k = 0; k < 64; ++k) flags[k] = blk[k] != 0;
+    std::uint64_t mask = 0;
+    for (int g = 0; g < 8; ++g) {
+        std::uint64_t eight = 0;
+        for (int i = 0; i < 8; ++i) eight |= std::uint64_t{flags[8 * g + i]} << (8 * i);
+        mask |= kZigzagBits.bits[g][eight * 0x0102040810204080u >> 56];
+    }
+    return mask;
 }
 
 // One block of a sequential scan (DC difference, then run/size symbols),
-// through an output that counts or emits symbols and bits.
+// through an output that counts or emits each symbol with its extra bits.
+// The non-zero coefficients are found from a mask in zig-zag order.
 template <class Out>
 void SequentialBlock(Out& out, const std::int16_t* blk, int table, int& predictor)
 {
-    const int diff = blk[0] - predictor;
+    const Category dc(blk[0] - predictor);
     predictor = blk[0];
-    const int n = BitLength(diff < 0 ? -diff : diff);
-    out.Symbol(false, table, n);
-    out.Bits(n, static_cast<unsigned>(diff < 0 ? diff - 1 : diff));
-    int r = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int c = blk[kJpegNaturalOrder[k]];
-        if (c == 0) {
-            ++r;
-            continue;
-        }
-        for (; r > 15; r -= 16) out.Symbol(true, table, 0xF0);
-        const int m = BitLength(c < 0 ? -c : c);
-        out.Symbol(true, table, (r << 4) + m);
-        out.Bits(m, static_cast<unsigned>(c < 0 ? c - 1 : c));
-        r = 0;
+    out.Put(false, table, dc.size, dc.size, dc.bits);
+    int last = 0;
+    for (std::uint64_t rest = ZigzagNonZero(blk) & ~std::uint64_t{1}; rest != 0;) {
+        const int k = std::countr_zero(rest);
+        rest &= rest - 1;
+        int r = k - last - 1;
+        last = k;
+        for (; r > 15; r -= 16) out.Put(true, table, 0xF0, 0, 0);
+        const Category ac(blk[kJpegNaturalOrder[k]]);
+        out.Put(true, table, (r << 4) + ac.size, ac.size, ac.bits);
     }
-    if (r > 0) out.Symbol(true, table, 0);
+    if (last != 63) out.Put(true, table, 0, 0, 0);
 }
 
 struct ScanScript {
@@ -66,13 +115,15 @@ public:
     void Code(ScanScript scan);
     void Pass(const ScanScript& scan);
     void Block(const std::int16_t* blk, int table, int& predictor);
-    void Symbol(bool isAc, int table, int symbol)
+    void Symbol(bool isAc, int table, int symbol) { Put(isAc, table, symbol, 0, 0); }
+    // A symbol followed by the low n bits of v.
+    void Put(bool isAc, int table, int symbol, int n, unsigned v)
     {
         if (gathering_) {
             ++(isAc ? acFreq_ : dcFreq_)[table][symbol];
         } else {
-            const JpegHuffTable& t = isAc ? st_.ac[table] : st_.dc[table];
-            sink_.Bits(t.size[symbol], t.code[symbol]);
+            JpegBitWriter writer(sink_);
+            PutCoded(writer, isAc ? st_.ac[table] : st_.dc[table], symbol, n, v);
         }
     }
     void Bits(int n, unsigned v)
@@ -83,9 +134,8 @@ public:
 private:
     void Dc(int diff, int table)
     {
-        const int n = BitLength(diff < 0 ? -diff : diff);
-        Symbol(false, table, n);
-        Bits(n, static_cast<unsigned>(diff < 0 ? diff - 1 : diff));
+        const Category dc(diff);
+        Put(false, table, dc.size, dc.size, dc.bits);
     }
     void FlushEobrun();
     void AcFirst(const std::int16_t* blk);
@@ -305,16 +355,15 @@ void EncodeJpegScans(JpegEncodeState& state, JpegByteSink& sink)
 void EncodeJpegBlock(JpegByteSink& sink, const JpegHuffTable& dc, const JpegHuffTable& ac,
                      int& predictor, const std::int16_t* block)
 {
+    JpegBitWriter writer(sink);
     struct Fixed {
-        JpegByteSink& sink;
+        JpegBitWriter& sink;
         const JpegHuffTable& dc;
         const JpegHuffTable& ac;
-        void Symbol(bool isAc, int, int symbol)
+        void Put(bool isAc, int, int symbol, int n, unsigned v)
         {
-            const JpegHuffTable& t = isAc ? ac : dc;
-            sink.Bits(t.size[symbol], t.code[symbol]);
+            PutCoded(sink, isAc ? ac : dc, symbol, n, v);
         }
-        void Bits(int n, unsigned v) { sink.Bits(n, v); }
-    } out{sink, dc, ac};
+    } out{writer, dc, ac};
     SequentialBlock(out, block, 0, predictor);
 }

@@ -56,16 +56,6 @@ struct Picture {
     ~Picture() { FreeImage(&image); }
 };
 
-std::vector<std::uint8_t> SaveToMemory(ImageDescriptor& image, int quality, int mode)
-{
-    void* block = nullptr;
-    size_t size = 0;
-    EXPECT_EQ(JpegSaveMemory(&block, &size, &image, quality, mode), 0);
-    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(block), static_cast<std::uint8_t*>(block) + size);
-    FreeImageMemory(block);
-    return bytes;
-}
-
 // The three modes quantise the same coefficients, so they must decode to the
 // same pixels: this checks the optimised tables and the progressive coder
 // (including end-of-band runs longer than 32767 blocks on the flat image).

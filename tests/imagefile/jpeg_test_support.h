@@ -1,6 +1,8 @@
 // Helpers of the JPEG tests: fixture bytes, PNM oracles and decoding into a
-// plain top-down buffer.
+// plain top-down buffer, saving to memory.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -93,4 +95,15 @@ inline int DecodeJpegBytes(const std::vector<std::uint8_t>& bytes, JpegTestImage
     if (rc == 0) decoded = FromDescriptor(image);
     FreeImage(&image);
     return rc;
+}
+
+// JpegSaveMemory's bytes (expecting success).
+inline std::vector<std::uint8_t> SaveToMemory(ImageDescriptor& image, int quality, int mode)
+{
+    void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(JpegSaveMemory(&block, &size, &image, quality, mode), 0);
+    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(block), static_cast<std::uint8_t*>(block) + size);
+    FreeImageMemory(block);
+    return bytes;
 }
