@@ -17,19 +17,38 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
 
-status=0
-for target in $(find "$build/fuzz" -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort); do
+# One target per core at a time; each writes its own log, printed in order.
+run_target() {
+  local target=$1 name corpus seeds=() dir
   name=$(basename "$target")
   # libFuzzer adds what it finds to the first corpus folder: keep that one
   # in the build folder, the seeds stay read-only.
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
-  seeds=()
   for dir in "$data/${name%_fuzz}" "$root"/fuzz/*/"${name%_fuzz}_seeds" "$root"/fuzz/*/*/"${name%_fuzz}_seeds"; do
     if [ -d "$dir" ]; then seeds+=("$dir"); fi
   done
-  echo "== $name (${seconds} s) =="
-  "$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$build/crash-$name-" "$corpus" "${seeds[@]}" || status=1
+  {
+    echo "== $name (${seconds} s) =="
+    "$target" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$build/crash-$name-" "$corpus" "${seeds[@]}" 2>&1
+    echo "exit status $?"
+  } > "$build/logs/$name.log"
+}
+rm -rf "$build/logs"
+mkdir -p "$build/logs"
+targets=$(find "$build/fuzz" -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
+jobs=$(nproc)
+for target in $targets; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_target "$target" &
+done
+wait
+
+status=0
+for target in $targets; do
+  log=$build/logs/$(basename "$target").log
+  cat "$log"
+  grep -q '^exit status 0$' "$log" || status=1
 done
 exit $status
