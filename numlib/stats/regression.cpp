@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/option_reader.h"
