@@ -12,7 +12,10 @@ seconds=${2:-20}
 "$root/scripts/install-deps.sh"
 build=$root/build-fuzz
 mkdir -p "$build"
+# -O1 with line tables: the usual fuzzing build, and quicker to compile.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
