@@ -53,9 +53,11 @@ int Choose_Decoder(const Directory& d, int imageBits)
     }
     Require(code > 0, code);
     if (Is_Lzw(code)) Require(d.predictor == 1 || d.predictor == 2, IMG_UNSUPPORTED);
+    // Colour rows are read as whole bytes: every sample must be 8 bits, not
+    // only the third one that made the depth 24.
     if (code == kCopy24 || code == kLzw24)
         Require((info.samplesPerPixel == 3 || info.samplesPerPixel == 4) && info.photometric == 2 &&
-                    info.planarConfig == 1,
+                    info.planarConfig == 1 && info.bitsPerSample == 8,
                 IMG_UNSUPPORTED);
     else if (code == kCopy16)
         Require(info.samplesPerPixel == 1 && info.photometric == 1, IMG_UNSUPPORTED);

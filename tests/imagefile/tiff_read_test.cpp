@@ -197,6 +197,18 @@ TEST(TiffRead, RefusesWhatItDoesNotDecode)
     }
 }
 
+// Found by fuzzing: an RGB page whose first BitsPerSample value is not 8
+// while the third is. Its rows hold fewer bytes than whole 8-bit samples
+// need, so it is refused rather than read past the row.
+TEST(TiffRead, ColourPageWithMixedSampleBitsIsRefused)
+{
+    const std::string path = std::string(QUORVEL_TEST_DATA) + "/imagefile/tiff/mixed_sample_bits.tif";
+    ImageDescriptor image{};
+    ASSERT_EQ(AllocateImage(&image, 11, 6, 24), 0);
+    EXPECT_EQ(TiffLoad(path.c_str(), &image), IMG_UNSUPPORTED);
+    FreeImage(&image);
+}
+
 TEST(TiffRead, InfoAndPagesOfAFile)
 {
     // Three pages from libtiff, the second numbered 7 by its PageNumber tag.
