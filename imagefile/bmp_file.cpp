@@ -4,22 +4,14 @@
 
 #include "imagefile/bmp_codec.h"
 #include "imagefile/format_lock.h"
+#include "imagefile/image_io.h"
 #include "imagefile/untrusted_input.h"
 
 namespace {
 
-// A memory source must hold at least this many bytes.
-constexpr size_t kMinMemorySource = 100;
-
 std::unique_lock<std::recursive_mutex> Hold_Bmp_Lock()
 {
     return std::unique_lock<std::recursive_mutex>(Format_Lock(ImageFormat::bmp));
-}
-
-int Open_Check(const char* name, const void* block, size_t size)
-{
-    if (!name && (!block || size < kMinMemorySource)) return IMG_SHORT_MEMORY_BLOCK;
-    return IMG_OK;
 }
 
 // Loads the pixels under the lock, then the palette under a second hold.
@@ -27,7 +19,7 @@ int Load(const char* name, const void* block, size_t size, ImageDescriptor* imag
 {
     int result = CheckImage1or8or24(image);
     if (result != IMG_OK) return result;
-    if ((result = Open_Check(name, block, size)) != IMG_OK) return result;
+    if ((result = Check_Memory_Source(name, block, size)) != IMG_OK) return result;
     {
         auto hold = Hold_Bmp_Lock();
         auto io = Open_Source_For_Read(name, block, size);
@@ -73,7 +65,7 @@ int BmpReadInfo(const char* fileName, BITMAPINFOHEADER* info)
 
 int BmpReadPalette(const char* fileName, const void* block, size_t blockSize, RGBQUAD* palette, int capacity)
 {
-    int result = Open_Check(fileName, block, blockSize);
+    int result = Check_Memory_Source(fileName, block, blockSize);
     if (result != IMG_OK) return result;
     auto hold = Hold_Bmp_Lock();
     auto io = Open_Source_For_Read(fileName, block, blockSize);

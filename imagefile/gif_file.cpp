@@ -3,24 +3,16 @@
 #include <mutex>
 
 #include "imagefile/format_lock.h"
+#include "imagefile/image_io.h"
 #include "imagefile/gif_codec.h"
 #include "imagefile/load_palette.h"
 #include "imagefile/untrusted_input.h"
 
 namespace {
 
-// A memory source must hold at least this many bytes.
-constexpr size_t kMinMemorySource = 100;
-
 std::unique_lock<std::recursive_mutex> Hold_Gif_Lock()
 {
     return std::unique_lock<std::recursive_mutex>(Format_Lock(ImageFormat::gif));
-}
-
-int Open_Check(const char* name, const void* block, size_t size)
-{
-    if (!name && (!block || size < kMinMemorySource)) return IMG_SHORT_MEMORY_BLOCK;
-    return IMG_OK;
 }
 
 int Load(const char* name, const void* block, size_t size, ImageDescriptor* image)
@@ -28,7 +20,7 @@ int Load(const char* name, const void* block, size_t size, ImageDescriptor* imag
     int result = CheckImage1or8or24(image);
     if (result != IMG_OK) return result;
     if (Image_Bits(image) == 24) return IMG_BAD_DEPTH;
-    if ((result = Open_Check(name, block, size)) != IMG_OK) return result;
+    if ((result = Check_Memory_Source(name, block, size)) != IMG_OK) return result;
     auto hold = Hold_Gif_Lock();
     auto io = Open_Source_For_Read(name, block, size);
     if (!io) return IMG_CANNOT_OPEN;
@@ -73,7 +65,7 @@ int GifReadInfo(const char* fileName, GifInfo* info)
 
 int GifReadPalette(const char* fileName, const void* block, size_t blockSize, RGBQUAD* palette, int capacity)
 {
-    const int result = Open_Check(fileName, block, blockSize);
+    const int result = Check_Memory_Source(fileName, block, blockSize);
     if (result != IMG_OK) return result;
     auto hold = Hold_Gif_Lock();
     auto io = Open_Source_For_Read(fileName, block, blockSize);

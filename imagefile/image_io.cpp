@@ -173,6 +173,12 @@ int MemWriter::Collect(void** block, size_t* size)
     return IMG_OK;
 }
 
+int Check_Memory_Source(const char* name, const void* block, size_t size)
+{
+    if (!name && (!block || size < 100)) return IMG_SHORT_MEMORY_BLOCK;
+    return IMG_OK;
+}
+
 std::unique_ptr<ImageIO> Open_Source_For_Read(const char* name, const void* block, size_t size)
 {
     if (name) return FileIO::Open_Read(name);

@@ -97,6 +97,9 @@ private:
 // Opens a named file, or with no name the memory block: null when neither
 // can be had.
 std::unique_ptr<ImageIO> Open_Source_For_Read(const char* name, const void* block, size_t size);
+// The memory-source rule of the BMP, GIF and JPEG readers: with no name the
+// block must hold at least 100 bytes. IMG_OK or IMG_SHORT_MEMORY_BLOCK.
+int Check_Memory_Source(const char* name, const void* block, size_t size);
 // Creates a named file, or with no name a memory writer: null on failure.
 std::unique_ptr<ImageIO> Open_Source_For_Write(const char* name);
 

@@ -9,7 +9,7 @@ int Read_Jpeg_Source(const char* name, const void* block, std::size_t size, Jpeg
                      int* detail)
 {
     if (!name) {
-        if (!block || size < 100) return IMG_SHORT_MEMORY_BLOCK;
+        if (const int result = Check_Memory_Source(name, block, size); result != IMG_OK) return result;
         source.data = static_cast<const std::uint8_t*>(block);
         source.size = size;
         return 0;
