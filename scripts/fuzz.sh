@@ -18,7 +18,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
+cmake --build "$build" --target fuzz_targets --parallel "${JOBS:-$(nproc)}"
 
 # One target per core at a time; each writes its own log, printed in order.
 run_target() {
