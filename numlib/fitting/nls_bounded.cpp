@@ -112,7 +112,7 @@ void solve_bounded(const Problem<T>& p, const T* lower, const T* upper, T* d, T*
                 // stays the one the next iteration factors.
                 code = -999;
             } else {
-                if (!jacobian_at(p, w.xplus, d, w.fplus, eta, lim, w, true)) return;
+                if (!next_jacobian(p, w.xplus, d, w.fplus, eta, lim, w, true)) return;
                 gradient(m, n, w.jfull, m, scale, w.fplus, w.g);
                 find_active(n, w.xplus, lower, upper, w.active);
                 for (int i = 0; i < n; ++i) w.gfree[i] = w.active[i] == 0 ? w.g[i] : T(0);

@@ -87,7 +87,7 @@ void solve_unbounded(const Problem<T>& p, T* d, T* scale, NlsLimits& lim, NlsRea
                 trial_step(tt, w.s, &delta, &code, w.xp, w.fp, w.xplus, w.fplus, &phiplus, &max_step, &lim.nfcn, r,
                            st);
             } while (code >= 4);
-            if (!jacobian_at(p, w.xplus, d, w.fplus, eta, lim, w, false)) return;
+            if (!next_jacobian(p, w.xplus, d, w.fplus, eta, lim, w, false)) return;
             gradient(m, n, w.jfull, m, scale, w.fplus, w.g);
             stop = stop_tests(n, w.xplus, w.s, phiplus, w.g, d, &code, lim, user_jac, max_step, r, st);
             for (int i = 0; i < n; ++i) x[i] = w.xplus[i];

@@ -164,7 +164,7 @@ bool start_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
 template <class T>
 T* finish_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
 {
-    const bool ran = run->w.jfull != nullptr && nml_err_type_at_level(0) < NML_TERMINAL;
+    const bool ran = run->w.jac_valid && nml_err_type_at_level(0) < NML_TERMINAL;
     const int cd = o.fjac_cd == -1 ? n : o.fjac_cd;
     T* out_jac = nullptr;
     if (ran && (o.fjac_user != nullptr || o.p_fjac != nullptr)) {

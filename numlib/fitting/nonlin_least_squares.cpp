@@ -55,6 +55,8 @@ template <class T>
 void rank_and_inverse(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
 {
     if (o.rank == nullptr && o.p_inv == nullptr && o.inv_user == nullptr) return;
+    // No finite Jacobian at the returned point: nothing to describe.
+    if (!run->w.jac_valid) return;
     T* a = run->w.a;
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(m) * n; ++i) a[i] = run->w.jfull[i];
     const int rank = reduced_factor(m, n, a, o.tol, run->w);
