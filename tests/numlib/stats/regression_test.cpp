@@ -237,6 +237,22 @@ TEST(Regression, DegenerateAndMissing)
         std::free(coef);
     }
     {
+        // No error degrees of freedom: the variance is NaN, so is the
+        // intercept's, while the dependent slope keeps zero covariances.
+        nml_test::ErrorCapture capture;
+        double x[] = {2}, y[] = {5};
+        double cov[4] = {9, 9, 9, 9};
+        double* coef = nml_d_regression(1, 1, x, y, NML_COEF_COV_USER, cov, 0);
+        ASSERT_NE(coef, nullptr);
+        EXPECT_EQ(coef[0], 5.0);
+        EXPECT_EQ(coef[1], 0.0);
+        EXPECT_TRUE(std::isnan(cov[0]));
+        EXPECT_EQ(cov[1], 0.0);
+        EXPECT_EQ(cov[2], 0.0);
+        EXPECT_EQ(cov[3], 0.0);
+        std::free(coef);
+    }
+    {
         nml_test::ErrorCapture capture;
         double x[] = {1, kNan, 2, kNan, 3, kNan, 4, kNan}, y[] = {2, kNan, 6, 9};
         double resid[4], mean[2], table[15];
