@@ -110,9 +110,13 @@ TEST(Regression, AgreesWithLapackAndLu)
         const auto want = reg_test::Lapack_Fit(n, nb, a, y, use);
         double spread = 0;  // the intercept is known as well as slope times mean
         for (int j = 1; j < nb; ++j) spread += std::fabs(want[static_cast<std::size_t>(j)]) * (std::fabs(c.offset) * 2 + 3);
+        // LAPACK factors the uncentred design, whose condition grows with the
+        // offset; its own answer carries about eps times that (which BLAS
+        // backs it changes the last digits).
+        const double oracle = 1e-15 * c.offset;
         for (int j = 0; j < nb; ++j) {
             const double w = want[static_cast<std::size_t>(j)];
-            EXPECT_NEAR(coef[j], w, 1e-10 * (1 + std::fabs(w) + (j == 0 ? spread : 0))) << j;
+            EXPECT_NEAR(coef[j], w, (1e-10 + oracle) * (1 + std::fabs(w) + (j == 0 ? spread : 0))) << j;
         }
 
         double sse = 0;
