@@ -104,6 +104,13 @@ template <class T>
 bool stop_tests(int n, const T* x, const T* s, T phi, const T* g, const T* d, int* code, const NlsLimits& lim,
                 bool test_jac_limit, bool max_step, const NlsReals<T>& r, StepState<T>& st);
 
+// WARNING 8029 as the stopping tests post it, for a trial loop that used up
+// the function evaluations without accepting a point.
+inline void evaluation_limit_reached()
+{
+    named("U6LSF ", [] { nml_err_post(NML_WARNING, 8029); });
+}
+
 // Forward differences into fjac (column-major, ld); x is restored. False
 // after a posted error. one_based: the index of error 8053 counts from 1.
 template <class T>

@@ -106,7 +106,12 @@ void solve_bounded(const Problem<T>& p, const T* lower, const T* upper, T* d, T*
                                  lower, upper};
                 trial_step(t, w.s, &delta, &code, w.xp, w.fp, w.xplus, w.fplus, &phiplus, &max_step, &lim.nfcn, r,
                            st);
-            } while (code >= 4);
+            } while (code >= 4 && lim.nfcn < lim.fcn_limit);
+            if (code >= 4) {
+                // Retreats alone used up the evaluations: x stays.
+                evaluation_limit_reached();
+                return;
+            }
             if (code == 1) {
                 // Too short a step: no new point, and the Jacobian at x
                 // stays the one the next iteration factors.

@@ -83,7 +83,7 @@ bool jacobian_at(const Problem<T>& p, T* x, const T* d, const T* f, T eta, NlsLi
         for (int i = 0; i < p.m; ++i)
             for (int j = 0; j < p.n; ++j)
                 out[i + static_cast<Index>(j) * p.m] = p.fjac[static_cast<Index>(i) * p.ldfjac + j];
-        if (nml_err_type_at_level(0) >= NML_TERMINAL) return false;
+        if (ends_call(nml_err_type_at_level(0))) return false;
     }
     return finite_jacobian(p.m, p.n, out);
 }

@@ -85,7 +85,9 @@ void trial_step(const Trial<T>& t, T* s, T* delta, int* code, T* xp, T* fp, T* x
     }
     if (bad || change >= T(1e-4) * slope) {
         const T rel = relative_step(n, s, xplus, t.d);
-        if (bounded ? rel < r.stol : rel <= r.stol) {
+        // A step that does not move cannot become better by retrying
+        // (a zero radius, or a zero step tolerance in the bounded test).
+        if (rel == T(0) || (bounded ? rel < r.stol : rel <= r.stol)) {
             *code = 1;
             copy_n(n, t.x, xplus);
             copy_n(m, t.fx, fplus);

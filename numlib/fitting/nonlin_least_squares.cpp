@@ -90,7 +90,7 @@ T* l_nonlin_least_squares(LsqFcn<T> fcn, int m, int n, std::va_list* args)
         NlsReals<T> r = o.r;
         named(sizeof(T) == sizeof(double) ? "U2LSF_d" : "U2LSF_f",
               [&] { solve_unbounded(p, run.d, run.scale, lim, r, run.x, run.f, run.w); });
-        if (nml_err_type_at_level(0) < NML_TERMINAL) rank_and_inverse(m, n, o, &run);
+        if (!ends_call(nml_err_type_at_level(0))) rank_and_inverse(m, n, o, &run);
     }
     return finish_run(m, n, o, &run);
 }

@@ -59,6 +59,11 @@ void nan_jacobian(int, int, double[], double j[], int ld)
     j[0] = kNan;
     j[ld] = 0;
 }
+void line_jacobian(int, int, double[], double j[], int ld)
+{
+    j[0] = 1;
+    j[ld] = 0;
+}
 // Right until x reaches 2; the Gauss-Newton step from 0 lands at 3.
 void jacobian_nan_from_two(int, int, double x[], double j[], int ld)
 {
@@ -188,6 +193,70 @@ TEST(NonlinNonFinite, SinglePrecisionStartPoint)
     ASSERT_NE(x, nullptr);
     EXPECT_TRUE(errors.has(NML_FATAL, 8075));
     std::free(x);
+}
+
+// A residual so small that the first trust radius underflows to 0: with a
+// zero step tolerance the bounded test of a too short step (strictly below
+// the tolerance) never held, and the zero step was retried for ever.
+void tiny_line(int, int, double x[], double f[])
+{
+    ++g_counts.fcn;
+    f[0] = 1e-120 * (x[0] - 1);
+}
+
+// Tolerances, bound and radius that are not numbers are replaced like
+// negative ones, with their warnings, instead of passing every test.
+TEST(NonlinNonFinite, HostileControlsEndTheSolve)
+{
+    for (bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        {
+            ErrorCapture errors;
+            g_counts = {};
+            double start = 0, lower = -10, upper = 10;
+            double* x = bounded ? nml_d_bounded_least_squares(tiny_line, 1, 1, 0, &lower, &upper, NML_START_POINT,
+                                                              &start, NML_GRADIENT_TOLERANCE, 0.0, NML_STEP_TOLERANCE,
+                                                              0.0, NML_ABSOLUTE_FCN_TOLERANCE, 0.0, 0)
+                                : nml_d_nonlin_least_squares(tiny_line, 1, 1, NML_START_POINT, &start,
+                                                             NML_GRADIENT_TOLERANCE, 0.0, NML_STEP_TOLERANCE, 0.0,
+                                                             NML_ABSOLUTE_FCN_TOLERANCE, 0.0, 0);
+            ASSERT_NE(x, nullptr);
+            EXPECT_LE(g_counts.fcn, 400);
+            std::free(x);
+        }
+        ErrorCapture errors;
+        g_counts = {};
+        double start = 0, lower = -10, upper = 10;
+        double* x = bounded ? nml_d_bounded_least_squares(line, 2, 1, 0, &lower, &upper, NML_START_POINT, &start,
+                                                          NML_STEP_TOLERANCE, kNan, NML_TRUST_RADIUS, kNan,
+                                                          NML_STEP_LIMIT, kNan, NML_GRADIENT_TOLERANCE, kNan, 0)
+                            : nml_d_nonlin_least_squares(line, 2, 1, NML_START_POINT, &start, NML_STEP_TOLERANCE, kNan,
+                                                         NML_TRUST_RADIUS, kNan, NML_STEP_LIMIT, kNan,
+                                                         NML_GRADIENT_TOLERANCE, kNan, 0);
+        ASSERT_NE(x, nullptr);
+        EXPECT_NEAR(x[0], 3.0, 1e-6);
+        for (int code : {8058, 8062, 8063, 8072}) EXPECT_TRUE(errors.has(NML_WARNING_IMMEDIATE, code)) << code;
+        std::free(x);
+    }
+}
+
+// A replaced parameter is reported and the solve still runs and returns
+// its result, with a Jacobian function too.
+TEST(NonlinNonFinite, ReplacedParameterKeepsTheResult)
+{
+    for (bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        ErrorCapture errors;
+        double start = 0, lower = -10, upper = 10;
+        double* x = bounded ? nml_d_bounded_least_squares(line, 2, 1, 0, &lower, &upper, NML_START_POINT, &start,
+                                                          NML_STEP_LIMIT, -1.0, NML_JACOBIAN_FCN, line_jacobian, 0)
+                            : nml_d_nonlin_least_squares(line, 2, 1, NML_START_POINT, &start, NML_STEP_LIMIT, -1.0,
+                                                         NML_JACOBIAN_FCN, line_jacobian, 0);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x[0], 3.0);
+        EXPECT_TRUE(errors.has(NML_WARNING_IMMEDIATE, 8062));
+        std::free(x);
+    }
 }
 
 }  // namespace
