@@ -3,6 +3,7 @@
 // data against the certified values of NIST's StRD, and the options.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -275,6 +276,25 @@ TEST(Regression, DegenerateAndMissing)
         double* none = nml_d_regression(4, 2, x, y, NML_X_MEAN_USER, mean, 0);
         EXPECT_TRUE(std::isnan(mean[1]));  // every value missing
         std::free(none);
+    }
+}
+
+// Sizes whose arrays cannot exist are refused as memory failures before
+// anything is read or written (the factor's byte count used to wrap).
+TEST(Regression, HostileSizesAreOutOfMemory)
+{
+    double x[4] = {1, 2, 3, 4}, y[2] = {1, 2};
+    for (bool intercept : {true, false}) {
+        SCOPED_TRACE(intercept);
+        nml_test::ErrorCapture capture;
+        double* coef = intercept ? nml_d_regression(1, INT_MAX, x, y, 0)
+                                 : nml_d_regression(1, INT_MAX, x, y, NML_NO_INTERCEPT, 0);
+        EXPECT_EQ(coef, nullptr);
+        EXPECT_TRUE(capture.has(NML_TERMINAL, 201));
+        float xf[4] = {1, 2, 3, 4}, yf[2] = {1, 2};
+        EXPECT_EQ(intercept ? nml_f_regression(1, INT_MAX, xf, yf, 0)
+                            : nml_f_regression(1, INT_MAX, xf, yf, NML_NO_INTERCEPT, 0),
+                  nullptr);
     }
 }
 
