@@ -318,9 +318,10 @@ T* regression(int n, int nind, T* x, T* y, OptionReader& in, std::va_list* args)
     const int nb = nind + o.intercept;
     if (o.cov_col_dim == 0) o.cov_col_dim = nb;
 
+    // Each only after the one before it was obtained.
     T* r = alloc<T>(static_cast<long long>(nb) * nb);
-    T* work = alloc<T>(5LL * nind + 4LL * o.intercept + 2);
-    T* coef = o.coef_user != nullptr ? o.coef_user : alloc<T>(nb);
+    T* work = r != nullptr ? alloc<T>(5LL * nind + 4LL * o.intercept + 2) : nullptr;
+    T* coef = o.coef_user != nullptr ? o.coef_user : work != nullptr ? alloc<T>(nb) : nullptr;
     bool ok = r != nullptr && work != nullptr && coef != nullptr;
     if (!ok) {
         nml_err_param_int(1, nind);
