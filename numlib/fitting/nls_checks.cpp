@@ -38,7 +38,8 @@ void fill(int n, T* v, T value)
     for (int i = 0; i < n; ++i) v[i] = value;
 }
 
-// max over i of |v_i| * max(|x_i|, 1/d_i), or |v_i| / max(...) when divide.
+// max over i of |v_i| * max(|x_i|, 1/d_i), or |v_i| / max(...) when divide;
+// NaN when a term is, which no tolerance then meets.
 template <class T>
 T relative_max(int n, const T* v, const T* x, const T* d, bool divide)
 {
@@ -46,6 +47,7 @@ T relative_max(int n, const T* v, const T* x, const T* d, bool divide)
     for (int i = 0; i < n; ++i) {
         const T w = std::fmax(std::fabs(x[i]), T(1) / d[i]);
         const T r = divide ? std::fabs(v[i]) / w : std::fabs(v[i]) * w;
+        if (std::isnan(r)) return r;
         if (r > best) best = r;
     }
     return best;

@@ -7,12 +7,14 @@
 namespace nml::fit {
 namespace {
 
+// NaN when a term is: a step that is not a number is never too short.
 template <class T>
 T relative_step(int n, const T* s, const T* x, const T* d)
 {
     T best = T(0);
     for (int i = 0; i < n; ++i) {
         const T r = std::fabs(s[i]) / std::fmax(std::fabs(x[i]), T(1) / d[i]);
+        if (std::isnan(r)) return r;
         if (r > best) best = r;
     }
     return best;

@@ -259,4 +259,33 @@ TEST(NonlinNonFinite, ReplacedParameterKeepsTheResult)
     }
 }
 
+// Finite residuals and Jacobian whose gradient overflows to inf - inf: the
+// relative-gradient test used to skip the NaN and read convergence at the
+// start, with nothing posted.
+void huge_pair(int, int, double x[], double f[])
+{
+    f[0] = 1e150 + x[0];
+    f[1] = 1e150;
+}
+void opposite_huge_jacobian(int, int, double[], double j[], int ld)
+{
+    j[0] = 1e200;
+    j[ld] = -1e200;
+}
+
+TEST(NonlinNonFinite, GradientThatIsNotANumberIsNeverConvergence)
+{
+    for (bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        ErrorCapture errors;
+        double lower = -1e300, upper = 1e300;
+        double* x = bounded ? nml_d_bounded_least_squares(huge_pair, 2, 1, 0, &lower, &upper, NML_JACOBIAN_FCN,
+                                                          opposite_huge_jacobian, 0)
+                            : nml_d_nonlin_least_squares(huge_pair, 2, 1, NML_JACOBIAN_FCN, opposite_huge_jacobian, 0);
+        ASSERT_NE(x, nullptr);
+        EXPECT_FALSE(errors.posted().empty());
+        std::free(x);
+    }
+}
+
 }  // namespace
