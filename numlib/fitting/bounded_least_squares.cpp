@@ -35,9 +35,10 @@ bool expand_bounds(int n, int ibtype, T* xlb, T* xub)
             xub[j] = xub[0];
         }
     }
-    // Crossed bounds have no feasible point.
+    // Crossed bounds have no feasible point; a bound that is not a number
+    // would be no bound at all.
     for (int j = 0; j < n; ++j) {
-        if (xlb[j] > xub[j]) {
+        if (!(xlb[j] <= xub[j])) {
             nml_err_param_int(1, j);
             param_real<T>(1, xlb[j]);
             param_real<T>(2, xub[j]);

@@ -55,6 +55,11 @@ void post_named(const char* name, int type, int code, Params params)
     nml_err_pop_name(name);
 }
 
+// An error type that ends a public with no result: TERMINAL and the types
+// above WARNING_IMMEDIATE, whose value 6 is above TERMINAL's but which only
+// reports a replaced parameter.
+inline bool ends_call(int type) { return type == NML_TERMINAL || type > NML_WARNING_IMMEDIATE; }
+
 // Posts for the current routine with int parameters 1, 2, ...
 inline void post(int type, int code, std::initializer_list<int> ints = {})
 {

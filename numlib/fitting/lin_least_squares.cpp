@@ -58,7 +58,9 @@ void check_given(const void* p, int code, const char* what, const char* option, 
     *bad = true;
 }
 
-// False after an unrecognised code, which ends the reading at once.
+// False after an unrecognised code, which ends the reading at once. Of two
+// groups of one kind (allocated or the caller's factors, residuals, Q) the
+// later one holds.
 template <class T>
 bool read_options(std::va_list* args, Options<T>* o)
 {
@@ -69,6 +71,7 @@ bool read_options(std::va_list* args, Options<T>* o)
         case NML_A_COL_DIM: o->a_col_dim = in.Int(); break;
         case NML_FACTOR_ALLOC:
             o->factor_alloc = true;
+            o->factor_user = false;
             o->p_qraux = static_cast<T**>(in.Pointer());
             o->p_qr = static_cast<T**>(in.Pointer());
             check_given(o->p_qraux, 104, "p_qraux", "NML_FACTOR_ALLOC", bad);
@@ -79,6 +82,7 @@ bool read_options(std::va_list* args, Options<T>* o)
         case NML_SOLVE_ONLY: o->solve_only = true; break;
         case NML_FACTOR_USER:
             o->factor_user = true;
+            o->factor_alloc = false;
             o->qraux_user = static_cast<T*>(in.Pointer());
             o->qr_user = static_cast<T*>(in.Pointer());
             check_given(o->qraux_user, 104, "qraux", "NML_FACTOR_USER", bad);
@@ -105,20 +109,25 @@ bool read_options(std::va_list* args, Options<T>* o)
             break;
         case NML_RESIDUAL:
             o->res_alloc = true;
+            o->res_user = nullptr;
             o->p_res = static_cast<T**>(in.Pointer());
             check_given(o->p_res, 104, "p_res", "NML_RESIDUAL", bad);
             break;
         case NML_RESIDUAL_USER:
+            o->res_alloc = false;
             o->res_user = static_cast<T*>(in.Pointer());
             check_given(o->res_user, 104, "res", "NML_RESIDUAL_USER", bad);
             break;
         case NML_Q:
             o->q_alloc = true;
+            o->q_user_given = false;
+            o->q_user = nullptr;
             o->p_q = static_cast<T**>(in.Pointer());
             check_given(o->p_q, 104, "p_q", "NML_Q", bad);
             break;
         case NML_Q_USER:
             o->q_user_given = true;
+            o->q_alloc = false;
             o->q_user = static_cast<T*>(in.Pointer());
             check_given(o->q_user, 105, "q", "NML_Q_USER", bad);
             break;
@@ -305,7 +314,9 @@ template <class T>
 T* l_lin_least_squares(int m, int n, T* a, T* b, std::va_list* args)
 {
     Options<T> o;
-    if (!read_options(args, &o)) return nullptr;
+    // An unknown code is found before any computation: the caller's array
+    // when it was read by then.
+    if (!read_options(args, &o)) return o.return_user ? o.x_user : nullptr;
     if (o.a_col_dim < 0) o.a_col_dim = n;
     if (o.qr_col_dim < 0) o.qr_col_dim = n;
     if (o.q_col_dim < 0) o.q_col_dim = m;

@@ -104,6 +104,13 @@ template <class T>
 bool stop_tests(int n, const T* x, const T* s, T phi, const T* g, const T* d, int* code, const NlsLimits& lim,
                 bool test_jac_limit, bool max_step, const NlsReals<T>& r, StepState<T>& st);
 
+// WARNING 8029 as the stopping tests post it, for a trial loop that used up
+// the function evaluations without accepting a point.
+inline void evaluation_limit_reached()
+{
+    named("U6LSF ", [] { nml_err_post(NML_WARNING, 8029); });
+}
+
 // Forward differences into fjac (column-major, ld); x is restored. False
 // after a posted error. one_based: the index of error 8053 counts from 1.
 template <class T>
@@ -172,10 +179,11 @@ struct NlsWork {
     T* dfree;
     T* gfree;
     T* jfull;    // m x n, the unscaled Jacobian at x
-    T* a;        // m x n, the scaled and factored copy
+    T* a;        // m x n, the scaled and factored copy; the Jacobian at a trial point
     int* ipvt;
     int* active;
     int* free_index;
+    bool jac_valid;  // jfull holds a finite Jacobian at x
 };
 
 // Allocates every work array; false (nothing held) when memory runs out.
@@ -194,7 +202,8 @@ void solve_bounded(const Problem<T>& p, const T* lower, const T* upper, T* d, T*
                    NlsReals<T>& r, T* x, T* f, NlsWork<T>& w);
 
 // Residuals, value, Jacobian and gradient at the start point, counted
-// afresh. False after a posted error.
+// afresh. False after a posted error: residuals whose sum of squares is not
+// finite post FATAL 8075.
 template <class T>
 bool first_point(const Problem<T>& p, T* x, T* f, const T* d, const T* scale, T eta, NlsLimits& lim,
                  NlsWork<T>& w, bool one_based, T* fc);
@@ -206,10 +215,24 @@ T noise_level(int digits)
     return std::fmax(machine<T>(4), std::pow(T(10), static_cast<T>(-digits)));
 }
 
-// The Jacobian at x into w.jfull (forward differences or the caller's);
-// counts the evaluations. False after a posted error.
+// The Jacobian at x into out, m x n column-major (forward differences or
+// the caller's); counts the evaluations. False after a posted error, FATAL
+// 8076 for an entry that is not finite.
 template <class T>
 bool jacobian_at(const Problem<T>& p, T* x, const T* d, const T* f, T eta, NlsLimits& lim, NlsWork<T>& w,
-                 bool one_based);
+                 bool one_based, T* out);
+
+// The Jacobian at the accepted trial point into w.jfull; false (w.jfull
+// kept as the Jacobian at x) after a posted error.
+template <class T>
+bool next_jacobian(const Problem<T>& p, T* xplus, const T* d, const T* fplus, T eta, NlsLimits& lim, NlsWork<T>& w,
+                   bool one_based)
+{
+    if (!jacobian_at(p, xplus, d, fplus, eta, lim, w, one_based, w.a)) return false;
+    T* t = w.a;
+    w.a = w.jfull;
+    w.jfull = t;
+    return true;
+}
 
 }  // namespace nml::fit

@@ -106,13 +106,18 @@ void solve_bounded(const Problem<T>& p, const T* lower, const T* upper, T* d, T*
                                  lower, upper};
                 trial_step(t, w.s, &delta, &code, w.xp, w.fp, w.xplus, w.fplus, &phiplus, &max_step, &lim.nfcn, r,
                            st);
-            } while (code >= 4);
+            } while (code >= 4 && lim.nfcn < lim.fcn_limit);
+            if (code >= 4) {
+                // Retreats alone used up the evaluations: x stays.
+                evaluation_limit_reached();
+                return;
+            }
             if (code == 1) {
                 // Too short a step: no new point, and the Jacobian at x
                 // stays the one the next iteration factors.
                 code = -999;
             } else {
-                if (!jacobian_at(p, w.xplus, d, w.fplus, eta, lim, w, true)) return;
+                if (!next_jacobian(p, w.xplus, d, w.fplus, eta, lim, w, true)) return;
                 gradient(m, n, w.jfull, m, scale, w.fplus, w.g);
                 find_active(n, w.xplus, lower, upper, w.active);
                 for (int i = 0; i < n; ++i) w.gfree[i] = w.active[i] == 0 ? w.g[i] : T(0);

@@ -22,11 +22,13 @@ void warn_int(int code, int value)
     nml_err_post(NML_WARNING_IMMEDIATE, code);
 }
 
+// NaN counts as not positive: it would pass every later test and keep the
+// iteration from ever ending.
 template <class T>
 bool any_not_positive(int n, const T* v)
 {
     for (int i = 0; i < n; ++i)
-        if (v[i] <= T(0)) return true;
+        if (!(v[i] > T(0))) return true;
     return false;
 }
 
@@ -36,7 +38,8 @@ void fill(int n, T* v, T value)
     for (int i = 0; i < n; ++i) v[i] = value;
 }
 
-// max over i of |v_i| * max(|x_i|, 1/d_i), or |v_i| / max(...) when divide.
+// max over i of |v_i| * max(|x_i|, 1/d_i), or |v_i| / max(...) when divide;
+// NaN when a term is, which no tolerance then meets.
 template <class T>
 T relative_max(int n, const T* v, const T* x, const T* d, bool divide)
 {
@@ -44,6 +47,7 @@ T relative_max(int n, const T* v, const T* x, const T* d, bool divide)
     for (int i = 0; i < n; ++i) {
         const T w = std::fmax(std::fabs(x[i]), T(1) / d[i]);
         const T r = divide ? std::fabs(v[i]) / w : std::fabs(v[i]) * w;
+        if (std::isnan(r)) return r;
         if (r > best) best = r;
     }
     return best;
@@ -91,21 +95,23 @@ void check_records(int n, const T* x, T* d, int m, T* scale, bool test_jac_limit
             {&r.rftol, 8059, std::fmax(T(1e-10), eps23)},
             {&r.aftol, 8061, std::fmax(T(1e-10) * T(1e-10), eps * eps)},
         };
+        // A tolerance, bound or radius that is not a number is replaced like
+        // a negative one.
         for (const auto& t : tolerances) {
-            if (*t.value < T(0)) {
+            if (!(*t.value >= T(0))) {
                 warn_real(t.code, *t.value, t.replacement);
                 *t.value = t.replacement;
             }
         }
-        if (r.fctol < T(0)) r.fctol = T(100) * eps;
-        if (r.stepmx <= T(0)) {
+        if (!(r.fctol >= T(0))) r.fctol = T(100) * eps;
+        if (!(r.stepmx > T(0))) {
             T dx = T(0);
             for (int i = 0; i < n; ++i) dx += (d[i] * x[i]) * (d[i] * x[i]);
             const T replacement = T(1000) * std::fmax(std::sqrt(dx), norm2(n, d, 1));
             if (lim.initialized && r.stepmx != T(-999)) warn_real(8062, r.stepmx, replacement);
             r.stepmx = replacement;
         }
-        if (r.delta <= T(0)) {
+        if (!(r.delta > T(0))) {
             if (lim.initialized && r.delta != T(-999)) {
                 param_real<T>(1, r.delta);
                 nml_err_post(NML_WARNING_IMMEDIATE, 8063);

@@ -86,8 +86,13 @@ void solve_unbounded(const Problem<T>& p, T* d, T* scale, NlsLimits& lim, NlsRea
                 tt.gn_taken = gn_taken;
                 trial_step(tt, w.s, &delta, &code, w.xp, w.fp, w.xplus, w.fplus, &phiplus, &max_step, &lim.nfcn, r,
                            st);
-            } while (code >= 4);
-            if (!jacobian_at(p, w.xplus, d, w.fplus, eta, lim, w, false)) return;
+            } while (code >= 4 && lim.nfcn < lim.fcn_limit);
+            if (code >= 4) {
+                // Retreats alone used up the evaluations: x stays.
+                evaluation_limit_reached();
+                return;
+            }
+            if (!next_jacobian(p, w.xplus, d, w.fplus, eta, lim, w, false)) return;
             gradient(m, n, w.jfull, m, scale, w.fplus, w.g);
             stop = stop_tests(n, w.xplus, w.s, phiplus, w.g, d, &code, lim, user_jac, max_step, r, st);
             for (int i = 0; i < n; ++i) x[i] = w.xplus[i];

@@ -46,22 +46,46 @@ bool fd_jacobian(const Problem<T>& p, T* x, const T* d, const T* f, T eta, T* fj
     });
 }
 
+namespace {
+
+// A NaN entry would make every later test read as converged or never end.
+template <class T>
+bool finite_jacobian(int m, int n, const T* jac)
+{
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < m; ++i) {
+            const T v = jac[i + static_cast<Index>(j) * m];
+            if (std::isfinite(v)) continue;
+            nml_err_param_int(1, i);
+            nml_err_param_int(2, j);
+            param_real<T>(1, v);
+            nml_err_post(NML_FATAL, 8076);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 template <class T>
 bool jacobian_at(const Problem<T>& p, T* x, const T* d, const T* f, T eta, NlsLimits& lim, NlsWork<T>& w,
-                 bool one_based)
+                 bool one_based, T* out)
 {
     ++lim.njac;
     if (p.jac == nullptr) {
         lim.nfcn += p.n;
-        return fd_jacobian(p, x, d, f, eta, w.jfull, p.m, w.qtf, one_based);
+        if (!fd_jacobian(p, x, d, f, eta, out, p.m, w.qtf, one_based)) return false;
+    } else {
+        nml_err_user_code("ON");
+        p.jac(p.m, p.n, x, p.fjac, p.ldfjac);
+        nml_err_user_code("OFF");
+        for (int i = 0; i < p.m; ++i)
+            for (int j = 0; j < p.n; ++j)
+                out[i + static_cast<Index>(j) * p.m] = p.fjac[static_cast<Index>(i) * p.ldfjac + j];
+        if (ends_call(nml_err_type_at_level(0))) return false;
     }
-    nml_err_user_code("ON");
-    p.jac(p.m, p.n, x, p.fjac, p.ldfjac);
-    nml_err_user_code("OFF");
-    for (int i = 0; i < p.m; ++i)
-        for (int j = 0; j < p.n; ++j)
-            w.jfull[i + static_cast<Index>(j) * p.m] = p.fjac[static_cast<Index>(i) * p.ldfjac + j];
-    return nml_err_type_at_level(0) < NML_TERMINAL;
+    return finite_jacobian(p.m, p.n, out);
 }
 
 template <class T>
@@ -69,10 +93,18 @@ bool first_point(const Problem<T>& p, T* x, T* f, const T* d, const T* scale, T 
                  NlsWork<T>& w, bool one_based, T* fc)
 {
     lim.itn = lim.njac = 0;
+    w.jac_valid = false;
     call_fcn(p, x, f);
     *fc = half_sum_squares(p.m, scale, f);
     lim.nfcn = 1;
-    if (!jacobian_at(p, x, d, f, eta, lim, w, one_based)) return false;
+    // The tests read a NaN value as converged; there is no point to retreat to.
+    if (!std::isfinite(*fc)) {
+        param_real<T>(1, *fc);
+        nml_err_post(NML_FATAL, 8075);
+        return false;
+    }
+    if (!jacobian_at(p, x, d, f, eta, lim, w, one_based, w.jfull)) return false;
+    w.jac_valid = true;
     gradient(p.m, p.n, w.jfull, p.m, scale, f, w.g);
     return true;
 }
@@ -86,8 +118,8 @@ template bool fd_jacobian<double>(const Problem<double>&, double*, const double*
 template bool fd_jacobian<float>(const Problem<float>&, float*, const float*, const float*, float, float*, Index,
                                  float*, bool);
 template bool jacobian_at<double>(const Problem<double>&, double*, const double*, const double*, double,
-                                  NlsLimits&, NlsWork<double>&, bool);
+                                  NlsLimits&, NlsWork<double>&, bool, double*);
 template bool jacobian_at<float>(const Problem<float>&, float*, const float*, const float*, float, NlsLimits&,
-                                 NlsWork<float>&, bool);
+                                 NlsWork<float>&, bool, float*);
 
 }  // namespace nml::fit

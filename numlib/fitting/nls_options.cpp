@@ -164,7 +164,7 @@ bool start_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
 template <class T>
 T* finish_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
 {
-    const bool ran = run->w.jfull != nullptr && nml_err_type_at_level(0) < NML_TERMINAL;
+    const bool ran = run->w.jac_valid && !ends_call(nml_err_type_at_level(0));
     const int cd = o.fjac_cd == -1 ? n : o.fjac_cd;
     T* out_jac = nullptr;
     if (ran && (o.fjac_user != nullptr || o.p_fjac != nullptr)) {
@@ -178,7 +178,7 @@ T* finish_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
             if (o.p_fjac != nullptr && o.fjac_user == nullptr) *o.p_fjac = out_jac;
         }
     }
-    const bool terminal = nml_err_type_at_level(0) >= NML_TERMINAL;
+    const bool terminal = ends_call(nml_err_type_at_level(0));
     const bool keep_f = run->f == o.fvec_user || (o.p_fvec != nullptr && !terminal);
     if (o.p_fvec != nullptr && !terminal) *o.p_fvec = run->f;
     if (!keep_f) std::free(run->f);

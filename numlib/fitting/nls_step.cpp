@@ -172,7 +172,8 @@ bool lm_step(int nf, const T* g, Mat1<T> r, const int* ipvt, const T* d, const T
             *first = false;
         }
         T mu_up = st.gnorm / *delta;
-        for (int pass = 0;; ++pass) {
+        // Counted wide: a limit of INT_MAX must not overflow the count.
+        for (long long pass = 0;; ++pass) {
             if (*mu < mu_low || *mu > mu_up) *mu = std::fmax(std::sqrt(mu_low * mu_up), T(0.001) * mu_up);
             const T root = std::sqrt(*mu);
             for (int i = 0; i < n; ++i) w1[i] = root * d[i];

@@ -7,12 +7,14 @@
 namespace nml::fit {
 namespace {
 
+// NaN when a term is: a step that is not a number is never too short.
 template <class T>
 T relative_step(int n, const T* s, const T* x, const T* d)
 {
     T best = T(0);
     for (int i = 0; i < n; ++i) {
         const T r = std::fabs(s[i]) / std::fmax(std::fabs(x[i]), T(1) / d[i]);
+        if (std::isnan(r)) return r;
         if (r > best) best = r;
     }
     return best;
@@ -85,7 +87,9 @@ void trial_step(const Trial<T>& t, T* s, T* delta, int* code, T* xp, T* fp, T* x
     }
     if (bad || change >= T(1e-4) * slope) {
         const T rel = relative_step(n, s, xplus, t.d);
-        if (bounded ? rel < r.stol : rel <= r.stol) {
+        // A step that does not move cannot become better by retrying
+        // (a zero radius, or a zero step tolerance in the bounded test).
+        if (rel == T(0) || (bounded ? rel < r.stol : rel <= r.stol)) {
             *code = 1;
             copy_n(n, t.x, xplus);
             copy_n(m, t.fx, fplus);

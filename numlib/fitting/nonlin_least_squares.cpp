@@ -55,6 +55,8 @@ template <class T>
 void rank_and_inverse(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
 {
     if (o.rank == nullptr && o.p_inv == nullptr && o.inv_user == nullptr) return;
+    // No finite Jacobian at the returned point: nothing to describe.
+    if (!run->w.jac_valid) return;
     T* a = run->w.a;
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(m) * n; ++i) a[i] = run->w.jfull[i];
     const int rank = reduced_factor(m, n, a, o.tol, run->w);
@@ -88,7 +90,7 @@ T* l_nonlin_least_squares(LsqFcn<T> fcn, int m, int n, std::va_list* args)
         NlsReals<T> r = o.r;
         named(sizeof(T) == sizeof(double) ? "U2LSF_d" : "U2LSF_f",
               [&] { solve_unbounded(p, run.d, run.scale, lim, r, run.x, run.f, run.w); });
-        if (nml_err_type_at_level(0) < NML_TERMINAL) rank_and_inverse(m, n, o, &run);
+        if (!ends_call(nml_err_type_at_level(0))) rank_and_inverse(m, n, o, &run);
     }
     return finish_run(m, n, o, &run);
 }

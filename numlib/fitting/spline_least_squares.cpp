@@ -63,6 +63,22 @@ void default_knots(int ndata, const T* x, int k, int n, T* t)
     }
 }
 
+// The knot checks pass NaN knots and the normal equations spread a NaN
+// over every coefficient: refuse what is not finite before the fit.
+template <class T>
+bool all_finite(int count, const T* v, const char* name)
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::isfinite(v[i])) continue;
+        nml_err_param_string(1, name);
+        nml_err_param_int(1, i);
+        param_real<T>(1, v[i]);
+        nml_err_post(NML_TERMINAL, 3036);
+        return false;
+    }
+    return true;
+}
+
 template <class T>
 bool fit_free(int ndata, const T* x, const T* f, const T* w, const LsqOptions<T>& o, Record_t<T>* sp)
 {
@@ -159,6 +175,15 @@ Record_t<T>* l_spline_least_squares(int ndata, const T* x, const T* f, int n, st
         post(NML_TERMINAL, 3051, {n, ndata});
         return nullptr;
     }
+    if (x == nullptr || f == nullptr) {
+        nml_err_param_string(1, x == nullptr ? "xdata" : "fdata");
+        nml_err_post(NML_TERMINAL, 150);
+        return nullptr;
+    }
+    if (!all_finite(ndata, x, "xdata") || !all_finite(ndata, f, "fdata") ||
+        (o.weights != nullptr && !all_finite(ndata, o.weights, "weights")) ||
+        (o.knots != nullptr && !all_finite(n + k, o.knots, "knots")))
+        return nullptr;
     T* ones = nullptr;
     const T* w = o.weights;
     if (w == nullptr) {

@@ -61,10 +61,23 @@ bool layout_of(int d, int m, const int* order, const int* num_coef, Layout* out)
 
 }  // namespace
 
+bool record_shape_ok(int domain_dim, int target_dim)
+{
+    // The value functions read the first dimension and component of every
+    // record: a record without them would send them past its block.
+    if (domain_dim >= 1 && target_dim >= 1) return true;
+    const bool domain = domain_dim < 1;
+    nml_err_param_string(1, domain ? "domain_dim" : "target_dim");
+    nml_err_param_int(1, domain ? domain_dim : target_dim);
+    nml_err_post(NML_TERMINAL, 3030);
+    return false;
+}
+
 template <class T>
 Record_t<T>* create_record(int domain_dim, int target_dim, const int* order, const int* num_coef,
                            T* const* knots, T* const* coef)
 {
+    if (!record_shape_ok(domain_dim, target_dim)) return nullptr;
     Layout l;
     char* block = nullptr;
     if (layout_of<T>(domain_dim, target_dim, order, num_coef, &l))

@@ -19,8 +19,13 @@ struct Record<float> {
 template <class T>
 using Record_t = typename Record<T>::type;
 
+// False after posting TERMINAL 3030 when a record of this shape would have
+// no dimension or no component.
+bool record_shape_ok(int domain_dim, int target_dim);
+
 // The block for the given shape, knots and coefficients copied when given
-// (null: left unset); null after posting FATAL 202.
+// (null: left unset); null after posting TERMINAL 3030 (a dimension or
+// component count below 1) or FATAL 202.
 template <class T>
 Record_t<T>* create_record(int domain_dim, int target_dim, const int* order, const int* num_coef,
                            T* const* knots, T* const* coef);

@@ -70,6 +70,12 @@ T l_spline_value(T x, const Record_t<T>* sp, std::va_list* args)
             return nan;
         }
     }
+    if (sp == nullptr) {
+        nml_err_param_string(1, "sp");
+        nml_err_post(NML_TERMINAL, 150);
+        return nan;
+    }
+    if (!record_shape_ok(sp->domain_dim, sp->target_dim)) return nan;
     const int k = sp->order[0];
     const int n = sp->num_coef[0];
     const T* t = sp->knots[0];

@@ -93,7 +93,16 @@ void parse(OptionReader& in, LinSolOptions& o)
             o.cond = static_cast<double*>(in.Pointer());
             if (o.cond == nullptr) post_null(104, "cond", "NML_CONDITION");
             break;
-        default: in.Unknown(); return;
+        default:
+            // Reported with no value taken; only a negative code ends the list.
+            if (code < 0) {
+                in.Unknown();
+                return;
+            }
+            nml_err_param_int(1, code);
+            nml_err_param_int(2, in.Code_Position());
+            nml_err_post(NML_TERMINAL, 103);
+            break;
         }
     }
 }
@@ -277,7 +286,8 @@ double* l_lin_sol_gen_d(int n, const double* a, const double* b, OptionReader& i
 {
     LinSolOptions o;
     parse(in, o);
-    if (!arguments_ok(n, a, b, o)) return nullptr;
+    // The caller's solution array comes back whatever happened.
+    if (!arguments_ok(n, a, b, o)) return o.x_user;
     if (o.inverse_only && o.factor == Out::kAlloc) {
         // No factor is computed in this mode.
         *o.p_pvt = nullptr;
@@ -294,9 +304,9 @@ double* l_lin_sol_gen_d(int n, const double* a, const double* b, OptionReader& i
     }
     if (o.inverse != Out::kNone && !failed()) invert(n, a, o, w);
     if (!failed()) hand_back(n, o, w, factoring);
-    double* result = nullptr;
-    if (!failed()) {
-        result = o.x_given ? o.x_user : x;
+    double* result = o.x_user;
+    if (!o.x_given && !failed()) {
+        result = x;
         w.x = nullptr;
     }
     w.release();

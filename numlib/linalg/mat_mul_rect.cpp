@@ -78,7 +78,12 @@ void l_mat_mul_rect_parse(OptionReader& in, Request& r)
             r.user_result = true;
             if (r.result == nullptr) post_null("ans", "NML_RETURN_USER");
             break;
-        default: in.Unknown(); return;
+        default:
+            // Taken to have no value; the next word is read as a code.
+            nml_err_param_int(1, code);
+            nml_err_param_int(2, in.Code_Position());
+            nml_err_post(NML_TERMINAL, 103);
+            break;
         }
     }
 }
@@ -177,7 +182,8 @@ bool dimensions_ok(Request& r)
     return true;
 }
 
-// The product into the caller's or a new array; NULL after an error.
+// The product into the caller's or a new array; after an error the
+// caller's array or NULL.
 float* l_mat_mul_rect_eval(const char* expression, const Request& r, const int* codes, int count)
 {
     Coded c[3];
@@ -186,7 +192,7 @@ float* l_mat_mul_rect_eval(const char* expression, const Request& r, const int* 
         if (!o.given) {
             nml_err_param_string(1, kNames[(codes[k] & 7) - 1]);
             nml_err_post(NML_TERMINAL, 1090);
-            return nullptr;
+            return r.result;
         }
         c[k] = {&o, (codes[k] & kTransposed) != 0};
     }
@@ -196,11 +202,11 @@ float* l_mat_mul_rect_eval(const char* expression, const Request& r, const int* 
         nml_err_param_int(2, cols);
         nml_err_param_string(1, expression);
         nml_err_post(NML_TERMINAL, 1095);
-        return nullptr;
+        return r.result;
     }
     if (count > 1 && !conform(c, count)) {
         post_shapes(c, count);
-        return nullptr;
+        return r.result;
     }
     const int result_cd = r.result_cd != -1 ? r.result_cd : cols;
     const std::size_t size = checked_product(c[0].rows(), result_cd);
@@ -221,7 +227,7 @@ float* l_mat_mul_rect_eval(const char* expression, const Request& r, const int* 
         float* temp = allocate(checked_product(c[1].rows(), cols));
         if (temp == nullptr) {
             if (!r.user_result) std::free(result);
-            return nullptr;
+            return r.result;
         }
         product(c[1], c[2], temp, cols);
         const Operand qr{c[1].rows(), cols, cols, temp, true};
@@ -231,18 +237,20 @@ float* l_mat_mul_rect_eval(const char* expression, const Request& r, const int* 
     return result;
 }
 
+// After an error the result pointer held at that moment: the caller's
+// array when one was given, else NULL.
 float* l_mat_mul_rect(const char* expression, OptionReader& in)
 {
     Request r;
     l_mat_mul_rect_parse(in, r);
-    if (nml_err_type_at_level(0) != 0) return nullptr;
-    if (!dimensions_ok(r)) return nullptr;
+    if (nml_err_type_at_level(0) != 0) return r.result;
+    if (!dimensions_ok(r)) return r.result;
     int codes[3];
     const int count = l_mat_mul_rect_expr(expression, codes);
     if (count == 0) {
         nml_err_param_string(1, expression != nullptr ? expression : "");
         nml_err_post(NML_TERMINAL, 1078);
-        return nullptr;
+        return r.result;
     }
     return l_mat_mul_rect_eval(expression, r, codes, count);
 }

@@ -48,14 +48,16 @@ extern "C" {
    NML_A_MATRIX (int rows, int cols, float *a), NML_B_MATRIX, NML_X_VECTOR
    (int length, float *x), NML_Y_VECTOR; column dimensions by NML_A_COL_DIM,
    NML_B_COL_DIM and NML_RESULT_COL_DIM. A new array (free it) or the
-   NML_RETURN_USER array; NULL after an error. */
+   NML_RETURN_USER array, which is also returned after an error (check the
+   error state); otherwise NULL after an error. */
 float *nml_f_mat_mul_rect(const char *expression, ...);
 
 /* Solves a x = b (or a^T x = b with NML_TRANSPOSE) for the n x n row-major
    a; a and b are not changed. Options hand back the LU factor and pivots,
-   the inverse and the condition number, or solve with a given factor. A new
-   array (free it) or the NML_RETURN_USER array; NULL when no solution was
-   asked for or after an error above WARNING. */
+   the inverse and the condition number, or solve with a given factor. The
+   NML_RETURN_USER array whatever happened (check the error state);
+   otherwise a new array (free it), or NULL when no solution was asked for
+   or after an error above WARNING. */
 double *nml_d_lin_sol_gen(int n, double a[], double b[], ...);
 
 /* The n eigenvalues of the row-major a, by decreasing modulus, a conjugate

@@ -48,8 +48,11 @@ void rcovb(int m, const T* r, int ldr, T s2, T* cov, int cov_col_dim)
             }
             for (int i = 1; i <= q; ++i) C(i, q) *= uqq;
         }
+        // A variance that is not finite (no error degrees of freedom) must
+        // leave the zeros of dependent coefficients: 0 * NaN would not.
         for (int q = 1; q <= m; ++q)
-            for (int i = 1; i <= q; ++i) C(i, q) *= s2;
+            for (int i = 1; i <= q; ++i)
+                if (C(i, q) != T(0)) C(i, q) *= s2;
         for (int q = 1; q < m; ++q)
             for (int i = q + 1; i <= m; ++i) C(i, q) = C(q, i);
     });

@@ -1,7 +1,9 @@
 // The regression publics: options, checks, the in-place transposition of
 // x, the fit fed one observation at a time, and the optional results.
-#include <cstdarg>
+#include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -94,9 +96,12 @@ bool parse(OptionReader& in, std::va_list* args, Options<T>& o)
     return true;
 }
 
+// Null when the byte count would not fit: a wrapped size would give a
+// block smaller than the one written.
 template <class T>
 T* alloc(long long count)
 {
+    if (count > static_cast<long long>(PTRDIFF_MAX / sizeof(T))) return nullptr;
     return static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
 }
 
@@ -303,12 +308,20 @@ T* regression(int n, int nind, T* x, T* y, OptionReader& in, std::va_list* args)
         nml_err_post(NML_TERMINAL, 11038);
         return nullptr;
     }
+    if (nind > INT_MAX - o.intercept) {
+        // No factor of that many coefficients fits in memory.
+        nml_err_param_int(1, nind);
+        nml_err_param_string(1, "n_independent");
+        nml_err_post(NML_TERMINAL, 201);
+        return nullptr;
+    }
     const int nb = nind + o.intercept;
     if (o.cov_col_dim == 0) o.cov_col_dim = nb;
 
+    // Each only after the one before it was obtained.
     T* r = alloc<T>(static_cast<long long>(nb) * nb);
-    T* work = alloc<T>(5LL * nind + 4LL * o.intercept + 2);
-    T* coef = o.coef_user != nullptr ? o.coef_user : alloc<T>(nb);
+    T* work = r != nullptr ? alloc<T>(5LL * nind + 4LL * o.intercept + 2) : nullptr;
+    T* coef = o.coef_user != nullptr ? o.coef_user : work != nullptr ? alloc<T>(nb) : nullptr;
     bool ok = r != nullptr && work != nullptr && coef != nullptr;
     if (!ok) {
         nml_err_param_int(1, nind);

@@ -67,8 +67,10 @@ void make(T* d1, T* d2, T* x1, T y1, T* param)
             flag = T(-1);
         };
         const T gam2 = std::pow(gam, T(2));
+        // An infinite weight stays infinite whatever it is divided by: it
+        // is left as it is rather than rescaled for ever.
         if (*d1 != T(0)) {
-            while (*d1 <= rgamsq || *d1 >= gamsq) {
+            while (std::isfinite(*d1) && (*d1 <= rgamsq || *d1 >= gamsq)) {
                 full();
                 if (*d1 <= rgamsq) {
                     *d1 *= gam2;
@@ -84,7 +86,7 @@ void make(T* d1, T* d2, T* x1, T y1, T* param)
             }
         }
         if (*d2 != T(0)) {
-            while (std::fabs(*d2) <= rgamsq || std::fabs(*d2) >= gamsq) {
+            while (std::isfinite(*d2) && (std::fabs(*d2) <= rgamsq || std::fabs(*d2) >= gamsq)) {
                 full();
                 if (std::fabs(*d2) <= rgamsq) {
                     *d2 *= gam2;

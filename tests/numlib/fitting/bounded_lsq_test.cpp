@@ -109,11 +109,12 @@ TEST(BoundedLeastSquares, StartOutsideTheBoxIsProjected)
     std::free(x);
 }
 
-// A Jacobian that is not a number keeps the mu search from ever ending its
-// passes; the pass limit ends it with FATAL 12115 instead of a hang.
+// A Jacobian entry so large that the squares in the mu search overflow
+// keeps the search from ever ending its passes; the pass limit ends it with
+// FATAL 12115 instead of a hang.
 void rosen_nan_jac(int, int, double[], double j[], int)
 {
-    j[0] = std::nan("");
+    j[0] = 1e200;
     j[1] = 10;
     j[2] = -1;
     j[3] = 0;

@@ -182,6 +182,65 @@ TEST(LinLeastSquares, QAndFactorsReproduceA)
     std::free(qraux);
 }
 
+// Of two groups of one kind (residuals, Q, factors: allocated or the
+// caller's) the later one holds; the earlier one's array is left alone.
+TEST(LinLeastSquares, LaterOptionOfAKindWins)
+{
+    nml_test::ErrorCapture errors;
+    const LsCase& c = kFull[1];
+    const int m = c.m, n = c.n;
+    const Vec marker(static_cast<std::size_t>(m * m), -5.0);
+    for (bool user_last : {false, true}) {
+        SCOPED_TRACE(user_last ? "caller's arrays last" : "allocated arrays last");
+        Vec a(c.a, c.a + m * n), b(c.b, c.b + m);
+        Vec res = marker, q = marker, qr = marker, qraux = marker;
+        res.resize(static_cast<std::size_t>(m));
+        qraux.resize(static_cast<std::size_t>(n));
+        qr.resize(static_cast<std::size_t>(m * n));
+        double *p_res = nullptr, *p_q = nullptr, *p_qr = nullptr, *p_qraux = nullptr;
+        double* x = user_last
+                        ? nml_d_lin_least_squares_gen(m, n, a.data(), b.data(), NML_RESIDUAL, &p_res, NML_RESIDUAL_USER,
+                                                      res.data(), NML_Q, &p_q, NML_Q_USER, q.data(), NML_FACTOR_ALLOC,
+                                                      &p_qraux, &p_qr, NML_FACTOR_USER, qraux.data(), qr.data(), 0)
+                        : nml_d_lin_least_squares_gen(m, n, a.data(), b.data(), NML_RESIDUAL_USER, res.data(),
+                                                      NML_RESIDUAL, &p_res, NML_Q_USER, q.data(), NML_Q, &p_q,
+                                                      NML_FACTOR_USER, qraux.data(), qr.data(), NML_FACTOR_ALLOC,
+                                                      &p_qraux, &p_qr, 0);
+        ASSERT_NE(x, nullptr);
+        EXPECT_TRUE(errors.posted().empty());
+        const double* got_res = user_last ? res.data() : p_res;
+        const double* got_q = user_last ? q.data() : p_q;
+        const double* got_qr = user_last ? qr.data() : p_qr;
+        ASSERT_NE(got_res, nullptr);
+        ASSERT_NE(got_q, nullptr);
+        ASSERT_NE(got_qr, nullptr);
+        for (int i = 0; i < m; ++i) EXPECT_NEAR(got_res[i], c.res[i], 1e-12) << i;
+        // Q is orthogonal, and Q R holds the pivoted columns' norms.
+        for (int j = 0; j < m; ++j) {
+            double s = 0;
+            for (int l = 0; l < m; ++l) s += got_q[l * m + j] * got_q[l * m + j];
+            EXPECT_NEAR(s, 1.0, 1e-14) << j;
+        }
+        EXPECT_NE(got_qr[0], -5.0);
+        if (user_last) {
+            EXPECT_EQ(p_res, nullptr);
+            EXPECT_EQ(p_q, nullptr);
+            EXPECT_EQ(p_qr, nullptr);
+            EXPECT_EQ(p_qraux, nullptr);
+        } else {
+            EXPECT_EQ(res, Vec(static_cast<std::size_t>(m), -5.0));
+            EXPECT_EQ(q, marker);
+            EXPECT_EQ(qr, Vec(static_cast<std::size_t>(m * n), -5.0));
+            EXPECT_EQ(qraux, Vec(static_cast<std::size_t>(n), -5.0));
+        }
+        std::free(x);
+        std::free(p_res);
+        std::free(p_q);
+        std::free(p_qr);
+        std::free(p_qraux);
+    }
+}
+
 TEST(LinLeastSquares, ToleranceOfOneGivesRankZeroAndResidualB)
 {
     nml_test::ErrorCapture errors;
@@ -212,6 +271,7 @@ TEST(LinLeastSquares, Refusals)
         bool user_back;
     } cases[] = {
         {"unknown code", [](double* a0, double* b0, double*, double*, double*, int*) { return nml_d_lin_least_squares_gen(3, 2, a0, b0, NML_A_COL_DIM, 2, 4242, 0); }, 11001, {4242, 7}, false},
+        {"unknown code after the caller's array", [](double* a0, double* b0, double*, double*, double* u, int*) { return nml_d_lin_least_squares_gen(3, 2, a0, b0, NML_RETURN_USER, u, 4242, 0); }, 11001, {4242, 7}, true},
         {"a missing", [](double*, double* b0, double*, double*, double*, int*) { return nml_d_lin_least_squares_gen(3, 2, nullptr, b0, 0); }, 150, {}, false},
         {"size", [](double* a0, double* b0, double*, double*, double*, int*) { return nml_d_lin_least_squares_gen(0, 2, a0, b0, 0); }, 3089, {0, 2}, false},
         {"a_col_dim", [](double* a0, double* b0, double*, double*, double*, int*) { return nml_d_lin_least_squares_gen(3, 2, a0, b0, NML_A_COL_DIM, 1, 0); }, 1021, {3, 1}, false},

@@ -201,6 +201,72 @@ TEST(SplineLeastSquares, ArgumentAndDataFaults)
     std::free(sp);
 }
 
+// Data, weights or knots that are not finite would give a record of NaN
+// knots or coefficients: refused before any fit, fixed or optimised knots.
+TEST(SplineLeastSquares, NonFiniteInputsAreRefused)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const double x[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const double f[] = {1, 2, 0, 1, 3, 2, 2, 1};
+    const double w[] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const double knots[] = {0, 0, 0, 0, 3.5, 7, 7, 7, 7};
+    const double x_nan[] = {0, 1, 2, nan, 4, 5, 6, 7};
+    const double x_inf[] = {0, 1, 2, 3, 4, 5, 6, inf};
+    const double f_nan[] = {1, 2, 0, 1, 3, 2, 2, nan};
+    const double f_inf[] = {-inf, 2, 0, 1, 3, 2, 2, 1};
+    const double w_nan[] = {1, 1, nan, 1, 1, 1, 1, 1};
+    const double knots_nan[] = {0, 0, 0, 0, nan, 7, 7, 7, 7};
+    struct Case {
+        const char* what;
+        const double* x;
+        const double* f;
+        const double* w;
+        const double* knots;
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {
+        {"abscissa NaN", x_nan, f, nullptr, nullptr, "xdata", 3},
+        {"abscissa infinite", x_inf, f, nullptr, nullptr, "xdata", 7},
+        {"value NaN", x, f_nan, nullptr, nullptr, "fdata", 7},
+        {"value infinite", x, f_inf, nullptr, nullptr, "fdata", 0},
+        {"weight NaN", x, f, w_nan, nullptr, "weights", 2},
+        {"knot NaN", x, f, w, knots_nan, "knots", 4},
+    };
+    for (bool optimize : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (optimize ? ", optimised knots" : ", fixed knots"));
+            nml_test::ErrorCapture errors;
+            const double* weights = c.w != nullptr ? c.w : w;
+            const double* t = c.knots != nullptr ? c.knots : knots;
+            double sse = -1;
+            nml_spline_rec_d* sp =
+                optimize ? nml_d_spline_least_squares(8, c.x, c.f, 5, NML_DATA_WEIGHTS, weights, NML_SPLINE_KNOTS, t,
+                                                      NML_OPTIMIZE_KNOTS, NML_RETURN_SSE, &sse, 0)
+                         : nml_d_spline_least_squares(8, c.x, c.f, 5, NML_DATA_WEIGHTS, weights, NML_SPLINE_KNOTS, t,
+                                                      NML_RETURN_SSE, &sse, 0);
+            EXPECT_EQ(sp, nullptr);
+            std::free(sp);
+            EXPECT_EQ(sse, -1.0);
+            ASSERT_EQ(errors.posted().size(), 1u);
+            EXPECT_EQ(errors.posted()[0].type, NML_TERMINAL);
+            EXPECT_EQ(errors.posted()[0].code, 3036);
+            EXPECT_EQ(errors.posted()[0].strings[1], c.name);
+            EXPECT_EQ(errors.posted()[0].ints[1], c.index);
+        }
+    }
+    // Default knots and weights from NaN data, in single precision too.
+    nml_test::ErrorCapture errors;
+    EXPECT_EQ(nml_d_spline_least_squares(8, x_nan, f, 5, 0), nullptr);
+    const float xf[] = {0, 1, 2, 3, 4, 5, 6, std::nanf("")};
+    const float ff[] = {1, 2, 0, 1, 3, 2, 2, 1};
+    EXPECT_EQ(nml_f_spline_least_squares(8, xf, ff, 5, 0), nullptr);
+    ASSERT_EQ(errors.posted().size(), 2u);
+    EXPECT_EQ(errors.posted()[1].code, 3036);
+    EXPECT_EQ(errors.posted()[1].ints[1], 7);
+}
+
 TEST(SplineLeastSquares, UnsupportedBasisFunctionGetsZero)
 {
     // No data between 2 and 3: the B-spline of order 1 on [2, 3) meets no

@@ -2,6 +2,7 @@
 // and coefficients, and the reading of the option list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -91,12 +92,57 @@ TEST(SplineRecord, NegativeOrHugeShapesAreRefusedBeforeAnyWrite)
     const int four[] = {4};
     EXPECT_EQ(nml_d_spline_create(2, 4, big, big, 0), nullptr);
     EXPECT_EQ(nml_d_spline_create(1, 1, four, neg, 0), nullptr);
-    EXPECT_EQ(nml_d_spline_create(1, -1, four, four, 0), nullptr);
-    ASSERT_EQ(errors.posted().size(), 3u);
+    ASSERT_EQ(errors.posted().size(), 2u);
     for (const auto& e : errors.posted()) {
         EXPECT_EQ(e.type, NML_FATAL);
         EXPECT_EQ(e.code, 202);
     }
+}
+
+// A record with no dimension or no component has nothing for the value
+// functions to read: refused at creation, and a hand-made one at evaluation.
+TEST(SplineRecord, EmptyDomainOrTargetIsRefused)
+{
+    const int four[] = {4};
+    const struct {
+        int d, m;
+        const char* name;
+        int value;
+    } cases[] = {
+        {0, 1, "domain_dim", 0}, {1, 0, "target_dim", 0}, {0, 0, "domain_dim", 0}, {1, -1, "target_dim", -1},
+        {-3, 1, "domain_dim", -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.d << " " << c.m);
+        nml_test::ErrorCapture errors;
+        nml_spline_rec_d* sp = nml_d_spline_create(c.d, c.m, four, four, 0);
+        EXPECT_EQ(sp, nullptr);
+        std::free(sp);
+        EXPECT_EQ(nml_f_spline_create(c.d, c.m, four, four, 0), nullptr);
+        ASSERT_EQ(errors.posted().size(), 2u);
+        for (const auto& e : errors.posted()) {
+            EXPECT_EQ(e.type, NML_TERMINAL);
+            EXPECT_EQ(e.code, 3030);
+            EXPECT_EQ(e.strings[1], c.name);
+            EXPECT_EQ(e.ints[1], c.value);
+        }
+    }
+
+    nml_test::ErrorCapture errors;
+    int order = 1, num_coef = 1, num_knots = 2;
+    double t[2] = {0, 1}, c[1] = {5};
+    double* knots[1] = {t};
+    double* coef[1] = {c};
+    nml_spline_rec_d hand_made = {1, 0, &order, &num_coef, &num_knots, knots, coef};
+    EXPECT_TRUE(std::isnan(nml_d_spline_value(0.5, &hand_made, 0)));
+    hand_made.target_dim = 1;
+    hand_made.domain_dim = 0;
+    EXPECT_TRUE(std::isnan(nml_d_spline_value(0.5, &hand_made, 0)));
+    ASSERT_EQ(errors.posted().size(), 2u);
+    EXPECT_EQ(errors.posted()[0].code, 3030);
+    EXPECT_EQ(errors.posted()[1].code, 3030);
+    hand_made.domain_dim = 1;
+    EXPECT_EQ(nml_d_spline_value(0.5, &hand_made, 0), 5.0);
 }
 
 }  // namespace

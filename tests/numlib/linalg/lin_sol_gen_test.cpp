@@ -178,7 +178,7 @@ TEST(LinSolGen, SingularMatricesHandNothingBack)
         double cond = -1.0;
         double* x = nml_d_lin_sol_gen(c.n, a.data(), b.data(), NML_FACTOR_ALLOC, &pvt, &fac, NML_INVERSE_ALLOC, &inv,
                                       NML_CONDITION, &cond, NML_RETURN_USER, xu.data(), 0);
-        EXPECT_EQ(x, nullptr);
+        EXPECT_EQ(x, xu.data());  // the caller's array whatever happened
         EXPECT_TRUE(capture.has(NML_FATAL, 1004));
         EXPECT_EQ(pvt, nullptr);
         EXPECT_EQ(fac, nullptr);
@@ -350,6 +350,51 @@ TEST(LinSolGen, EveryArgumentErrorIsPostedAndReturnsNull)
         EXPECT_EQ(e.code, c.code);
         for (std::size_t k = 0; k < c.ints.size(); ++k) EXPECT_EQ(e.ints[k + 1], c.ints[k]) << k;
         for (int k = 0; k < 4; ++k) EXPECT_EQ(g_a[k], a_before[k]);
+    }
+}
+
+// An unknown positive code is reported and the list read on; a negative
+// one ends it. The caller's solution array is the result whatever happened.
+TEST(LinSolGen, OptionListReadOnAndCallersArrayReturned)
+{
+    double xu[2] = {-7, -7};
+    double cond = -1;
+    const struct {
+        const char* name;
+        double* (*call)(double* xu, double* cond);
+        double* result;  // xu or null
+        std::vector<std::vector<int>> posts;  // code and position of each 103
+    } cases[] = {
+        {"unknown then the caller's array",
+         [](double* x, double*) { return nml_d_lin_sol_gen(2, g_a, g_b, 99, NML_RETURN_USER, x, 0); }, xu, {{99, 4}}},
+        {"two unknown codes",
+         [](double* x, double* c) {
+             return nml_d_lin_sol_gen(2, g_a, g_b, NML_RETURN_USER, x, 99, NML_CONDITION, c, 98, 0);
+         },
+         xu, {{99, 6}, {98, 9}}},
+        {"negative code ends the list",
+         [](double* x, double*) { return nml_d_lin_sol_gen(2, g_a, g_b, -5, NML_RETURN_USER, x, 0); }, nullptr,
+         {{-5, 4}}},
+        {"argument error", [](double* x, double*) { return nml_d_lin_sol_gen(0, g_a, g_b, NML_RETURN_USER, x, 0); },
+         xu, {}},
+        {"mode error",
+         [](double* x, double*) { return nml_d_lin_sol_gen(2, g_a, g_b, NML_RETURN_USER, x, NML_FACTOR_ONLY, 0); },
+         xu, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nml_test::ErrorCapture capture;
+        EXPECT_EQ(c.call(xu, &cond), c.result);
+        EXPECT_EQ(xu[0], -7.0);  // nothing solved after an error
+        EXPECT_EQ(cond, -1.0);
+        ASSERT_FALSE(capture.posted().empty());
+        if (c.posts.empty()) continue;
+        ASSERT_EQ(capture.posted().size(), c.posts.size());
+        for (std::size_t k = 0; k < c.posts.size(); ++k) {
+            EXPECT_EQ(capture.posted()[k].code, 103);
+            EXPECT_EQ(capture.posted()[k].ints[1], c.posts[k][0]);
+            EXPECT_EQ(capture.posted()[k].ints[2], c.posts[k][1]);
+        }
     }
 }
 

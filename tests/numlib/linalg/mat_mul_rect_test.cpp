@@ -89,7 +89,7 @@ TEST(MatMulRect, ErrorTable)
         SCOPED_TRACE(c.name);
         nml_test::ErrorCapture capture;
         float user[8] = {};
-        EXPECT_EQ(c.call(user), nullptr);
+        EXPECT_EQ(c.call(user), user);  // the caller's array after any error
         ASSERT_FALSE(capture.posted().empty());
         EXPECT_EQ(capture.posted().front().code, c.code);
         for (std::size_t k = 0; k < c.ints.size(); ++k) EXPECT_EQ(capture.posted().front().ints[k + 1], c.ints[k]) << k;
@@ -97,6 +97,32 @@ TEST(MatMulRect, ErrorTable)
     // A product that does not conform allocates nothing to hand back.
     nml_test::ErrorCapture capture;
     EXPECT_EQ(nml_f_mat_mul_rect("A*B", NML_A_MATRIX, 2, 3, A, NML_B_MATRIX, 2, 2, bsq, 0), nullptr);
+}
+
+// An unknown code is reported, takes no value, and the list is read on; a
+// code below 0 ends the list like 0.
+TEST(MatMulRect, OptionListReadOnAfterAnUnknownCode)
+{
+    {
+        nml_test::ErrorCapture capture;
+        float user[2] = {-1, -1};
+        EXPECT_EQ(nml_f_mat_mul_rect("A*x", 4321, NML_A_MATRIX, 2, 3, A, 4322, NML_X_VECTOR, 3, X, NML_RETURN_USER,
+                                     user, 0),
+                  user);
+        ASSERT_EQ(capture.posted().size(), 2u);
+        EXPECT_EQ(capture.posted()[0].ints[1], 4321);
+        EXPECT_EQ(capture.posted()[0].ints[2], 2);
+        EXPECT_EQ(capture.posted()[1].ints[1], 4322);
+        EXPECT_EQ(capture.posted()[1].ints[2], 7);
+        EXPECT_EQ(user[0], -1.0f);  // nothing computed after the error
+    }
+    nml_test::ErrorCapture capture;
+    float* r = nml_f_mat_mul_rect("A*x", NML_A_MATRIX, 2, 3, A, NML_X_VECTOR, 3, X, -1, 4321, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r[0], 5.0f);
+    EXPECT_EQ(r[1], 11.0f);
+    EXPECT_TRUE(capture.posted().empty());
+    std::free(r);
 }
 
 }  // namespace

@@ -421,4 +421,24 @@ TEST(R2ivn, ModifiedGivensRotation)
     }
 }
 
+// A weight that is not finite cannot be rescaled into range: the rotation
+// is still formed and returns (it used to divide an infinite weight by
+// 4096^2 for ever).
+TEST(R2ivn, ModifiedGivensRotationWithInfiniteWeights)
+{
+    const double inf = HUGE_VAL;
+    const struct {
+        double d1, d2, x1, y1;
+    } cases[] = {{inf, 1, 1, 1}, {1, inf, 1, 1}, {1, -inf, 1, 1}, {inf, inf, 1, 1}, {1, 1, inf, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.d1 << " " << c.d2 << " " << c.x1 << " " << c.y1);
+        double d1 = c.d1, d2 = c.d2, x1 = c.x1, p[5] = {9, 9, 9, 9, 9};
+        nml::regress::drotmg(&d1, &d2, &x1, c.y1, p);
+        EXPECT_NE(p[0], 9.0);
+        float f1 = static_cast<float>(c.d1), f2 = static_cast<float>(c.d2), fx = static_cast<float>(c.x1), fp[5];
+        nml::regress::srotmg(&f1, &f2, &fx, static_cast<float>(c.y1), fp);
+        EXPECT_EQ(fp[0], p[0]);
+    }
+}
+
 }  // namespace

@@ -46,6 +46,37 @@ TEST(Rcovb, HandWorkedFactors)
     EXPECT_TRUE(capture.posted().empty());
 }
 
+// An error variance that is not finite (no error degrees of freedom) makes
+// NaN only where the product is non-zero: dependent coefficients keep their
+// zero rows and columns.
+TEST(Rcovb, NonFiniteVarianceLeavesZerosAlone)
+{
+    nml_test::ErrorCapture capture;
+    const auto r = From_Rows(3, 3, {2, 1, 1, 0, 0, 0, 0, 0, 4});  // the second coefficient dependent
+    for (double s2 : {std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(s2);
+        std::vector<double> cov(9, 7.0);
+        nml_rcovb_d(3, r.data(), 3, s2, cov.data(), 3);
+        std::vector<float> rf(r.begin(), r.end()), covf(9, 7.0f);
+        nml_rcovb_f(3, rf.data(), 3, static_cast<float>(s2), covf.data(), 3);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const bool zero = i == 1 || j == 1;
+                const double v = cov[static_cast<std::size_t>(i * 3 + j)];
+                const float vf = covf[static_cast<std::size_t>(i * 3 + j)];
+                if (zero) {
+                    EXPECT_EQ(v, 0.0) << i << j;
+                    EXPECT_EQ(vf, 0.0f) << i << j;
+                } else {
+                    EXPECT_FALSE(std::isfinite(v)) << i << j;
+                    EXPECT_FALSE(std::isfinite(vf)) << i << j;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(capture.posted().empty());
+}
+
 TEST(Rcovb, RefusedArgumentsLeaveCovAlone)
 {
     struct Case {

@@ -3,6 +3,7 @@
 // data against the certified values of NIST's StRD, and the options.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -110,9 +111,13 @@ TEST(Regression, AgreesWithLapackAndLu)
         const auto want = reg_test::Lapack_Fit(n, nb, a, y, use);
         double spread = 0;  // the intercept is known as well as slope times mean
         for (int j = 1; j < nb; ++j) spread += std::fabs(want[static_cast<std::size_t>(j)]) * (std::fabs(c.offset) * 2 + 3);
+        // LAPACK factors the uncentred design, whose condition grows with the
+        // offset; its own answer carries about eps times that (which BLAS
+        // backs it changes the last digits).
+        const double oracle = 1e-15 * c.offset;
         for (int j = 0; j < nb; ++j) {
             const double w = want[static_cast<std::size_t>(j)];
-            EXPECT_NEAR(coef[j], w, 1e-10 * (1 + std::fabs(w) + (j == 0 ? spread : 0))) << j;
+            EXPECT_NEAR(coef[j], w, (1e-10 + oracle) * (1 + std::fabs(w) + (j == 0 ? spread : 0))) << j;
         }
 
         double sse = 0;
@@ -237,6 +242,22 @@ TEST(Regression, DegenerateAndMissing)
         std::free(coef);
     }
     {
+        // No error degrees of freedom: the variance is NaN, so is the
+        // intercept's, while the dependent slope keeps zero covariances.
+        nml_test::ErrorCapture capture;
+        double x[] = {2}, y[] = {5};
+        double cov[4] = {9, 9, 9, 9};
+        double* coef = nml_d_regression(1, 1, x, y, NML_COEF_COV_USER, cov, 0);
+        ASSERT_NE(coef, nullptr);
+        EXPECT_EQ(coef[0], 5.0);
+        EXPECT_EQ(coef[1], 0.0);
+        EXPECT_TRUE(std::isnan(cov[0]));
+        EXPECT_EQ(cov[1], 0.0);
+        EXPECT_EQ(cov[2], 0.0);
+        EXPECT_EQ(cov[3], 0.0);
+        std::free(coef);
+    }
+    {
         nml_test::ErrorCapture capture;
         double x[] = {1, kNan, 2, kNan, 3, kNan, 4, kNan}, y[] = {2, kNan, 6, 9};
         double resid[4], mean[2], table[15];
@@ -255,6 +276,25 @@ TEST(Regression, DegenerateAndMissing)
         double* none = nml_d_regression(4, 2, x, y, NML_X_MEAN_USER, mean, 0);
         EXPECT_TRUE(std::isnan(mean[1]));  // every value missing
         std::free(none);
+    }
+}
+
+// Sizes whose arrays cannot exist are refused as memory failures before
+// anything is read or written (the factor's byte count used to wrap).
+TEST(Regression, HostileSizesAreOutOfMemory)
+{
+    double x[4] = {1, 2, 3, 4}, y[2] = {1, 2};
+    for (bool intercept : {true, false}) {
+        SCOPED_TRACE(intercept);
+        nml_test::ErrorCapture capture;
+        double* coef = intercept ? nml_d_regression(1, INT_MAX, x, y, 0)
+                                 : nml_d_regression(1, INT_MAX, x, y, NML_NO_INTERCEPT, 0);
+        EXPECT_EQ(coef, nullptr);
+        EXPECT_TRUE(capture.has(NML_TERMINAL, 201));
+        float xf[4] = {1, 2, 3, 4}, yf[2] = {1, 2};
+        EXPECT_EQ(intercept ? nml_f_regression(1, INT_MAX, xf, yf, 0)
+                            : nml_f_regression(1, INT_MAX, xf, yf, NML_NO_INTERCEPT, 0),
+                  nullptr);
     }
 }
 
