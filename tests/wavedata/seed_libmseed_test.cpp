@@ -183,6 +183,64 @@ TEST(SeedLibmseed, DayLongTraceUpSampledInOneFile)
     Expect_Series(data, fast);
 }
 
+// A short piece split off a channel at a gap is data and stays; only a whole
+// channel of at most 9 samples is passed over.
+TEST(SeedLibmseed, ShortPieceAfterAGapIsKept)
+{
+    struct Case {
+        const char* what;
+        std::vector<Series> series;
+        int traces;  // of channel BHZ
+        int held;    // its samples
+    };
+    const Case cases[] = {
+        {"5 samples an hour after 2016",
+         {{"XX", "GAP", "", "BHZ", T0, 40.0, Values(2016, 31)}, {"XX", "GAP", "", "BHZ", T0 + 3600.0, 40.0, Values(5, 32)}},
+         2, 2021},
+        {"5 samples an hour before 2016",
+         {{"XX", "GAP", "", "BHZ", T0 - 3600.0, 40.0, Values(5, 33)}, {"XX", "GAP", "", "BHZ", T0, 40.0, Values(2016, 34)}},
+         2, 2021},
+        {"a whole channel of 5 samples",
+         {{"XX", "GAP", "", "BHZ", T0, 40.0, Values(5, 35)}, {"XX", "GAP", "", "BHN", T0, 40.0, Values(2016, 36)}},
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Record> records;
+        for (const Series& s : c.series) {
+            auto r = Pack(s, DE_STEIM2, 1, 512);
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        Temp_Dir dir;
+        Write_Records(dir.Path() + "gap.mseed", records);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(dir.Path() + "gap.mseed", 1), 1) << data.LastError();
+        int traces = 0, held = 0;
+        for (int i = 0; i < data.GetTraceCount(); ++i) {
+            const ZQ_WaveTrace* t = data.GetTrace(i);
+            if (t->GetChannelName() != "BHZ") continue;
+            ++traces;
+            held += t->GetSampleCount();
+        }
+        EXPECT_EQ(traces, c.traces);
+        EXPECT_EQ(held, c.held);
+        if (c.traces > 0) {
+            // Each piece with its samples at its own start.
+            const Series& shorter = c.series[0].values.size() < c.series[1].values.size() ? c.series[0] : c.series[1];
+            bool found = false;
+            for (int i = 0; i < data.GetTraceCount(); ++i) {
+                const ZQ_WaveTrace* t = data.GetTrace(i);
+                if (t->GetSampleCount() != 5) continue;
+                found = true;
+                EXPECT_NEAR(Trace_Start_Seconds(*t), shorter.start, 1e-4);
+                for (int j = 0; j < 5; ++j)
+                    EXPECT_EQ(t->GetData()[j], static_cast<float>(shorter.values[static_cast<std::size_t>(j)]));
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
 TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
 {
     Temp_Dir dir;
