@@ -78,6 +78,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
             return Fail(path, At(record_start_) + why);
     }
 
+    std::set<const ZQ_WaveTrace*> pieces;  // short traces that are parts of longer channels
     for (std::size_t c = 0; c < ids.size(); ++c) {
         const Seed_Channel_Id& id = ids[c];
         const std::string key = id.network + id.station;
@@ -118,6 +119,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
             s.trace->SetSampleInterval(1.0 / s.rate);
             Set_Trace_Start_Us(s.trace, s.start_us);
         }
+        Keep_Pieces(stretches, &pieces);
     }
-    return Finish_Load(first_trace, false, path) ? 1 : 0;
+    return Finish_Load(first_trace, false, path, pieces) ? 1 : 0;
 }

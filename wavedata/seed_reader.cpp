@@ -206,7 +206,8 @@ std::string ZQ_WaveDataSeed::GetLocation(const ZQ_WaveTrace* trace) const
     return it == locations_.end() ? std::string() : it->second;
 }
 
-bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path)
+bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path,
+                                  const std::set<const ZQ_WaveTrace*>& pieces)
 {
     std::set<const ZQ_WaveTrace*> added;
     for (int i = first_trace; i < GetTraceCount(); ++i) added.insert(GetTrace(i));
@@ -216,10 +217,12 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
     else if (GetTraceCount() > 2)
         GroupByStation(0);
 
+    // Channels too short to be worth a trace go; a short piece of a longer
+    // channel is data. Traces of earlier loads are left as they are.
     for (int i = 0; i < GetTraceCount();) {
         ZQ_WaveTrace* t = GetTrace(i);
         t->UpdateStats(false);
-        if (t->GetSampleCount() < 10) {
+        if (added.count(t) && !pieces.count(t) && t->GetSampleCount() < SEED_MIN_CHANNEL_SAMPLES) {
             added.erase(t);
             RemoveTrace(i);
             continue;

@@ -100,7 +100,10 @@ public:
 
 private:
     bool Fail(const std::string& path, const std::string& why);
-    bool Finish_Load(int first_trace, bool volume, const std::string& path);
+    // `pieces`: traces split off a channel at a gap whose traces together
+    // hold enough samples; they are kept however short.
+    bool Finish_Load(int first_trace, bool volume, const std::string& path,
+                     const std::set<const ZQ_WaveTrace*>& pieces);
     void Forget_Traces_From(int first_trace);
 
     int volume_channel_count_ = 0;

@@ -16,6 +16,15 @@ struct Run {
 
 }  // namespace
 
+void Keep_Pieces(const std::vector<Seed_Stretch>& stretches, std::set<const ZQ_WaveTrace*>* pieces)
+{
+    if (stretches.size() < 2) return;
+    std::int64_t held = 0;
+    for (const Seed_Stretch& s : stretches) held += s.trace->GetSampleCount();
+    if (held < SEED_MIN_CHANNEL_SAMPLES) return;
+    for (const Seed_Stretch& s : stretches) pieces->insert(s.trace);
+}
+
 float* Seed_Series::Add_Piece(std::vector<float>* pool, std::int64_t start_us, double rate, int count)
 {
     const std::size_t first = pool->size();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ class ZQ_WaveTrace;
 // Longest trace a SEED load builds: about 7.7 days at 100 samples/s. Longer
 // runs of a channel go on in a further trace.
 inline constexpr std::int64_t SEED_MAX_TRACE_SAMPLES = std::int64_t{1} << 26;
+
+// A channel with fewer samples than this in a load is passed over; pieces of
+// a longer channel split at gaps are kept however short.
+inline constexpr std::int64_t SEED_MIN_CHANNEL_SAMPLES = 10;
 
 // Network, station, location and channel: the identity of a channel.
 struct Seed_Channel_Id {
@@ -27,6 +32,10 @@ struct Seed_Stretch {
     std::int64_t start_us;  // first sample, microseconds since 1970
     double rate;            // samples per second
 };
+
+// Traces of one channel's stretches go into `*pieces` when there are several
+// and they hold at least SEED_MIN_CHANNEL_SAMPLES together.
+void Keep_Pieces(const std::vector<Seed_Stretch>& stretches, std::set<const ZQ_WaveTrace*>* pieces);
 
 class Seed_Series {
 public:

@@ -247,6 +247,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     }
     build();
 
+    std::set<const ZQ_WaveTrace*> pieces;  // short traces that are parts of longer channels
     for (std::size_t k = 0; k < series.size(); ++k) {
         if (series[k].Empty()) continue;
         ZQ_WaveTrace* channel = GetTrace(first_trace + static_cast<int>(k));
@@ -273,6 +274,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
             s.trace->SetSampleInterval(1.0 / s.rate);
             Set_Trace_Start_Us(s.trace, s.start_us);
         }
+        Keep_Pieces(stretches, &pieces);
     }
-    return Finish_Load(first_trace, true, path) ? 1 : 0;
+    return Finish_Load(first_trace, true, path, pieces) ? 1 : 0;
 }

@@ -117,8 +117,9 @@ public:
     // among them. Modification count + 1.
     void ResampleToFinest();
     // Brings every trace whose interval differs by 1 % or more to `interval`
-    // by index mapping in place; picks scale with the count, the SAC copy
-    // gets npts and delta. Then SetDisplayDefaults. Nothing for interval <= 0;
+    // by index mapping in place, in the whole ratio of the rates as
+    // ZQ_WaveTrace::Resample does (the interval is the one that ratio gives);
+    // picks scale with the count, the SAC copy gets npts and delta. Then SetDisplayDefaults. Nothing for interval <= 0;
     // a trace whose buffer cannot grow is left as it was.
     void Resample(float interval);
     // Appends trace i of other to trace i of this container for every i.

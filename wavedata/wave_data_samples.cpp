@@ -1,15 +1,16 @@
 // Container operations that change the samples of many traces at once.
 #include "wavedata/component_order.h"
+#include "wavedata/interval_ratio.h"
 #include "wavedata/trunc_int.h"
 #include "wavedata/wave_data.h"
 
 #include "signal/iir_apply.h"
 #include "signal/iir_design.h"
-#include "signal/resample_index.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 void ZQ_WaveData::ShiftSamples(int shift, int first, int last)
 {
@@ -59,29 +60,31 @@ void ZQ_WaveData::ResampleToFinest()
         if (dt > 0 && (finest == 0 || dt < finest)) finest = dt;
     }
     if (finest > 0)
-        for (auto& t : traces_) t->Resample(static_cast<float>(finest));
+        for (auto& t : traces_) t->Resample(finest);
     ++modification_count;
 }
 
 void ZQ_WaveData::Resample(float interval)
 {
     if (!(interval > 0) || !std::isfinite(interval)) return;
+    std::vector<float> mapped;
     for (auto& t : traces_) {
         const double old_interval = t->GetSampleInterval();
         if (!(old_interval > 0)) continue;
         if (std::fabs(interval - old_interval) < 0.01 * old_interval) continue;
-        const float ratio = static_cast<float>(old_interval / interval);
+        Interval_Ratio ratio;
+        if (!Interval_Ratio_Of(old_interval, interval, &ratio)) continue;
         const int n = t->GetSampleCount();
-        const double m_exact = static_cast<double>(n) * static_cast<double>(ratio);
-        if (m_exact >= static_cast<double>(INT_MAX)) continue;
-        const int m = Whole_Samples(m_exact);
+        const int m = Ratio_Count(n, ratio);
+        if (m < 0) continue;
         if (m > t->GetCapacity() && !t->SetSize(m)) continue;
         // The mapping reads the n old samples; the buffer holds max(n, m).
-        Resample_InPlace(t->GetData(), n, m);
+        mapped.resize(static_cast<std::size_t>(m));
+        Resample_Ratio(t->GetData(), n, mapped.data(), m, ratio);
+        std::copy(mapped.begin(), mapped.end(), t->GetData());
         t->SetSampleCount(m);
-        t->SetSampleInterval(interval);
-        for (std::int32_t& pick : t->GetTraceHeader().PICKUP)
-            pick = Whole_Samples(static_cast<double>(pick) * static_cast<double>(ratio));
+        t->SetSampleInterval(old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up));
+        for (std::int32_t& pick : t->GetTraceHeader().PICKUP) pick = Ratio_Index(pick, ratio);
     }
     SetDisplayDefaults();
 }

@@ -1,10 +1,10 @@
 #include "wavedata/wave_trace.h"
 
+#include "wavedata/interval_ratio.h"
 #include "wavedata/trunc_int.h"
 
 #include "signal/fft.h"
 #include "signal/geodesy.h"
-#include "signal/resample_index.h"
 
 #include <algorithm>
 #include <climits>
@@ -208,31 +208,32 @@ void ZQ_WaveTrace::SetSacHeader(const SacHeader* sac)
     if (sac_.get() != sac) *sac_ = *sac;
 }
 
-bool ZQ_WaveTrace::Resample(float new_interval)
+bool ZQ_WaveTrace::Resample(double new_interval)
 {
     const double old_interval = header_.SAMPLE_INTERVAL;
     if (!(new_interval > 0) || !(old_interval > 0) || !std::isfinite(new_interval)) return false;
     if (std::fabs(old_interval - new_interval) < 0.0001) return true;
 
-    const float ratio = static_cast<float>(new_interval / old_interval);
-    const double m_exact = static_cast<double>(npts_) / static_cast<double>(ratio);
-    if (m_exact >= static_cast<double>(INT_MAX)) return false;
-    const int m = Whole_Samples(m_exact);
+    Interval_Ratio ratio;
+    if (!Interval_Ratio_Of(old_interval, new_interval, &ratio)) return false;
+    const int m = Ratio_Count(npts_, ratio);
+    if (m < 0) return false;
 
     if (npts_ > 0) {
         float* out = nullptr;
         if (m > 0) {
             out = static_cast<float*>(std::calloc(static_cast<std::size_t>(m), sizeof(float)));
             if (!out) return false;
-            Resample_To(data_, out, npts_, m);
+            Resample_Ratio(data_, npts_, out, m, ratio);
         }
         std::free(data_);
         data_ = out;
         npts_ = capacity_ = m;
     }
-    for (std::int32_t& pick : header_.PICKUP)
-        pick = Whole_Samples(static_cast<double>(pick) / static_cast<double>(ratio));
-    header_.SAMPLE_INTERVAL = new_interval;
+    for (std::int32_t& pick : header_.PICKUP) pick = Ratio_Index(pick, ratio);
+    // The interval the mapping gives, not the one asked for: they differ by
+    // at most the rounding of a float interval, which adds up over a day.
+    header_.SAMPLE_INTERVAL = old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up);
     Sync_Sac_Npts();
     Sync_Sac_Delta();
     return true;

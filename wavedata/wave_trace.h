@@ -105,13 +105,18 @@ public:
     SacHeader* GetSacHeader() { return sac_.get(); }
     const SacHeader* GetSacHeader() const { return sac_.get(); }
 
-    // Brings the trace to a new sample interval by index mapping (signal/
-    // resample_index.h): npts and the pick indices are divided by the ratio
-    // new / old interval; capacity = npts; the SAC copy gets npts and delta.
-    // Nothing when the new interval lies within 0.0001 s of the current one.
-    // An empty trace only takes the new interval. Returns false, the trace
-    // untouched, when either interval is not positive or memory runs out.
-    bool Resample(float new_interval);
+    // Brings the trace to a new sample interval by index mapping in the whole
+    // ratio of the two rates (wavedata/interval_ratio.h): npts and the pick
+    // indices are multiplied by up / down (floor); native sample i lands on
+    // sample i * up / down whenever that is whole, so an integer up-sampling
+    // keeps every native value. The interval becomes old * down / up, which
+    // is the new one to within a float's rounding; capacity = npts; the SAC
+    // copy gets npts and delta. Nothing when the new interval lies within
+    // 0.0001 s of the current one. An empty trace only takes the new
+    // interval. Returns false, the trace untouched, when either interval is
+    // not positive, the rates are more than 2^31 apart, the count would
+    // exceed the int range or memory runs out.
+    bool Resample(double new_interval);
 
     // a > 0: keeps every a-th sample starting at a/2 (no anti-alias filter);
     // interval *= a, npts and picks /= a. a < 0: up-samples by -a through the

@@ -129,26 +129,27 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
         data.BuildSacHeaders();
         data.RemoveMean(5, 25, -1);
 
-        const double start = Trace_Reference(data.GetTrace(0));
-        if (!(start > 0)) {
-            report.messages.push_back(folder + name + ": no start time");
-            continue;
-        }
-        DateTimeRec t;
-        JD_To_Date(start, &t, 0.0f);
-        if (t.minute > 30) JD_To_Date(Date_To_JD(t, 0.0f) + 1.0 / 24.0, &t, 0.0f);
-        const std::string day_folder = Day_Folder(output, t.year, t.month, t.day);
-        if (!Make_Folder(day_folder, &report)) continue;
-
         for (int i = 0; i < data.GetTraceCount(); ++i) {
             ZQ_WaveTrace* trace = data.GetTrace(i);
             const SacHeader* h = trace ? trace->GetSacHeader() : nullptr;
             const float* samples = data.GetTraceData(i);
             int npts = data.GetTraceSampleCount(i);
             if (!h || !samples || npts < 1000) continue;
+            // Each file is named by its own trace's start: traces of one
+            // volume may begin on different hours or days.
+            const double start = Trace_Reference(trace);
+            if (!(start > 0)) {
+                report.messages.push_back(folder + name + ": no start time of trace " + std::to_string(i));
+                continue;
+            }
+            DateTimeRec t;
+            JD_To_Date(start, &t, 0.0f);
+            if (t.minute > 30) JD_To_Date(Date_To_JD(t, 0.0f) + 1.0 / 24.0, &t, 0.0f);
+            const std::string day_folder = Day_Folder(output, t.year, t.month, t.day);
+            if (!Make_Folder(day_folder, &report)) break;
             SacHeader copy = *h;
             copy.npts = npts;
-            Set_Sac_Reference_Time(&copy, Trace_Reference(trace));
+            Set_Sac_Reference_Time(&copy, start);
             const std::string path = day_folder + Hour_Name(t.year, t.month, t.day, t.hour, copy);
             if (!written.insert(path).second) {
                 report.messages.push_back(path + ": written already in this run, trace " +

@@ -26,8 +26,8 @@ struct Convert_Report {
 // Seed to SAC. Every file of `folder` matching `pattern` (sorted) is loaded
 // as SEED/miniSEED, gets UpdateStations(1), BuildSacHeaders and
 // RemoveMean(5, 25) and each trace of at least 1000 samples goes to
-// output + "yyyymmdd/" + "yyyymmddhh.NET.STA.CHN.sac" (hour rounded up when
-// the minute is above 30). A file that does not load is passed over; a SAC
+// output + "yyyymmdd/" + "yyyymmddhh.NET.STA.CHN.sac", dated by that trace's
+// own start (hour rounded up when the minute is above 30). A file that does not load is passed over; a SAC
 // file that cannot be written ends that volume; a second trace mapping to a
 // name already written in this run is passed over, never overwriting it.
 // Status "Seed -> SACs ended!\n".

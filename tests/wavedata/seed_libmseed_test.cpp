@@ -144,6 +144,103 @@ TEST(SeedLibmseed, EverySampleKeepsItsTimeToTheMicrosecond)
     EXPECT_EQ(held, decoded);
 }
 
+// A day of a 40 Hz channel beside two hours of a 200 Hz one: the load brings
+// the 40 Hz trace to 200 Hz. Every native sample of every record, as libmseed
+// reads it, stays on the sample five times its index, at its time to 1 us.
+TEST(SeedLibmseed, DayLongTraceUpSampledInOneFile)
+{
+    const double day = 1262304000.0 + 0.012346;  // 2010-01-01 00:00:00.012346
+    const Series slow{"XX", "DAY", "", "BHZ", day, 40.0, Values(3457440, 21)};
+    const Series fast{"XX", "DAY", "", "HHZ", day + 3600.0, 200.0, Values(1440000, 22)};
+    std::vector<Record> records = Pack(slow, DE_STEIM2, 1, 4096, true);
+    const std::vector<Record> more = Pack(fast, DE_STEIM2, 1, 4096, true);
+    records.insert(records.end(), more.begin(), more.end());
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "day.mseed", records);
+    records.clear();
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "day.mseed", 1), 1) << data.LastError();
+    const ZQ_WaveTrace* t = Find_Seed_Trace(data, "XX", "DAY", "", "BHZ");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetSampleCount(), 5 * 3457440);
+    EXPECT_NEAR(1.0 / t->GetSampleInterval(), 200.0, 1e-9);
+    const std::int64_t start = Trace_Start_Us(*t);
+    const double interval_us = t->GetSampleInterval() * 1e6;
+    std::size_t checked = 0;
+    for (const Read_Record& r : Records_Of(dir.Path() + "day.mseed")) {
+        if (r.channel != "BHZ") continue;
+        const std::int64_t k = (r.start_us - start + 2500) / 5000;  // at 200 Hz
+        const auto n = static_cast<std::int64_t>(r.samples.size());
+        ASSERT_LE(k + 5 * (n - 1), t->GetSampleCount());
+        for (std::int64_t j = 0; j < n; ++j)
+            ASSERT_EQ(t->GetData()[k + 5 * j], static_cast<float>(r.samples[static_cast<std::size_t>(j)]))
+                << "record at " << r.start_us << ", sample " << j;
+        const double last = static_cast<double>(start) + static_cast<double>(k + 5 * (n - 1)) * interval_us;
+        ASSERT_NEAR(last, static_cast<double>(r.start_us + (n - 1) * 25000), 1.0) << r.start_us;
+        checked += r.samples.size();
+    }
+    EXPECT_EQ(checked, slow.values.size());
+    Expect_Series(data, fast);
+}
+
+// A short piece split off a channel at a gap is data and stays; only a whole
+// channel of at most 9 samples is passed over.
+TEST(SeedLibmseed, ShortPieceAfterAGapIsKept)
+{
+    struct Case {
+        const char* what;
+        std::vector<Series> series;
+        int traces;  // of channel BHZ
+        int held;    // its samples
+    };
+    const Case cases[] = {
+        {"5 samples an hour after 2016",
+         {{"XX", "GAP", "", "BHZ", T0, 40.0, Values(2016, 31)}, {"XX", "GAP", "", "BHZ", T0 + 3600.0, 40.0, Values(5, 32)}},
+         2, 2021},
+        {"5 samples an hour before 2016",
+         {{"XX", "GAP", "", "BHZ", T0 - 3600.0, 40.0, Values(5, 33)}, {"XX", "GAP", "", "BHZ", T0, 40.0, Values(2016, 34)}},
+         2, 2021},
+        {"a whole channel of 5 samples",
+         {{"XX", "GAP", "", "BHZ", T0, 40.0, Values(5, 35)}, {"XX", "GAP", "", "BHN", T0, 40.0, Values(2016, 36)}},
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Record> records;
+        for (const Series& s : c.series) {
+            auto r = Pack(s, DE_STEIM2, 1, 512);
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        Temp_Dir dir;
+        Write_Records(dir.Path() + "gap.mseed", records);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(dir.Path() + "gap.mseed", 1), 1) << data.LastError();
+        int traces = 0, held = 0;
+        for (int i = 0; i < data.GetTraceCount(); ++i) {
+            const ZQ_WaveTrace* t = data.GetTrace(i);
+            if (t->GetChannelName() != "BHZ") continue;
+            ++traces;
+            held += t->GetSampleCount();
+        }
+        EXPECT_EQ(traces, c.traces);
+        EXPECT_EQ(held, c.held);
+        if (c.traces > 0) {
+            // Each piece with its samples at its own start.
+            const Series& shorter = c.series[0].values.size() < c.series[1].values.size() ? c.series[0] : c.series[1];
+            bool found = false;
+            for (int i = 0; i < data.GetTraceCount(); ++i) {
+                const ZQ_WaveTrace* t = data.GetTrace(i);
+                if (t->GetSampleCount() != 5) continue;
+                found = true;
+                EXPECT_NEAR(Trace_Start_Seconds(*t), shorter.start, 1e-4);
+                for (int j = 0; j < 5; ++j)
+                    EXPECT_EQ(t->GetData()[j], static_cast<float>(shorter.values[static_cast<std::size_t>(j)]));
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
 TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
 {
     Temp_Dir dir;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -86,6 +88,49 @@ TEST(WaveData, ResampleInPlace)
     ZQ_WaveData empty;
     empty.Resample(0.01f);  // display defaults of an empty set
     EXPECT_EQ(empty.GetCurrentStation(), nullptr);
+}
+
+// Long traces brought to the finest rate of the set by whole rate ratios:
+// native sample i lands on sample k*i with its value, and the interval is
+// the true one, so the end of a day lies where it should to 1 us.
+TEST(WaveData, ResampleToFinestKeepsLongTracesExact)
+{
+    struct Case {
+        double native, finest;  // rates, Hz
+        int n;                  // native samples
+        int up, down;           // finest / native rate
+    };
+    const Case cases[] = {
+        {40, 200, 3457440, 5, 1},       // a day and 36 s
+        {20, 200, 1728720, 10, 1},      // the same day
+        {20, 100, 20 * 3600 * 46, 5, 1},  // 46 hours
+        {40, 100, 3457440, 5, 2},
+        {200, 40, 17287200, 1, 5},     // the other way round: every 5th sample
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.native) + " -> " + std::to_string(c.finest) + " Hz");
+        std::vector<float> values(static_cast<std::size_t>(c.n));
+        for (int i = 0; i < c.n; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>((i * 7919LL) % 20011 - 10000);
+        ZQ_WaveData data;
+        ZQ_WaveTrace* t = Add_Trace(data, values, "BHZ", nullptr, 1.0 / c.native);
+        Add_Trace(data, Ramp_Values(100), "BHN", nullptr, 1.0 / c.finest);
+        if (c.finest > c.native)
+            data.ResampleToFinest();
+        else
+            data.Resample(static_cast<float>(1.0 / c.finest));  // a float interval, as callers pass it
+        const long long m = static_cast<long long>(c.n) * c.up / c.down;
+        ASSERT_EQ(t->GetSampleCount(), m);
+        EXPECT_NEAR(1.0 / t->GetSampleInterval(), c.finest, 1e-12 * c.finest);
+        // The last sample's time from the new interval and from the native one.
+        if (c.up % c.down == 0) {
+            EXPECT_NEAR(static_cast<double>(m - c.up) * t->GetSampleInterval(), (c.n - 1) / c.native, 1e-6);
+        }
+        const float* x = t->GetData();
+        for (int i = 0; i < c.n; ++i) {
+            if ((static_cast<long long>(i) * c.up) % c.down != 0) continue;
+            ASSERT_EQ(x[static_cast<long long>(i) * c.up / c.down], values[static_cast<std::size_t>(i)]) << i;
+        }
+    }
 }
 
 TEST(WaveData, ShiftSamples)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,46 @@ TEST(SeedToSAC, MiniSeedBeforeHalfPastKeepsItsHour)
     const float golden[5] = {2787, 2776, 2774, 2780, 2783};
     for (int i = 1; i < 5; ++i)
         EXPECT_NEAR(sac->samples[static_cast<std::size_t>(i)] - sac->samples[0], golden[i] - golden[0], 1e-2);
+}
+
+TEST(SeedToSAC, EachFileIsDatedByItsOwnTrace)
+{
+    // test.mseed (NL.HGN BHZ from 2003-05-29 02:13:22) twice in one file; the
+    // copy's records become channel BHN a day and five hours later (the
+    // big-endian day of year at byte 22, the hour at byte 24).
+    std::ifstream in_file(std::string(QUORVEL_SHARED_DATA) + "/mseed/test.mseed", std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in_file), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), 8192u);
+    std::vector<unsigned char> later = bytes;
+    for (std::size_t record = 0; record < later.size(); record += 4096) {
+        std::memcpy(&later[record + 15], "BHN", 3);
+        ASSERT_EQ(later[record + 22], 0);
+        ASSERT_EQ(later[record + 23], 149);
+        later[record + 23] = 150;
+        ASSERT_EQ(later[record + 24], 2);
+        later[record + 24] = 7;
+    }
+    Temp_Dir in, out;
+    {
+        std::ofstream file(in.Path() + "two.mseed", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.write(reinterpret_cast<const char*>(later.data()), static_cast<std::streamsize>(later.size()));
+    }
+    Convert_Report r = Seed_To_SAC(in.Path(), "*.mseed", out.Path());
+    EXPECT_EQ(r.files_written, 2);
+    struct Expected {
+        const char* path;
+        int jday, hour;
+    };
+    for (const Expected& e : {Expected{"20030529/2003052902.NL.HGN.BHZ.sac", 149, 2},
+                              Expected{"20030530/2003053007.NL.HGN.BHN.sac", 150, 7}}) {
+        SCOPED_TRACE(e.path);
+        std::optional<SacRecord> sac = Read_Sac(out.Path() + e.path);
+        ASSERT_TRUE(sac);
+        EXPECT_EQ(sac->header.npts, 11947);
+        EXPECT_EQ(sac->header.nzjday, e.jday);
+        EXPECT_EQ(sac->header.nzhour, e.hour);
+    }
 }
 
 TEST(SACToSACs, GroupsByKeyKeepsFilesOfFailedGroupsAndNeverOverwrites)
