@@ -284,18 +284,17 @@ std::unique_ptr<SaveFile> SaveFile::Open(const char* name)
     if (old.st_nlink == 1) {
         std::string temp = target + ".NEWXXXXXX";
         const int fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            // The owner first: changing it clears the set-id bits of the mode.
-            if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-                // Not the owner's to give: the file keeps the saver's.
-            }
-            if (fchmod(fd, old.st_mode & 07777) != 0) {
-                // mkstemp's 0600 is the safe side.
-            }
+        // The owner first (changing it clears the set-id bits of the mode);
+        // a replacement that cannot have the old owner and mode is not made.
+        if (fd >= 0 && fchown(fd, old.st_uid, old.st_gid) == 0 && fchmod(fd, old.st_mode & 07777) == 0)
             return make(Mode::replace, std::move(target), std::move(temp), -1, FileIO::Adopt(fd));
+        if (fd >= 0) {
+            ::close(fd);
+            unlink(temp.c_str());
         }
     }
-    // Other hard links, or no room for a temporary file in the folder.
+    // Other hard links, another owner, or no room for a temporary file in
+    // the folder.
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return make(Mode::in_place, std::move(target), {}, fd, std::make_unique<MemWriter>());

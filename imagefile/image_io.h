@@ -110,8 +110,9 @@ int Check_Memory_Source(const char* name, const void* block, size_t size);
 //  - a new file is created, and removed again when the save fails;
 //  - an existing regular file is replaced by a temporary file written beside
 //    it (with its owner and mode), synced and renamed over it;
-//  - a file with other hard links, or in a folder where no temporary file
-//    can be created, is encoded into memory first and then written in place
+//  - a file with other hard links, one whose owner the saver cannot give a
+//    new file, or one in a folder where no temporary file can be created,
+//    is encoded into memory first and then written in place
 //    over the old bytes, its full length reserved beforehand so that a full
 //    disk refuses the save before anything is overwritten;
 //  - a character device or a FIFO (with a reader) is written in place once

@@ -275,6 +275,22 @@ TEST(SaveSafety, OtherKindsOfFileAreRefused)
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
+// Runs `body` in a child process as user nobody: its exit status, or 77
+// when the child cannot change user.
+template <class Body>
+int Run_As_Nobody(Body&& body)
+{
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // A writable file in a folder that its user may not write: saved in place.
 // Root ignores folder permissions, so the save runs in a child process as
 // another user.
@@ -295,31 +311,46 @@ TEST(SaveSafety, WritableFileInReadOnlyFolder)
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
         struct stat before {};
         ASSERT_EQ(stat(path.c_str(), &before), 0);
-        // Child exit codes: 0 as expected, 1 otherwise, 77 without setuid.
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(77);
-            if (access(folder.c_str(), W_OK) == 0) _exit(77);
+        const int status = Run_As_Nobody([&] {
+            if (access(folder.c_str(), W_OK) == 0) return 77;
             int failed = 0;
             {
                 Full_Disk full(1024);
                 failed = s.save(path.c_str(), &image.d, 0);
             }
-            if (failed != IMG_SHORT_WRITE || Read_Bytes(path) != kOld) _exit(1);
-            _exit(s.save(path.c_str(), &image.d, 0) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run the save as a user other than root";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+            if (failed != IMG_SHORT_WRITE || Read_Bytes(path) != kOld) return 1;
+            return s.save(path.c_str(), &image.d, 0) == 0 ? 0 : 1;
+        });
+        if (status == 77) GTEST_SKIP() << "cannot run the save as a user other than root";
+        EXPECT_EQ(status, 0);
         EXPECT_EQ(Read_Bytes(path), expected);
         struct stat after {};
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(Folder(folder).size(), size_t(&s - kSavers) + 1);
     }
+}
+
+// Another user's file that the saver may write keeps its owner and mode:
+// written in place, as the saver cannot give a new file that owner.
+TEST(SaveSafety, AnotherUsersFileKeepsItsOwner)
+{
+    Temp_Dir dir;
+    ASSERT_EQ(chown(dir.Path().c_str(), 65534, 65534), 0);
+    Image image(64, 64, 8);
+    const Saver& bmp = kSavers[4];
+    const Bytes expected = Expected(bmp, image, dir.Path());
+    const std::string path = dir.Path() + "shared.bmp";
+    Write_File(path, kOld);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const int status = Run_As_Nobody([&] { return bmp.save(path.c_str(), &image.d, 0) == 0 ? 0 : 1; });
+    if (status == 77) GTEST_SKIP() << "cannot run the save as a user other than root";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Read_Bytes(path), expected);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
 // A read-only file is not replaced, even where its folder would allow it.
@@ -333,17 +364,9 @@ TEST(SaveSafety, ReadOnlyFileIsRefused)
     ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     Image image(64, 64, 8);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(77);
-        _exit(Image_Save_Bmp(path.c_str(), &image.d, 0) == IMG_CANNOT_CREATE ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run the save as a user other than root";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int status = Run_As_Nobody([&] { return Image_Save_Bmp(path.c_str(), &image.d, 0) == IMG_CANNOT_CREATE ? 0 : 1; });
+    if (status == 77) GTEST_SKIP() << "cannot run the save as a user other than root";
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(Read_Bytes(path), kOld);
 }
 
