@@ -45,6 +45,24 @@ public:
         return done;
     }
     bool Failed() const { return failed_; }
+    // The bytes held and not yet taken, read ahead so that there are at least
+    // `want` (at most the capacity) unless the data ends first; *held says
+    // how many. Advance takes them.
+    const uint8_t* Window(size_t want, size_t* held)
+    {
+        if (held_ - at_ < want && !ended_) {
+            std::memmove(buffer_.data(), buffer_.data() + at_, held_ - at_);
+            held_ -= at_;
+            at_ = 0;
+            size_t got = 0;
+            if (!io_.Read(buffer_.data() + held_, buffer_.size() - held_, &got)) failed_ = true;
+            ended_ = got < buffer_.size() - held_;
+            held_ += got;
+        }
+        *held = held_ - at_;
+        return buffer_.data() + at_;
+    }
+    void Advance(size_t n) { at_ += n; }
 
 private:
     bool Refill()
@@ -61,4 +79,5 @@ private:
     size_t at_ = 0;
     size_t held_ = 0;
     bool failed_ = false;
+    bool ended_ = false;  // a read came back short: nothing more to come
 };

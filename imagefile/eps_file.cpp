@@ -11,16 +11,19 @@ namespace {
 
 constexpr size_t kFlush = 65536;
 
-// Indexed colour with all 256 entries of the table, unused ones black.
+// Colours of the table in use: what the colour space lists.
+int Colour_Entries(const ImageDescriptor* image) { return std::min({image->colorCount, Palette_Capacity(image), 256}); }
+
+// Indexed colour with the entries of the table in use.
 std::string Indexed_Color_Space(const ImageDescriptor* image)
 {
     static const char digits[] = "0123456789abcdef";
-    const int entries = std::min({image->colorCount, Palette_Capacity(image), 256});
-    std::string text = "[/Indexed /DeviceRGB 255 <";
-    for (int i = 0; i < 256; ++i) {
+    const int entries = Colour_Entries(image);
+    std::string text = "[/Indexed /DeviceRGB " + std::to_string(entries - 1) + " <";
+    for (int i = 0; i < entries; ++i) {
         const uint8_t* e = image->palette + 4 * i;
         for (int c : {2, 1, 0}) {
-            const unsigned v = i < entries ? e[c] : 0;
+            const unsigned v = e[c];
             text += digits[v >> 4];
             text += digits[v & 15];
         }
@@ -31,7 +34,7 @@ std::string Indexed_Color_Space(const ImageDescriptor* image)
 
 std::string Header(const ImageDescriptor* image, long width, long rows)
 {
-    const int level = !(image->flags & IMG_GRAY_SCALE) && image->colorCount > 0 ? 3 : 2;
+    const int level = !(image->flags & IMG_GRAY_SCALE) && Colour_Entries(image) > 0 ? 3 : 2;
     char text[1024];
     std::snprintf(text, sizeof text,
                   "%%!PS-Adobe-%d.0 EPSF-%d.0\r\n%%%%BoundingBox: 0 0 %ld %ld\r\n%%%%Creator: Voduve\r\n"

@@ -47,7 +47,7 @@ int AllocateImage(ImageDescriptor* image, int width, int height, int bitsPerPixe
     const uint64_t pixelBytes = rowBytes * uint64_t(height);
     const uint64_t total = 40 + 4 * uint64_t(colors) + pixelBytes;
     // rowBytes and biSizeImage are 32-bit fields of the header.
-    if (total > kMaxDecodeBytes || pixelBytes > 0xFFFFFFFFu) return IMG_NO_MEMORY;
+    if (total > kMaxDecodeBytes || pixelBytes > 0xFFFFFFFFu) return IMG_TOO_LARGE;
     auto* block = static_cast<uint8_t*>(Allocate_Block(total));
     if (!block) return IMG_NO_MEMORY;
 

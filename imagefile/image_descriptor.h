@@ -50,10 +50,20 @@ typedef struct ImageDescriptor {
   void* dibSection;         /* always null here: no DIB sections */
 } ImageDescriptor;
 
+/* The size limit: the largest image block or decode buffer that the library
+   allocates, in bytes. It guards against a small file that claims a huge
+   image; what is larger is refused with -15 (IMG_TOO_LARGE), while -14 means
+   that the memory was not there. The default is half of the physical memory
+   (at least 1 GiB). Process-wide. */
+uint64_t ImageSizeLimit(void);
+/* Sets the size limit (0 restores the default); returns the previous one. */
+uint64_t SetImageSizeLimit(uint64_t bytes);
+
 /* Allocates a zero-filled image of 1, 4 (held as 8), 8, 16 or 24 bits with a
-   grey ramp palette: 0, -26 for another depth, -1 for a size <= 0, -14 when
-   the block would be too large or memory runs out. The descriptor is cleared
-   first without freeing what it described. */
+   grey ramp palette: 0, -26 for another depth, -1 for a size <= 0, -15 when
+   the block would exceed the size limit or its pixels 4 GiB (the header's
+   32-bit field), -14 when memory runs out. The descriptor is cleared first
+   without freeing what it described. */
 int AllocateImage(ImageDescriptor* image, int width, int height, int bitsPerPixel);
 /* Frees a block this library allocated and clears the descriptor; a foreign
    block is left alone (and the descriptor too). */

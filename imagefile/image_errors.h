@@ -13,6 +13,8 @@ enum ImageError {
   IMG_CANNOT_CREATE = -10,      /* destination or temporary file not created */
   IMG_COMPRESSED_PIXELS = -12,  /* descriptor says the pixels are compressed */
   IMG_NO_MEMORY = -14,          /* out of memory; short write to memory */
+  IMG_TOO_LARGE = -15,          /* image or buffer larger than the size limit
+                                   (SetImageSizeLimit), or than 4 GiB of pixels */
   IMG_BAD_PCX = -16,
   IMG_BAD_GIF = -17,
   IMG_BAD_TGA = -25,

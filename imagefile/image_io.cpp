@@ -1,6 +1,8 @@
 #include "imagefile/image_io.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ std::unique_ptr<FileIO> FileIO::Open_Write(const char* path)
     return std::unique_ptr<FileIO>(new FileIO(fd));
 }
 
+std::unique_ptr<FileIO> FileIO::Adopt(int fd) { return std::unique_ptr<FileIO>(new FileIO(fd)); }
+
 FileIO::~FileIO() { Close(); }
 
 bool FileIO::Read(void* destination, size_t count, size_t* got)
@@ -72,6 +76,14 @@ int64_t FileIO::Seek(int64_t distance, int origin)
     const int whence = origin == from_start ? SEEK_SET : origin == from_current ? SEEK_CUR : SEEK_END;
     const off_t at = ::lseek(fd_, static_cast<off_t>(distance), whence);
     return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
+bool FileIO::Sync()
+{
+    if (fd_ < 0) return false;
+    while (::fsync(fd_) != 0)
+        if (errno != EINTR) return false;
+    return true;
 }
 
 bool FileIO::Close()
@@ -186,14 +198,181 @@ std::unique_ptr<ImageIO> Open_Source_For_Read(const char* name, const void* bloc
     return std::make_unique<MemReader>(block, size);
 }
 
+namespace {
+
+// Writes all n bytes, at `at` or (with -1) where the file stands.
+bool Write_Fully(int fd, const uint8_t* p, size_t n, off_t at)
+{
+    while (n > 0) {
+        const ssize_t k = at < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<size_t>(k);
+        if (at >= 0) at += k;
+    }
+    return true;
+}
+
+// Where a name that does not exist yet leads: through the symbolic links of
+// its last part (a link whose target is missing). Empty for a loop.
+std::string Follow_Links(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return {};
+        link.resize(static_cast<size_t>(n));
+        const size_t slash = path.rfind('/');
+        if (link[0] != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+        path = link;
+    }
+    return {};
+}
+
+bool Close_Descriptor(int& fd)
+{
+    if (fd < 0) return true;
+    const int status = ::close(fd);
+    fd = -1;
+    return status == 0;
+}
+
+}  // namespace
+
+SaveFile::SaveFile(Mode mode, std::string target, std::string temp, int fd, std::unique_ptr<ImageIO> body)
+    : mode_(mode), target_(std::move(target)), temp_(std::move(temp)), fd_(fd), body_(std::move(body))
+{
+}
+
+SaveFile::~SaveFile() { Close(); }
+
+std::unique_ptr<SaveFile> SaveFile::Open(const char* name)
+{
+    auto make = [](Mode mode, std::string target, std::string temp, int fd, std::unique_ptr<ImageIO> body) {
+        return std::unique_ptr<SaveFile>(new SaveFile(mode, std::move(target), std::move(temp), fd, std::move(body)));
+    };
+    struct stat old {};
+    if (stat(name, &old) != 0) {
+        if (errno != ENOENT) return nullptr;
+        std::string target = Follow_Links(name);
+        if (target.empty()) return nullptr;
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return nullptr;
+        return make(Mode::created, std::move(target), {}, -1, FileIO::Adopt(fd));
+    }
+    if (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode)) {
+        // A FIFO without a reader refuses the save rather than waiting for one.
+        const int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        return make(Mode::stream, name, {}, fd, std::make_unique<MemWriter>());
+    }
+    if (!S_ISREG(old.st_mode)) return nullptr;
+    char* real = realpath(name, nullptr);
+    if (!real) return nullptr;
+    std::string target = real;
+    std::free(real);
+    // A file the caller may not write is not replaced behind its back.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+    if (old.st_nlink == 1) {
+        std::string temp = target + ".NEWXXXXXX";
+        const int fd = mkostemp(temp.data(), O_CLOEXEC);
+        // The owner first (changing it clears the set-id bits of the mode);
+        // a replacement that cannot have the old owner and mode is not made.
+        if (fd >= 0 && fchown(fd, old.st_uid, old.st_gid) == 0 && fchmod(fd, old.st_mode & 07777) == 0)
+            return make(Mode::replace, std::move(target), std::move(temp), -1, FileIO::Adopt(fd));
+        if (fd >= 0) {
+            ::close(fd);
+            unlink(temp.c_str());
+        }
+    }
+    // Other hard links, another owner, or no room for a temporary file in
+    // the folder.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return make(Mode::in_place, std::move(target), {}, fd, std::make_unique<MemWriter>());
+}
+
+void SaveFile::Discard()
+{
+    if (!open_) return;
+    open_ = false;
+    body_->Close();
+    Close_Descriptor(fd_);
+    if (mode_ == Mode::created) unlink(target_.c_str());
+    if (mode_ == Mode::replace) unlink(temp_.c_str());
+}
+
+bool SaveFile::Close()
+{
+    Discard();
+    return true;
+}
+
+int SaveFile::Commit(int result)
+{
+    if (!open_) return result == IMG_OK ? IMG_SHORT_WRITE : result;
+    if (result != IMG_OK) {
+        Discard();
+        return result;
+    }
+    switch (mode_) {
+    case Mode::created:
+        if (!body_->Close()) break;
+        open_ = false;
+        return IMG_OK;
+    case Mode::replace:
+        if (!static_cast<FileIO&>(*body_).Sync() || !body_->Close()) break;
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+            Discard();
+            return IMG_CANNOT_CREATE;
+        }
+        open_ = false;
+        return IMG_OK;
+    case Mode::in_place: {
+        const auto& bytes = static_cast<const MemWriter&>(*body_);
+        struct stat now {};
+        if (fstat(fd_, &now) != 0) break;
+        const auto size = static_cast<off_t>(bytes.Size());
+        // Reserving the new length first turns a full disk into a refusal
+        // that leaves the old bytes alone.
+        if (size > now.st_size && fallocate(fd_, 0, 0, size) != 0 && errno != EOPNOTSUPP) break;
+        if (!Write_Fully(fd_, bytes.Data(), bytes.Size(), 0)) {
+            // Back to the old length; the old bytes may be partly overwritten.
+            if (ftruncate(fd_, now.st_size) != 0) break;
+            break;
+        }
+        if (ftruncate(fd_, size) != 0 || fsync(fd_) != 0 || !Close_Descriptor(fd_)) break;
+        open_ = false;
+        return IMG_OK;
+    }
+    case Mode::stream: {
+        const auto& bytes = static_cast<const MemWriter&>(*body_);
+        if (!Write_Fully(fd_, bytes.Data(), bytes.Size(), -1) || !Close_Descriptor(fd_)) break;
+        open_ = false;
+        return IMG_OK;
+    }
+    }
+    Discard();
+    return IMG_SHORT_WRITE;
+}
+
 std::unique_ptr<ImageIO> Open_Source_For_Write(const char* name)
 {
-    if (name) return FileIO::Open_Write(name);
+    if (name) return SaveFile::Open(name);
     return std::make_unique<MemWriter>();
 }
 
 int Finish_Save(int result, const char* name, ImageIO& io, void** block, size_t* size)
 {
+    if (auto* file = dynamic_cast<SaveFile*>(&io)) return file->Commit(result);
     if (!name) {
         if (result == IMG_SHORT_WRITE) result = IMG_NO_MEMORY;
         if (result == IMG_OK && block && size) {
@@ -202,6 +381,5 @@ int Finish_Save(int result, const char* name, ImageIO& io, void** block, size_t*
         }
     }
     if (!io.Close() && result == IMG_OK) result = IMG_SHORT_WRITE;
-    if (name && result != IMG_OK) std::remove(name);
     return result;
 }

@@ -37,12 +37,16 @@ public:
     // Null when the file cannot be opened (reading) or created (writing).
     static std::unique_ptr<FileIO> Open_Read(const char* path);
     static std::unique_ptr<FileIO> Open_Write(const char* path);
+    // Takes over an open descriptor.
+    static std::unique_ptr<FileIO> Adopt(int fd);
     ~FileIO() override;
 
     bool Read(void* destination, size_t count, size_t* got) override;
     bool Write(const void* source, size_t count, size_t* put) override;
     int64_t Seek(int64_t distance, int origin) override;
     bool Close() override;
+    // Puts what was written on the disk; false on failure.
+    bool Sync();
 
 private:
     explicit FileIO(int fd) : fd_(fd) {}
@@ -100,10 +104,55 @@ std::unique_ptr<ImageIO> Open_Source_For_Read(const char* name, const void* bloc
 // The memory-source rule of the BMP, GIF and JPEG readers: with no name the
 // block must hold at least 100 bytes. IMG_OK or IMG_SHORT_MEMORY_BLOCK.
 int Check_Memory_Source(const char* name, const void* block, size_t size);
-// Creates a named file, or with no name a memory writer: null on failure.
+// The destination of a save to a named file. The bytes go where the name
+// leads (through symbolic links), and only a save that succeeds changes what
+// was there:
+//  - a new file is created, and removed again when the save fails;
+//  - an existing regular file is replaced by a temporary file written beside
+//    it (with its owner and mode), synced and renamed over it;
+//  - a file with other hard links, one whose owner the saver cannot give a
+//    new file, or one in a folder where no temporary file can be created,
+//    is encoded into memory first and then written in place
+//    over the old bytes, its full length reserved beforehand so that a full
+//    disk refuses the save before anything is overwritten;
+//  - a character device or a FIFO (with a reader) is written in place once
+//    the encoding is complete; other kinds of file are refused.
+class SaveFile final : public ImageIO {
+public:
+    // Null when the destination cannot be written.
+    static std::unique_ptr<SaveFile> Open(const char* name);
+    ~SaveFile() override;
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    bool Read(void* destination, size_t count, size_t* got) override { return body_->Read(destination, count, got); }
+    bool Write(const void* source, size_t count, size_t* put) override { return body_->Write(source, count, put); }
+    int64_t Seek(int64_t distance, int origin) override { return body_->Seek(distance, origin); }
+    // Closes without keeping anything: the same as a failed save.
+    bool Close() override;
+    // Ends the save: with `result` 0 the bytes take the destination's place
+    // (-3 or -10 when that fails); otherwise the destination stays as it was.
+    int Commit(int result);
+
+private:
+    enum class Mode { created, replace, in_place, stream };
+    SaveFile(Mode mode, std::string target, std::string temp, int fd, std::unique_ptr<ImageIO> body);
+    void Discard();
+
+    Mode mode_;
+    std::string target_;  // the file the name leads to
+    std::string temp_;    // the replacement being written (replace)
+    int fd_;              // the destination, open for writing (in_place, stream)
+    std::unique_ptr<ImageIO> body_;
+    bool open_ = true;
+};
+
+// Opens the destination of a named save (a SaveFile), or with no name a
+// memory writer: null when the destination cannot be written.
 std::unique_ptr<ImageIO> Open_Source_For_Write(const char* name);
 
 // Ends a save: a memory destination reports a short write as -14 and on
-// success hands its bytes to *block / *size; the destination is closed, and a
-// named file whose save failed is removed. Returns the save's result.
+// success hands its bytes to *block / *size; a named destination is
+// committed when the save succeeded and left as it was when it failed.
+// Returns the save's result.
 int Finish_Save(int result, const char* name, ImageIO& io, void** block, size_t* size);

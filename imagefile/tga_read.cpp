@@ -32,32 +32,109 @@ void Put_Bgr(uint8_t* bgr, const uint8_t* pixel, size_t bytes)
 
 bool Valid_Entry_Bits(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
+// Copies `pixel` (`bytes` long) into n pixels at `destination`.
+void Repeat_Pixel(uint8_t* destination, const uint8_t* pixel, size_t bytes, size_t n)
+{
+    if (bytes == 1) {
+        std::memset(destination, pixel[0], n);
+        return;
+    }
+    if (bytes == 3 && n <= 8) {
+        for (size_t i = 0; i < n; ++i, destination += 3) std::memcpy(destination, pixel, 3);
+        return;
+    }
+    if (n == 0) return;
+    // Doubling copies: a run costs a handful of memcpy calls, not one per pixel.
+    std::memcpy(destination, pixel, bytes);
+    for (size_t done = 1; done < n;) {
+        const size_t k = std::min(done, n - done);
+        std::memcpy(destination + done * bytes, destination, k * bytes);
+        done += k;
+    }
+}
+
 // Pixels of the file in order, plain or from run-length packets that may
 // cross rows.
 class PixelReader {
 public:
     PixelReader(ImageIO& io, size_t bytes, bool rle) : in_(io, 131072), bytes_(bytes), rle_(rle) {}
 
+    // Bytes a destination must hold past its n pixels.
+    static constexpr size_t kSlack = 16;
+
     // False when the data ends before n pixels were read.
     bool Take(uint8_t* destination, size_t n)
     {
         if (!rle_) return in_.Take(destination, n * bytes_) == n * bytes_;
-        for (size_t i = 0; i < n; ++i, destination += bytes_) {
-            if (left_ == 0) {
-                const int h = in_.Next();
-                if (h < 0) return false;
-                left_ = size_t(h & 0x7F) + 1;
-                repeat_ = h & 0x80;
-                if (repeat_ && in_.Take(pixel_, bytes_) != bytes_) return false;
-            }
-            if (!repeat_ && in_.Take(pixel_, bytes_) != bytes_) return false;
-            std::memcpy(destination, pixel_, bytes_);
-            --left_;
+        while (n > 0) {
+            Take_Held_Packets(destination, n);
+            if (n > 0 && !Take_Packet(destination, n)) return false;
         }
         return true;
     }
 
 private:
+    // The most bytes a packet takes: its header and 128 pixels.
+    size_t Packet_Most() const { return 1 + 128 * bytes_; }
+
+    // Whole packets straight from the reader's buffer while it holds one
+    // for certain: no call per packet.
+    void Take_Held_Packets(uint8_t*& destination, size_t& n)
+    {
+        if (left_ != 0) return;
+        size_t held = 0;
+        const uint8_t* p = in_.Window(Packet_Most(), &held);
+        size_t used = 0;
+        while (n > 0 && held - used >= Packet_Most()) {
+            const unsigned h = p[used++];
+            const size_t count = (h & 0x7F) + 1, k = std::min(count, n);
+            repeat_ = h & 0x80;
+            // Short packets are copied 16 bytes at a time, into the slack
+            // after the row where they reach past it; the window holds 16
+            // bytes past any header.
+            if (repeat_) {
+                if (bytes_ == 1 && k <= kSlack)
+                    std::memset(destination, p[used], kSlack);
+                else
+                    Repeat_Pixel(destination, p + used, bytes_, k);
+                if (k < count) std::memcpy(pixel_, p + used, bytes_);
+                used += bytes_;
+            } else {
+                if (k * bytes_ <= kSlack)
+                    std::memcpy(destination, p + used, kSlack);
+                else
+                    std::memcpy(destination, p + used, k * bytes_);
+                used += k * bytes_;
+            }
+            // A packet that runs on into the next row is finished there.
+            left_ = count - k;
+            destination += k * bytes_;
+            n -= k;
+        }
+        in_.Advance(used);
+    }
+
+    // The pixels of one packet (or what is left of it) that fit in n.
+    bool Take_Packet(uint8_t*& destination, size_t& n)
+    {
+        if (left_ == 0) {
+            const int h = in_.Next();
+            if (h < 0) return false;
+            left_ = size_t(h & 0x7F) + 1;
+            repeat_ = h & 0x80;
+            if (repeat_ && in_.Take(pixel_, bytes_) != bytes_) return false;
+        }
+        const size_t k = std::min(left_, n);
+        if (repeat_)
+            Repeat_Pixel(destination, pixel_, bytes_, k);
+        else if (in_.Take(destination, k * bytes_) != k * bytes_)
+            return false;
+        destination += k * bytes_;
+        left_ -= k;
+        n -= k;
+        return true;
+    }
+
     BufferedReader in_;
     size_t bytes_;
     bool rle_;
@@ -147,7 +224,7 @@ int Tga_Load_From(ImageIO& io, ImageDescriptor* image)
 
     Seek_Or_Fail(io, layout.pixelOffset, IMG_BAD_TGA);
     PixelReader pixels(io, bytes, type > 8);
-    std::vector<uint8_t> row(width * bytes);
+    std::vector<uint8_t> row(width * bytes + PixelReader::kSlack);
     for (int64_t r = 0; r < rowsRead && pixels.Take(row.data(), width); ++r) {
         if (r < skipped) continue;
         const int64_t y = topDown ? image->top + r : image->bottom - (r - skipped);
@@ -156,7 +233,10 @@ int Tga_Load_From(ImageIO& io, ImageDescriptor* image)
             std::memcpy(destination + image->left, row.data(), areaWidth);
             continue;
         }
-        for (size_t x = 0; x < areaWidth; ++x) Put_Bgr(destination + 3 * (image->left + x), &row[x * bytes], bytes);
+        if (bytes == 3)
+            std::memcpy(destination + 3 * size_t(image->left), row.data(), 3 * areaWidth);
+        else
+            for (size_t x = 0; x < areaWidth; ++x) Put_Bgr(destination + 3 * (image->left + x), &row[x * bytes], bytes);
     }
 
     const int entries = Tga_Read_Palette(io, layout, reinterpret_cast<RGBQUAD*>(image->palette), Palette_Capacity(image));

@@ -1,9 +1,7 @@
 #include "imagefile/tiff_write.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -28,40 +26,6 @@ void Write_New(ImageIO& io, const ImageDescriptor* image, const PageOptions& opt
     Write_Page(io, image, options);
 }
 
-int Save_New(const char* name, const ImageDescriptor* image, const PageOptions& options, void** block, size_t* size)
-{
-    std::unique_ptr<ImageIO> io = Open_Source_For_Write(name);
-    if (!io) return IMG_CANNOT_CREATE;
-    const int result = Run_Guarded([&] {
-        Write_New(*io, image, options);
-        return 0;
-    });
-    return Finish_Save(result, name, *io, block, size);
-}
-
-// Writes `body` into a new file beside an existing one, which it then
-// replaces: a failed save leaves the old file as it was.
-template <class Body>
-int Replace_File(const char* name, const struct stat& old, Body&& body)
-{
-    std::string temp = std::string(name) + ".NEWXXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return IMG_CANNOT_CREATE;
-    fchmod(fd, old.st_mode & 07777);
-    close(fd);
-    int result = IMG_CANNOT_CREATE;
-    if (std::unique_ptr<ImageIO> io = FileIO::Open_Write(temp.c_str())) {
-        result = Run_Guarded([&] {
-            body(*io);
-            return 0;
-        });
-        if (!io->Close() && result == IMG_OK) result = IMG_SHORT_WRITE;
-        if (result == IMG_OK && std::rename(temp.c_str(), name) != 0) result = IMG_CANNOT_CREATE;
-    }
-    if (result != IMG_OK) unlink(temp.c_str());
-    return result;
-}
-
 }  // namespace
 
 extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* fileName, int page, void** block,
@@ -84,15 +48,19 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
     options.pageNumber = page;
     options.pageCount = 1;
     struct stat old {};
-    if (!fileName || stat(fileName, &old) != 0) {
-        if (fileName && errno != ENOENT) return IMG_CANNOT_OPEN;
-        return Save_New(fileName, image, options, block, size);
-    }
-    if (page < 0) return Replace_File(fileName, old, [&](ImageIO& io) { Write_New(io, image, options); });
-    return Replace_File(fileName, old, [&](ImageIO& io) {
-        std::vector<uint8_t> bytes = Read_Whole(fileName, nullptr, 0);
-        Append_Page(io, bytes, image, options);
+    const bool append = page >= 0 && fileName && stat(fileName, &old) == 0;
+    std::unique_ptr<ImageIO> io = Open_Source_For_Write(fileName);
+    if (!io) return IMG_CANNOT_CREATE;
+    const int result = Run_Guarded([&] {
+        if (append) {
+            std::vector<uint8_t> bytes = Read_Whole(fileName, nullptr, 0);
+            Append_Page(*io, bytes, image, options);
+        } else {
+            Write_New(*io, image, options);
+        }
+        return 0;
     });
+    return Finish_Save(result, fileName, *io, block, size);
 }
 
 extern "C" int TiffSave(const char* fileName, ImageDescriptor* image, int option)

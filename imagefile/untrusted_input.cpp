@@ -1,12 +1,16 @@
 #include "imagefile/untrusted_input.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 
 uint64_t Checked_Size(uint64_t a, uint64_t b, uint64_t c, int code)
 {
-    if (b != 0 && a > kMaxDecodeBytes / b) Fail(code);
+    const uint64_t limit = kMaxDecodeBytes;
+    if (b != 0 && a > limit / b) Fail(code);
     const uint64_t product = a * b;
-    if (c > kMaxDecodeBytes - product) Fail(code);
+    if (c > limit - product) Fail(code);
     return product + c;
 }
 
@@ -21,7 +25,7 @@ uint64_t Checked_Row_Bytes(uint64_t width, uint64_t bits, uint64_t align, int co
 
 std::vector<uint8_t> Bounded_Buffer(uint64_t n)
 {
-    if (n > kMaxDecodeBytes) Fail(IMG_NO_MEMORY);
+    if (n > kMaxDecodeBytes) Fail(IMG_TOO_LARGE);
     return std::vector<uint8_t>(static_cast<size_t>(n));
 }
 
@@ -51,4 +55,33 @@ void Write_Or_Fail(ImageIO& io, const void* source, size_t n)
 void Seek_Or_Fail(ImageIO& io, int64_t position, int code, int detail)
 {
     if (io.Seek(position, ImageIO::from_start) != position) Fail(code, detail);
+}
+
+namespace {
+
+// 0 while the default holds.
+std::atomic<uint64_t> size_limit{0};
+
+uint64_t Default_Size_Limit()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const uint64_t half = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) / 2 : 0;
+    return std::max(half, uint64_t{1} << 30);
+}
+
+}  // namespace
+
+uint64_t ImageSizeLimit(void)
+{
+    const uint64_t set = size_limit.load(std::memory_order_relaxed);
+    if (set != 0) return set;
+    static const uint64_t fallback = Default_Size_Limit();
+    return fallback;
+}
+
+uint64_t SetImageSizeLimit(uint64_t bytes)
+{
+    const uint64_t previous = ImageSizeLimit();
+    size_limit.store(bytes, std::memory_order_relaxed);
+    return previous;
 }

@@ -19,17 +19,22 @@
 #include "imagefile/image_descriptor.h"
 #include "imagefile/image_io.h"
 
-// No single buffer derived from a file header may exceed this.
-inline constexpr uint64_t kMaxDecodeBytes = uint64_t{1} << 30;
+// No single buffer derived from a file header may exceed the caller's size
+// limit (ImageSizeLimit); the object reads the limit in force wherever it is
+// compared or divided.
+struct DecodeLimit {
+    operator uint64_t() const { return ImageSizeLimit(); }
+};
+inline constexpr DecodeLimit kMaxDecodeBytes{};
 // Widths and heights of any format stay below 2^31.
 inline constexpr int64_t kMaxDimension = 0x7FFFFFFF;
 
 // a * b + c when it stays within kMaxDecodeBytes; throws `code` otherwise.
-uint64_t Checked_Size(uint64_t a, uint64_t b, uint64_t c = 0, int code = IMG_NO_MEMORY);
+uint64_t Checked_Size(uint64_t a, uint64_t b, uint64_t c = 0, int code = IMG_TOO_LARGE);
 // Bytes of a row of `width` pixels of `bits` each, rounded up to a multiple
 // of `align` bytes; throws `code` for a width of 0 or an oversized row.
 uint64_t Checked_Row_Bytes(uint64_t width, uint64_t bits, uint64_t align, int code);
-// A zero-filled buffer of n bytes; -14 above kMaxDecodeBytes.
+// A zero-filled buffer of n bytes; -15 above kMaxDecodeBytes.
 std::vector<uint8_t> Bounded_Buffer(uint64_t n);
 
 // Entries the image's colour table holds (0 without one, at most 256).

@@ -1,6 +1,7 @@
 // BMP info, palette, load from memory and a save (RLE8 for 8-bit images) of
 // what was loaded.
 #include "fuzz/imagefile/load_save.h"
+#include "fuzz/imagefile/size_limit.h"
 #include "imagefile/bmp_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/imagefile/size_limit.h"
 #include "imagefile/codec_error.h"
 #include "imagefile/gif_codec.h"
 

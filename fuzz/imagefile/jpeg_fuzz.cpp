@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/imagefile/size_limit.h"
 #include "imagefile/image_descriptor.h"
 #include "imagefile/jpeg.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/imagefile/size_limit.h"
 #include "imagefile/codec_error.h"
 #include "imagefile/image_io.h"
 #include "imagefile/imagefile.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "fuzz/imagefile/size_limit.h"
 #include "imagefile/imagefile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

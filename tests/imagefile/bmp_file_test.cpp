@@ -9,6 +9,7 @@
 #include "imagefile/codec_error.h"
 #include "imagefile/image_errors.h"
 #include "tests/imagefile/failing_io.h"
+#include "tests/imagefile/format_test_support.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,6 +97,8 @@ std::vector<uint8_t> Bmp(int width, int height, int bits, int compression, std::
 
 TEST(BmpLoad, HandMadeVariantsAndHostileHeaders)
 {
+    // Hostile sizes are judged against a limit that holds on any machine.
+    const Size_Limit limit(uint64_t{1} << 30);
     const std::vector<uint8_t> grey16 = [] {
         std::vector<uint8_t> t;
         for (int i = 0; i < 16; ++i) t.insert(t.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});

@@ -52,6 +52,18 @@ inline void Fill_Pattern(ImageDescriptor& image, int colors)
     image.flags = 0;
 }
 
+// Sets the image size limit while it lives.
+class Size_Limit {
+public:
+    explicit Size_Limit(uint64_t bytes) : previous_(SetImageSizeLimit(bytes)) {}
+    ~Size_Limit() { SetImageSizeLimit(previous_); }
+    Size_Limit(const Size_Limit&) = delete;
+    Size_Limit& operator=(const Size_Limit&) = delete;
+
+private:
+    uint64_t previous_;
+};
+
 inline bool Have_Program(const char* path) { return access(path, X_OK) == 0; }
 
 inline bool Have_Pillow()

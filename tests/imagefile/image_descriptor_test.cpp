@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "imagefile/image_errors.h"
@@ -25,9 +27,10 @@ TEST(AllocateImage, ResultsSizesAndGreyRamp)
         {5, 5, 32, IMG_BAD_DEPTH, 0, 0, 0}, {0, 5, 32, IMG_BAD_DEPTH, 0, 0, 0},
         {5, 5, 0, IMG_BAD_DEPTH, 0, 0, 0},  {0, 5, 8, IMG_BAD_ARGUMENT, 0, 0, 0},
         {5, -3, 8, IMG_BAD_ARGUMENT, 0, 0, 0}, {-5, 3, 8, IMG_BAD_ARGUMENT, 0, 0, 0},
-        // Sizes whose block does not fit 32 bits are refused, not wrapped.
-        {0x7FFFFFFF, 0x7FFFFFFF, 24, IMG_NO_MEMORY, 0, 0, 0},
-        {65536, 65536, 8, IMG_NO_MEMORY, 0, 0, 0},
+        // Sizes whose block does not fit 32 bits are refused as too large,
+        // not wrapped and not taken for a failed allocation.
+        {0x7FFFFFFF, 0x7FFFFFFF, 24, IMG_TOO_LARGE, 0, 0, 0},
+        {65536, 65536, 8, IMG_TOO_LARGE, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Image image;
@@ -53,6 +56,30 @@ TEST(AllocateImage, ResultsSizesAndGreyRamp)
             EXPECT_EQ(image.d.palette[4 * i + 2], i * (c.colors == 2 ? 255 : 1));
         EXPECT_EQ(CheckImage1or8or16or24(&image.d), 0);
     }
+}
+
+// Images as large as the area limits allow are allocated when the memory is
+// there; the size limit is the caller's, and a refusal by it is not a
+// failed allocation.
+TEST(ImageSizeLimit, LargeImagesAllocateAndTheLimitIsTheCallers)
+{
+    const uint64_t physical = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    EXPECT_GE(ImageSizeLimit(), physical / 4);
+    EXPECT_GE(ImageSizeLimit(), uint64_t{1} << 30);
+    Image large;
+    if (ImageSizeLimit() < 19000ull * 57000 + 1064) GTEST_SKIP() << "under 4.4 GB of memory";
+    ASSERT_EQ(AllocateImage(&large.d, 19000, 19000, 24), IMG_OK);
+    EXPECT_EQ(large.d.header->biSizeImage, 19000u * 57000u);
+    FreeImage(&large.d);
+
+    const uint64_t before = SetImageSizeLimit(uint64_t{1} << 20);
+    EXPECT_EQ(ImageSizeLimit(), uint64_t{1} << 20);
+    EXPECT_EQ(AllocateImage(&large.d, 1000, 1000, 24), IMG_TOO_LARGE);
+    EXPECT_EQ(large.d.header, nullptr);
+    EXPECT_EQ(AllocateImage(&large.d, 500, 500, 8), IMG_OK);
+    FreeImage(&large.d);
+    EXPECT_EQ(SetImageSizeLimit(0), uint64_t{1} << 20);
+    EXPECT_EQ(ImageSizeLimit(), before);
 }
 
 TEST(CheckImage, AreaLimitsAndDepths)

@@ -30,6 +30,36 @@ void Fill_Smooth(ImageDescriptor& image)
             image.pixels[y * image.rowBytes + x] = static_cast<uint8_t>(40 + 3 * (x / bytes) + 4 * y + 30 * (x % bytes));
 }
 
+// A TGA header claiming `width` x `height` true colour, and one pixel.
+std::vector<uint8_t> Tga_Header(int width, int height)
+{
+    std::vector<uint8_t> f(18 + 3, 0);
+    f[2] = 2;
+    f[12] = uint8_t(width), f[13] = uint8_t(width >> 8);
+    f[14] = uint8_t(height), f[15] = uint8_t(height >> 8);
+    f[16] = 24;
+    f[18] = 1, f[19] = 2, f[20] = 3;
+    return f;
+}
+
+// Through the table, a file as large as the area limits allow loads; a
+// caller's size limit refuses it with its own code.
+TEST(ImageFormatTable, LargeImagesLoadWithinTheSizeLimit)
+{
+    Temp_Dir dir;
+    const std::string path = Write_Made_File(dir.Path() + "large.tga", Tga_Header(19000, 19000));
+    OwnedImage image;
+    if (ImageSizeLimit() < 19000ull * 57000 + 1064) GTEST_SKIP() << "under 4.4 GB of memory";
+    ASSERT_EQ(Image_Load_Tga(path.c_str(), &image.d), 0);
+    EXPECT_EQ(image.d.header->biWidth, 19000);
+    EXPECT_EQ(image.d.header->biHeight, 19000);
+
+    const Size_Limit limit(uint64_t{64} << 20);
+    EXPECT_EQ(Image_Load_Tga(path.c_str(), &image.d), IMG_TOO_LARGE);
+    EXPECT_EQ(image.d.header->biWidth, 512);
+    EXPECT_EQ(image.d.header->biHeight, 480);
+}
+
 // Every row of the table: save each depth the format writes, load it back
 // through the table, compare pixels and the kind recorded, describe it.
 TEST(ImageFormatTable, RoundTripsEveryFormat)
@@ -144,7 +174,7 @@ TEST(ImageFormatTable, LoadWrappersPlaceSmallFilesAndKeepImagesOnFailure)
     EXPECT_EQ(0, std::memcmp(&before, &untouched.d, sizeof before));
 
     OwnedImage failed;
-    EXPECT_EQ(Image_Realloc(&failed.d, 1 << 20, 1 << 20, 24), IMG_NO_MEMORY);
+    EXPECT_EQ(Image_Realloc(&failed.d, 1 << 20, 1 << 20, 24), IMG_TOO_LARGE);
     EXPECT_EQ(failed.d.header->biWidth, 512);
     EXPECT_EQ(failed.d.header->biHeight, 480);
     EXPECT_EQ(failed.d.header->biBitCount, 8);

@@ -59,11 +59,12 @@ TEST(EpsSave, PaletteImageAsLevel3)
     ASSERT_EQ(EpsSave(path.c_str(), &image.d), 0);
     const std::string text = Text_Of(path);
     EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u);
-    const size_t space = text.find("[/Indexed /DeviceRGB 255 <");
+    // The colour space lists the colours in use and no more.
+    ASSERT_EQ(image.d.colorCount, 4);
+    const size_t space = text.find("[/Indexed /DeviceRGB 3 <");
     ASSERT_NE(space, std::string::npos);
-    EXPECT_EQ(text.substr(space + 26 + 7, 7), "050ac8 ");
-    // 256 entries whatever colorCount says.
-    EXPECT_EQ(text.find(">] setcolorspace"), space + 26 + 256 * 7);
+    EXPECT_EQ(text.substr(space + 24 + 7, 7), "050ac8 ");
+    EXPECT_EQ(text.find(">] setcolorspace"), space + 24 + 4 * 7);
 
     OwnedImage rgb(2, 2, 24);
     EXPECT_EQ(EpsSave(path.c_str(), &rgb.d), IMG_BAD_DEPTH);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "imagefile/codec_error.h"
 #include "imagefile/image_errors.h"
@@ -54,6 +56,69 @@ TEST(TgaLoad, MatchesOtherDecodersForEveryType)
         OwnedImage other(info.width, info.height, info.loadBits == 8 ? 24 : 8);
         EXPECT_EQ(TgaLoad(path.c_str(), &other.d), IMG_BAD_DEPTH);
     }
+}
+
+// Files written by Pillow and by hand, large enough that whole packets are
+// decoded straight from the read buffer: runs and raw packets of 1 to 128
+// pixels, packets that run on into the next row, 8, 24 and 32 bits, both
+// orientations. Pillow decodes the same files.
+TEST(TgaLoad, LargeRunLengthFilesMatchPillow)
+{
+    if (!Have_Pillow()) GTEST_SKIP() << "Pillow is not installed";
+    Temp_Dir dir;
+    static const char script[] = R"(
+import random, struct, sys
+from PIL import Image
+folder = sys.argv[1]
+random.seed(5)
+w, h = 301, 97
+px = []
+while len(px) < w * h:
+    px += [tuple(random.randrange(256) for _ in range(4))] * random.choice([1, 1, 2, 3, 5, 17, 128, 200])
+rgba = Image.new("RGBA", (w, h))
+rgba.putdata(px[:w * h])
+for mode in ("L", "P", "RGB", "RGBA"):
+    im = rgba.convert("RGB").quantize(256) if mode == "P" else rgba.convert(mode)
+    for top in (0, 1):
+        im.save(f"{folder}/pil_{mode}_{top}.tga", compression="tga_rle", orientation=1 if top else -1)
+# By hand, top-down: a run of 7 and 6 raw pixels in turn over rows 5 wide,
+# which Pillow refuses; the pixels as written go to a PPM file beside it.
+for depth, kind in ((8, 11), (24, 10), (32, 10)):
+    size, left = depth // 8, 5 * 600
+    body, pixels = b"", []
+    while left:
+        for run in (True, False):
+            k = min(7 if run else 6, left)
+            if not k:
+                break
+            values = [bytes(random.randrange(256) for _ in range(size)) for _ in range(1 if run else k)]
+            body += bytes([(0x80 if run else 0) | (k - 1)]) + b"".join(values)
+            pixels += values * k if run else values
+            left -= k
+    head = struct.pack("<BBBHHBHHHHBB", 0, 0, kind, 0, 0, 0, 0, 0, 5, 600, depth, 0x20 | (8 if depth == 32 else 0))
+    open(f"{folder}/hand_{depth}.tga", "wb").write(head + body)
+    rgb = b"".join(p * 3 if size == 1 else p[2::-1] for p in pixels)
+    open(f"{folder}/hand_{depth}.tga.ppm", "wb").write(b"P6\n5 600\n255\n" + rgb)
+)";
+    const std::string command = std::string(QUORVEL_SYSTEM_PYTHON) + " -c '" + script + "' " + dir.Path();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string path = entry.path();
+        if (entry.path().extension() != ".tga") continue;
+        SCOPED_TRACE(path);
+        ++files;
+        TgaInfo info{};
+        ASSERT_EQ(TgaReadInfo(path.c_str(), &info), 0);
+        EXPECT_EQ(info.imageType & 8, 8);
+        OwnedImage image(info.width, info.height, info.loadBits);
+        ASSERT_EQ(TgaLoad(path.c_str(), &image.d), 0);
+        const bool byHand = std::filesystem::exists(path + ".ppm");
+        const Rgb expected = byHand ? Read_Ppm(path + ".ppm") : Pillow_Decode(path, dir.Path() + "pillow.ppm");
+        ASSERT_FALSE(expected.pixels.empty());
+        EXPECT_EQ(Max_Difference(To_Rgb(image.d), expected), 0);
+    }
+    EXPECT_EQ(files, 11);
 }
 
 // Bottom-up files are placed by their bottom row: a taller file keeps its
