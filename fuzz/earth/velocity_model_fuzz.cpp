@@ -1,8 +1,6 @@
 // Reads arbitrary bytes as a velocity-model file and asks the model for travel
 // times between depths and distances taken from the same bytes. Every call
 // must end; a failure must name the file; a time found must be a time.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,23 +12,9 @@
 #include "earth/earth_layehs.h"
 #include "earth/layered_tt.h"
 #include "earth/travel_time.h"
+#include "fuzz/earth/memory_file.h"
 
 namespace {
-
-// The file the bytes go through: the loader reads paths only.
-const std::string& Model_Path()
-{
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/quorvel-fuzz-XXXXXX.mod";
-        const int fd = mkstemps(name.data(), 4);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { unlink(Model_Path().c_str()); });
-        return name;
-    }();
-    return path;
-}
 
 // A small generator seeded by the input, so that each input always asks the
 // same questions.
@@ -105,11 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text = "number of layers=" + std::to_string(first % 16 + 1) + " format=" + std::to_string(first / 128 + 1) +
                "\n" + bytes.substr(1);
     }
-    const std::string& path = Model_Path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
-    std::fclose(f);
+    const Memory_File file(text.data(), text.size());
+    const std::string& path = file.Path();
 
     ZQ_Earth_LayEHS model(320000, 320000);
     std::string error;
