@@ -10,6 +10,9 @@
 
 class ZQ_PlotData;
 
+// Mean radius of the Earth (km): no layer of a velocity model lies deeper.
+constexpr double kEarthRadiusKm = 6371;
+
 class ZQ_Earth {
 public:
     ZQ_Earth() = default;

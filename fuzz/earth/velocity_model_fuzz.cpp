@@ -65,15 +65,25 @@ double Shooting_Error(double p, const std::vector<double>& u)
     return worst * 0x1p-50;
 }
 
-// No path is faster than the fastest layer; the shooting may stop 1e-4 km short.
-void Check_Time(double time, double angle, double p, double eta, double dist, const std::vector<double>& u)
+// No path is faster than the straight line at the fastest velocity; the
+// shooting may stop 1e-4 km short. `rise` is the depth difference.
+void Check_Time(double time, double angle, double p, double eta, double dist, double rise,
+                const std::vector<double>& u)
 {
     if (!std::isfinite(time) || time < 0 || !std::isfinite(p) || !std::isfinite(eta)) std::abort();
     if (!(angle >= 0 && angle <= 180)) std::abort();
     double umin = u[0];
     for (double s : u) umin = std::fmin(umin, s);
-    const double floor = (dist * (1 - 1e-9 - Shooting_Error(p, u)) - 1e-4) * umin;
+    const double floor = (std::hypot(dist, rise) * (1 - 1e-9 - Shooting_Error(p, u)) - 1e-4) * umin;
     if (std::isfinite(floor) && time < floor) std::abort();
+}
+
+// The source depth GetTime uses: 0.1 km above a top within 0.1 km of it.
+float Used_Source_Depth(float zs, const std::vector<double>& top)
+{
+    for (double t : top)
+        if (std::fabs(t - zs) < 0.1) zs = static_cast<float>(t - 0.1);
+    return zs;
 }
 
 }  // namespace
@@ -126,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             double time = -1, angle = -1, p = 0, eta = 0;
             if (at_depth.GetTime(static_cast<float>(zs), static_cast<float>(zr), static_cast<float>(dist), phase,
                                  &time, &angle, &p, &eta))
-                Check_Time(time, angle, p, eta, static_cast<float>(dist), u);
+                Check_Time(time, angle, p, eta, static_cast<float>(dist),
+                           double{Used_Source_Depth(static_cast<float>(zs), top)} - double{static_cast<float>(zr)}, u);
             else if (at_depth.Error().empty())
                 std::abort();
 
@@ -140,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (err) {
                 if (time != kNoRayTime) std::abort();
             } else {
-                Check_Time(time, angle, p, eta, dist, u);
+                Check_Time(time, angle, p, eta, dist, zs - zr, u);
             }
         }
     }
