@@ -1,6 +1,7 @@
 // Okada's (1992) finite rectangular source in a homogeneous half-space: the
 // corner geometry, partial solutions A, B and C at one corner, and their sum
 // over the four corners of the real and the image source.
+#include <algorithm>
 #include <cmath>
 
 #include "earth/earth_ehs.h"
@@ -315,7 +316,11 @@ int ZQ_Earth_EHS::RectSourceDeformation(double alpha, double x, double y, double
                      (ets[0] * ets[1] <= 0 && std::fabs(xis[j]) <= 1e-12)))
                     ++on_edge;
                 SetRectGeometry(xis[j], ets[k], q, sd, cd);
-                if (g.r == 0) continue;
+                // The station is on a corner: no deformation is defined there.
+                if (g.r == 0) {
+                    Okada_Clear(out);
+                    return std::max(on_edge, 1);
+                }
                 RectPartA(g.xi, g.et, g.q, disl1, disl2, disl3, a);
                 if (!image) {
                     for (int i = 0; i < 12; i += 3) {
