@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "earth/earth_ehs.h"
+#include "earth/okada_rect_math.h"
 #include "tests/support/flat_json.h"
 
 namespace {
@@ -177,6 +178,46 @@ TEST(OkadaReference, SingularAndOutsideStations)
                 }
             }
         }
+    }
+}
+
+// Stations near the extension of an edge behind them, where R + xi (or
+// R + eta) nearly vanishes: the same formulas in long double, whose rounding
+// is 2^11 times finer, stand for the exact values. The data set leaves these
+// stations out; its stations on the extension lines are the limits.
+TEST(OkadaReference, NearTheExtensionOfAnEdge)
+{
+    for (const char* id : {"R-dip90-extension-strike", "R-dip90-extension-dip", "R-dip0-extension-strike"}) {
+        const auto found = std::find_if(Cases().begin(), Cases().end(), [&](const Okada_Case& c) { return c.id == id; });
+        ASSERT_NE(found, Cases().end()) << id;
+        const std::map<std::string, double>& in = found->in;
+        const double on_line_largest = Largest(found->out);
+        for (int axis = 0; axis < 3; ++axis)
+            for (double offset : {1e-3, -1e-3, 1e-4, -1e-4, 1.5e-5, -1.5e-5, 1e-6, -1e-6}) {
+                SCOPED_TRACE(testing::Message() << id << ", axis " << axis << ", offset " << offset);
+                double at[3] = {in.at("x"), in.at("y"), in.at("z")};
+                at[axis] += offset;
+                double got[12];
+                ZQ_Earth_EHS model(30e9, 30e9, 2700);
+                model.RectSourceDeformation(in.at("alpha"), at[0], at[1], at[2], in.at("depth"), in.at("dip_rad"),
+                                            -in.at("al1"), in.at("al2"), -in.at("aw1"), in.at("aw2"), in.at("disl1"),
+                                            in.at("disl2"), in.at("disl3"), got);
+                okada::Medium<long double> m;
+                okada::Rect_Geometry<long double> g;
+                long double fine[12];
+                okada::Rect_Source<long double>(m, g, in.at("alpha"), at[0], at[1], at[2], in.at("depth"),
+                                                in.at("dip_rad"), -in.at("al1"), in.at("al2"), -in.at("aw1"),
+                                                in.at("aw2"), in.at("disl1"), in.at("disl2"), in.at("disl3"), fine);
+                long double largest = 0;
+                for (long double v : fine) largest = std::max(largest, std::fabs(v));
+                for (int i = 0; i < 12; ++i) {
+                    EXPECT_NEAR(got[i], static_cast<double>(fine[i]), 1e-7 * static_cast<double>(largest))
+                        << kOutputs[i];
+                    // The field is smooth across the line: near it, the value on it.
+                    EXPECT_NEAR(got[i], found->out.at(kOutputs[i]), 10 * std::fabs(offset) * on_line_largest)
+                        << kOutputs[i];
+                }
+            }
     }
 }
 
