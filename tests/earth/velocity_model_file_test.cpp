@@ -167,7 +167,7 @@ TEST(LoadModel, RefusesBadFilesNamingFileAndLine)
         {"thicknesses adding up below the Earth", "layers=3 format=2\n6000 6\n372 7\n0 8\n",
          ", line 4: layer top lies deeper than the Earth's radius"},
         {"top far above the surface", "layers=2\n-1e8 6\n0 8\n",
-         ", line 2: layer top lies deeper than the Earth's radius"},
+         ", line 2: layer top lies higher above the surface than the Earth's radius"},
     };
     Temp_Dir dir;
     for (const Bad_File& c : cases) {
