@@ -10,11 +10,12 @@
 
 class ZQ_PlotData;
 
-// Mean radius of the Earth (km): no layer of a velocity model lies deeper.
-constexpr double kEarthRadiusKm = 6371;
-
 class ZQ_Earth {
 public:
+    // Mean radius of the Earth (km): no layer top of a model lies farther
+    // from the surface.
+    static constexpr double kRadiusKm = 6371;
+
     ZQ_Earth() = default;
     virtual ~ZQ_Earth() = default;
     ZQ_Earth(const ZQ_Earth&) = default;

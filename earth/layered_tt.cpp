@@ -25,7 +25,7 @@ int ZQ_LayeredTT::SetModel(const ZQ_Earth* model)
         // Slownesses must be finite too: a subnormal velocity has none.
         if (!(layer.vp > 0 && layer.vs > 0 && std::isfinite(layer.vp) && std::isfinite(layer.vs) &&
               std::isfinite(1 / layer.vp) && std::isfinite(1 / layer.vs) &&
-              std::fabs(layer.top_depth) <= kEarthRadiusKm) ||
+              std::fabs(layer.top_depth) <= ZQ_Earth::kRadiusKm) ||
             (i > 0 && layer.top_depth < layers[i - 1].top_depth)) {
             char text[120];
             std::snprintf(text, sizeof text, "layer %d of the velocity model is not usable for travel times", i);
