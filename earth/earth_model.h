@@ -12,6 +12,10 @@ class ZQ_PlotData;
 
 class ZQ_Earth {
 public:
+    // Mean radius of the Earth (km): no layer top of a model lies farther
+    // from the surface.
+    static constexpr double kRadiusKm = 6371;
+
     ZQ_Earth() = default;
     virtual ~ZQ_Earth() = default;
     ZQ_Earth(const ZQ_Earth&) = default;
@@ -73,7 +77,8 @@ public:
     // the layer part). Returns 1 when the whole model was read. Returns 0 when
     // the file cannot be opened (layers kept), and 0 when its layer-count line
     // is missing, the declared count is below 1, a layer line is missing or
-    // unreadable, or a layer is not physical (model left empty); *error, when
+    // unreadable, or a layer is not physical or its top lies farther from the
+    // surface than the Earth's radius (model left empty); *error, when
     // given, then names the file, the line and the fault. The caller decides
     // whether to fall back to SetIASPEI91.
     int LoadModel(const std::string& path, std::string* error = nullptr);

@@ -24,7 +24,8 @@ int ZQ_LayeredTT::SetModel(const ZQ_Earth* model)
         const ZQ_EarthLayer& layer = layers[i];
         // Slownesses must be finite too: a subnormal velocity has none.
         if (!(layer.vp > 0 && layer.vs > 0 && std::isfinite(layer.vp) && std::isfinite(layer.vs) &&
-              std::isfinite(1 / layer.vp) && std::isfinite(1 / layer.vs) && std::isfinite(layer.top_depth)) ||
+              std::isfinite(1 / layer.vp) && std::isfinite(1 / layer.vs) &&
+              std::fabs(layer.top_depth) <= ZQ_Earth::kRadiusKm) ||
             (i > 0 && layer.top_depth < layers[i - 1].top_depth)) {
             char text[120];
             std::snprintf(text, sizeof text, "layer %d of the velocity model is not usable for travel times", i);
@@ -58,19 +59,22 @@ int ZQ_LayeredTT::SetModel(const ZQ_Earth* model)
 void ZQ_LayeredTT::SplitAtDepth(float depth, int which)
 {
     int index = -1;
-    float bottom = model_top_;
+    // Depths are summed in double: in single precision the rounding of a
+    // deep bottom can exceed a thin row.
+    double bottom = top_.empty() ? 0 : top_[0];
     // The deepest row has no bottom and is never split.
     for (int i = 0; i < count_; ++i) {
         double& thickness = rows_[i].thickness;
-        bottom = static_cast<float>(bottom + thickness);
+        bottom += thickness;
         if (std::fabs(bottom - depth) < 0.0001) {
             double nudge = std::min(0.01 * thickness, 0.01);
             thickness += nudge;
-            bottom = static_cast<float>(bottom + nudge);
+            bottom += nudge;
         }
         if (depth < bottom) {
             rows_.insert(rows_.begin() + i + 1, rows_[i]);
-            const float below = bottom - depth;
+            // A depth above the model's top splits at the top.
+            const double below = std::min(bottom - depth, rows_[i].thickness);
             rows_[i].thickness -= below;
             rows_[i + 1].thickness = below;
             index = i + 1;

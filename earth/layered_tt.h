@@ -22,15 +22,17 @@ public:
     // Copies the model's layers: rows of top values, and per layer the
     // slownesses of the mean velocities and the top depth. Returns 1; returns 0
     // with Error() set and the object unusable when the model has no layers, a
-    // mean velocity that is not positive or whose slowness is not finite, or
-    // top depths that decrease.
+    // mean velocity that is not positive or whose slowness is not finite, a
+    // top depth beyond the Earth's radius, or top depths that decrease.
     int SetModel(const ZQ_Earth* model);
 
     // Makes a row boundary at `depth` (km) by splitting the row that holds it;
     // a boundary already within 0.0001 km of it is first moved down a little.
     // The index of the row that then begins at the depth is kept as the source
     // split index (which = 0) or the receiver split index (any other value),
-    // -1 when the depth lies at or below the top of the deepest layer.
+    // -1 when the depth lies at or below the top of the deepest layer. Row
+    // thicknesses stay non-negative: a depth above the model's top splits
+    // at the top.
     void SplitAtDepth(float depth, int which);
 
     // Splits at the source depth and, when it exceeds 0.0001 km, at the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "earth/earth_ehs.h"
+#include "earth/okada_rect_math.h"
 
 namespace {
 
@@ -11,26 +12,7 @@ constexpr double kEps = 1e-6;
 
 }  // namespace
 
-void ZQ_Earth_EHS::SetDislocationMedium(double alpha, double dip)
-{
-    OkadaMedium& m = okada_medium;
-    m.alp1 = (1 - alpha) / 2;
-    m.alp2 = alpha / 2;
-    m.alp3 = (1 - alpha) / alpha;
-    m.alp4 = 1 - alpha;
-    m.alp5 = alpha;
-    m.sd = std::sin(dip);
-    m.cd = std::cos(dip);
-    if (std::fabs(m.cd) < kEps) {
-        m.cd = 0;
-        m.sd = m.sd > 0 ? 1 : -1;
-    }
-    m.sdsd = m.sd * m.sd;
-    m.cdcd = m.cd * m.cd;
-    m.sdcd = m.sd * m.cd;
-    m.s2d = 2 * m.sdcd;
-    m.c2d = m.cdcd - m.sdsd;
-}
+void ZQ_Earth_EHS::SetDislocationMedium(double alpha, double dip) { okada::Set_Medium(okada_medium, alpha, dip); }
 
 void ZQ_Earth_EHS::SetPointGeometry(double x, double y, double d)
 {

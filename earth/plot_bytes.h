@@ -2,6 +2,7 @@
 // string and read back with every read bounded by the bytes left.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -39,6 +40,21 @@ inline bool Read_Whole_File(const std::string& path, std::string* out)
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// At most the first `limit` bytes of the file at `path` into *out; false when
+// it cannot be read.
+inline bool Read_File_Start(const std::string& path, std::size_t limit, std::string* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->clear();
+    char chunk[1 << 16];
+    while (out->size() < limit && in) {
+        in.read(chunk, static_cast<std::streamsize>(std::min(sizeof chunk, limit - out->size())));
+        out->append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return !in.bad();
 }
 

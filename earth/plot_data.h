@@ -36,7 +36,8 @@ public:
     int Save(const std::string& path, std::string* error = nullptr) const;
     // Reads what Save wrote. Returns 1; 0 with *error, when given, naming the
     // file and the fault, and the set unchanged, when the file cannot be read
-    // or is damaged.
+    // or is damaged, or when its columns are so uneven that the block would
+    // exceed 2^20 values and four times the values the file holds.
     int Load(const std::string& path, std::string* error = nullptr);
 
     int columns_used = 0;

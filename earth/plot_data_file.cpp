@@ -17,6 +17,11 @@ constexpr char kMagic[] = "QVPLOT1\n";
 constexpr std::size_t kMagicBytes = 8;
 // Two empty texts, three doubles, six ints and the value count.
 constexpr std::size_t kSmallestVariable = 2 * 4 + 3 * 8 + 6 * 4 + 4;
+// A table up to this many cells (8 MB) loads whatever its shape; a larger one
+// must fill at least one cell in kCellsPerValue, so that a load takes memory
+// in proportion to the values present.
+constexpr std::size_t kAnyShapeCells = std::size_t{1} << 20;
+constexpr std::size_t kCellsPerValue = 4;
 
 struct Stored_Variable {
     ZQ_Var1D attributes;
@@ -134,9 +139,21 @@ int ZQ_PlotData::Load(const std::string& path, std::string* error)
     if (fault.empty() && in.Left() != 0) fault = std::to_string(in.Left()) + " bytes after the last column";
     if (!fault.empty()) return fail(fault);
 
-    std::size_t rows = 0;
-    for (const Stored_Variable& c : read_columns) rows = std::max(rows, c.values.size());
+    std::size_t rows = 0, present = x.values.size();
+    for (const Stored_Variable& c : read_columns) {
+        rows = std::max(rows, c.values.size());
+        present += c.values.size();
+    }
     if (rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("too many rows");
+    // The set keeps its columns in one block of columns x rows: columns of
+    // very different lengths would make that block many times the values
+    // the file holds.
+    std::size_t cells = 0;
+    if (__builtin_mul_overflow(std::max<std::size_t>(read_columns.size(), 3), std::max<std::size_t>(rows, 100),
+                               &cells) ||
+        (cells > kAnyShapeCells && cells / kCellsPerValue > present))
+        return fail(std::to_string(columns) + " columns of up to " + std::to_string(rows) + " values need " +
+                    std::to_string(cells) + " cells for the " + std::to_string(present) + " values present");
     // Loading this set leaves the linked ones alone.
     ZQ_PlotData* const linked = next;
     next = nullptr;

@@ -40,11 +40,11 @@ public:
     // the file cannot be written, with *error, when given, naming the file.
     virtual int Save(const std::string& path, char mode, int size, double head,
                      std::string* error = nullptr) const;
-    // Reads what Save wrote into the values (as many as the variable holds)
-    // and *head. Returns 1; 0 without values, or when the file cannot be read
-    // or does not hold exactly what the variable needs: then *error, when
-    // given, names the file and the fault, and the values and *head are as
-    // they were.
+    // Reads what Save wrote: *head and the first count values (as many as
+    // the variable holds); what the file holds beyond them is not read.
+    // Returns 1; 0 without values, or when the file cannot be read or its
+    // first count values are missing or not numbers: then *error, when given,
+    // names the file and the fault, and the values and *head are as they were.
     virtual int Load(const std::string& path, double* head, char mode, int size, std::string* error = nullptr);
     // Real values only: subtracts their mean and returns it; 0 otherwise.
     virtual double RemoveMean();

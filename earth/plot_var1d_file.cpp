@@ -42,43 +42,35 @@ bool Line_Numbers(const std::string& line, std::vector<double>* out)
     }
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
-// Parses a text file into head and numbers; "" or what is wrong.
+// Parses the head and the first `elements` lines of values of a text file
+// into *head and *values; "" or what is wrong. What follows is not read.
 std::string Parse_Text(const std::string& text, std::size_t elements, int numbers, bool indexed, double* head,
                        std::vector<double>* values)
 {
-    if (text.find('\0') != std::string::npos) return "not a text file";
-    const std::vector<std::string> lines = Lines(text);
-    std::vector<double> fields;
-    if (lines.empty() || !Line_Numbers(lines[0], &fields) || fields.size() != 1)
-        return "line 1 does not hold one number";
-    *head = fields[0];
     const std::size_t per_line = static_cast<std::size_t>(numbers) + (indexed ? 1 : 0);
-    for (std::size_t i = 0; i < elements; ++i) {
-        const std::string where = "line " + std::to_string(i + 2);
-        if (i + 1 >= lines.size())
-            return "ends after " + std::to_string(i) + " of " + std::to_string(elements) + " values";
-        if (!Line_Numbers(lines[i + 1], &fields) || fields.size() != per_line)
+    std::vector<double> fields;
+    std::size_t from = 0;
+    for (std::size_t line = 0; line <= elements; ++line) {
+        if (from >= text.size()) {
+            if (line == 0) return "line 1 does not hold one number";
+            return "ends after " + std::to_string(line - 1) + " of " + std::to_string(elements) + " values";
+        }
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::string content = text.substr(from, end - from);
+        from = end + 1;
+        if (content.find('\0') != std::string::npos) return "not a text file";
+        if (line == 0) {
+            if (!Line_Numbers(content, &fields) || fields.size() != 1) return "line 1 does not hold one number";
+            *head = fields[0];
+            continue;
+        }
+        const std::string where = "line " + std::to_string(line + 1);
+        if (!Line_Numbers(content, &fields) || fields.size() != per_line)
             return where + " does not hold " + std::to_string(per_line) + " numbers";
         if (indexed && fields[0] != std::floor(fields[0])) return where + " has no whole index";
         values->insert(values->end(), fields.end() - numbers, fields.end());
     }
-    for (std::size_t i = elements + 1; i < lines.size(); ++i)
-        if (!Line_Numbers(lines[i], &fields) || !fields.empty())
-            return "line " + std::to_string(i + 1) + ": more values than the " + std::to_string(elements) +
-                   " expected";
     return "";
 }
 
@@ -135,15 +127,18 @@ int ZQ_Var1D::Load(const std::string& path, double* head, char mode, int size, s
     };
     const int n = Used();
     if (n <= 0) return fail("the variable has no room for values");
-    std::string bytes;
-    if (!plot_bytes::Read_Whole_File(path, &bytes)) return fail("cannot be read");
     const std::size_t numbers = static_cast<std::size_t>(n) * static_cast<std::size_t>(Numbers());
+    const std::size_t width = size == 8 ? 8 : 4;
+    // Only the first count values are read; whatever follows is not looked at.
+    std::string bytes;
+    const bool read = mode == 'b' ? plot_bytes::Read_File_Start(path, 8 + numbers * width, &bytes)
+                                  : plot_bytes::Read_Whole_File(path, &bytes);
+    if (!read) return fail("cannot be read");
     double read_head = 0;
     std::vector<double> values;
     values.reserve(numbers);
     if (mode == 'b') {
-        const std::size_t width = size == 8 ? 8 : 4;
-        if (bytes.size() != 8 + numbers * width)
+        if (bytes.size() < 8 + numbers * width)
             return fail(std::to_string(bytes.size()) + " bytes where " + std::to_string(n) + " values take " +
                         std::to_string(8 + numbers * width));
         plot_bytes::Reader in(bytes);

@@ -89,6 +89,9 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
     top[g] = z_shallow;
     // Local layer j (1 .. L) is index g + j - 1 of the caller's arrays.
     auto tp = [&](int j) { return top[g + j - 1]; };
+    // The shallower point may lie below the next top by less than the
+    // single-precision depth comparison tells apart: never a negative layer.
+    auto thick = [&](int j) { return std::max(0.0, tp(j + 1) - tp(j)); };
     std::vector<double> u(L + 2, 0.0), h(L + 2, 0.0), s(L + 2, 0.0), sine(L + 2, 0.0),
         cosine(L + 2, 0.0);
     for (int j = 1; j <= L; ++j) u[j] = slowP[g + j - 1];
@@ -100,7 +103,7 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
             break;
         }
     }
-    for (int j = 1; j < m; ++j) h[j] = tp(j + 1) - tp(j);
+    for (int j = 1; j < m; ++j) h[j] = thick(j);
     h[m] = std::fabs(z_deep - tp(m));
 
     // A layer of no thickness is a mere boundary: no ray runs in it, so its
@@ -108,7 +111,7 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
     // Layer m holds the deeper point and the last layer has no bottom.
     std::vector<char> open(L + 2, 1);
     for (int j = 1; j < L; ++j)
-        if (j != m) open[j] = (j < m ? h[j] : tp(j + 1) - tp(j)) > 0;
+        if (j != m) open[j] = (j < m ? h[j] : thick(j)) > 0;
     double umin_above = HUGE_VAL;
     int first = 0;  // the first layer the ray runs in from the shallower point
     for (int j = 1; j <= m; ++j) {
@@ -130,7 +133,7 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
             for (int j = 1; j < c; ++j) {
                 sine[j] = pc / u[j];
                 cosine[j] = Cosine(sine[j]);
-                s[j] = open[j] ? 2 * (tp(j + 1) - tp(j)) / cosine[j] : 0;
+                s[j] = open[j] ? 2 * thick(j) / cosine[j] : 0;
             }
             for (int j = 1; j <= m; ++j)
                 if (open[j]) s[j] -= h[j] / cosine[j];
@@ -203,8 +206,16 @@ double Travel_Time(double dist, double zs, double zr, int phase, double* top, do
     }
 
     double direct_time = 0;
-    if (direct_ok) {
-        direct_time = Dot_From(s.data(), u.data(), 1, m + 1);
+    if (direct_ok && m > 1) {
+        // p X + sum of h eta: unlike the sum of path lengths times slownesses
+        // it is stationary in p, so a ray that grazes a thin layer, whose
+        // path length there p cannot resolve, still gets its time.
+        direct_time = v * dist;
+        for (int j = 1; j <= m; ++j)
+            if (open[j]) direct_time += h[j] * cosine[j] * u[j];
+        direct_ok = std::isfinite(direct_time);
+    } else if (direct_ok) {
+        direct_time = s[1] * u[1];
         direct_ok = std::isfinite(direct_time);
     }
     if (!direct_ok && head_layer == 0) {

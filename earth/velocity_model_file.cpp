@@ -161,6 +161,10 @@ int ZQ_Earth::LoadModel(const std::string& path, std::string* error)
             if (layer.thickness < 0) return bad("negative thickness");
             if (d > 0) layer.top_depth = read.back().top_depth + read.back().thickness;
         }
+        // Depths far beyond the Earth lose the precision travel times need.
+        if (layer.top_depth > kRadiusKm) return bad("layer top lies deeper than the Earth's radius (6371 km)");
+        if (layer.top_depth < -kRadiusKm)
+            return bad("layer top lies higher above the surface than the Earth's radius (6371 km)");
         read.push_back(layer);
     }
     if (format == 1) read.back().thickness = 10;  // closing value for the half-space

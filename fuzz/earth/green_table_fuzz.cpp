@@ -1,7 +1,5 @@
 // Reads arbitrary bytes as a Green-function table. A refusal must name the
 // file and leave the model as it was; a table read must sum a few sources.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,32 +7,12 @@
 #include <string>
 
 #include "earth/earth_layehs.h"
-
-namespace {
-
-const std::string& Table_Path()
-{
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/quorvel-fuzz-XXXXXX.grn";
-        const int fd = mkstemps(name.data(), 4);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { unlink(Table_Path().c_str()); });
-        return name;
-    }();
-    return path;
-}
-
-}  // namespace
+#include "fuzz/earth/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string& path = Table_Path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    const Memory_File file(data, size);
+    const std::string& path = file.Path();
 
     ZQ_Earth_LayEHS model(320000, 320000);
     std::string error;

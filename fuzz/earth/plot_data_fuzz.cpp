@@ -1,8 +1,6 @@
 // Reads arbitrary bytes as a plot-data file and as the text and binary value
 // files of a plotting variable. A refusal must name the file and change
 // nothing; a plot-data file read must save back to the same bytes.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,30 +11,9 @@
 #include <vector>
 
 #include "earth/plot_data.h"
+#include "fuzz/earth/memory_file.h"
 
 namespace {
-
-std::string Temp_Path(const char* suffix)
-{
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/quorvel-fuzz-XXXXXX" + suffix;
-    const int fd = mkstemps(name.data(), static_cast<int>(std::string(suffix).size()));
-    if (fd < 0) std::abort();
-    close(fd);
-    return name;
-}
-
-const std::string& Input_Path()
-{
-    static const std::string path = Temp_Path(".in");
-    return path;
-}
-
-const std::string& Output_Path()
-{
-    static const std::string path = Temp_Path(".out");
-    return path;
-}
 
 std::string Read(const std::string& path)
 {
@@ -54,7 +31,8 @@ void Check_Plot_Data(const std::string& path, const std::string& bytes)
         if (error.find(path) != 0 || plot.title != "before" || plot.GetRowCapacity() != 100) std::abort();
         return;
     }
-    if (!plot.Save(Output_Path()) || Read(Output_Path()) != bytes) std::abort();
+    const Memory_File saved(nullptr, 0);
+    if (!plot.Save(saved.Path()) || Read(saved.Path()) != bytes) std::abort();
 }
 
 void Check_Variable(const std::string& path, int kind, char mode, int size)
@@ -76,19 +54,8 @@ void Check_Variable(const std::string& path, int kind, char mode, int size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool cleanup = [] {
-        std::atexit([] {
-            unlink(Input_Path().c_str());
-            unlink(Output_Path().c_str());
-        });
-        return true;
-    }();
-    (void)cleanup;
-    const std::string& path = Input_Path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    const Memory_File file(data, size);
+    const std::string& path = file.Path();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     Check_Plot_Data(path, bytes);

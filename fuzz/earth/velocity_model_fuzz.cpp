@@ -1,8 +1,6 @@
 // Reads arbitrary bytes as a velocity-model file and asks the model for travel
 // times between depths and distances taken from the same bytes. Every call
 // must end; a failure must name the file; a time found must be a time.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,23 +12,9 @@
 #include "earth/earth_layehs.h"
 #include "earth/layered_tt.h"
 #include "earth/travel_time.h"
+#include "fuzz/earth/memory_file.h"
 
 namespace {
-
-// The file the bytes go through: the loader reads paths only.
-const std::string& Model_Path()
-{
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/quorvel-fuzz-XXXXXX.mod";
-        const int fd = mkstemps(name.data(), 4);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { unlink(Model_Path().c_str()); });
-        return name;
-    }();
-    return path;
-}
 
 // A small generator seeded by the input, so that each input always asks the
 // same questions.
@@ -81,15 +65,25 @@ double Shooting_Error(double p, const std::vector<double>& u)
     return worst * 0x1p-50;
 }
 
-// No path is faster than the fastest layer; the shooting may stop 1e-4 km short.
-void Check_Time(double time, double angle, double p, double eta, double dist, const std::vector<double>& u)
+// No path is faster than the straight line at the fastest velocity; the
+// shooting may stop 1e-4 km short. `rise` is the depth difference.
+void Check_Time(double time, double angle, double p, double eta, double dist, double rise,
+                const std::vector<double>& u)
 {
     if (!std::isfinite(time) || time < 0 || !std::isfinite(p) || !std::isfinite(eta)) std::abort();
     if (!(angle >= 0 && angle <= 180)) std::abort();
     double umin = u[0];
     for (double s : u) umin = std::fmin(umin, s);
-    const double floor = (dist * (1 - 1e-9 - Shooting_Error(p, u)) - 1e-4) * umin;
+    const double floor = (std::hypot(dist, rise) * (1 - 1e-9 - Shooting_Error(p, u)) - 1e-4) * umin;
     if (std::isfinite(floor) && time < floor) std::abort();
+}
+
+// The source depth GetTime uses: 0.1 km above a top within 0.1 km of it.
+float Used_Source_Depth(float zs, const std::vector<double>& top)
+{
+    for (double t : top)
+        if (std::fabs(t - zs) < 0.1) zs = static_cast<float>(t - 0.1);
+    return zs;
 }
 
 }  // namespace
@@ -105,11 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text = "number of layers=" + std::to_string(first % 16 + 1) + " format=" + std::to_string(first / 128 + 1) +
                "\n" + bytes.substr(1);
     }
-    const std::string& path = Model_Path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
-    std::fclose(f);
+    const Memory_File file(text.data(), text.size());
+    const std::string& path = file.Path();
 
     ZQ_Earth_LayEHS model(320000, 320000);
     std::string error;
@@ -145,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             double time = -1, angle = -1, p = 0, eta = 0;
             if (at_depth.GetTime(static_cast<float>(zs), static_cast<float>(zr), static_cast<float>(dist), phase,
                                  &time, &angle, &p, &eta))
-                Check_Time(time, angle, p, eta, static_cast<float>(dist), u);
+                Check_Time(time, angle, p, eta, static_cast<float>(dist),
+                           double{Used_Source_Depth(static_cast<float>(zs), top)} - double{static_cast<float>(zr)}, u);
             else if (at_depth.Error().empty())
                 std::abort();
 
@@ -159,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (err) {
                 if (time != kNoRayTime) std::abort();
             } else {
-                Check_Time(time, angle, p, eta, dist, u);
+                Check_Time(time, angle, p, eta, dist, zs - zr, u);
             }
         }
     }

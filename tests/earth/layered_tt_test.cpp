@@ -9,6 +9,7 @@
 
 #include "earth/earth_layehs.h"
 #include "earth/layered_tt.h"
+#include "earth/travel_time.h"
 #include "tests/earth/model_file.h"
 
 namespace {
@@ -195,6 +196,99 @@ TEST(LayeredTT, FailuresAreReportedNotTimes)
     ZQ_Earth_LayEHS subnormal = Make_Model({{0, 5.8, 3.36}, {20, 1e-310, 3.75}});
     EXPECT_EQ(tt.SetModel(&subnormal), 0);
     EXPECT_EQ(tt.GetTime(1.5f, 0, 10, 1, &t, nullptr, &p, nullptr), 0);
+}
+
+// Every split leaves rows of non-negative thickness that still add up to
+// the model: a depth at or beside a boundary, deep in the model or above it.
+TEST(LayeredTT, SplitRowsKeepNonNegativeThicknesses)
+{
+    ZQ_Earth_LayEHS model(320000, 320000);
+    model.SetIASPEI91();
+    const ZQ_EarthLayer* l = model.GetLayers();
+    std::vector<float> depths{-3.0f, -1e-4f};
+    for (int i = 0; i <= model.GetLayerCount(); ++i)
+        for (double offset : {0.0, 1e-6, 5e-5, 1e-4, 0.0101, 0.3})
+            for (double side : {-1.0, 1.0}) {
+                float d = static_cast<float>(l[i].top_depth + side * offset);
+                depths.push_back(d);
+                depths.push_back(std::nextafter(d, 0.0f));
+                depths.push_back(std::nextafter(d, 1e4f));
+            }
+    for (float zs : depths)
+        for (float zr : {0.0f, 35.0f, std::nextafter(35.0f, 0.0f), 120.00001f, zs + 1e-3f}) {
+            SCOPED_TRACE(testing::Message() << zs << " " << zr);
+            ZQ_LayeredTT tt;
+            ASSERT_EQ(tt.SetModel(&model), 1);
+            tt.SetDepths(zs, zr);
+            double sum = 0;
+            for (int i = 0; i < tt.GetLayerCount(); ++i) {
+                EXPECT_GE(tt.GetRow(i).thickness, 0) << i;
+                sum += tt.GetRow(i).thickness;
+            }
+            // Splits and the nudges of at most 0.01 km per split.
+            EXPECT_NEAR(sum, l[model.GetLayerCount()].top_depth, 0.0200001);
+        }
+}
+
+// No ray is faster than the straight line at the fastest velocity of the
+// model, from the source as it is used (0.1 km above a top within 0.1 km).
+TEST(LayeredTT, NoTimeBeatsTheStraightRayAtTheFastestVelocity)
+{
+    ZQ_Earth_LayEHS iasp(320000, 320000);
+    iasp.SetIASPEI91();
+    const ZQ_Earth_LayEHS models[] = {Make_Model(kCrust), std::move(iasp)};
+    for (const ZQ_Earth_LayEHS& model : models) {
+        const ZQ_EarthLayer* l = model.GetLayers();
+        const int n = model.GetLayerCount() + 1;
+        std::vector<float> depths;
+        for (int i = 0; i < n && l[i].top_depth < 250; ++i)
+            for (double offset : {0.0, 2e-6, 1e-3, 0.05, 0.2, 3.0}) {
+                const float d = static_cast<float>(l[i].top_depth + offset);
+                depths.push_back(d);
+                depths.push_back(std::nextafter(d, 1e4f));
+            }
+        for (int phase : {1, 2}) {
+            double fastest = 0;
+            for (int i = 0; i < n; ++i) fastest = std::max(fastest, phase == 1 ? l[i].vp : l[i].vs);
+            for (float zs : depths)
+                for (float zr : depths) {
+                    ZQ_LayeredTT tt;
+                    ASSERT_EQ(tt.SetModel(&model), 1);
+                    tt.SetDepths(zs, zr);
+                    float used = zs;
+                    for (int i = 0; i < n; ++i)
+                        if (std::fabs(l[i].top_depth - used) < 0.1) used = static_cast<float>(l[i].top_depth - 0.1);
+                    for (float dist : {0.0f, 0.01f, 1.0f, 30.0f, 61.0f, 150.0f}) {
+                        SCOPED_TRACE(testing::Message() << phase << ": " << zs << " " << zr << " " << dist);
+                        double t = -1;
+                        // A receiver a hair below the Moho finds no ray to 150 km:
+                        // reported as such. A time found must be possible.
+                        if (!tt.GetTime(zs, zr, dist, phase, &t, nullptr, nullptr, nullptr)) {
+                            EXPECT_NE(tt.Error(), "");
+                            continue;
+                        }
+                        // The shot ray may end 1e-4 km short of the distance.
+                        const double straight = std::hypot(double{dist}, double{used} - double{zr});
+                        EXPECT_GE(t, (straight - 1e-4) / fastest);
+                    }
+                }
+        }
+    }
+
+    // The ray functions themselves, on a model whose depths single precision
+    // cannot tell apart.
+    for (int phase : {1, 2}) {
+        double top[] = {0, 1e8, 1e8 + 5}, slow_p[] = {1 / 6.0, 1 / 7.0, 1 / 8.0}, slow_s[] = {1 / 3.5, 1 / 4.0, 1 / 4.5};
+        for (double dist : {0.02, 0.3, 4.0}) {
+            SCOPED_TRACE(testing::Message() << phase << ": " << dist);
+            int err = 0, layer = 0;
+            double angle = 0, p = 0, eta = 0;
+            const double t = Travel_Time_Min(dist, 1e8 + 8, 1e8 + 8, phase, top, slow_p, slow_s, 3, &err, &layer,
+                                             &angle, &p, &eta, nullptr);
+            ASSERT_EQ(err, 0);
+            EXPECT_GE(t, (dist - 1e-4) * (phase == 1 ? slow_p[2] : slow_s[2]));
+        }
+    }
 }
 
 struct Taup_Row {

@@ -207,4 +207,53 @@ TEST(PlotData, DamagedFilesAreRefusedAndChangeNothing)
     }
 }
 
+TEST(PlotData, LoadTakesMemoryInProportionToTheValuesPresent)
+{
+    // A set of `columns` columns of which the first `long_rows` hold
+    // `long_count` values and the others `short_count`.
+    struct Case {
+        const char* name;
+        int columns, long_rows, long_count, short_count;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"one long column among 250 empty ones", 250, 1, 20000, 0, false},
+        {"one long column among 60 short ones", 60, 1, 100000, 10, false},
+        {"a small uneven set", 10, 1, 1000, 0, true},
+        {"a large even set", 3, 3, 400000, 0, true},
+        {"a large set with a quarter filled", 8, 2, 200000, 0, true},
+    };
+    Temp_Dir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + "uneven.qvp";
+        {
+            ZQ_PlotData saved;
+            ASSERT_EQ(saved.Resize(c.columns, c.long_count), 1);
+            saved.columns_used = c.columns;
+            for (int i = 0; i < c.columns; ++i) {
+                const int count = i < c.long_rows ? c.long_count : c.short_count;
+                for (int r = 0; r < count; ++r) saved.GetColumns()[i][r] = r + 0.5;
+                saved.GetColumnVars()[i].count = count;
+            }
+            ASSERT_EQ(saved.Save(path), 1);
+        }
+        ZQ_PlotData plot;
+        plot.Resize(3, 100);
+        plot.title = "kept";
+        std::string error;
+        EXPECT_EQ(plot.Load(path, &error), c.loads ? 1 : 0) << error;
+        if (c.loads) {
+            EXPECT_EQ(plot.columns_used, c.columns);
+            EXPECT_EQ(plot.GetColumnVars()[0].count, c.long_count);
+            EXPECT_EQ(plot.GetColumns()[0][c.long_count - 1], c.long_count - 0.5);
+        } else {
+            EXPECT_EQ(error.find(path), 0u) << error;
+            EXPECT_NE(error.find("values present"), std::string::npos) << error;
+            EXPECT_EQ(plot.title, "kept");
+            EXPECT_EQ(plot.GetRowCapacity(), 100);
+        }
+    }
+}
+
 }  // namespace

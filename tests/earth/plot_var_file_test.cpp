@@ -96,11 +96,9 @@ TEST(PlotVarFile, DamagedFilesAreRefusedAndChangeNothing)
         {"text not a number", 't', "0\n0 1\n1 x\n2 3\n", "line 3"},
         {"text one field", 't', "0\n0 1\n1\n2 3\n", "line 3"},
         {"text index not whole", 't', "0\n0 1\n1.5 2\n2 3\n", "whole index"},
-        {"text more values", 't', "0\n0 1\n1 2\n2 3\n3 4\n", "more values"},
         {"text empty", 't', "", "line 1"},
         {"text with a zero byte", 't', std::string("0\n0 1\n1 2\n2 3\0", 14), "not a text"},
         {"binary short", 'b', bin.substr(1), "31 bytes"},
-        {"binary long", 'b', bin + "x", "33 bytes"},
         {"binary empty", 'b', "", "0 bytes"},
     };
     Temp_Dir dir;
@@ -116,6 +114,44 @@ TEST(PlotVarFile, DamagedFilesAreRefusedAndChangeNothing)
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(values, (std::vector<double>{7, 8, 9}));
         EXPECT_EQ(head, 5);
+    }
+}
+
+TEST(PlotVarFile, FilesHoldingMoreValuesGiveTheFirstCount)
+{
+    // The variable's own count decides how much is read.
+    std::string doubles(8, '\0');
+    for (double v : {1.0, 2.0, 3.0, 4.0, 5.0}) doubles.append(reinterpret_cast<const char*>(&v), 8);
+    std::string floats;
+    const double head = 0.5;
+    floats.append(reinterpret_cast<const char*>(&head), 8);
+    for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) floats.append(reinterpret_cast<const char*>(&v), 4);
+    struct Case {
+        const char* name;
+        char mode;
+        int size;
+        std::string bytes;
+        double head;
+    };
+    const Case cases[] = {
+        {"text, two more lines", 't', 8, "0.5\n0 1\n1 2\n2 3\n3 4\n4 5\n", 0.5},
+        {"text, then anything", 't', 8, "0.5\n0 1\n1 2\n2 3\nnot a value\n\x01\x02", 0.5},
+        {"text without the last newline", 't', 8, "0.5\n0 1\n1 2\n2 3", 0.5},
+        {"doubles, two more", 'b', 8, doubles, 0},
+        {"doubles, one byte more", 'b', 8, doubles.substr(0, 8 + 3 * 8 + 1), 0},
+        {"floats, one more", 'b', 4, floats, 0.5},
+    };
+    Temp_Dir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + "long";
+        Write(path, c.bytes);
+        std::vector<double> values{7, 8, 9, 10};
+        double read_head = -1;
+        std::string error;
+        EXPECT_EQ(Over(values, 3, 0).Load(path, &read_head, c.mode, c.size, &error), 1) << error;
+        EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 10}));
+        EXPECT_EQ(read_head, c.head);
     }
 }
 

@@ -159,6 +159,15 @@ TEST(LoadModel, RefusesBadFilesNamingFileAndLine)
         {"top above the previous top", "layers=3\n0 5.8\n20 6.5\n15 8\n",
          ", line 4: top depth lies above the previous layer's top"},
         {"negative thickness", "layers=2 format=2\n-5 6\n0 8\n", ", line 2: negative thickness: \"-5 6\""},
+        // Found by fuzzing: tops near 1e8 km gave negative travel times.
+        {"top far below the Earth", "layers=3\n0 6 3.5\n1e8 7 4\n100000005 8 4.5\n",
+         ", line 3: layer top lies deeper than the Earth's radius (6371 km): \"1e8 7 4\""},
+        {"top just below the Earth", "layers=2\n0 6\n6371.001 8\n",
+         ", line 3: layer top lies deeper than the Earth's radius"},
+        {"thicknesses adding up below the Earth", "layers=3 format=2\n6000 6\n372 7\n0 8\n",
+         ", line 4: layer top lies deeper than the Earth's radius"},
+        {"top far above the surface", "layers=2\n-1e8 6\n0 8\n",
+         ", line 2: layer top lies higher above the surface than the Earth's radius"},
     };
     Temp_Dir dir;
     for (const Bad_File& c : cases) {
