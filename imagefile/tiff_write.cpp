@@ -90,8 +90,8 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
     }
     if (page < 0) return Replace_File(fileName, old, [&](ImageIO& io) { Write_New(io, image, options); });
     return Replace_File(fileName, old, [&](ImageIO& io) {
-        std::vector<uint8_t> bytes = Read_Whole(fileName, nullptr, 0);
-        Append_Page(io, bytes, image, options);
+        const std::unique_ptr<ImageIO> source = Open_Tiff(fileName, nullptr, 0);
+        Append_Page(io, *source, image, options);
     });
 }
 
