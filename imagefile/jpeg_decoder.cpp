@@ -14,7 +14,9 @@
 namespace {
 
 constexpr int kEndOfImage = -15;
-constexpr int kMaxScans = 1000;
+// Scans decoded at most, as libjpeg-turbo limits them: each costs a pass
+// over every block, while a few bytes can code one. Encoders write about ten.
+constexpr int kMaxScans = 100;
 
 enum class BlockKind { Full, DcFirst, DcRefine, AcFirst, AcRefine };
 
@@ -44,6 +46,7 @@ private:
     void DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c, const JpegFrameComponent& f,
                      const JpegScanHeader& scan, std::int16_t* blk);
     void EmitBand(int mcuRow);
+    void SkipToMarker();
 
     JpegStream& s_;
     JpegOutput out_;
@@ -51,6 +54,7 @@ private:
     int n_ = 0;
     int hMax_ = 1, vMax_ = 1;
     int mcusWide_ = 0, mcusHigh_ = 0;
+    int mcusNeeded_ = 0;  // MCU rows that hold output rows
     int eobrun_ = 0;
     std::vector<std::uint8_t> rowY_, rowCb_, rowCr_;
 };
@@ -80,6 +84,7 @@ int Decoder::Accept()
         if (hMax_ % s_.comp[i].h || vMax_ % s_.comp[i].v) return IMG_BAD_JPEG;
     mcusWide_ = (s_.width + 8 * hMax_ - 1) / (8 * hMax_);
     mcusHigh_ = (s_.height + 8 * vMax_ - 1) / (8 * vMax_);
+    mcusNeeded_ = std::min(mcusHigh_, (out_.rows + 8 * vMax_ - 1) / (8 * vMax_));
     for (int i = 0; i < n_; ++i) {
         Component& c = comp_[i];
         c.h = s_.comp[i].h;
@@ -89,7 +94,7 @@ int Decoder::Accept()
         c.blocksWide = (samplesWide + 7) / 8;
         c.blocksHigh = (samplesHigh + 7) / 8;
         c.bufferWide = mcusWide_ * c.h;
-        c.bufferHigh = mcusHigh_ * c.v;
+        c.bufferHigh = mcusNeeded_ * c.v;  // buffered files keep the rows output
         std::memcpy(c.quant, s_.quant[s_.comp[i].quantNumber].values, sizeof c.quant);
         c.bandStride = c.bufferWide * 8;
         c.band.assign(static_cast<std::size_t>(c.bandStride) * 8 * c.v, 0);
@@ -257,7 +262,7 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
 
 void Decoder::DecodeSequential(const JpegScanHeader& scan)
 {
-    JpegBitReader br(s_.data + s_.pos, s_.data + s_.size);
+    JpegBitReader br(s_);
     const int interval = s_.restartInterval;
     int todo = interval;
     alignas(16) std::int16_t blk[64];
@@ -293,7 +298,7 @@ void Decoder::DecodeSequential(const JpegScanHeader& scan)
 
 void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
 {
-    JpegBitReader br(s_.data + s_.pos, s_.data + s_.size);
+    JpegBitReader br(s_);
     const int interval = s_.restartInterval;
     int todo = interval;
     eobrun_ = 0;
@@ -313,7 +318,8 @@ void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
         // Non-interleaved: one block per MCU over the blocks that hold samples.
         const int ci = scan.component[0];
         Component& c = comp_[ci];
-        for (int by = 0; by < c.blocksHigh; ++by) {
+        const int blockRows = std::min(c.blocksHigh, c.bufferHigh);
+        for (int by = 0; by < blockRows; ++by) {
             for (int bx = 0; bx < c.blocksWide; ++bx) {
                 restart();
                 std::int16_t* blk =
@@ -323,7 +329,7 @@ void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
             if (br.Overran()) Fail(IMG_BAD_DATA, JPEG_DATA_ENDED);
         }
     } else {
-        for (int my = 0; my < mcusHigh_; ++my) {
+        for (int my = 0; my < mcusNeeded_; ++my) {
             for (int mx = 0; mx < mcusWide_; ++mx) {
                 restart();
                 for (int i = 0; i < scan.count; ++i) {
@@ -342,7 +348,25 @@ void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
             if (br.Overran()) Fail(IMG_BAD_DATA, JPEG_DATA_ENDED);
         }
     }
-    s_.pos = static_cast<std::size_t>(br.Position() - s_.data);
+    br.Sync();
+    // Rows below the output are not decoded: their bytes are passed over to
+    // the marker that ends the scan.
+    const bool cut = scan.count == 1 ? comp_[scan.component[0]].bufferHigh < comp_[scan.component[0]].blocksHigh
+                                     : mcusNeeded_ < mcusHigh_;
+    if (cut) SkipToMarker();
+}
+
+void Decoder::SkipToMarker()
+{
+    for (;;) {
+        if (!JpegHave(s_, 2)) {
+            s_.pos = s_.size;
+            return;
+        }
+        const std::uint8_t m = s_.data[s_.pos + 1];
+        if (s_.data[s_.pos] == 0xFF && m != 0 && m != 0xFF && (m < 0xD0 || m > 0xD7)) return;
+        ++s_.pos;
+    }
 }
 
 int Decoder::DecodeBuffered(JpegScanHeader scan)

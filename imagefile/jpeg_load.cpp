@@ -32,13 +32,16 @@ int Read_Info_Worker(const char* name, const void* block, std::size_t size, Jpeg
     detail = 0;
     JpegStream s;
     Fill_Info(s, info);
-    int rc = Read_Jpeg_Source(name, block, size, source, &detail);
-    if (rc == IMG_BAD_DATA) return IMG_BAD_JPEG;
+    int rc = Open_Jpeg_Source(name, block, size, source);
     if (rc) return rc;
-    s.data = source.data;
-    s.size = source.size;
     s.headerOnly = true;
-    rc = ParseJpegMarkers(s, nullptr);
+    rc = Run_Guarded(
+        [&] {
+            AttachJpegSource(s, source);
+            return ParseJpegMarkers(s, nullptr);
+        },
+        &detail);
+    if (rc == IMG_BAD_DATA) return IMG_BAD_JPEG;
     Fill_Info(s, info);
     return rc;
 }
@@ -53,8 +56,6 @@ int Load_Worker(const char* name, const void* block, std::size_t size, ImageDesc
     int rc = Read_Info_Worker(name, block, size, source, &info);
     if (rc) return rc;
     JpegStream s;
-    s.data = source.data;
-    s.size = source.size;
     JpegOutput out;
     out.channels = Image_Bits(image) / 8;
     out.columns = static_cast<int>(std::min<std::int64_t>(info.width, Area_Width(image)));
@@ -62,7 +63,12 @@ int Load_Worker(const char* name, const void* block, std::size_t size, ImageDesc
     out.stride = -static_cast<std::ptrdiff_t>(image->rowBytes);
     out.first = Image_Row(image, image->top) + std::ptrdiff_t{image->left} * out.channels;
     int& detail = Jpeg_Detail();
-    rc = Run_Guarded([&] { return DecodeJpeg(s, out); }, &detail);
+    rc = Run_Guarded(
+        [&] {
+            AttachJpegSource(s, source);
+            return DecodeJpeg(s, out);
+        },
+        &detail);
     if (rc == 0 && s.detail) detail = s.detail;
     if (rc == 0 && out.channels == 1) SetGrayPalette(image);
     return rc;
