@@ -249,9 +249,15 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
             }
         }
         if (eobrun_ > 0) {
-            for (; k <= scan.se; ++k) {
-                std::int16_t& coef = blk[kJpegNaturalOrder[k]];
-                if (coef != 0) refine(coef);
+            // A block without AC coefficients (most, in a long run) has
+            // nothing to refine: one vector test instead of the band's.
+            int any = 0;
+            for (int i = 1; i < 64; ++i) any |= blk[i];
+            if (any) {
+                for (; k <= scan.se; ++k) {
+                    std::int16_t& coef = blk[kJpegNaturalOrder[k]];
+                    if (coef != 0) refine(coef);
+                }
             }
             --eobrun_;
         }

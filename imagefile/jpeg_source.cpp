@@ -31,6 +31,7 @@ void AttachJpegSource(JpegStream& s, const JpegSource& source)
     }
     if (s.io->Seek(0, ImageIO::from_start) != 0) Fail(IMG_BAD_DATA, JPEG_READ_FAILED);
     s.window.clear();
+    s.windowBytes = source.window;
     s.data = nullptr;
     s.size = 0;
     s.sourceEnded = false;
@@ -38,13 +39,12 @@ void AttachJpegSource(JpegStream& s, const JpegSource& source)
 
 bool RefillJpegStream(JpegStream& s, std::size_t n)
 {
-    constexpr std::size_t kWindow = 256 * 1024;
     if (!s.io || s.sourceEnded) return s.size - s.pos >= n;
     const std::size_t kept = s.size - s.pos;
     if (kept && s.pos) std::memmove(s.window.data(), s.data + s.pos, kept);
     s.pos = 0;
     s.size = kept;
-    if (s.window.size() < std::max(n, kWindow)) s.window.resize(std::max(n, kWindow));
+    if (s.window.size() < std::max(n, s.windowBytes)) s.window.resize(std::max(n, s.windowBytes));
     s.data = s.window.data();
     while (s.size < n || s.size < s.window.size()) {
         std::size_t got = 0;

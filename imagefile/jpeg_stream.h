@@ -33,6 +33,7 @@ struct JpegStream {
     std::size_t pos = 0;
     ImageIO* io = nullptr;  // the file the window reads, null for a block
     std::vector<std::uint8_t> window;
+    std::size_t windowBytes = 0;  // read at a time
     bool sourceEnded = false;
 
     bool headerOnly = false;

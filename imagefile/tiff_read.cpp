@@ -101,7 +101,7 @@ public:
     size_t Ensure(uint64_t n)
     {
         if (held_ - at_ < n && unread_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + at_, held_ - at_);
+            if (held_ > at_) std::memmove(buffer_.data(), buffer_.data() + at_, held_ - at_);
             held_ -= at_;
             at_ = 0;
             const uint64_t wanted = std::min<uint64_t>(std::max<uint64_t>(n, kWindow), held_ + unread_);
@@ -125,7 +125,7 @@ private:
     std::vector<uint8_t> Grown(uint64_t n) const
     {
         std::vector<uint8_t> bigger = Bounded_Buffer(n);
-        std::memcpy(bigger.data(), buffer_.data(), held_);
+        if (held_) std::memcpy(bigger.data(), buffer_.data(), held_);
         return bigger;
     }
 

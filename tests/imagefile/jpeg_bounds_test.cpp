@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "imagefile/image_io.h"
 #include "imagefile/image_rows.h"
 #include "imagefile/imagefile.h"
+#include "imagefile/jpeg_source.h"
+#include "tests/imagefile/image_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -46,6 +50,36 @@ TEST(JpegBounds, FileReadInPiecesDecodesAsItsBytesInMemory)
         FreeImageMemory(block);
     }
     FreeImage(&source);
+}
+
+// Every marker, restart and stuffed byte of the files falls across the
+// reader's window somewhere when it reads a few bytes at a time.
+TEST(JpegBounds, SmallWindowsDecodeAsTheWholeBlock)
+{
+    for (const char* name : {"restart", "restart_progressive", "progressive", "s420", "grey", "qtable16"}) {
+        const Bytes file = Read_Bytes(Fixture_Path(std::string("jpeg/") + name + ".jpg"));
+        ASSERT_FALSE(file.empty()) << name;
+        JpegInfo info{};
+        ASSERT_EQ(JpegReadInfoMemory(file.data(), file.size(), &info), 0) << name;
+        const int bits = info.components == 1 ? 8 : 24;
+        const int w = static_cast<int>(info.width), h = static_cast<int>(info.height), rowBytes = w * bits / 8;
+        ImageDescriptor whole{};
+        ASSERT_EQ(AllocateImage(&whole, w, h, bits), 0);
+        ASSERT_EQ(JpegLoadMemory(file.data(), file.size(), &whole), 0) << name;
+        for (const size_t window : {1, 2, 3, 7, 64, 1000}) {
+            JpegSource source;
+            source.file = std::make_unique<MemReader>(file.data(), file.size());
+            source.window = window;
+            ImageDescriptor pieces{};
+            ASSERT_EQ(AllocateImage(&pieces, w, h, bits), 0);
+            EXPECT_EQ(Jpeg_Load_Source(source, &pieces), 0) << name << " " << window;
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(std::memcmp(Image_Row(&whole, y), Image_Row(&pieces, y), size_t(rowBytes)), 0)
+                    << name << " window " << window << " row " << y;
+            FreeImage(&pieces);
+        }
+        FreeImage(&whole);
+    }
 }
 
 // A progressive grey 64 x 64 file: a DC scan, then AC scans each coding an

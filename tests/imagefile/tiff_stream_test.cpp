@@ -145,7 +145,7 @@ TEST(TiffStream, LongDirectoryChainIsWalkedOnce)
 // directory behind it) whose first rows hold their row number.
 constexpr uint32_t kWide = 30000, kTall = 20000;
 
-void Write_Sparse(const std::string& path)
+[[maybe_unused]] void Write_Sparse(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
@@ -179,7 +179,7 @@ void Write_Sparse(const std::string& path)
 }
 
 // Bytes of address space this process has mapped.
-uint64_t Mapped_Bytes()
+[[maybe_unused]] uint64_t Mapped_Bytes()
 {
     unsigned long pages = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
