@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <tiffio.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "imagefile/image_rows.h"
 #include "imagefile/imagefile.h"
 #include "imagefile/tiff_directory.h"
+#include "tests/imagefile/libtiff_memory.h"
 #include "tests/support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -111,6 +114,87 @@ TEST(TiffStream, LoadingAnAreaReadsItsRowsNotTheFile)
     // The rows go through a window of a few hundred kilobytes, not the file.
     EXPECT_LT(source.read, file.size() / 4);
     FreeImage(&image);
+}
+
+// One grey strip of 1500 x 700 pixels (four windows of the reader), runs
+// and noise, written by libtiff.
+Bytes Libtiff_Strip(int compression, int fillOrder)
+{
+    LibtiffMemory file;
+    TIFF* tif = file.Open("wl");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t{1500});
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t{700});
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, fillOrder);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t{700});
+    std::mt19937 random(11);
+    Bytes row(1500);
+    for (uint32_t y = 0; y < 700; ++y) {
+        for (size_t x = 0; x < row.size(); ++x) row[x] = (x / 50 + y) % 3 ? static_cast<uint8_t>(y) : static_cast<uint8_t>(random());
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    return file.Bytes();
+}
+
+TEST(TiffStream, LargeStripsReadInPiecesLoadAsLibtiffDecodes)
+{
+    for (const auto& [compression, fillOrder] : {std::pair{COMPRESSION_NONE, FILLORDER_MSB2LSB},
+                                                 std::pair{COMPRESSION_PACKBITS, FILLORDER_MSB2LSB},
+                                                 std::pair{COMPRESSION_PACKBITS, FILLORDER_LSB2MSB}}) {
+        SCOPED_TRACE(compression * 10 + fillOrder);
+        const Bytes bytes = Libtiff_Strip(compression, fillOrder);
+        ImageDescriptor image{};
+        ASSERT_EQ(AllocateImage(&image, 1500, 700, 8), 0);
+        ASSERT_EQ(TiffLoadPage(nullptr, bytes.data(), bytes.size(), &image, -1, 0), 0);
+        LibtiffMemory file(bytes);
+        TIFF* tif = file.Open("r");
+        Bytes row(1500);
+        for (uint32_t y = 0; y < 700; ++y) {
+            TIFFReadScanline(tif, row.data(), y, 0);
+            ASSERT_EQ(std::memcmp(row.data(), Image_Row(&image, static_cast<int>(y)), 1500), 0) << "row " << y;
+        }
+        TIFFClose(tif);
+        FreeImage(&image);
+    }
+}
+
+// A 4 x 1 grey PackBits file whose row starts with `noOps` no-op headers.
+Bytes Padded_PackBits(size_t noOps)
+{
+    Bytes strip(noOps, 128);
+    strip.insert(strip.end(), {3, 10, 20, 30, 40});
+    Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    const auto ifd = static_cast<uint32_t>(8 + strip.size());
+    Put_LE32(file.data() + 4, ifd);
+    file.insert(file.end(), strip.begin(), strip.end());
+    const uint32_t entries[][3] = {{256, 3, 4}, {257, 3, 1}, {258, 3, 8}, {259, 3, 32773}, {262, 3, 1},
+                                   {273, 4, 8}, {278, 3, 1}, {279, 4, static_cast<uint32_t>(strip.size())}};
+    Bytes dir(2 + 12 * std::size(entries) + 4, 0);
+    Put_LE16(dir.data(), static_cast<uint32_t>(std::size(entries)));
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        uint8_t* e = dir.data() + 2 + 12 * i;
+        Put_LE16(e, entries[i][0]), Put_LE16(e + 2, entries[i][1]), Put_LE32(e + 4, 1);
+        entries[i][1] == 3 ? Put_LE16(e + 8, entries[i][2]) : Put_LE32(e + 8, entries[i][2]);
+    }
+    file.insert(file.end(), dir.begin(), dir.end());
+    return file;
+}
+
+TEST(TiffStream, PackBitsRowPaddedBeyondItsBoundIsRead)
+{
+    for (const size_t noOps : {0, 9, 500, 300000}) {
+        const Bytes bytes = Padded_PackBits(noOps);
+        ImageDescriptor image{};
+        ASSERT_EQ(AllocateImage(&image, 4, 1, 8), 0);
+        ASSERT_EQ(TiffLoadPage(nullptr, bytes.data(), bytes.size(), &image, -1, 0), 0) << noOps;
+        EXPECT_EQ(Image_Row(&image, 0)[0], 10);
+        EXPECT_EQ(Image_Row(&image, 0)[3], 40);
+        FreeImage(&image);
+    }
 }
 
 // A chain of empty directories, the last linking back to `loopTo` (0: none).
