@@ -183,19 +183,30 @@ StripTable::StripTable(const TiffFile& file, const Directory& d) : file_(file), 
     derive_ = n == 1 || !counted || (n > 0 && file.Value(d.stripByteCounts, 0) > file.Size());
 }
 
+uint32_t StripTable::Value(const ValueRef& ref, Block& block, uint32_t i) const
+{
+    constexpr uint32_t kBlock = 1024;
+    if (i < block.first || i - block.first >= block.values.size()) {
+        block.first = i - i % kBlock;
+        block.values.resize(std::min(kBlock, ref.count - block.first));
+        for (uint32_t k = 0; k < block.values.size(); ++k) block.values[k] = file_.Value(ref, block.first + k);
+    }
+    return block.values[i - block.first];
+}
+
 void StripTable::Get(size_t i, uint64_t* offset, uint64_t* length) const
 {
     const uint64_t size = file_.Size();
     const auto index = static_cast<uint32_t>(i);
-    const uint64_t start = file_.Value(d_.stripOffsets, index);
+    const uint64_t start = Value(d_.stripOffsets, offsets_, index);
     *offset = start;
     *length = 0;
     if (start >= size) return;
     uint64_t n = 0;
     if (!derive_) {
-        n = file_.Value(d_.stripByteCounts, index);
+        n = Value(d_.stripByteCounts, lengths_, index);
     } else if (i + 1 < Count()) {
-        const uint64_t next = file_.Value(d_.stripOffsets, index + 1);
+        const uint64_t next = Value(d_.stripOffsets, offsets_, index + 1);
         n = next > start ? next - start : size - start;
     } else {
         n = size - start;

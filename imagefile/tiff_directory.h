@@ -96,9 +96,17 @@ public:
     void Get(size_t i, uint64_t* offset, uint64_t* length) const;
 
 private:
+    // Values read a block at a time: strips are asked for in order.
+    struct Block {
+        uint32_t first = 0;
+        std::vector<uint32_t> values;
+    };
+    uint32_t Value(const ValueRef& ref, Block& block, uint32_t i) const;
+
     const TiffFile& file_;
     const Directory& d_;
     bool derive_ = false;
+    mutable Block offsets_, lengths_;
 };
 
 // The workers of the public calls over an open source: the first page's
