@@ -1,6 +1,7 @@
 // Files whose few bytes ask for much work or memory, each read in a child
 // process so that its peak memory is its own: the wall time (median of the
-// repeats, run interleaved) and the largest peak resident size.
+// repeats, run interleaved), the largest peak resident size and the largest
+// peak of mapped memory (which counts allocations never touched).
 //   bounds_bench [repeats] [jpeg side] [png rows]
 // Cases: a 700 MB TIFF (sparse) described and loaded into 64 x 48 pixels,
 // beside libtiff opening it; a chain of 400,000 empty TIFF directories
@@ -288,21 +289,45 @@ int Our_Pages(const std::string& path)
 
 struct Sample {
     double seconds;
-    long peakKb;
+    long peakKb;     // resident
+    long addressKb;  // mapped: allocations not yet touched count here
     int result;
 };
 
+long Peak_Address_Kb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmPeak: %ld", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
 Sample Measure(const std::function<int()>& op)
 {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) std::exit(3);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
-    if (child == 0) _exit(op() & 0xFF);
+    if (child == 0) {
+        const int result = op();
+        const long kb = Peak_Address_Kb();
+        if (write(pipe_fds[1], &kb, sizeof kb) != ssize_t(sizeof kb)) _exit(99);
+        _exit(result & 0xFF);
+    }
+    close(pipe_fds[1]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    long address = -1;
+    if (read(pipe_fds[0], &address, sizeof address) != ssize_t(sizeof address)) address = -1;
+    close(pipe_fds[0]);
     const int code = WIFEXITED(status) ? static_cast<int8_t>(WEXITSTATUS(status)) : -999;
-    return {s, usage.ru_maxrss, code};
+    return {s, usage.ru_maxrss, address, code};
 }
 
 struct Case {
@@ -350,15 +375,16 @@ int main(int argc, char** argv)
     };
     for (int r = 0; r < repeats; ++r)
         for (Case& c : cases) c.samples.push_back(Measure(c.op));
-    std::printf("load average %.2f; %d repeats, interleaved\n%-42s %10s %12s %7s\n", Load_Average(), repeats, "case",
-                "median s", "peak MB", "result");
+    std::printf("load average %.2f; %d repeats, interleaved\n%-42s %10s %12s %12s %7s\n", Load_Average(), repeats,
+                "case", "median s", "resident MB", "mapped MB", "result");
     for (Case& c : cases) {
         std::vector<double> t;
-        long peak = 0;
-        for (const Sample& s : c.samples) t.push_back(s.seconds), peak = std::max(peak, s.peakKb);
+        long peak = 0, mapped = 0;
+        for (const Sample& s : c.samples)
+            t.push_back(s.seconds), peak = std::max(peak, s.peakKb), mapped = std::max(mapped, s.addressKb);
         std::sort(t.begin(), t.end());
-        std::printf("%-42s %10.3f %12.1f %7d\n", c.name.c_str(), t[t.size() / 2], double(peak) / 1024,
-                    c.samples.back().result);
+        std::printf("%-42s %10.3f %12.1f %12.1f %7d\n", c.name.c_str(), t[t.size() / 2], double(peak) / 1024,
+                    double(mapped) / 1024, c.samples.back().result);
     }
     std::remove(tiff.c_str()), std::remove(chain.c_str()), std::remove(jpeg.c_str());
     std::remove(png.c_str()), std::remove(taller.c_str()), rmdir(folder);
