@@ -26,10 +26,17 @@ struct Component {
     int bufferWide = 0, bufferHigh = 0;  // blocks of whole MCUs
     std::uint16_t quant[64] = {};
     std::vector<std::int16_t> coef;      // buffered files only
+    std::vector<std::uint8_t> hasAc;     // per buffered block: an AC coefficient is not 0
     std::vector<std::uint8_t> band;      // one MCU row of samples
     int bandStride = 0;
     int dcPredictor = 0;
 };
+
+// The buffered block's number in its component.
+inline std::size_t BlockIndex(const Component& c, const std::int16_t* blk)
+{
+    return static_cast<std::size_t>(blk - c.coef.data()) / 64;
+}
 
 class Decoder {
 public:
@@ -206,6 +213,7 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
                 k += r;
                 if (k > 63) break;
                 blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(br.Receive(sz) * (1 << scan.al));
+                c.hasAc[BlockIndex(c, blk)] = 1;
             } else if (r == 15) {
                 k += 15;
             } else {
@@ -245,15 +253,16 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
                         break;
                     }
                 }
-                if (s && k <= scan.se) blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(s);
+                if (s && k <= scan.se) {
+                    blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(s);
+                    c.hasAc[BlockIndex(c, blk)] = 1;
+                }
             }
         }
         if (eobrun_ > 0) {
             // A block without AC coefficients (most, in a long run) has
-            // nothing to refine: one vector test instead of the band's.
-            int any = 0;
-            for (int i = 1; i < 64; ++i) any |= blk[i];
-            if (any) {
+            // nothing to refine, and its coefficients are not read.
+            if (c.hasAc[BlockIndex(c, blk)]) {
                 for (; k <= scan.se; ++k) {
                     std::int16_t& coef = blk[kJpegNaturalOrder[k]];
                     if (coef != 0) refine(coef);
@@ -381,8 +390,10 @@ int Decoder::DecodeBuffered(JpegScanHeader scan)
     for (int i = 0; i < n_; ++i)
         total += static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh * 128;
     if (total > kMaxDecodeBytes) return IMG_NO_MEMORY;
-    for (int i = 0; i < n_; ++i)
+    for (int i = 0; i < n_; ++i) {
         comp_[i].coef.assign(static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh * 64, 0);
+        comp_[i].hasAc.assign(static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh, 0);
+    }
     int completed = 0;
     for (;;) {
         BlockKind kind;
