@@ -1,8 +1,12 @@
 // The work a JPEG load does is bounded by the destination and the file: a
 // named file is read as it is decoded (its pixels are those of the same
-// bytes in memory), rows below the destination are not decoded, and a
-// progressive file is decoded to a limited number of scans.
+// bytes in memory, and one larger than the memory allowed is read), rows
+// below the destination are not decoded, and a progressive file is decoded
+// to a limited number of scans.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include "imagefile/imagefile.h"
 #include "imagefile/jpeg_source.h"
 #include "tests/imagefile/image_fixtures.h"
+#include "tests/imagefile/memory_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -50,6 +55,56 @@ TEST(JpegBounds, FileReadInPiecesDecodesAsItsBytesInMemory)
         FreeImageMemory(block);
     }
     FreeImage(&source);
+}
+
+// A file of about 260 MB: a small image behind 4000 empty application
+// segments, written sparse.
+[[maybe_unused]] void Write_Padded_Jpeg(const std::string& path)
+{
+    ImageDescriptor image{};
+    ASSERT_EQ(AllocateImage(&image, 40, 30, 24), 0);
+    for (int y = 0; y < 30; ++y) std::memset(Image_Row(&image, y), 3 * y, 120);
+    void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(JpegSaveMemory(&block, &size, &image, 90, JPEG_BASELINE), 0);
+    FreeImage(&image);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const uint8_t start[2] = {0xFF, 0xD8}, segment[4] = {0xFF, 0xE1, 0xFF, 0xFF};
+    ASSERT_EQ(::pwrite(fd, start, 2, 0), 2);
+    off_t at = 2;
+    for (int i = 0; i < 4000; ++i, at += 65537) ASSERT_EQ(::pwrite(fd, segment, 4, at), 4);
+    // The saved file after its start-of-image marker.
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    ASSERT_EQ(::pwrite(fd, bytes + 2, size - 2, at), static_cast<ssize_t>(size - 2));
+    ASSERT_EQ(::close(fd), 0);
+    FreeImageMemory(block);
+}
+
+TEST(JpegBoundsDeathTest, FileLargerThanTheMemoryAllowedIsDescribedAndLoaded)
+{
+#ifdef QUORVEL_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Temp_Dir dir;
+    const std::string path = dir.Path() + "padded.jpg";
+    Write_Padded_Jpeg(path);
+    EXPECT_EXIT(
+        {
+            ImageDescriptor image{};
+            if (AllocateImage(&image, 40, 30, 24) != 0) _exit(10);
+            if (!Limit_Address_Space(uint64_t{128} << 20)) _exit(11);
+            JpegInfo info{};
+            if (JpegReadInfo(path.c_str(), &info) != 0 || info.width != 40 || info.height != 30) _exit(12);
+            if (JpegLoad(path.c_str(), &image) != 0) _exit(13);
+            // Grey rows come back grey, within the coding's error.
+            const uint8_t* row = Image_Row(&image, 20);
+            if (std::abs(row[0] - 60) > 4 || std::abs(row[119] - 60) > 4) _exit(14);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // Every marker, restart and stuffed byte of the files falls across the

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <tiffio.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,15 +22,9 @@
 #include "imagefile/imagefile.h"
 #include "imagefile/tiff_directory.h"
 #include "tests/imagefile/libtiff_memory.h"
+#include "tests/imagefile/memory_limit.h"
 #include "tests/support/temp_dir.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEL_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -262,17 +255,6 @@ constexpr uint32_t kWide = 30000, kTall = 20000;
     ASSERT_EQ(::close(fd), 0);
 }
 
-// Bytes of address space this process has mapped.
-[[maybe_unused]] uint64_t Mapped_Bytes()
-{
-    unsigned long pages = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-    std::fclose(f);
-    return uint64_t{pages} * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
 TEST(TiffStreamDeathTest, FileLargerThanTheMemoryAllowedIsDescribedAndLoaded)
 {
 #ifdef QUORVEL_ASAN
@@ -287,9 +269,7 @@ TEST(TiffStreamDeathTest, FileLargerThanTheMemoryAllowedIsDescribedAndLoaded)
         {
             ImageDescriptor image{};
             if (AllocateImage(&image, 64, 48, 8) != 0) _exit(10);
-            rlimit limit{};
-            limit.rlim_cur = limit.rlim_max = Mapped_Bytes() + (uint64_t{128} << 20);
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+            if (!Limit_Address_Space(uint64_t{128} << 20)) _exit(11);
             TiffInfo info{};
             if (TiffReadInfo(path.c_str(), &info) != 0) _exit(12);
             if (info.width != int(kWide) || info.height != int(kTall)) _exit(13);
