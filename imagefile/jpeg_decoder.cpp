@@ -14,8 +14,9 @@
 namespace {
 
 constexpr int kEndOfImage = -15;
-// Scans decoded at most, as libjpeg-turbo limits them: each costs a pass
-// over every block, while a few bytes can code one. Encoders write about ten.
+// Scans decoded at most (libjpeg-turbo's decoder limits them too): each costs
+// a pass over the blocks, while a few bytes can code one. Encoders write
+// about ten; the image is finished from the scans read.
 constexpr int kMaxScans = 100;
 
 enum class BlockKind { Full, DcFirst, DcRefine, AcFirst, AcRefine };
