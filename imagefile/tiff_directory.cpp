@@ -169,6 +169,26 @@ Directory TiffFile::Read_Directory(uint32_t offset) const
     return d;
 }
 
+bool OffsetSet::Insert(uint32_t offset)
+{
+    if (2 * (count_ + 1) > table_.size()) {
+        std::vector<uint32_t> old(2 * table_.size(), 0);
+        old.swap(table_);
+        count_ = 0;
+        for (uint32_t o : old)
+            if (o) Insert(o);
+    }
+    const size_t mask = table_.size() - 1;
+    for (size_t i = (offset * size_t{0x9E3779B1u}) >> 7 & mask;; i = (i + 1) & mask) {
+        if (table_[i] == offset) return false;
+        if (table_[i] == 0) {
+            table_[i] = offset;
+            ++count_;
+            return true;
+        }
+    }
+}
+
 StripTable::StripTable(const TiffFile& file, const Directory& d) : file_(file), d_(d)
 {
     file.Check_Values(d.stripOffsets);

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "imagefile/image_io.h"
@@ -116,16 +115,30 @@ TiffInfo Read_Info(ImageIO& io);
 int Count_Pages(ImageIO& io, int* pageNumbers, int capacity);
 int Load_From(ImageIO& io, ImageDescriptor* image, int page, int pageFlag);
 
+// The directory offsets a walk has met, in an open-addressed table at most
+// half full: 16 bytes an entry at most, while each directory takes 6 bytes of
+// the file at least.
+class OffsetSet {
+public:
+    // False when the offset (never 0) was there already.
+    bool Insert(uint32_t offset);
+    size_t Size() const { return count_; }
+
+private:
+    std::vector<uint32_t> table_ = std::vector<uint32_t>(64, 0);  // 0: an empty slot
+    size_t count_ = 0;
+};
+
 template <class Visit>
 void TiffFile::Walk(Visit&& visit) const
 {
-    std::unordered_set<uint32_t> seen;
+    OffsetSet seen;
     int number = 0;
     for (uint32_t offset = firstIfd_;;) {
-        if (!seen.insert(offset).second || seen.size() > 0x7FFFFFFF) Fail(IMG_BAD_TIFF);
+        if (offset == 0 || !seen.Insert(offset) || seen.Size() > 0x7FFFFFFF) Fail(IMG_BAD_TIFF);
         const Directory d = Read_Directory(offset);
         if (d.hasPageNumber) number = d.pageNumber;
-        if (visit(d, number, static_cast<int>(seen.size()) - 1) || d.nextIfd == 0) return;
+        if (visit(d, number, static_cast<int>(seen.Size()) - 1) || d.nextIfd == 0) return;
         ++number;
         offset = d.nextIfd;
     }
