@@ -2,7 +2,7 @@
 // process so that its peak memory is its own: the wall time (median of the
 // repeats, run interleaved), the largest peak resident size and the largest
 // peak of mapped memory (which counts allocations never touched).
-//   bounds_bench [repeats] [jpeg side] [png rows]
+//   bounds_bench [repeats] [jpeg side] [png rows] [text the cases run hold]
 // Cases: a 700 MB TIFF (sparse) described and loaded into 64 x 48 pixels,
 // beside libtiff opening it; a chain of 400,000 empty TIFF directories
 // counted, beside libtiff counting them; a grey progressive JPEG of 1000
@@ -349,6 +349,7 @@ int main(int argc, char** argv)
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const int side = argc > 2 ? std::atoi(argv[2]) : 8000;
     const uint32_t pngRows = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0x7FFFFFFFu;
+    const std::string only = argc > 4 ? argv[4] : "";
     char folder[] = "/tmp/bounds-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     const std::string dir = folder, tiff = dir + "/large.tif", chain = dir + "/chain.tif", jpeg = dir + "/scans.jpg",
@@ -373,6 +374,9 @@ int main(int argc, char** argv)
         {"  libpng: 23 rows", [&] { return Libpng_Rows(png, 23); }, {}},
         {"PNG 8192 x 40000 through the table", [&] { return Load_Into(Image_Load_Png, taller, 16, 16, 8); }, {}},
     };
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [&](const Case& c) { return c.name.find(only) == std::string::npos; }),
+                cases.end());
     for (int r = 0; r < repeats; ++r)
         for (Case& c : cases) c.samples.push_back(Measure(c.op));
     std::printf("load average %.2f; %d repeats, interleaved\n%-42s %10s %12s %12s %7s\n", Load_Average(), repeats,
