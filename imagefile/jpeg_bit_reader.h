@@ -1,7 +1,8 @@
-// Bit reader over the entropy-coded bytes of a scan: removes the stuffed 00
-// after FF and stops at markers; past a marker or the end of the bytes it
-// feeds zero bits and counts them, so the decoder can tell that it has read
-// beyond the data.
+// Bit reader over the entropy-coded bytes of a scan from the stream's
+// position: removes the stuffed 00 after FF and stops at markers; past a
+// marker or the end of the bytes it feeds zero bits and counts them, so the
+// decoder can tell that it has read beyond the data. The stream's window is
+// refilled as the bytes are taken; Sync() leaves its position after them.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +10,11 @@
 
 #include "imagefile/codec_error.h"
 #include "imagefile/jpeg_codec.h"
+#include "imagefile/jpeg_stream.h"
 
 class JpegBitReader {
 public:
-    JpegBitReader(const std::uint8_t* begin, const std::uint8_t* end) : p_(begin), end_(end) {}
+    explicit JpegBitReader(JpegStream& s) : s_(s), p_(s.data + s.pos), end_(s.data + s.size) {}
 
     // Next n bits (0..16), most significant first.
     unsigned Get(int n)
@@ -75,7 +77,9 @@ public:
         buf_ = 0;
         bits_ = 0;
         padBytes_ = 0;
-        while (p_ < end_) {
+        for (;;) {
+            if (end_ - p_ < 2) TopUp();
+            if (p_ >= end_) return;
             if (*p_ == 0xFF && p_ + 1 < end_ && p_[1] != 0 && p_[1] != 0xFF) {
                 p_ += 2;
                 return;
@@ -84,12 +88,26 @@ public:
         }
     }
 
-    // First byte not yet taken into the bit buffer.
-    const std::uint8_t* Position() const { return p_; }
+    // Sets the stream's position to the first byte not yet taken into the
+    // bit buffer.
+    void Sync() { s_.pos = static_cast<std::size_t>(p_ - s_.data); }
 
 private:
+    // Reads more of a file when fewer than kAhead bytes are held: one Fill
+    // takes at most 16.
+    static constexpr std::ptrdiff_t kAhead = 32;
+    void TopUp()
+    {
+        if (!s_.io || s_.sourceEnded) return;
+        Sync();
+        RefillJpegStream(s_, kAhead);
+        p_ = s_.data + s_.pos;
+        end_ = s_.data + s_.size;
+    }
+
     void Fill()
     {
+        if (end_ - p_ < kAhead) TopUp();
         // Whole bytes at once while the next eight hold no FF (no stuffing,
         // no marker); otherwise byte by byte.
         if (end_ - p_ >= 8) {
@@ -124,6 +142,7 @@ private:
         }
     }
 
+    JpegStream& s_;
     const std::uint8_t* p_;
     const std::uint8_t* end_;
     std::uint64_t buf_ = 0;

@@ -14,7 +14,10 @@
 namespace {
 
 constexpr int kEndOfImage = -15;
-constexpr int kMaxScans = 1000;
+// Scans decoded at most (libjpeg-turbo's decoder limits them too): each costs
+// a pass over the blocks, while a few bytes can code one. Encoders write
+// about ten; the image is finished from the scans read.
+constexpr int kMaxScans = 100;
 
 enum class BlockKind { Full, DcFirst, DcRefine, AcFirst, AcRefine };
 
@@ -24,10 +27,17 @@ struct Component {
     int bufferWide = 0, bufferHigh = 0;  // blocks of whole MCUs
     std::uint16_t quant[64] = {};
     std::vector<std::int16_t> coef;      // buffered files only
+    std::vector<std::uint8_t> hasAc;     // per buffered block: an AC coefficient is not 0
     std::vector<std::uint8_t> band;      // one MCU row of samples
     int bandStride = 0;
     int dcPredictor = 0;
 };
+
+// The buffered block's number in its component.
+inline std::size_t BlockIndex(const Component& c, const std::int16_t* blk)
+{
+    return static_cast<std::size_t>(blk - c.coef.data()) / 64;
+}
 
 class Decoder {
 public:
@@ -44,6 +54,7 @@ private:
     void DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c, const JpegFrameComponent& f,
                      const JpegScanHeader& scan, std::int16_t* blk);
     void EmitBand(int mcuRow);
+    void SkipToMarker();
 
     JpegStream& s_;
     JpegOutput out_;
@@ -51,6 +62,7 @@ private:
     int n_ = 0;
     int hMax_ = 1, vMax_ = 1;
     int mcusWide_ = 0, mcusHigh_ = 0;
+    int mcusNeeded_ = 0;  // MCU rows that hold output rows
     int eobrun_ = 0;
     std::vector<std::uint8_t> rowY_, rowCb_, rowCr_;
 };
@@ -80,6 +92,7 @@ int Decoder::Accept()
         if (hMax_ % s_.comp[i].h || vMax_ % s_.comp[i].v) return IMG_BAD_JPEG;
     mcusWide_ = (s_.width + 8 * hMax_ - 1) / (8 * hMax_);
     mcusHigh_ = (s_.height + 8 * vMax_ - 1) / (8 * vMax_);
+    mcusNeeded_ = std::min(mcusHigh_, (out_.rows + 8 * vMax_ - 1) / (8 * vMax_));
     for (int i = 0; i < n_; ++i) {
         Component& c = comp_[i];
         c.h = s_.comp[i].h;
@@ -89,7 +102,7 @@ int Decoder::Accept()
         c.blocksWide = (samplesWide + 7) / 8;
         c.blocksHigh = (samplesHigh + 7) / 8;
         c.bufferWide = mcusWide_ * c.h;
-        c.bufferHigh = mcusHigh_ * c.v;
+        c.bufferHigh = mcusNeeded_ * c.v;  // buffered files keep the rows output
         std::memcpy(c.quant, s_.quant[s_.comp[i].quantNumber].values, sizeof c.quant);
         c.bandStride = c.bufferWide * 8;
         c.band.assign(static_cast<std::size_t>(c.bandStride) * 8 * c.v, 0);
@@ -201,6 +214,7 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
                 k += r;
                 if (k > 63) break;
                 blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(br.Receive(sz) * (1 << scan.al));
+                c.hasAc[BlockIndex(c, blk)] = 1;
             } else if (r == 15) {
                 k += 15;
             } else {
@@ -240,13 +254,20 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
                         break;
                     }
                 }
-                if (s && k <= scan.se) blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(s);
+                if (s && k <= scan.se) {
+                    blk[kJpegNaturalOrder[k]] = static_cast<std::int16_t>(s);
+                    c.hasAc[BlockIndex(c, blk)] = 1;
+                }
             }
         }
         if (eobrun_ > 0) {
-            for (; k <= scan.se; ++k) {
-                std::int16_t& coef = blk[kJpegNaturalOrder[k]];
-                if (coef != 0) refine(coef);
+            // A block without AC coefficients (most, in a long run) has
+            // nothing to refine, and its coefficients are not read.
+            if (c.hasAc[BlockIndex(c, blk)]) {
+                for (; k <= scan.se; ++k) {
+                    std::int16_t& coef = blk[kJpegNaturalOrder[k]];
+                    if (coef != 0) refine(coef);
+                }
             }
             --eobrun_;
         }
@@ -257,7 +278,7 @@ void Decoder::DecodeBlock(JpegBitReader& br, BlockKind kind, Component& c,
 
 void Decoder::DecodeSequential(const JpegScanHeader& scan)
 {
-    JpegBitReader br(s_.data + s_.pos, s_.data + s_.size);
+    JpegBitReader br(s_);
     const int interval = s_.restartInterval;
     int todo = interval;
     alignas(16) std::int16_t blk[64];
@@ -293,7 +314,7 @@ void Decoder::DecodeSequential(const JpegScanHeader& scan)
 
 void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
 {
-    JpegBitReader br(s_.data + s_.pos, s_.data + s_.size);
+    JpegBitReader br(s_);
     const int interval = s_.restartInterval;
     int todo = interval;
     eobrun_ = 0;
@@ -313,7 +334,8 @@ void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
         // Non-interleaved: one block per MCU over the blocks that hold samples.
         const int ci = scan.component[0];
         Component& c = comp_[ci];
-        for (int by = 0; by < c.blocksHigh; ++by) {
+        const int blockRows = std::min(c.blocksHigh, c.bufferHigh);
+        for (int by = 0; by < blockRows; ++by) {
             for (int bx = 0; bx < c.blocksWide; ++bx) {
                 restart();
                 std::int16_t* blk =
@@ -323,7 +345,7 @@ void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
             if (br.Overran()) Fail(IMG_BAD_DATA, JPEG_DATA_ENDED);
         }
     } else {
-        for (int my = 0; my < mcusHigh_; ++my) {
+        for (int my = 0; my < mcusNeeded_; ++my) {
             for (int mx = 0; mx < mcusWide_; ++mx) {
                 restart();
                 for (int i = 0; i < scan.count; ++i) {
@@ -342,7 +364,25 @@ void Decoder::DecodeScan(const JpegScanHeader& scan, BlockKind kind)
             if (br.Overran()) Fail(IMG_BAD_DATA, JPEG_DATA_ENDED);
         }
     }
-    s_.pos = static_cast<std::size_t>(br.Position() - s_.data);
+    br.Sync();
+    // Rows below the output are not decoded: their bytes are passed over to
+    // the marker that ends the scan.
+    const bool cut = scan.count == 1 ? comp_[scan.component[0]].bufferHigh < comp_[scan.component[0]].blocksHigh
+                                     : mcusNeeded_ < mcusHigh_;
+    if (cut) SkipToMarker();
+}
+
+void Decoder::SkipToMarker()
+{
+    for (;;) {
+        if (!JpegHave(s_, 2)) {
+            s_.pos = s_.size;
+            return;
+        }
+        const std::uint8_t m = s_.data[s_.pos + 1];
+        if (s_.data[s_.pos] == 0xFF && m != 0 && m != 0xFF && (m < 0xD0 || m > 0xD7)) return;
+        ++s_.pos;
+    }
 }
 
 int Decoder::DecodeBuffered(JpegScanHeader scan)
@@ -351,8 +391,10 @@ int Decoder::DecodeBuffered(JpegScanHeader scan)
     for (int i = 0; i < n_; ++i)
         total += static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh * 128;
     if (total > kMaxDecodeBytes) return IMG_NO_MEMORY;
-    for (int i = 0; i < n_; ++i)
+    for (int i = 0; i < n_; ++i) {
         comp_[i].coef.assign(static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh * 64, 0);
+        comp_[i].hasAc.assign(static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh, 0);
+    }
     int completed = 0;
     for (;;) {
         BlockKind kind;

@@ -25,22 +25,33 @@ void Fill_Info(const JpegStream& s, JpegInfo* info)
 }
 
 // Header pass up to the first scan. Read failures count as a bad header here.
-int Read_Info_Worker(const char* name, const void* block, std::size_t size, JpegSource& source,
-                     JpegInfo* info)
+int Read_Info_Worker(JpegSource& source, JpegInfo* info)
 {
     int& detail = Jpeg_Detail();
     detail = 0;
     JpegStream s;
     Fill_Info(s, info);
-    int rc = Read_Jpeg_Source(name, block, size, source, &detail);
-    if (rc == IMG_BAD_DATA) return IMG_BAD_JPEG;
-    if (rc) return rc;
-    s.data = source.data;
-    s.size = source.size;
     s.headerOnly = true;
-    rc = ParseJpegMarkers(s, nullptr);
+    int rc = Run_Guarded(
+        [&] {
+            AttachJpegSource(s, source);
+            return ParseJpegMarkers(s, nullptr);
+        },
+        &detail);
+    if (rc == IMG_BAD_DATA) return IMG_BAD_JPEG;
     Fill_Info(s, info);
     return rc;
+}
+
+int Read_Info(const char* name, const void* block, std::size_t size, JpegInfo* info)
+{
+    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
+    Jpeg_Detail() = 0;
+    *info = JpegInfo{};
+    Fill_Info(JpegStream{}, info);
+    JpegSource source;
+    const int rc = Open_Jpeg_Source(name, block, size, source);
+    return rc ? rc : Read_Info_Worker(source, info);
 }
 
 int Load_Worker(const char* name, const void* block, std::size_t size, ImageDescriptor* image)
@@ -48,13 +59,23 @@ int Load_Worker(const char* name, const void* block, std::size_t size, ImageDesc
     const int checked = CheckImage8or24(image);
     if (checked) return checked;
     std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
+    Jpeg_Detail() = 0;
     JpegSource source;
+    const int rc = Open_Jpeg_Source(name, block, size, source);
+    return rc ? rc : Jpeg_Load_Source(source, image);
+}
+
+}  // namespace
+
+int Jpeg_Load_Source(JpegSource& source, ImageDescriptor* image)
+{
+    const int checked = CheckImage8or24(image);
+    if (checked) return checked;
+    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
     JpegInfo info;
-    int rc = Read_Info_Worker(name, block, size, source, &info);
+    int rc = Read_Info_Worker(source, &info);
     if (rc) return rc;
     JpegStream s;
-    s.data = source.data;
-    s.size = source.size;
     JpegOutput out;
     out.channels = Image_Bits(image) / 8;
     out.columns = static_cast<int>(std::min<std::int64_t>(info.width, Area_Width(image)));
@@ -62,26 +83,25 @@ int Load_Worker(const char* name, const void* block, std::size_t size, ImageDesc
     out.stride = -static_cast<std::ptrdiff_t>(image->rowBytes);
     out.first = Image_Row(image, image->top) + std::ptrdiff_t{image->left} * out.channels;
     int& detail = Jpeg_Detail();
-    rc = Run_Guarded([&] { return DecodeJpeg(s, out); }, &detail);
+    rc = Run_Guarded(
+        [&] {
+            AttachJpegSource(s, source);
+            return DecodeJpeg(s, out);
+        },
+        &detail);
     if (rc == 0 && s.detail) detail = s.detail;
     if (rc == 0 && out.channels == 1) SetGrayPalette(image);
     return rc;
 }
 
-}  // namespace
-
 extern "C" int JpegReadInfo(const char* fileName, JpegInfo* info)
 {
-    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
-    JpegSource source;
-    return Read_Info_Worker(fileName, nullptr, 0, source, info);
+    return Read_Info(fileName, nullptr, 0, info);
 }
 
 extern "C" int JpegReadInfoMemory(const void* block, std::size_t size, JpegInfo* info)
 {
-    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
-    JpegSource source;
-    return Read_Info_Worker(nullptr, block, size, source, info);
+    return Read_Info(nullptr, block, size, info);
 }
 
 extern "C" int JpegLoad(const char* fileName, ImageDescriptor* image)

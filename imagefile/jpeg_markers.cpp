@@ -130,14 +130,13 @@ bool IsJfif(const std::uint8_t* seg, int len)
 int ParseJpegMarkers(JpegStream& s, JpegScanHeader* scan)
 {
     for (;;) {
-        if (s.pos >= s.size) return Ended(s);
-        const std::uint8_t* p = s.data + s.pos;
-        if (p[0] != 0xFF) {
+        if (!JpegHave(s, 1)) return Ended(s);
+        if (s.data[s.pos] != 0xFF) {
             ++s.pos;
             continue;
         }
-        if (s.pos + 1 >= s.size) return Ended(s);
-        const int m = p[1];
+        if (!JpegHave(s, 2)) return Ended(s);
+        const int m = s.data[s.pos + 1];
         if (s.headerOnly && !s.seenMarker && m != 0xD8) return IMG_BAD_JPEG;
         s.seenMarker = true;
         if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
@@ -151,11 +150,11 @@ int ParseJpegMarkers(JpegStream& s, JpegScanHeader* scan)
         if (m == 0xD9) return s.headerOnly ? int{IMG_BAD_JPEG} : kEndOfImage;
         if (s.headerOnly && m == 0xDA) return 0;
         // Every other marker starts a segment that must lie within the bytes.
-        if (s.pos + 4 > s.size) return Ended(s);
-        const int len = Word(p + 2);
+        if (!JpegHave(s, 4)) return Ended(s);
+        const int len = Word(s.data + s.pos + 2);
         if (len < 2) return IMG_BAD_JPEG;
-        if (s.pos + 2 + static_cast<std::size_t>(len) > s.size)
-            return Ended(s);
+        if (!JpegHave(s, 2 + static_cast<std::size_t>(len))) return Ended(s);
+        const std::uint8_t* p = s.data + s.pos;
         int rc = 0;
         switch (m) {
         case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC9: case 0xCA: case 0xCB:

@@ -1,12 +1,14 @@
 #include "imagefile/jpeg_source.h"
 
-#include "imagefile/image_errors.h"
-#include "imagefile/image_io.h"
-#include "imagefile/jpeg_codec.h"
-#include "imagefile/untrusted_input.h"
+#include <algorithm>
+#include <cstring>
 
-int Read_Jpeg_Source(const char* name, const void* block, std::size_t size, JpegSource& source,
-                     int* detail)
+#include "imagefile/codec_error.h"
+#include "imagefile/image_errors.h"
+#include "imagefile/jpeg_codec.h"
+#include "imagefile/jpeg_stream.h"
+
+int Open_Jpeg_Source(const char* name, const void* block, std::size_t size, JpegSource& source)
 {
     if (!name) {
         if (const int result = Check_Memory_Source(name, block, size); result != IMG_OK) return result;
@@ -14,23 +16,46 @@ int Read_Jpeg_Source(const char* name, const void* block, std::size_t size, Jpeg
         source.size = size;
         return 0;
     }
-    std::unique_ptr<ImageIO> io = Open_Source_For_Read(name, nullptr, 0);
-    if (!io) return IMG_CANNOT_OPEN;
-    const std::int64_t length = io->Seek(0, ImageIO::from_end);
-    if (length < 0 || io->Seek(0, ImageIO::from_start) != 0) {
-        *detail = JPEG_READ_FAILED;
-        return IMG_BAD_DATA;
+    source.file = Open_Source_For_Read(name, nullptr, 0);
+    return source.file ? 0 : IMG_CANNOT_OPEN;
+}
+
+void AttachJpegSource(JpegStream& s, const JpegSource& source)
+{
+    s.pos = 0;
+    s.io = source.file.get();
+    if (!s.io) {
+        s.data = source.data;
+        s.size = source.size;
+        return;
     }
-    if (static_cast<std::uint64_t>(length) > kMaxDecodeBytes) return IMG_NO_MEMORY;
-    source.owned.resize(static_cast<std::size_t>(length));
-    if (!io->Read_All(source.owned.data(), source.owned.size())) {
-        *detail = JPEG_READ_FAILED;
-        return IMG_BAD_DATA;
+    if (s.io->Seek(0, ImageIO::from_start) != 0) Fail(IMG_BAD_DATA, JPEG_READ_FAILED);
+    s.window.clear();
+    s.windowBytes = source.window;
+    s.data = nullptr;
+    s.size = 0;
+    s.sourceEnded = false;
+}
+
+bool RefillJpegStream(JpegStream& s, std::size_t n)
+{
+    if (!s.io || s.sourceEnded) return s.size - s.pos >= n;
+    const std::size_t kept = s.size - s.pos;
+    if (kept && s.pos) std::memmove(s.window.data(), s.data + s.pos, kept);
+    s.pos = 0;
+    s.size = kept;
+    if (s.window.size() < std::max(n, s.windowBytes)) s.window.resize(std::max(n, s.windowBytes));
+    s.data = s.window.data();
+    while (s.size < n || s.size < s.window.size()) {
+        std::size_t got = 0;
+        if (!s.io->Read(s.window.data() + s.size, s.window.size() - s.size, &got)) Fail(IMG_BAD_DATA, JPEG_READ_FAILED);
+        if (got == 0) {
+            s.sourceEnded = true;
+            break;
+        }
+        s.size += got;
     }
-    io->Close();
-    source.data = source.owned.data();
-    source.size = source.owned.size();
-    return 0;
+    return s.size - s.pos >= n;
 }
 
 int& Jpeg_Detail()

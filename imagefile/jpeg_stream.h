@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "imagefile/image_io.h"
 #include "imagefile/jpeg_codec.h"
 
 struct JpegInfo;
+struct JpegSource;
 
 struct JpegFrameComponent {
     int id = 0;
@@ -25,9 +27,14 @@ struct JpegScanHeader {
 };
 
 struct JpegStream {
+    // The bytes held: all of a memory block, or a window over a file.
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::size_t pos = 0;
+    ImageIO* io = nullptr;  // the file the window reads, null for a block
+    std::vector<std::uint8_t> window;
+    std::size_t windowBytes = 0;  // read at a time
+    bool sourceEnded = false;
 
     bool headerOnly = false;
     bool seenMarker = false;
@@ -51,6 +58,18 @@ struct JpegStream {
         JpegHuffTable table;
     } dc[4], ac[4];
 };
+
+// Starts the stream at the source's first byte.
+void AttachJpegSource(JpegStream& stream, const JpegSource& source);
+// Moves the held bytes from pos to the window's start and reads more, so
+// that at least n bytes lie at pos when the source has them: whether they
+// do. Throws IMG_BAD_DATA with JPEG_READ_FAILED when a read fails.
+bool RefillJpegStream(JpegStream& stream, std::size_t n);
+// Whether n bytes lie at stream.pos (reading more when they can be had).
+inline bool JpegHave(JpegStream& stream, std::size_t n)
+{
+    return stream.size - stream.pos >= n || RefillJpegStream(stream, n);
+}
 
 // Reads markers from stream.pos. Header-only mode stops at the first start of
 // scan (position left at it); full mode reads the scan header into *scan and

@@ -214,6 +214,11 @@ int Png_Load_From(ImageIO& io, ImageDescriptor* image)
     Seek_Or_Fail(io, layout.idatOffset, IMG_PNG_ERROR, png_short_read);
     Inflater inflater(io, layout.idatLength);
     const int passes = info.interlaced ? 7 : 1;
+    // Rows below the destination's are not inflated once no later pass needs
+    // the stream: then the rest of the file goes unchecked.
+    int lastPass = 0;
+    for (int p = 0; p < passes; ++p)
+        if (int64_t{info.width} > (info.interlaced ? kAdam7[p] : kNoInterlace).x0) lastPass = p;
     for (int p = 0; p < passes; ++p) {
         const PngPass pass = info.interlaced ? kAdam7[p] : kNoInterlace;
         if (int64_t{info.width} <= pass.x0) continue;
@@ -222,6 +227,7 @@ int Png_Load_From(ImageIO& io, ImageDescriptor* image)
         const size_t stored = areaWidth > pass.x0 ? static_cast<size_t>((areaWidth - pass.x0 + pass.dx - 1) / pass.dx) : 0;
         std::fill(previous.begin(), previous.end(), uint8_t{0});
         for (int64_t r = pass.y0; r < int64_t{info.height}; r += pass.dy) {
+            if (p == lastPass && r >= areaRows) return IMG_OK;
             inflater.Row(row.data(), bytes + 1);
             Unfilter(row.data() + 1, previous.data() + 1, bytes, bpp, row[0]);
             if (r < areaRows && stored > 0)

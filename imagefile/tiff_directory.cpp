@@ -1,6 +1,7 @@
 #include "imagefile/tiff_directory.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "imagefile/codec_error.h"
 #include "imagefile/field_order.h"
@@ -21,27 +22,27 @@ int Type_Size(uint16_t type)
     }
 }
 
+// Directories are small: one read of this many bytes usually holds one whole.
+constexpr size_t kCacheBytes = 4096;
+
 }  // namespace
 
-std::vector<uint8_t> Read_Whole(const char* name, const void* block, size_t size)
+std::unique_ptr<ImageIO> Open_Tiff(const char* name, const void* block, size_t size)
 {
     std::unique_ptr<ImageIO> io = Open_Source_For_Read(name, block, size);
     if (!io) Fail(IMG_CANNOT_OPEN);
-    const int64_t end = io->Seek(0, ImageIO::from_end);
-    Require(end >= 0, IMG_BAD_TIFF);
-    std::vector<uint8_t> bytes = Bounded_Buffer(static_cast<uint64_t>(end));
-    Seek_Or_Fail(*io, 0, IMG_BAD_TIFF);
-    Read_Or_Fail(*io, bytes.data(), bytes.size(), IMG_BAD_TIFF);
-    io->Close();
-    return bytes;
+    return io;
 }
 
-TiffFile::TiffFile(const uint8_t* data, size_t size) : data_(data), size_(size)
+TiffFile::TiffFile(ImageIO& io) : io_(io)
 {
-    Require(size >= 8, IMG_BAD_TIFF);
-    if (data[0] == 'I' && data[1] == 'I')
+    const int64_t end = io.Seek(0, ImageIO::from_end);
+    Require(end >= 8, IMG_BAD_TIFF);
+    size_ = static_cast<uint64_t>(end);
+    const uint8_t* header = Bytes(0, 8);
+    if (header[0] == 'I' && header[1] == 'I')
         bigEndian_ = false;
-    else if (data[0] == 'M' && data[1] == 'M')
+    else if (header[0] == 'M' && header[1] == 'M')
         bigEndian_ = true;
     else
         Fail(IMG_BAD_TIFF);
@@ -49,26 +50,49 @@ TiffFile::TiffFile(const uint8_t* data, size_t size) : data_(data), size_(size)
     firstIfd_ = U32(4);
 }
 
+const uint8_t* TiffFile::Bytes(uint64_t at, size_t n) const
+{
+    Require(at <= size_ && n <= size_ - at, IMG_BAD_TIFF);
+    if (at >= cacheAt_ && at - cacheAt_ + n <= cacheHeld_) return cache_.data() + (at - cacheAt_);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, kCacheBytes), size_ - at));
+    if (cache_.size() < want) cache_.resize(want);
+    cacheHeld_ = 0;
+    Seek_Or_Fail(io_, static_cast<int64_t>(at), IMG_BAD_TIFF);
+    Read_Or_Fail(io_, cache_.data(), want, IMG_BAD_TIFF);
+    cacheAt_ = at;
+    cacheHeld_ = want;
+    return cache_.data();
+}
+
 uint16_t TiffFile::U16(uint64_t at) const
 {
-    Require(at + 2 <= size_, IMG_BAD_TIFF);
-    return bigEndian_ ? Get_BE16(data_ + at) : Get_LE16(data_ + at);
+    const uint8_t* p = Bytes(at, 2);
+    return bigEndian_ ? Get_BE16(p) : Get_LE16(p);
 }
 
 uint32_t TiffFile::U32(uint64_t at) const
 {
-    Require(at + 4 <= size_, IMG_BAD_TIFF);
-    return bigEndian_ ? Get_BE32(data_ + at) : Get_LE32(data_ + at);
+    const uint8_t* p = Bytes(at, 4);
+    return bigEndian_ ? Get_BE32(p) : Get_LE32(p);
+}
+
+void TiffFile::Check_Values(const ValueRef& ref) const
+{
+    Require(ref.type == 3 || ref.type == 4, IMG_BAD_TIFF);
+    const uint64_t size = static_cast<uint64_t>(Type_Size(ref.type));
+    Require(ref.location <= size_ && size * ref.count <= size_ - ref.location, IMG_BAD_TIFF);
+}
+
+uint32_t TiffFile::Value(const ValueRef& ref, uint32_t i) const
+{
+    return ref.type == 3 ? U16(ref.location + 2 * uint64_t{i}) : U32(ref.location + 4 * uint64_t{i});
 }
 
 std::vector<uint32_t> TiffFile::Values(const ValueRef& ref) const
 {
-    Require(ref.type == 3 || ref.type == 4, IMG_BAD_TIFF);
-    const uint64_t size = Type_Size(ref.type);
-    Require(ref.location + size * ref.count <= size_, IMG_BAD_TIFF);
+    Check_Values(ref);
     std::vector<uint32_t> values(ref.count);
-    for (uint32_t i = 0; i < ref.count; ++i)
-        values[i] = ref.type == 3 ? U16(ref.location + 2 * uint64_t{i}) : U32(ref.location + 4 * uint64_t{i});
+    for (uint32_t i = 0; i < ref.count; ++i) values[i] = Value(ref, i);
     return values;
 }
 
@@ -84,15 +108,20 @@ Directory TiffFile::Read_Directory(uint32_t offset) const
     const uint64_t count = U16(offset);
     const uint64_t first = uint64_t{offset} + 2;
     Require(first + 12 * count + 4 <= size_, IMG_BAD_TIFF);
-    for (uint64_t e = first; e < first + 12 * count; e += 12) {
-        const uint16_t tag = U16(e);
-        ValueRef ref{U16(e + 2), U32(e + 4), e + 8};
+    // The entries are copied: reading a value elsewhere refills the cache.
+    std::vector<uint8_t> entries(static_cast<size_t>(12 * count));
+    if (count) std::memcpy(entries.data(), Bytes(first, entries.size()), entries.size());
+    auto u16 = [&](size_t at) { return bigEndian_ ? Get_BE16(entries.data() + at) : Get_LE16(entries.data() + at); };
+    auto u32 = [&](size_t at) { return bigEndian_ ? Get_BE32(entries.data() + at) : Get_LE32(entries.data() + at); };
+    for (size_t e = 0; e < entries.size(); e += 12) {
+        const uint16_t tag = u16(e);
+        ValueRef ref{u16(e + 2), u32(e + 4), first + e + 8};
         const uint64_t bytes = uint64_t{ref.count} * static_cast<uint64_t>(Type_Size(ref.type));
-        if (bytes > 4) ref.location = U32(e + 8);
+        if (bytes > 4) ref.location = u32(e + 8);
         // A single SHORT or LONG value; a LONG one is taken modulo 65536.
         auto single = [&]() -> int {
             Require(ref.count == 1 && (ref.type == 3 || ref.type == 4), IMG_BAD_TIFF);
-            return ref.type == 3 ? U16(e + 8) : static_cast<int>(U32(e + 8) & 0xFFFF);
+            return ref.type == 3 ? u16(e + 8) : static_cast<int>(u32(e + 8) & 0xFFFF);
         };
         switch (tag) {
         case 256: d.info.width = single(); break;
@@ -106,7 +135,7 @@ Directory TiffFile::Read_Directory(uint32_t offset) const
         case 277: d.info.samplesPerPixel = single(); break;
         case 278: d.rowsPerStrip = single(); break;
         case 284: d.info.planarConfig = single(); break;
-        case 292: d.t4Options = ref.type == 4 && ref.count == 1 ? U32(e + 8) : static_cast<uint32_t>(single()); break;
+        case 292: d.t4Options = ref.type == 4 && ref.count == 1 ? u32(e + 8) : static_cast<uint32_t>(single()); break;
         case 317: d.predictor = single(); break;
         case 258: {
             Require(ref.count >= 1 && ref.count <= 4, IMG_BAD_TIFF);
@@ -140,24 +169,69 @@ Directory TiffFile::Read_Directory(uint32_t offset) const
     return d;
 }
 
-void TiffFile::Strip_Table(const Directory& d, std::vector<uint64_t>* offsets, std::vector<uint64_t>* counts) const
+bool OffsetSet::Insert(uint32_t offset)
 {
-    const std::vector<uint32_t> starts = Values(d.stripOffsets);
-    std::vector<uint32_t> lengths;
-    if (d.hasStripByteCounts) lengths = Values(d.stripByteCounts);
-    const size_t n = starts.size();
+    if (2 * (count_ + 1) > table_.size()) {
+        std::vector<uint32_t> old(2 * table_.size(), 0);
+        old.swap(table_);
+        count_ = 0;
+        for (uint32_t o : old)
+            if (o) Insert(o);
+    }
+    const size_t mask = table_.size() - 1;
+    for (size_t i = (offset * size_t{0x9E3779B1u}) >> 7 & mask;; i = (i + 1) & mask) {
+        if (table_[i] == offset) return false;
+        if (table_[i] == 0) {
+            table_[i] = offset;
+            ++count_;
+            return true;
+        }
+    }
+}
+
+StripTable::StripTable(const TiffFile& file, const Directory& d) : file_(file), d_(d)
+{
+    file.Check_Values(d.stripOffsets);
+    const size_t n = d.stripOffsets.count;
+    bool counted = false;
+    if (d.hasStripByteCounts) {
+        file.Check_Values(d.stripByteCounts);
+        counted = d.stripByteCounts.count == n;
+    }
     // With one strip, no byte counts, or a first count beyond the file, the
     // counts are the gaps between the offsets.
-    const bool derive = n == 1 || lengths.size() != n || (n > 0 && lengths[0] > size_);
-    offsets->assign(starts.begin(), starts.end());
-    counts->assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t start = starts[i];
-        if (start >= size_) continue;  // an empty strip: its rows end early
-        uint64_t length = lengths.empty() || derive ? 0 : lengths[i];
-        if (derive) length = i + 1 < n && starts[i + 1] > start ? starts[i + 1] - start : size_ - start;
-        (*counts)[i] = std::min<uint64_t>(length, size_ - start);
+    derive_ = n == 1 || !counted || (n > 0 && file.Value(d.stripByteCounts, 0) > file.Size());
+}
+
+uint32_t StripTable::Value(const ValueRef& ref, Block& block, uint32_t i) const
+{
+    constexpr uint32_t kBlock = 1024;
+    if (i < block.first || i - block.first >= block.values.size()) {
+        block.first = i - i % kBlock;
+        block.values.resize(std::min(kBlock, ref.count - block.first));
+        for (uint32_t k = 0; k < block.values.size(); ++k) block.values[k] = file_.Value(ref, block.first + k);
     }
+    return block.values[i - block.first];
+}
+
+void StripTable::Get(size_t i, uint64_t* offset, uint64_t* length) const
+{
+    const uint64_t size = file_.Size();
+    const auto index = static_cast<uint32_t>(i);
+    const uint64_t start = Value(d_.stripOffsets, offsets_, index);
+    *offset = start;
+    *length = 0;
+    if (start >= size) return;
+    uint64_t n = 0;
+    if (!derive_) {
+        n = Value(d_.stripByteCounts, lengths_, index);
+    } else if (i + 1 < Count()) {
+        const uint64_t next = Value(d_.stripOffsets, offsets_, index + 1);
+        n = next > start ? next - start : size - start;
+    } else {
+        n = size - start;
+    }
+    *length = std::min<uint64_t>(n, size - start);
 }
 
 }  // namespace imagefile::tiff

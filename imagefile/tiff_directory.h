@@ -1,7 +1,8 @@
-// TIFF files held in memory: the header, image file directories (IFDs) with
-// the tags the reader uses, the walk over the pages and the strip tables.
-// Every offset and count is checked against the bytes held; failures throw
-// CodecError (-6 for a damaged file).
+// TIFF files read through a seekable source: the header, image file
+// directories (IFDs) with the tags the reader uses, the walk over the pages
+// and the strip tables. Only the bytes asked for are read; every offset and
+// count is checked against the file's size; failures throw CodecError (-6
+// for a damaged file).
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,9 @@
 
 namespace imagefile::tiff {
 
-// The whole of a named file or, with no name, of the memory block: throws
-// -4 when it cannot be opened, -6 when it cannot be read.
-std::vector<uint8_t> Read_Whole(const char* name, const void* block, size_t size);
+// A named file or, with no name, the memory block: throws -4 when it cannot
+// be opened.
+std::unique_ptr<ImageIO> Open_Tiff(const char* name, const void* block, size_t size);
 
 struct ValueRef {  // where an array of values lies
     uint16_t type = 0;
@@ -46,8 +47,9 @@ struct Directory {
 
 class TiffFile {
 public:
-    // Checks the header: throws -6 for a bad byte-order mark or version.
-    TiffFile(const uint8_t* data, size_t size);
+    // Reads and checks the header: throws -6 for a bad byte-order mark or
+    // version. The source must outlive the object.
+    explicit TiffFile(ImageIO& io);
 
     uint32_t First_Ifd() const { return firstIfd_; }
     bool Big_Endian() const { return bigEndian_; }
@@ -58,35 +60,85 @@ public:
     // visitor returns true to stop. A chain that loops throws -6.
     template <class Visit>
     void Walk(Visit&& visit) const;
-    // Strip offsets and byte counts, each strip bounded by the file's end.
-    void Strip_Table(const Directory& d, std::vector<uint64_t>* offsets, std::vector<uint64_t>* counts) const;
-    // The values of an array of SHORT or LONG values.
+    // Value i of an array of SHORT or LONG values (checked by Check_Values).
+    uint32_t Value(const ValueRef& ref, uint32_t i) const;
+    // Throws -6 unless the array is of SHORT or LONG values within the file.
+    void Check_Values(const ValueRef& ref) const;
+    // All values of a short array (bits per sample, a colour map).
     std::vector<uint32_t> Values(const ValueRef& ref) const;
 
-    const uint8_t* Data() const { return data_; }
-    size_t Size() const { return size_; }
+    uint64_t Size() const { return size_; }
+    ImageIO& Source() const { return io_; }
     uint16_t U16(uint64_t at) const;
     uint32_t U32(uint64_t at) const;
 
 private:
-    const uint8_t* data_;
-    size_t size_;
+    // n bytes at `at` (within the file), held until the next call.
+    const uint8_t* Bytes(uint64_t at, size_t n) const;
+
+    ImageIO& io_;
+    uint64_t size_ = 0;
     bool bigEndian_ = false;
     uint32_t firstIfd_ = 0;
+    mutable std::vector<uint8_t> cache_;
+    mutable uint64_t cacheAt_ = 0;
+    mutable size_t cacheHeld_ = 0;
+};
+
+// The offsets and byte counts of a page's strips, read as they are asked for.
+class StripTable {
+public:
+    StripTable(const TiffFile& file, const Directory& d);
+    size_t Count() const { return d_.stripOffsets.count; }
+    // Strip i's offset and its length, bounded by the file's end (0 for a
+    // strip that starts beyond it: its rows end early).
+    void Get(size_t i, uint64_t* offset, uint64_t* length) const;
+
+private:
+    // Values read a block at a time: strips are asked for in order.
+    struct Block {
+        uint32_t first = 0;
+        std::vector<uint32_t> values;
+    };
+    uint32_t Value(const ValueRef& ref, Block& block, uint32_t i) const;
+
+    const TiffFile& file_;
+    const Directory& d_;
+    bool derive_ = false;
+    mutable Block offsets_, lengths_;
+};
+
+// The workers of the public calls over an open source: the first page's
+// tags; the number of pages (up to `capacity` page numbers go to
+// pageNumbers when it is not null); a page into the image (0 or a code).
+TiffInfo Read_Info(ImageIO& io);
+int Count_Pages(ImageIO& io, int* pageNumbers, int capacity);
+int Load_From(ImageIO& io, ImageDescriptor* image, int page, int pageFlag);
+
+// The directory offsets a walk has met, in an open-addressed table at most
+// half full: 16 bytes an entry at most, while each directory takes 6 bytes of
+// the file at least.
+class OffsetSet {
+public:
+    // False when the offset (never 0) was there already.
+    bool Insert(uint32_t offset);
+    size_t Size() const { return count_; }
+
+private:
+    std::vector<uint32_t> table_ = std::vector<uint32_t>(64, 0);  // 0: an empty slot
+    size_t count_ = 0;
 };
 
 template <class Visit>
 void TiffFile::Walk(Visit&& visit) const
 {
-    std::vector<uint32_t> seen;
+    OffsetSet seen;
     int number = 0;
     for (uint32_t offset = firstIfd_;;) {
-        for (uint32_t s : seen)
-            if (s == offset) Fail(IMG_BAD_TIFF);
-        seen.push_back(offset);
+        if (offset == 0 || !seen.Insert(offset) || seen.Size() > 0x7FFFFFFF) Fail(IMG_BAD_TIFF);
         const Directory d = Read_Directory(offset);
         if (d.hasPageNumber) number = d.pageNumber;
-        if (visit(d, number, static_cast<int>(seen.size()) - 1) || d.nextIfd == 0) return;
+        if (visit(d, number, static_cast<int>(seen.Size()) - 1) || d.nextIfd == 0) return;
         ++number;
         offset = d.nextIfd;
     }

@@ -86,6 +86,56 @@ int Read_Palette(const TiffFile& file, const Directory& d, RGBQUAD* palette, int
     return kept;
 }
 
+// The bytes of one strip, read through a window as its rows are decoded.
+class StripReader {
+public:
+    StripReader(ImageIO& io, bool reversed) : io_(io), reversed_(reversed) {}
+
+    void Start(uint64_t offset, uint64_t length)
+    {
+        Seek_Or_Fail(io_, static_cast<int64_t>(offset), IMG_BAD_TIFF);
+        unread_ = length;
+        at_ = held_ = 0;
+    }
+    // Makes min(n, Left()) bytes available at Data(); returns how many are.
+    size_t Ensure(uint64_t n)
+    {
+        if (held_ - at_ < n && unread_ > 0) {
+            if (held_ > at_) std::memmove(buffer_.data(), buffer_.data() + at_, held_ - at_);
+            held_ -= at_;
+            at_ = 0;
+            const uint64_t wanted = std::min<uint64_t>(std::max<uint64_t>(n, kWindow), held_ + unread_);
+            if (buffer_.size() < wanted) buffer_ = Grown(wanted);
+            const size_t more = static_cast<size_t>(std::min<uint64_t>(buffer_.size() - held_, unread_));
+            Read_Or_Fail(io_, buffer_.data() + held_, more, IMG_BAD_TIFF);
+            if (reversed_) ReverseBitOrder(buffer_.data() + held_, static_cast<int>(std::min<size_t>(more, 0x7FFFFFFF)));
+            held_ += more;
+            unread_ -= more;
+        }
+        return static_cast<size_t>(std::min<uint64_t>(n, held_ - at_));
+    }
+    const uint8_t* Data() const { return buffer_.data() + at_; }
+    void Consume(size_t n) { at_ += n; }
+    // Bytes of the strip not yet consumed.
+    uint64_t Left() const { return held_ - at_ + unread_; }
+
+private:
+    static constexpr uint64_t kWindow = 256 * 1024;
+
+    std::vector<uint8_t> Grown(uint64_t n) const
+    {
+        std::vector<uint8_t> bigger = Bounded_Buffer(n);
+        if (held_) std::memcpy(bigger.data(), buffer_.data(), held_);
+        return bigger;
+    }
+
+    ImageIO& io_;
+    bool reversed_;
+    std::vector<uint8_t> buffer_;
+    size_t at_ = 0, held_ = 0;
+    uint64_t unread_ = 0;
+};
+
 struct Load {
     const TiffFile& file;
     const Directory& d;
@@ -102,39 +152,51 @@ struct Load {
 
     void Run()
     {
-        std::vector<uint64_t> offsets, counts;
-        file.Strip_Table(d, &offsets, &counts);
+        const StripTable strips(file, d);
         const int perStrip = d.rowsPerStrip > 0 ? d.rowsPerStrip : d.info.height;
         std::vector<uint8_t> row = Bounded_Buffer(rowBytes + 4);
         std::vector<uint8_t> work = Bounded_Buffer(Checked_Size(rowBytes, 8, 8));
-        std::vector<uint8_t> strip;
+        StripReader strip(file.Source(), d.fillOrder == 2);
         const bool fax = code == kHuffman || code == kGroup4 || code == kGroup3;
         std::unique_ptr<imagefile::fax::FaxDecoder> decoder;
         if (fax) decoder = std::make_unique<imagefile::fax::FaxDecoder>(d.info.compression, d.t4Options, d.info.width);
         const bool hasMap = d.colorMap.count > 0;
+        const bool packBits = code == kPackBits1 || code == kPackBits8 || code == kPackBitsUnpack;
         for (int y = 0; y < rows;) {
             const size_t s = static_cast<size_t>(y / perStrip);
-            Require(s < offsets.size(), IMG_BAD_TIFF);
-            strip.assign(file.Data() + offsets[s], file.Data() + offsets[s] + counts[s]);
-            if (d.fillOrder == 2) ReverseBitOrder(strip.data(), static_cast<int>(std::min<size_t>(strip.size(), 0x7FFFFFFF)));
-            if (fax) decoder->Start_Strip(strip.data(), strip.size());
-            size_t at = 0;
+            Require(s < strips.Count(), IMG_BAD_TIFF);
+            uint64_t offset = 0, length = 0;
+            strips.Get(s, &offset, &length);
+            strip.Start(offset, length);
+            // The coder keeps its place in the bits: it takes its strip whole.
+            if (fax) {
+                const size_t held = strip.Ensure(length);
+                decoder->Start_Strip(strip.Data(), held);
+            }
             for (int k = 0; k < perStrip && y < rows; ++k, ++y) {
-                const uint8_t* in = strip.data() + at;
-                const size_t left = strip.size() - at;
+                const uint8_t* in = nullptr;
                 if (fax) {
                     const int result = decoder->Decode_Row(row.data());
                     if (result != 0) Fail(result);
                     in = row.data();
-                } else if (code == kPackBits1 || code == kPackBits8 || code == kPackBitsUnpack) {
-                    const int used = PackBitsDecode(row.data(), static_cast<int>(rowBytes), in,
-                                                    static_cast<int>(std::min<size_t>(left, 0x7FFFFFFF)));
-                    Require(used > 0, IMG_BAD_TIFF);
-                    at += static_cast<size_t>(used);
+                } else if (packBits) {
+                    // Two bytes a row byte at most, unless no-op headers
+                    // pad the packets: then more is read.
+                    for (uint64_t want = 2 * rowBytes + 2;; want *= 2) {
+                        const size_t held = strip.Ensure(want);
+                        const int used = PackBitsDecode(row.data(), static_cast<int>(rowBytes), strip.Data(),
+                                                        static_cast<int>(std::min<size_t>(held, 0x7FFFFFFF)));
+                        if (used > 0) {
+                            strip.Consume(static_cast<size_t>(used));
+                            break;
+                        }
+                        Require(held < strip.Left() && held < 0x7FFFFFFF, IMG_BAD_TIFF);
+                    }
                     in = row.data();
                 } else {
-                    Require(left >= rowBytes, IMG_BAD_TIFF);
-                    at += rowBytes;
+                    Require(strip.Ensure(rowBytes) >= rowBytes, IMG_BAD_TIFF);
+                    in = strip.Data();
+                    strip.Consume(rowBytes);
                 }
                 Put_Row(in, Destination(y), hasMap, work.data());
             }
@@ -195,35 +257,60 @@ int Load_Page(const char* name, const void* block, size_t size, ImageDescriptor*
 {
     const int check = CheckImage1or8or16or24(image);
     if (check != 0) return check;
-    const int result = Run_Guarded([&] {
+    return Run_Guarded([&] {
         std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::tiff));
-        const std::vector<uint8_t> bytes = Read_Whole(name, block, size);
-        const TiffFile file(bytes.data(), bytes.size());
-        const Directory d = Select_Page(file, page, pageFlag);
-        const int code = Choose_Decoder(d, image->header->biBitCount);
-        Require(d.info.width > 0 && d.info.height > 0, IMG_BAD_TIFF);
-        if (Is_Lzw(code)) return TiffLzwDecode(nullptr, 0, nullptr, 0);
-        Load load{file, d, image, code,
-                  Checked_Row_Bytes(static_cast<uint64_t>(d.info.width),
-                                    static_cast<uint64_t>(d.info.bitsPerSample) * static_cast<uint64_t>(d.info.samplesPerPixel),
-                                    1, IMG_BAD_TIFF),
-                  static_cast<int>(std::min<int64_t>(Area_Height(image), d.info.height)),
-                  static_cast<int>(std::min<int64_t>(Area_Width(image), d.info.width))};
-        load.Run();
-        const int colours = Read_Palette(file, d, reinterpret_cast<RGBQUAD*>(image->palette), Palette_Capacity(image));
-        image->flags &= ~static_cast<uint32_t>(IMG_GRAY_SCALE);
-        if (colours == 0) {
-            SetGrayPalette(image);
-        } else {
-            image->colorCount = colours;
-            if (IsGrayImage(image)) image->flags |= IMG_GRAY_SCALE;
-        }
-        return 0;
+        return Load_From(*Open_Tiff(name, block, size), image, page, pageFlag);
     });
-    return result;
 }
 
 }  // namespace
+
+namespace imagefile::tiff {
+
+int Load_From(ImageIO& io, ImageDescriptor* image, int page, int pageFlag)
+{
+    const TiffFile file(io);
+    const Directory d = Select_Page(file, page, pageFlag);
+    const int code = Choose_Decoder(d, image->header->biBitCount);
+    Require(d.info.width > 0 && d.info.height > 0, IMG_BAD_TIFF);
+    if (Is_Lzw(code)) return TiffLzwDecode(nullptr, 0, nullptr, 0);
+    Load load{file, d, image, code,
+              Checked_Row_Bytes(static_cast<uint64_t>(d.info.width),
+                                static_cast<uint64_t>(d.info.bitsPerSample) * static_cast<uint64_t>(d.info.samplesPerPixel),
+                                1, IMG_BAD_TIFF),
+              static_cast<int>(std::min<int64_t>(Area_Height(image), d.info.height)),
+              static_cast<int>(std::min<int64_t>(Area_Width(image), d.info.width))};
+    load.Run();
+    const int colours = Read_Palette(file, d, reinterpret_cast<RGBQUAD*>(image->palette), Palette_Capacity(image));
+    image->flags &= ~static_cast<uint32_t>(IMG_GRAY_SCALE);
+    if (colours == 0) {
+        SetGrayPalette(image);
+    } else {
+        image->colorCount = colours;
+        if (IsGrayImage(image)) image->flags |= IMG_GRAY_SCALE;
+    }
+    return 0;
+}
+
+TiffInfo Read_Info(ImageIO& io)
+{
+    const TiffFile file(io);
+    return file.Read_Directory(file.First_Ifd()).info;
+}
+
+int Count_Pages(ImageIO& io, int* pageNumbers, int capacity)
+{
+    const TiffFile file(io);
+    int count = 0;
+    file.Walk([&](const Directory&, int number, int position) {
+        if (pageNumbers && position < capacity) pageNumbers[position] = number;
+        ++count;
+        return false;
+    });
+    return count;
+}
+
+}  // namespace imagefile::tiff
 
 extern "C" int TiffLoadPage(const char* fileName, const void* block, size_t size, ImageDescriptor* image, int page,
                             int pageFlag)
@@ -243,9 +330,7 @@ extern "C" int TiffReadInfo(const char* fileName, TiffInfo* info)
     if (!fileName || !info) return IMG_BAD_ARGUMENT;
     return Run_Guarded([&] {
         std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::tiff));
-        const std::vector<uint8_t> bytes = Read_Whole(fileName, nullptr, 0);
-        const TiffFile file(bytes.data(), bytes.size());
-        *info = file.Read_Directory(file.First_Ifd()).info;
+        *info = Read_Info(*Open_Tiff(fileName, nullptr, 0));
         return 0;
     });
 }
@@ -255,15 +340,7 @@ extern "C" int TiffPageCount(const char* fileName, int* pageCount, int* pageNumb
     if (!fileName || !pageCount) return IMG_BAD_ARGUMENT;
     return Run_Guarded([&] {
         std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::tiff));
-        const std::vector<uint8_t> bytes = Read_Whole(fileName, nullptr, 0);
-        const TiffFile file(bytes.data(), bytes.size());
-        int count = 0;
-        file.Walk([&](const Directory&, int number, int position) {
-            if (pageNumbers && position < capacity) pageNumbers[position] = number;
-            ++count;
-            return false;
-        });
-        *pageCount = count;
+        *pageCount = Count_Pages(*Open_Tiff(fileName, nullptr, 0), pageNumbers, capacity);
         return 0;
     });
 }
@@ -274,8 +351,8 @@ extern "C" int TiffReadPalette(const char* fileName, const void* block, size_t s
     if (!palette || capacity < 0) return IMG_BAD_ARGUMENT;
     return Run_Guarded([&] {
         std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::tiff));
-        const std::vector<uint8_t> bytes = Read_Whole(fileName, block, size);
-        const TiffFile file(bytes.data(), bytes.size());
+        const std::unique_ptr<ImageIO> io = Open_Tiff(fileName, block, size);
+        const TiffFile file(*io);
         return Read_Palette(file, Select_Page(file, page, pageFlag), palette, capacity);
     });
 }

@@ -53,8 +53,8 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
     if (!io) return IMG_CANNOT_CREATE;
     const int result = Run_Guarded([&] {
         if (append) {
-            std::vector<uint8_t> bytes = Read_Whole(fileName, nullptr, 0);
-            Append_Page(*io, bytes, image, options);
+            const std::unique_ptr<ImageIO> source = Open_Tiff(fileName, nullptr, 0);
+            Append_Page(*io, *source, image, options);
         } else {
             Write_New(*io, image, options);
         }

@@ -3,7 +3,6 @@
 // result is loaded again.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "fuzz/imagefile/size_limit.h"
 #include "imagefile/codec_error.h"
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ImageDescriptor image{};
     if (AllocateImage(&image, 37, 5, 1) != 0) return 0;
     image.pixels[3] = 0x5A;
-    std::vector<uint8_t> old(data, data + size);
+    MemReader old(data, size);
     MemWriter out;
     imagefile::tiff::PageOptions options;
     options.compression = 4;

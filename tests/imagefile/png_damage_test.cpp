@@ -48,6 +48,7 @@ TEST(PngDamage, ErrorsAndDetailCodes)
         const char* what;
         Edit edit;
         int result, detail;
+        int rows = 7;  // of the destination
     } cases[] = {
         {"intact", [](std::vector<uint8_t>&) {}, 0, 0},
         {"bad IEND CRC loads", [](std::vector<uint8_t>& p) { p[p.size() - 1] ^= 1; }, 0, 0},
@@ -84,14 +85,17 @@ TEST(PngDamage, ErrorsAndDetailCodes)
          IMG_PNG_ERROR, -100},
         {"IDAT before IHDR", [](std::vector<uint8_t>& p) { std::memcpy(&p[12], "IDAT", 4); }, IMG_PNG_ERROR, -102},
         {"height beyond the data",
-         [](std::vector<uint8_t>& p) { p[23] = static_cast<uint8_t>(p[23] + 1), Fix_Crc(p, 8); }, IMG_PNG_ERROR, -112},
+         [](std::vector<uint8_t>& p) { p[23] = static_cast<uint8_t>(p[23] + 1), Fix_Crc(p, 8); }, IMG_PNG_ERROR, -112, 8},
+        // A destination of the rows present reads no further.
+        {"height beyond the data, rows present taken",
+         [](std::vector<uint8_t>& p) { p[23] = static_cast<uint8_t>(p[23] + 1), Fix_Crc(p, 8); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> png = good;
         c.edit(png);
         Image image;
-        ASSERT_EQ(AllocateImage(&image.d, 13, 7, 24), 0);
+        ASSERT_EQ(AllocateImage(&image.d, 13, c.rows, 24), 0);
         EXPECT_EQ(PngLoadMemory(png.data(), png.size(), &image.d), c.result);
         EXPECT_EQ(PngDetailCode(), c.detail);
     }
