@@ -390,7 +390,7 @@ int Decoder::DecodeBuffered(JpegScanHeader scan)
     std::size_t total = 0;
     for (int i = 0; i < n_; ++i)
         total += static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh * 128;
-    if (total > kMaxDecodeBytes) return IMG_NO_MEMORY;
+    if (total > kMaxDecodeBytes) return IMG_TOO_LARGE;
     for (int i = 0; i < n_; ++i) {
         comp_[i].coef.assign(static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh * 64, 0);
         comp_[i].hasAc.assign(static_cast<std::size_t>(comp_[i].bufferWide) * comp_[i].bufferHigh, 0);
