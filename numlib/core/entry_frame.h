@@ -8,11 +8,16 @@
 //
 // A trapped signal abandons the work by a long jump: the work must not own
 // objects with destructors (they would not run), only plain values and
-// memory it frees on its own return path.
+// memory from Work_Malloc, which the landing frees.
+//
+// Scalar publics whose work reads no caller memory run in Scalar_Frame:
+// no lock, no names and no trap unless the work has something to post.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
+#include "numlib/core/error_context.h"
 #include "numlib/core/nml_error.h"
 
 namespace nml::detail {
@@ -20,6 +25,12 @@ namespace nml::detail {
 // Runs work(arg) under a jump point and the signal trap; on a trapped
 // signal posts the signal's error and TERMINAL 102 and returns.
 void Run_Guarded(void (*work)(void*), void* arg);
+
+// malloc and free for the work arrays of a guarded call: what is still
+// allocated when a trapped signal abandons the call is freed at its
+// landing. Blocks left at the call's normal end are the caller's.
+void* Work_Malloc(std::size_t bytes);
+void Work_Free(void* block);
 
 // Taken by every public call: one thread in the library at a time. A
 // thread that holds it may enter again (publics call publics).
@@ -70,6 +81,25 @@ void Entry_Frame(const char* name, Work&& work)
         Run_Work(call);
     }
     nml_err_pop_name(name);
+}
+
+// A scalar public: quick(&result) computes the result where nothing can
+// be posted and returns false elsewhere; there the full frame runs work.
+// Reads and writes only this thread's state on the quick path.
+template <class Result, class Quick, class Work>
+Result Scalar_Frame(const char* name, Result initial, Quick&& quick, Work&& work)
+{
+    Result result;
+    if (quick(&result)) {
+        Quiet_Success();
+        return result;
+    }
+    const LibraryHold hold;
+    result = initial;
+    nml_err_push_name(name);
+    if (nml_err_type_at_level(0) == 0) result = work();
+    nml_err_pop_name(name);
+    return result;
 }
 
 }  // namespace nml::detail
