@@ -1,6 +1,7 @@
 // The routine stack, postings and levels of the error context.
 #include "numlib/core/error_context.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -212,7 +213,8 @@ void nml_err_param_complex_d(int slot, double re, double im)
 
 void nml_err_param_string(int slot, const char* text)
 {
-    const int s = slot < 0 ? -slot : slot;
+    // The sign only says how the text is kept; INT_MIN has no positive.
+    const int s = slot < 0 && slot != INT_MIN ? -slot : slot;
     if (s >= 1 && s <= 9) Context().params.strings[static_cast<std::size_t>(s)] = text != nullptr ? text : "";
 }
 

@@ -3,6 +3,7 @@
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/machine_tables.h"
+#include "numlib/core/post_error.h"
 #include "numlib/core/units.h"
 
 using namespace nml::detail;
@@ -38,7 +39,7 @@ extern "C" float nml_f_constant(const char* name, const char* unit)
 {
     return Entry_Frame("nml_f_constant", kFloatMachine[5], [&] {
         float v = kFloatMachine[5];
-        l_constant(name, unit, &v);
+        if (Given(name, "name")) l_constant(name, unit, &v);
         return v;
     });
 }

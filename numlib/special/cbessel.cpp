@@ -5,6 +5,7 @@
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/option_reader.h"
+#include "numlib/core/post_error.h"
 #include "numlib/special/cbessel_core.h"
 #include "numlib/special/nml_cbessel.h"
 
@@ -80,11 +81,13 @@ Cf* Sequence(float xnu, Cf z, int n, std::va_list* args, bool want_k)
 Cf* l_c_bessel_Ix(float xnu, Cf z, int n, std::va_list* args) { return Sequence(xnu, z, n, args, false); }
 Cf* l_c_bessel_Ix_adr(const float* xnu, const Cf* z, int n, std::va_list* args)
 {
+    if (!nml::detail::Given(xnu, "xnu") || !nml::detail::Given(z, "z")) return nullptr;
     return Sequence(*xnu, *z, n, args, false);
 }
 Cf* l_c_bessel_Kx(float xnu, Cf z, int n, std::va_list* args) { return Sequence(xnu, z, n, args, true); }
 Cf* l_c_bessel_Kx_adr(const float* xnu, const Cf* z, int n, std::va_list* args)
 {
+    if (!nml::detail::Given(xnu, "xnu") || !nml::detail::Given(z, "z")) return nullptr;
     return Sequence(*xnu, *z, n, args, true);
 }
 

@@ -479,4 +479,27 @@ TEST(ComplexBessel, NanZeroAndHugeArguments)
     }
 }
 
+// The by-address entries with a NULL order or argument post the error
+// for a missing argument.
+TEST(CBessel, AddressEntriesRefuseNull)
+{
+    float xnu = 0.5F;
+    cplx_f z{1.0F, 0.5F};
+    struct Case {
+        cplx_f* (*entry)(float*, cplx_f*, int, ...);
+        bool null_order;
+        const char* argument;
+    };
+    for (const Case& c : {Case{nml_c_bessel_Ix_adr, true, "xnu"}, Case{nml_c_bessel_Ix_adr, false, "z"},
+                          Case{nml_c_bessel_Kx_adr, true, "xnu"}, Case{nml_c_bessel_Kx_adr, false, "z"}}) {
+        SCOPED_TRACE(c.argument);
+        nml_test::ErrorCapture capture;
+        cplx_f* r = c.entry(c.null_order ? nullptr : &xnu, c.null_order ? &z : nullptr, 3, 0);
+        EXPECT_EQ(r, nullptr);
+        ASSERT_EQ(capture.posted().size(), 1u);
+        EXPECT_EQ(capture.posted()[0].code, 150);
+        EXPECT_EQ(capture.posted()[0].strings[1], c.argument);
+    }
+}
+
 }  // namespace
