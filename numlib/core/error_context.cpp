@@ -49,7 +49,7 @@ void Print_Message(ErrorContext& c, int type, int code)
 
 void Call_Back(int type, int code, const char* message)
 {
-    const nml_err_callback callback = Options().callback.load();
+    const nml_err_callback callback = g_callback.load();
     if (callback != nullptr) callback(type, code, message);
 }
 
@@ -277,6 +277,6 @@ int nml_err_type_at_level(int level) { return Level_Value(level, true); }
 int nml_err_code_at_level(int level) { return Level_Value(level, false); }
 int nml_err_current_type(void) { return Context().Top().type; }
 int nml_err_last_code(void) { return Context().level1_code; }
-void nml_err_set_callback(nml_err_callback callback) { Options().callback.store(callback); }
+void nml_err_set_callback(nml_err_callback callback) { g_callback.store(callback); }
 
 }  // extern "C"

@@ -69,7 +69,6 @@ struct SharedOptions {
     std::atomic<int> print_mode{NML_PRINT_STDERR};
     std::atomic<int> full_traceback{0};
     std::array<std::atomic<signed char>, kTypeCount> print, stop, traceback, immediate;
-    std::atomic<nml_err_callback> callback{nullptr};
     // The message-file search path and name: under Message_Lock().
     bool search_path_set = false;
     std::string search_path;
@@ -79,6 +78,9 @@ struct SharedOptions {
 };
 
 SharedOptions& Options();
+
+// The error callback of nml_err_set_callback; every thread's.
+inline constinit std::atomic<nml_err_callback> g_callback{nullptr};
 
 // The lock of the message file and its path.
 std::mutex& Message_Lock();
@@ -101,7 +103,7 @@ void Quiet_Success_Slow(ErrorContext* c);
 inline void Quiet_Success()
 {
     ErrorContext* c = t_context;
-    if (c != nullptr && c->top == 0 && Options().callback.load(std::memory_order_relaxed) == nullptr) {
+    if (c != nullptr && c->top == 0 && g_callback.load(std::memory_order_relaxed) == nullptr) {
         c->message.clear();
         c->level0_type = c->level1_type = c->level0_code = c->level1_code = 0;
         if (c->stack[0].type == 0) c->stack[0].code = 0;

@@ -51,6 +51,14 @@ class QuietErrors {
     int print_[8]{}, stop_[8]{};
 };
 
+// ThreadSanitizer holds back a raised signal past the jump point, so its
+// build checks the threads without faults (the other builds fault too).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kFaults = false;
+#else
+constexpr bool kFaults = true;
+#endif
+
 struct Tally {
     std::atomic<long> calls{0};
     std::atomic<long> wrong{0};
@@ -65,7 +73,7 @@ void Caller(int thread, int rounds, Tally& tally)
         const int kind = (i + thread) % 5;
         const bool user_block = kind == 4;
         if (user_block) nml_err_push_name("user_block");
-        const bool fault = kind == 3;
+        const bool fault = kind == 3 && kFaults;
         const int code = kind == 1 ? own_code : 0;
         const int result = Posting_Public(code, fault);
         int expect_type = 0, expect_code = 0, expect_result = 0;
