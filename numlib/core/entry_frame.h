@@ -32,8 +32,10 @@ void Run_Guarded(void (*work)(void*), void* arg);
 void* Work_Malloc(std::size_t bytes);
 void Work_Free(void* block);
 
-// Taken by every public call: one thread in the library at a time. A
-// thread that holds it may enter again (publics call publics).
+// Taken by every public call but the quick path of scalar publics: one
+// thread at a time in the library's shared caches. A thread that holds it
+// may enter again (publics call publics). Error state is per thread and
+// needs no lock.
 void Library_Enter();
 void Library_Leave();
 

@@ -103,11 +103,15 @@ void Quiet_Success_Slow(ErrorContext* c);
 inline void Quiet_Success()
 {
     ErrorContext* c = t_context;
-    if (c != nullptr && c->top == 0 && g_callback.load(std::memory_order_relaxed) == nullptr) {
-        c->message.clear();
-        c->level0_type = c->level1_type = c->level0_code = c->level1_code = 0;
-        if (c->stack[0].type == 0) c->stack[0].code = 0;
-        return;
+    if (g_callback.load(std::memory_order_relaxed) == nullptr) {
+        // A thread without a context has nothing to reset.
+        if (c == nullptr) return;
+        if (c->top == 0) {
+            c->message.clear();
+            c->level0_type = c->level1_type = c->level0_code = c->level1_code = 0;
+            if (c->stack[0].type == 0) c->stack[0].code = 0;
+            return;
+        }
     }
     Quiet_Success_Slow(c);
 }
