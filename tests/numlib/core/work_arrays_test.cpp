@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "numlib/core/entry_frame.h"
@@ -35,7 +36,7 @@ void* Public_With_Work(bool fault)
 TEST(WorkArrays, FaultFreesTheAbandonedCallsArrays)
 {
     nml_test::ErrorCapture capture;
-    Public_With_Work(false);  // the heap grows once
+    std::free(Public_With_Work(false));  // the heap grows once
     const std::size_t before = Heap_In_Use();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Public_With_Work(true), nullptr);
     EXPECT_TRUE(capture.has(NML_TERMINAL, 102));
