@@ -15,7 +15,7 @@ using nml::detail::Entry_Frame;
 using nml::detail::OptionReader;
 using nml::special::Cf;
 
-Cf* Allocate(int n) { return static_cast<Cf*>(nml::special::Cbessel_Malloc(static_cast<std::size_t>(n) * sizeof(Cf))); }
+Cf* Allocate(int n) { return static_cast<Cf*>(nml::special::Cbessel_Work_Malloc(static_cast<std::size_t>(n) * sizeof(Cf))); }
 
 void CBIS(const Cf* z, const float* xnu, const int* n, Cf* ivals)
 {
@@ -65,14 +65,14 @@ Cf* Sequence(float xnu, Cf z, int n, std::va_list* args, bool want_k)
             nml_err_param_string(1, "n");
             nml_err_param_int(1, n);
             nml_err_post(NML_TERMINAL, 201);
-            if (result != user) std::free(result);
+            if (result != user) nml::detail::Work_Free(result);
             return user;
         }
         l_c_bessel_K_core(&z, &xnu, &n, work, result);
-        std::free(work);
+        nml::detail::Work_Free(work);
     }
     if (nml_err_type_at_level(0) > NML_WARNING && result != user) {
-        std::free(result);
+        nml::detail::Work_Free(result);
         return nullptr;
     }
     return result;

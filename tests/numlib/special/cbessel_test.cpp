@@ -2,6 +2,7 @@
 // (gen_cbessel_table.py), the Wronskian, glibc's J0 and Y0, and every
 // error outcome of the entries and of the sequence core.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <complex>
@@ -500,6 +501,20 @@ TEST(CBessel, AddressEntriesRefuseNull)
         EXPECT_EQ(capture.posted()[0].code, 150);
         EXPECT_EQ(capture.posted()[0].strings[1], c.argument);
     }
+}
+
+// A fault writing the caller's array frees the sequence's work array.
+TEST(CBessel, FaultInTheCallersArrayFreesTheWorkArray)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 6000;  // a work array of 48 kB, on the heap proper
+    cplx_f z{1.0F, 0.5F};
+    std::free(nml_c_bessel_Kx(0.5F, z, n, 0));
+    const std::size_t before = mallinfo2().uordblks;
+    auto* bad = reinterpret_cast<cplx_f*>(8);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(nml_c_bessel_Kx(0.5F, z, n, NML_RETURN_USER, bad, 0), nullptr);
+    EXPECT_TRUE(capture.has(NML_TERMINAL, 511));
+    EXPECT_LT(mallinfo2().uordblks, before + sizeof(cplx_f) * n);
 }
 
 }  // namespace
