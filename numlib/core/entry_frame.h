@@ -10,8 +10,9 @@
 // objects with destructors (they would not run), only plain values and
 // memory from Work_Malloc, which the landing frees.
 //
-// Scalar publics whose work reads no caller memory run in Scalar_Frame:
-// no lock, no names and no trap unless the work has something to post.
+// Publics whose work reads no caller memory run in Untrapped_Frame, or in
+// Scalar_Frame: no lock, no names and no trap unless the work has
+// something to post.
 #pragma once
 
 #include <cstddef>
@@ -85,9 +86,23 @@ void Entry_Frame(const char* name, Work&& work)
     nml_err_pop_name(name);
 }
 
+// The frame of a public whose work reads no caller memory (scalar
+// arguments only): lock and names, no signal trap, whose handler swap
+// would cost more than such work.
+template <class Result, class Work>
+Result Untrapped_Frame(const char* name, Result initial, Work&& work)
+{
+    const LibraryHold hold;
+    Result result = initial;
+    nml_err_push_name(name);
+    if (nml_err_type_at_level(0) == 0) result = work();
+    nml_err_pop_name(name);
+    return result;
+}
+
 // A scalar public: quick(&result) computes the result where nothing can
-// be posted and returns false elsewhere; there the full frame runs work.
-// Reads and writes only this thread's state on the quick path.
+// be posted and returns false elsewhere; there the untrapped frame runs
+// work. Reads and writes only this thread's state on the quick path.
 template <class Result, class Quick, class Work>
 Result Scalar_Frame(const char* name, Result initial, Quick&& quick, Work&& work)
 {
@@ -96,12 +111,7 @@ Result Scalar_Frame(const char* name, Result initial, Quick&& quick, Work&& work
         Quiet_Success();
         return result;
     }
-    const LibraryHold hold;
-    result = initial;
-    nml_err_push_name(name);
-    if (nml_err_type_at_level(0) == 0) result = work();
-    nml_err_pop_name(name);
-    return result;
+    return Untrapped_Frame(name, initial, work);
 }
 
 }  // namespace nml::detail

@@ -8,9 +8,11 @@
 
 using namespace nml::detail;
 
+// The machine constants read no caller memory: no signal trap. The
+// constant table reads the caller's texts: trapped.
 extern "C" double nml_d_machine(int n)
 {
-    return Entry_Frame("nml_d_machine", 0.0, [&] {
+    return Untrapped_Frame("nml_d_machine", 0.0, [&] {
         double v = 0.0;
         l_machine_d(n, &v);
         return v;
@@ -19,7 +21,7 @@ extern "C" double nml_d_machine(int n)
 
 extern "C" float nml_f_machine(int n)
 {
-    return Entry_Frame("nml_f_machine", 0.0f, [&] {
+    return Untrapped_Frame("nml_f_machine", 0.0f, [&] {
         float v = 0.0f;
         l_machine_f(n, &v);
         return v;
@@ -28,7 +30,7 @@ extern "C" float nml_f_machine(int n)
 
 extern "C" int nml_i_machine(int n)
 {
-    return Entry_Frame("nml_i_machine", 0, [&] {
+    return Untrapped_Frame("nml_i_machine", 0, [&] {
         int v = 0;
         l_machine_i(n, &v);
         return v;
