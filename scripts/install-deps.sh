@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev
   qt6-base-dev
   libalglib-dev
-  libfftw3-dev
+  libfftw3-dev libgsl-dev
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy
   libmseed-dev mseed2sac

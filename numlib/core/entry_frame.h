@@ -8,11 +8,17 @@
 //
 // A trapped signal abandons the work by a long jump: the work must not own
 // objects with destructors (they would not run), only plain values and
-// memory it frees on its own return path.
+// memory from Work_Malloc, which the landing frees.
+//
+// Publics whose work reads no caller memory run in Untrapped_Frame, or in
+// Scalar_Frame: no lock, no names and no trap unless the work has
+// something to post.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
+#include "numlib/core/error_context.h"
 #include "numlib/core/nml_error.h"
 
 namespace nml::detail {
@@ -21,8 +27,16 @@ namespace nml::detail {
 // signal posts the signal's error and TERMINAL 102 and returns.
 void Run_Guarded(void (*work)(void*), void* arg);
 
-// Taken by every public call: one thread in the library at a time. A
-// thread that holds it may enter again (publics call publics).
+// malloc and free for the work arrays of a guarded call: what is still
+// allocated when a trapped signal abandons the call is freed at its
+// landing. Blocks left at the call's normal end are the caller's.
+void* Work_Malloc(std::size_t bytes);
+void Work_Free(void* block);
+
+// Taken by every public call but the quick path of scalar publics: one
+// thread at a time in the library's shared caches. A thread that holds it
+// may enter again (publics call publics). Error state is per thread and
+// needs no lock.
 void Library_Enter();
 void Library_Leave();
 
@@ -70,6 +84,34 @@ void Entry_Frame(const char* name, Work&& work)
         Run_Work(call);
     }
     nml_err_pop_name(name);
+}
+
+// The frame of a public whose work reads no caller memory (scalar
+// arguments only): lock and names, no signal trap, whose handler swap
+// would cost more than such work.
+template <class Result, class Work>
+Result Untrapped_Frame(const char* name, Result initial, Work&& work)
+{
+    const LibraryHold hold;
+    Result result = initial;
+    nml_err_push_name(name);
+    if (nml_err_type_at_level(0) == 0) result = work();
+    nml_err_pop_name(name);
+    return result;
+}
+
+// A scalar public: quick(&result) computes the result where nothing can
+// be posted and returns false elsewhere; there the untrapped frame runs
+// work. Reads and writes only this thread's state on the quick path.
+template <class Result, class Quick, class Work>
+Result Scalar_Frame(const char* name, Result initial, Quick&& quick, Work&& work)
+{
+    Result result;
+    if (quick(&result)) {
+        Quiet_Success();
+        return result;
+    }
+    return Untrapped_Frame(name, initial, work);
 }
 
 }  // namespace nml::detail

@@ -1,6 +1,7 @@
 // The routine stack, postings and levels of the error context.
 #include "numlib/core/error_context.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,8 +15,16 @@ constexpr std::array<signed char, kTypeCount> kStop{0, 0, 0, 0, 1, 1, 0, 0, 1};
 constexpr std::array<signed char, kTypeCount> kTraceback{0, 0, 0, 0, 0, 0, 0, 0, 1};
 constexpr std::array<signed char, kTypeCount> kImmediate{0, 0, 0, 0, 0, 1, 1, 1, 1};
 
-nml_err_callback g_callback = nullptr;
-PostHook g_post_hook = nullptr;
+std::atomic<PostHook> g_post_hook{nullptr};
+
+// Frees this thread's context when the thread ends.
+struct ContextOwner {
+    ~ContextOwner()
+    {
+        delete t_context;
+        t_context = nullptr;
+    }
+};
 
 bool Same_Name(const char* a, const char* b)
 {
@@ -32,9 +41,16 @@ void Set_Levels0(ErrorContext& c)
 // type asks for one.
 void Print_Message(ErrorContext& c, int type, int code)
 {
-    if (c.print[static_cast<std::size_t>(type)] == 0) return;
-    c.printer(type, code, c.Top().name, c.message.data());
-    if (c.traceback[static_cast<std::size_t>(type)] != 0) Print_Traceback();
+    SharedOptions& o = Options();
+    if (o.print[static_cast<std::size_t>(type)] == 0) return;
+    o.printer.load()(type, code, c.Top().name, c.message.data());
+    if (o.traceback[static_cast<std::size_t>(type)] != 0) Print_Traceback();
+}
+
+void Call_Back(int type, int code, const char* message)
+{
+    const nml_err_callback callback = g_callback.load();
+    if (callback != nullptr) callback(type, code, message);
 }
 
 // A posting the machinery cannot take: reported and stopped at once.
@@ -43,22 +59,65 @@ void Print_Message(ErrorContext& c, int type, int code)
     if (c.top + 1 < kStackSize) nml_err_push_name("nml_e1mes");
     c.message = Format("Error type must be -1,...,8, but type = %d.  Message = \"%s\"", type,
                        message_template != nullptr ? message_template : "");
-    c.printer(NML_INTERNAL, 160, c.Top().name, c.message.data());
-    if (c.traceback[NML_INTERNAL] != 0) Print_Traceback();
+    Options().printer.load()(NML_INTERNAL, 160, c.Top().name, c.message.data());
+    if (Options().traceback[NML_INTERNAL] != 0) Print_Traceback();
     Stop(NML_INTERNAL);
 }
 
 }  // namespace
 
+constinit thread_local ErrorContext* t_context = nullptr;
+
 ErrorContext::ErrorContext()
-    : printer(l_err_print_stderr), print(kPrint), stop(kStop), traceback(kTraceback),
-      immediate(kImmediate)
 {
     message.reserve(4096);
     stack[0] = RoutineRec{0, 1, 0, "USER"};
 }
 
-void Set_Post_Hook(PostHook hook) { g_post_hook = hook; }
+ErrorContext& Make_Context()
+{
+    static thread_local ContextOwner owner;
+    (void)owner;
+    if (t_context == nullptr) t_context = new ErrorContext;
+    return *t_context;
+}
+
+SharedOptions::SharedOptions()
+{
+    for (std::size_t t = 0; t < kTypeCount; ++t) {
+        print[t] = kPrint[t];
+        stop[t] = kStop[t];
+        traceback[t] = kTraceback[t];
+        immediate[t] = kImmediate[t];
+    }
+}
+
+SharedOptions& Options()
+{
+    static SharedOptions options;
+    return options;
+}
+
+std::mutex& Message_Lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void Quiet_Success_Slow(ErrorContext* c)
+{
+    if (c == nullptr) {
+        Call_Back(0, 0, "");
+        return;
+    }
+    RoutineRec& caller = c->Top();
+    if (c->top == 0) c->message.clear();
+    if (caller.user_level != 0) Call_Back(0, 0, c->message.c_str());
+    if (caller.type == 0) caller.code = 0;
+    c->level0_type = c->level1_type = c->level0_code = c->level1_code = 0;
+}
+
+void Set_Post_Hook(PostHook hook) { g_post_hook.store(hook); }
 
 void Stop(int status)
 {
@@ -111,9 +170,9 @@ void nml_err_pop_name(const char* name)
     RoutineRec& self = c.Top();
     RoutineRec& caller = c.stack[static_cast<std::size_t>(c.top - 1)];
     if (caller.user_level != 0) {
-        if (g_callback != nullptr) g_callback(self.type, self.code, c.message.c_str());
+        Call_Back(self.type, self.code, c.message.c_str());
         if (!c.message.empty()) Print_Message(c, self.type, self.code);
-        if (c.stop[self.type] != 0) Stop(self.type);
+        if (Options().stop[self.type] != 0) Stop(self.type);
     }
     if (caller.type <= self.type) {
         caller.type = self.type;
@@ -154,7 +213,8 @@ void nml_err_param_complex_d(int slot, double re, double im)
 
 void nml_err_param_string(int slot, const char* text)
 {
-    const int s = slot < 0 ? -slot : slot;
+    // The sign only says how the text is kept; INT_MIN has no positive.
+    const int s = slot < 0 && slot != INT_MIN ? -slot : slot;
     if (s >= 1 && s <= 9) Context().params.strings[static_cast<std::size_t>(s)] = text != nullptr ? text : "";
 }
 
@@ -187,9 +247,9 @@ void nml_e1mes(int type, int code, const char* message_template)
         self.code = code;
         const bool has_template = message_template != nullptr && std::strcmp(message_template, " ") != 0;
         c.message = has_template ? Expand_Message(message_template, c.params) : std::string();
-        if (g_post_hook != nullptr) g_post_hook(type, code, self.name, c.params);
-        if (c.immediate[static_cast<std::size_t>(type)] != 0) {
-            if (g_callback != nullptr) g_callback(type, code, c.message.c_str());
+        if (const PostHook hook = g_post_hook.load(); hook != nullptr) hook(type, code, self.name, c.params);
+        if (Options().immediate[static_cast<std::size_t>(type)] != 0) {
+            Call_Back(type, code, c.message.c_str());
             if (!c.message.empty()) Print_Message(c, type, code);
             c.message.clear();
         }
@@ -217,6 +277,6 @@ int nml_err_type_at_level(int level) { return Level_Value(level, true); }
 int nml_err_code_at_level(int level) { return Level_Value(level, false); }
 int nml_err_current_type(void) { return Context().Top().type; }
 int nml_err_last_code(void) { return Context().level1_code; }
-void nml_err_set_callback(nml_err_callback callback) { g_callback = callback; }
+void nml_err_set_callback(nml_err_callback callback) { g_callback.store(callback); }
 
 }  // extern "C"

@@ -1,13 +1,22 @@
-// The one error context of the process and the internal operations on it.
+// The error context of each thread, the options all threads share, and the
+// internal operations on them.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "numlib/core/nml_error.h"
+
+// The three error printers.
+extern "C" void l_err_print_stderr(int type, int code, const char* routine, char* message);
+extern "C" void l_err_print_message_box(int type, int code, const char* routine, char* message);
+extern "C" void l_err_print_console(int type, int code, const char* routine, char* message);
 
 namespace nml::detail {
 
@@ -31,32 +40,80 @@ struct Params {
     std::array<std::string, kSlots> strings{};
 };
 
+// What one thread's calls leave behind: its routine stack, levels,
+// message and parameters, and the jump points of its guarded calls.
 struct ErrorContext {
     int guard_depth = 0;
     int signal_caught = 0;
+    int trap_depth = 0;
+    volatile std::sig_atomic_t signal = 0;
     Params params;
-    bool search_path_set = false;
-    std::string search_path;
-    std::string file_name;
     std::array<sigjmp_buf, kJumpBuffers> jumps{};
     int level0_type = 0, level1_type = 0, level0_code = 0, level1_code = 0;
     std::string message;
     std::array<RoutineRec, kStackSize> stack{};
     int top = 0;
-    nml_err_printer printer = nullptr;
-    int print_mode = NML_PRINT_STDERR;
-    int full_traceback = 0;
-    std::array<signed char, kTypeCount> print{}, stop{}, traceback{}, immediate{};
+    // Work arrays of the innermost guarded call, freed when a trapped
+    // signal abandons it.
+    std::vector<void*> work_blocks;
 
     ErrorContext();
     RoutineRec& Top() { return stack[static_cast<std::size_t>(top)]; }
 };
 
-// Inline: every push, pop and posting asks for it.
+// The options every thread shares: set by nml_error_options, read by every
+// posting. Flags and pointers are atomic so that a thread posting while
+// another sets options reads whole values.
+struct SharedOptions {
+    std::atomic<nml_err_printer> printer{l_err_print_stderr};
+    std::atomic<int> print_mode{NML_PRINT_STDERR};
+    std::atomic<int> full_traceback{0};
+    std::array<std::atomic<signed char>, kTypeCount> print, stop, traceback, immediate;
+    // The message-file search path and name: under Message_Lock().
+    bool search_path_set = false;
+    std::string search_path;
+    std::string file_name;
+
+    SharedOptions();
+};
+
+SharedOptions& Options();
+
+// The error callback of nml_err_set_callback; every thread's.
+inline constinit std::atomic<nml_err_callback> g_callback{nullptr};
+
+// The lock of the message file and its path.
+std::mutex& Message_Lock();
+
+// This thread's context, made on its first use and freed when the thread
+// ends. A thread that has none yet is at user level with no error.
+extern constinit thread_local ErrorContext* t_context;
+ErrorContext& Make_Context();
 inline ErrorContext& Context()
 {
-    static ErrorContext context;
-    return context;
+    ErrorContext* c = t_context;
+    return c != nullptr ? *c : Make_Context();
+}
+
+// What push and pop of a public that posts nothing leave behind, without
+// either: the levels read 0, a deferred message from user level is dropped
+// and the callback hears of the success. For scalar publics whose work
+// reads no caller memory and found nothing to post.
+void Quiet_Success_Slow(ErrorContext* c);
+inline void Quiet_Success()
+{
+    ErrorContext* c = t_context;
+    if (g_callback.load(std::memory_order_relaxed) == nullptr) {
+        // A thread without a context has nothing to reset.
+        if (c == nullptr) return;
+        if (c->top == 0) {
+            c->message.clear();
+            c->level0_type = c->level1_type = c->level0_code = c->level1_code = 0;
+            if (c->stack[0].type == 0) c->stack[0].code = 0;
+            return;
+        }
+    }
+    Quiet_Success_Slow(c);
 }
 
 // Called with every posting that sets a type, before it is printed; for
@@ -80,13 +137,9 @@ FILE* Error_Stream();
 std::string Expand_Message(const char* message_template, const Params& params);
 
 // The template and the code name of a code, from the message file or the
-// fallback; valid until the next lookup.
+// fallback; valid until this thread's next lookup.
 const char* Message_Text(int code);
 const char* Code_Name(int code);
 
 }  // namespace nml::detail
 
-// The three error printers.
-extern "C" void l_err_print_stderr(int type, int code, const char* routine, char* message);
-extern "C" void l_err_print_message_box(int type, int code, const char* routine, char* message);
-extern "C" void l_err_print_console(int type, int code, const char* routine, char* message);

@@ -25,21 +25,21 @@ int l_err_check_type(int type, int low)
 }
 
 // A per-type flag: set from an int value or read into an int pointer.
-void Set_Flag(OptionReader& in, std::array<signed char, kTypeCount>& flags)
+void Set_Flag(OptionReader& in, std::array<std::atomic<signed char>, kTypeCount>& flags)
 {
     const int type = in.Int();
     const int value = in.Int();
     if (l_err_check_type(type, 1) != 0) flags[static_cast<std::size_t>(type)] = static_cast<signed char>(value);
 }
 
-void Get_Flag(OptionReader& in, const std::array<signed char, kTypeCount>& flags)
+void Get_Flag(OptionReader& in, const std::array<std::atomic<signed char>, kTypeCount>& flags)
 {
     const int type = in.Int();
     auto* value = static_cast<int*>(in.Pointer());
     if (l_err_check_type(type, 1) != 0 && value != nullptr) *value = flags[static_cast<std::size_t>(type)];
 }
 
-void Set_Print_Mode(ErrorContext& c, int mode)
+void Set_Print_Mode(SharedOptions& c, int mode)
 {
     if (mode == NML_PRINT_MESSAGE_BOX) {
         c.printer = l_err_print_message_box;
@@ -54,7 +54,7 @@ void Set_Print_Mode(ErrorContext& c, int mode)
 
 void l_err_options_parse(OptionReader& in)
 {
-    ErrorContext& c = Context();
+    SharedOptions& c = Options();
     for (int code = in.Next_Code(); code != 0; code = in.Next_Code()) {
         switch (code) {
             case NML_SET_PRINT: Set_Flag(in, c.print); break;
@@ -78,12 +78,14 @@ void l_err_options_parse(OptionReader& in)
             }
             case NML_ERROR_PATH: {
                 const auto* path = static_cast<const char*>(in.Pointer());
+                const std::lock_guard<std::mutex> lock(Message_Lock());
                 c.search_path_set = path != nullptr;
                 c.search_path = path != nullptr ? path : "";
                 break;
             }
             case NML_ERROR_FILE: {
                 const auto* name = static_cast<const char*>(in.Pointer());
+                const std::lock_guard<std::mutex> lock(Message_Lock());
                 c.file_name = name != nullptr ? name : "";
                 break;
             }
@@ -125,7 +127,7 @@ void nml_error_options(int code, ...)
 
 void nml_e1pos(int type, int* print, int* stop)
 {
-    ErrorContext& c = Context();
+    SharedOptions& c = Options();
     if (type < -8 || type > 8) {
         nml_err_push_name("nml_e1pos");
         nml_err_param_int(1, -8);

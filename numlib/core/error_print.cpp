@@ -115,7 +115,7 @@ void Print_Traceback()
         const RoutineRec& p = c.stack[static_cast<std::size_t>(i)];
         if (p.type != 0) pending = &p;
         const bool shown = i == 0 || c.stack[static_cast<std::size_t>(i - 1)].user_level != 0 ||
-                           c.full_traceback != 0;
+                           Options().full_traceback != 0;
         if (!shown) continue;
         if (pending == nullptr || p.user_level != 0) {
             std::fprintf(out, " %5s%-9s   %-25s %s\n", "", "", "", p.name);

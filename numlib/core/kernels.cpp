@@ -3,10 +3,25 @@
 
 #include "numlib/core/kernels.h"
 #include "numlib/core/matrix_kernels.h"
+#include "numlib/core/post_error.h"
 
 #include <cctype>
 
 using namespace nml::detail;
+
+namespace {
+
+// The three mode texts of the triangular solve; false after posting.
+bool Mode_Texts_Given(const char* routine, const char* uplo, const char* trans, const char* diag)
+{
+    if (uplo != nullptr && trans != nullptr && diag != nullptr) return true;
+    nml_err_push_name(routine);
+    if (Given(uplo, "uplo") && Given(trans, "trans")) Given(diag, "diag");
+    nml_err_pop_name(routine);
+    return false;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -85,12 +100,12 @@ void SGER(int m, int n, float alpha, const float x[], int incx, const float y[],
 void nml_tri_solve_d(const char* uplo, const char* trans, const char* diag, int n, const double a[],
                      int lda, double x[], int incx)
 {
-    tri_solve(uplo, trans, diag, n, a, lda, x, incx);
+    if (Mode_Texts_Given("nml_tri_solve_d", uplo, trans, diag)) tri_solve(uplo, trans, diag, n, a, lda, x, incx);
 }
 void nml_tri_solve_f(const char* uplo, const char* trans, const char* diag, int n, const float a[],
                      int lda, float x[], int incx)
 {
-    tri_solve(uplo, trans, diag, n, a, lda, x, incx);
+    if (Mode_Texts_Given("nml_tri_solve_f", uplo, trans, diag)) tri_solve(uplo, trans, diag, n, a, lda, x, incx);
 }
 
 }  // extern "C"

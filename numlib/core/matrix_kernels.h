@@ -40,6 +40,12 @@ void gemv(const char* name, const char* trans, int m, int n, T alpha, const T* a
           const T* x, int incx, T beta, T* y, int incy)
 {
     if (!matrix_args_ok(name, m, n, lda, incx, incy)) return;
+    if (trans == nullptr) {
+        nml_err_push_name(name);
+        Given(trans, "trans");
+        nml_err_pop_name(name);
+        return;
+    }
     const char t = trans[0];
     const bool plain = t == 'N' || t == 'n';
     if (!plain && t != 'T' && t != 't' && t != 'C' && t != 'c') {

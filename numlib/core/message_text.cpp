@@ -23,14 +23,13 @@ enum class LoadState { NotTried, Failed, Loaded };
 
 LoadState g_state = LoadState::NotTried;
 MessageFile g_file;
-std::mutex g_read_lock;
 int g_load_once = 0;
 
-// The last block read, and the texts handed out.
+// The last block read, under Message_Lock(); each thread's texts handed out.
 bool g_cached = false;
 int g_cached_code = 0;
 std::string g_cached_text, g_cached_name;
-std::string g_text, g_name;
+thread_local std::string t_text, t_name;
 
 int Open_Along(const std::string& list)
 {
@@ -54,7 +53,7 @@ int Open_Along(const std::string& list)
 
 void l_err_message_file_load()
 {
-    ErrorContext& c = Context();
+    SharedOptions& c = Options();
     std::string list = kDefaultList;
     if (c.search_path_set) {
         list = c.search_path;
@@ -78,16 +77,19 @@ enum class Lookup { Found, Fallback, Failed };
 
 // The block of code into the cache. Failed (with the failure text) when the
 // block cannot be read: the file counts as missing from then on.
+// Called with Message_Lock() held.
 Lookup Load_Block(int code, std::string* failure)
 {
-    Context().file_name = kFileName;
-    nml_run_once(&g_load_once, l_err_message_file_load);
+    Options().file_name = kFileName;
+    if (g_load_once == 0) {
+        l_err_message_file_load();
+        g_load_once = 1;
+    }
     if (g_state != LoadState::Loaded) return Lookup::Fallback;
     if (g_cached && g_cached_code == code) return Lookup::Found;
     const int index = g_file.Index(code);
     if (index < 0) return Lookup::Fallback;
     std::string reason;
-    std::lock_guard<std::mutex> lock(g_read_lock);
     g_cached = g_file.Read(index, &g_cached_text, &g_cached_name, &reason);
     if (!g_cached) {
         g_state = LoadState::Failed;
@@ -103,28 +105,34 @@ Lookup Load_Block(int code, std::string* failure)
 const char* Message_Text(int code)
 {
     std::string failure;
+    const std::lock_guard<std::mutex> lock(Message_Lock());
     switch (Load_Block(code, &failure)) {
-        case Lookup::Found: return g_cached_text.c_str();
-        case Lookup::Failed: g_text = failure; break;
-        case Lookup::Fallback: g_text = Format("Error code %ld.", static_cast<long>(code)); break;
+        case Lookup::Found: t_text = g_cached_text; break;
+        case Lookup::Failed: t_text = failure; break;
+        case Lookup::Fallback: t_text = Format("Error code %ld.", static_cast<long>(code)); break;
     }
-    return g_text.c_str();
+    return t_text.c_str();
 }
 
 const char* Code_Name(int code)
 {
     std::string failure;
-    if (Load_Block(code, &failure) == Lookup::Found) return g_cached_name.c_str();
-    g_name = Format("%ld", static_cast<long>(code));
-    return g_name.c_str();
+    const std::lock_guard<std::mutex> lock(Message_Lock());
+    if (Load_Block(code, &failure) == Lookup::Found) {
+        t_name = g_cached_name;
+    } else {
+        t_name = Format("%ld", static_cast<long>(code));
+    }
+    return t_name.c_str();
 }
 
 void Forget_Message_File()
 {
+    const std::lock_guard<std::mutex> lock(Message_Lock());
     g_state = LoadState::NotTried;
     g_load_once = 0;
     g_cached = false;
-    ErrorContext& c = Context();
+    SharedOptions& c = Options();
     c.search_path_set = false;
     c.search_path.clear();
 }

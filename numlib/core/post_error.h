@@ -27,4 +27,14 @@ inline void post_ints(const char* name, int type, int code, std::initializer_lis
     nml_err_pop_name(name);
 }
 
+// False after posting TERMINAL 150 (string parameter 1 = name) when a
+// required array or text argument is NULL.
+inline bool Given(const void* argument, const char* name)
+{
+    if (argument != nullptr) return true;
+    nml_err_param_string(1, name);
+    nml_err_post(NML_TERMINAL, 150);
+    return false;
+}
+
 }  // namespace nml::detail

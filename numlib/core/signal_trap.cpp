@@ -2,13 +2,12 @@
 // access violations inside the work become TERMINAL errors and the call is
 // abandoned at its entry frame.
 //
-// The handlers go in once per process, at the first guard, and stay: two
-// system calls per guarded call would cost far more than most publics'
-// work. Outside a guard the handler hands the signal on to the action that
-// was in force before ours, so programs behave as without the library.
-#include <pthread.h>
-
-#include <atomic>
+// Our handlers stand only while some thread is inside a guarded call: the
+// first thread to enter puts them in and keeps the caller's actions, the
+// last to leave puts the caller's actions back. Between calls a program's
+// own handlers (set before or after its first library call) see its
+// faults. A signal that strikes a thread outside a guard while another
+// thread is inside one is handed to the caller's action.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,71 +15,33 @@
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/error_context.h"
-#include "numlib/core/keyed_cell.h"
-#include "numlib/core/nml_storage.h"
 
 namespace {
 
 constexpr int kTrapped[] = {SIGILL, SIGSEGV};
 constexpr int kTrappedCount = 2;
 
-struct TrapRec {
-    int depth;
-};
-
 std::atomic<int> g_trap_flag{1};
-int g_trap_once = 0;
-int g_trap_key = 0;
-std::atomic<TrapRec*> g_trap{nullptr};
-volatile std::sig_atomic_t g_signal = 0;
-pthread_t g_guard_thread;
 
-// The actions in force before ours, for the signals our handler passes on.
-struct sigaction g_saved[kTrappedCount];
-std::atomic<int> g_installed{0};
+// Threads inside a guard, and the caller's actions kept while ours stand.
 std::mutex g_install_lock;
+int g_guarded_threads = 0;
+struct sigaction g_saved[kTrappedCount];
 
-void l_err_trap_free(void* cell) { std::free(cell); }
-void l_err_trap_key_init() { nml_tsd_key_new(&g_trap_key, l_err_trap_free); }
+int Slot(int sig) { return sig == kTrapped[0] ? 0 : 1; }
 
-TrapRec* Trap_Rec()
-{
-    TrapRec* trap = g_trap.load(std::memory_order_acquire);
-    if (trap != nullptr) return trap;
-    trap = static_cast<TrapRec*>(
-        nml::detail::Keyed_Cell(&g_trap_once, l_err_trap_key_init, &g_trap_key, sizeof(TrapRec)));
-    g_trap.store(trap, std::memory_order_release);
-    return trap;
-}
-
-void l_err_on_signal(int sig, siginfo_t* info, void* context);
-
-// Puts the earlier actions back; the next guard installs ours again.
-void Uninstall()
-{
-    for (int i = 0; i < kTrappedCount; ++i) sigaction(kTrapped[i], &g_saved[i], nullptr);
-    g_installed.store(0, std::memory_order_release);
-}
-
-// A signal outside any guard of this thread: what the earlier action does.
+// A signal outside any guard of this thread: what the caller's action does.
 void Pass_On(int sig, siginfo_t* info, void* context)
 {
-    const struct sigaction& old = g_saved[sig == kTrapped[0] ? 0 : 1];
+    const struct sigaction old = g_saved[Slot(sig)];
     const bool is_function =
         (old.sa_flags & SA_SIGINFO) != 0 || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
     if (!is_function) {
         // Default or ignored: deliver it again under that action. A fault
         // that returns here strikes again and the kernel ends the process.
-        Uninstall();
+        sigaction(sig, &old, nullptr);
         std::raise(sig);
         return;
-    }
-    if ((old.sa_flags & SA_RESETHAND) != 0) {
-        struct sigaction reset;
-        std::memset(&reset, 0, sizeof reset);
-        reset.sa_handler = SIG_DFL;
-        sigaction(sig, &reset, nullptr);
-        g_installed.store(0, std::memory_order_release);
     }
     if ((old.sa_flags & SA_SIGINFO) != 0) {
         old.sa_sigaction(sig, info, context);
@@ -90,14 +51,16 @@ void Pass_On(int sig, siginfo_t* info, void* context)
 }
 
 // Only records the signal and jumps: posting (files, heap, stdio) waits for
-// the landing, since the fault may have struck inside any of them.
+// the landing, since the fault may have struck inside any of them. The
+// context pointer is thread-local storage of the program itself, which a
+// handler may read.
 void l_err_on_signal(int sig, siginfo_t* info, void* context)
 {
-    auto& c = nml::detail::Context();
-    if (c.guard_depth >= 1 && pthread_equal(pthread_self(), g_guard_thread) != 0) {
-        g_signal = sig;
-        --c.guard_depth;
-        siglongjmp(c.jumps[static_cast<std::size_t>(c.guard_depth)], 1);
+    nml::detail::ErrorContext* c = nml::detail::t_context;
+    if (c != nullptr && c->guard_depth >= 1) {
+        c->signal = sig;
+        --c->guard_depth;
+        siglongjmp(c->jumps[static_cast<std::size_t>(c->guard_depth)], 1);
     }
     Pass_On(sig, info, context);
 }
@@ -106,22 +69,21 @@ void l_err_on_signal(int sig, siginfo_t* info, void* context)
 // needs no saved mask and sigsetjmp(jump, 0) makes no system call.
 void Install()
 {
-    if (g_installed.load(std::memory_order_acquire) != 0) return;
-    std::lock_guard<std::mutex> lock(g_install_lock);
-    if (g_installed.load(std::memory_order_relaxed) != 0) return;
+    const std::lock_guard<std::mutex> lock(g_install_lock);
+    if (g_guarded_threads++ != 0) return;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = l_err_on_signal;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kTrappedCount; ++i) {
-        struct sigaction old;
-        sigaction(kTrapped[i], &action, &old);
-        // Ours may still stand for one signal after a reset of the other.
-        if ((old.sa_flags & SA_SIGINFO) != 0 && old.sa_sigaction == l_err_on_signal) continue;
-        g_saved[i] = old;
-    }
-    g_installed.store(1, std::memory_order_release);
+    for (int i = 0; i < kTrappedCount; ++i) sigaction(kTrapped[i], &action, &g_saved[i]);
+}
+
+void Restore()
+{
+    const std::lock_guard<std::mutex> lock(g_install_lock);
+    if (g_guarded_threads == 0 || --g_guarded_threads != 0) return;
+    for (int i = 0; i < kTrappedCount; ++i) sigaction(kTrapped[i], &g_saved[i], nullptr);
 }
 
 int Signal_Code(int sig)
@@ -142,32 +104,63 @@ namespace nml::detail {
 
 void Set_Signal_Trapping(int flag) { g_trap_flag.store(flag, std::memory_order_relaxed); }
 
+void* Work_Malloc(std::size_t bytes)
+{
+    void* block = std::malloc(bytes);
+    ErrorContext* c = t_context;
+    if (block != nullptr && c != nullptr && c->guard_depth > 0) c->work_blocks.push_back(block);
+    return block;
+}
+
+void Work_Free(void* block)
+{
+    if (block == nullptr) return;
+    ErrorContext* c = t_context;
+    if (c != nullptr) {
+        auto& blocks = c->work_blocks;
+        for (std::size_t i = blocks.size(); i-- > 0;) {
+            if (blocks[i] == block) {
+                blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+    std::free(block);
+}
+
+// Context() again after the jump point: a local that lives across
+// sigsetjmp may be clobbered by the jump back.
 void Run_Guarded(void (*work)(void*), void* arg)
 {
-    ErrorContext& c = Context();
-    if (c.guard_depth >= kJumpBuffers) {
+    if (Context().guard_depth >= kJumpBuffers) {
         work(arg);
         return;
     }
-    sigjmp_buf& jump = c.jumps[static_cast<std::size_t>(c.guard_depth)];
-    g_guard_thread = pthread_self();
-    ++c.guard_depth;
+    // Blocks of an outer guarded call stay with it.
+    const volatile std::size_t outer_blocks = Context().work_blocks.size();
+    sigjmp_buf& jump = Context().jumps[static_cast<std::size_t>(Context().guard_depth)];
+    ++Context().guard_depth;
     if (sigsetjmp(jump, 0) == 0) {
         nml_err_trap_signals(1);
         work(arg);
-        --c.guard_depth;
+        --Context().guard_depth;
     } else {
         // The handler lowered the depth. Unwinding the interrupted routines
-        // happens at the pop of this entry.
+        // happens at the pop of this entry; their work arrays go now.
+        ErrorContext& c = Context();
+        for (std::size_t i = outer_blocks; i < c.work_blocks.size(); ++i) std::free(c.work_blocks[i]);
         c.signal_caught = 1;
-        const int sig = g_signal;
+        const int sig = c.signal;
         nml_err_param_int(1, sig);
         if (Signal_Code(sig) != 0) nml_err_post(NML_TERMINAL, Signal_Code(sig));
         nml_err_post(NML_TERMINAL, 102);
     }
+    ErrorContext& c = Context();
     const int caught = c.signal_caught;
     nml_err_trap_signals(0);
     c.signal_caught = caught;
+    // Blocks a finished call did not free are its results: the caller's.
+    c.work_blocks.resize(outer_blocks);
 }
 
 }  // namespace nml::detail
@@ -176,18 +169,16 @@ extern "C" {
 
 int nml_err_trap_enabled(void) { return g_trap_flag.load(std::memory_order_relaxed); }
 
-// Every guard makes sure the handlers are in (one atomic load once they
-// are) and counts its depth.
+// Guards nest: the outermost one of a thread makes sure the handlers stand
+// while it runs, the ones inside it only count.
 void nml_err_trap_signals(int on)
 {
-    TrapRec* trap = Trap_Rec();
-    if (trap == nullptr) return;
+    nml::detail::ErrorContext& c = nml::detail::Context();
     if (on != 0) {
-        Install();
-        ++trap->depth;
-        nml::detail::Context().signal_caught = 0;
-    } else if (trap->depth > 0) {
-        --trap->depth;
+        if (c.trap_depth++ == 0) Install();
+        c.signal_caught = 0;
+    } else if (c.trap_depth > 0) {
+        if (--c.trap_depth == 0) Restore();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "numlib/core/entry_frame.h"
+#include "numlib/core/post_error.h"
 #include "numlib/core/option_reader.h"
 #include "numlib/fitting/bspline.h"
 #include "numlib/fitting/fit_common.h"
@@ -49,6 +50,7 @@ template <class T>
 T l_spline_value(T x, const Record_t<T>* sp, std::va_list* args)
 {
     const T nan = machine<T>(6);
+    if (!detail::Given(sp, "sp")) return nan;
     detail::OptionReader in(va_arg(*args, int), args, 3);
     int ideriv = 0;
     int npts = 0;

@@ -23,9 +23,9 @@ enum class Out { kNone, kAlloc, kUser };
 
 struct LinSolOptions {
     bool transpose = false;
-    int a_cd = -1;
-    int fac_cd = -1;
-    int inv_cd = -1;
+    // Column dimensions; n unless given (any given value below n is refused).
+    int a_cd = 0, fac_cd = 0, inv_cd = 0;
+    bool a_cd_given = false, fac_cd_given = false, inv_cd_given = false;
     Out factor = Out::kNone;
     int** p_pvt = nullptr;
     double** p_factor = nullptr;
@@ -54,7 +54,7 @@ void parse(OptionReader& in, LinSolOptions& o)
     for (int code = in.Next_Code(); code != 0; code = in.Next_Code()) {
         switch (code) {
         case NML_TRANSPOSE: o.transpose = true; break;
-        case NML_A_COL_DIM: o.a_cd = in.Int(); break;
+        case NML_A_COL_DIM: o.a_cd = in.Int(), o.a_cd_given = true; break;
         case NML_FACTOR_ALLOC:
             o.factor = Out::kAlloc;
             o.p_pvt = static_cast<int**>(in.Pointer());
@@ -62,7 +62,7 @@ void parse(OptionReader& in, LinSolOptions& o)
             if (o.p_pvt == nullptr) post_null(104, "p_pvt", "NML_FACTOR_ALLOC");
             if (o.p_factor == nullptr) post_null(104, "p_factor", "NML_FACTOR_ALLOC");
             break;
-        case NML_FAC_COL_DIM: o.fac_cd = in.Int(); break;
+        case NML_FAC_COL_DIM: o.fac_cd = in.Int(), o.fac_cd_given = true; break;
         case NML_FACTOR_ONLY: o.factor_only = true; break;
         case NML_SOLVE_ONLY: o.solve_only = true; break;
         case NML_FACTOR:
@@ -82,7 +82,7 @@ void parse(OptionReader& in, LinSolOptions& o)
             o.inva = static_cast<double*>(in.Pointer());
             if (o.inva == nullptr) post_null(104, "inva", "NML_INVERSE_USER");
             break;
-        case NML_INV_COL_DIM: o.inv_cd = in.Int(); break;
+        case NML_INV_COL_DIM: o.inv_cd = in.Int(), o.inv_cd_given = true; break;
         case NML_INVERSE_ONLY: o.inverse_only = true; break;
         case NML_RETURN_USER:
             o.x_user = static_cast<double*>(in.Pointer());
@@ -132,9 +132,9 @@ bool arguments_ok(int n, const double* a, const double* b, LinSolOptions& o)
         nml_err_post(NML_TERMINAL, 150);
     }
     if (pending()) return false;
-    if (o.a_cd == -1) o.a_cd = n;
-    if (o.fac_cd == -1) o.fac_cd = n;
-    if (o.inv_cd == -1) o.inv_cd = n;
+    if (!o.a_cd_given) o.a_cd = n;
+    if (!o.fac_cd_given) o.fac_cd = n;
+    if (!o.inv_cd_given) o.inv_cd = n;
     if (n <= 0) post_with(kTerminal, 1010, {n});
     else if (o.a_cd < n) post_dimension(n, o.a_cd, "a");
     else if (o.fac_cd < n) post_dimension(n, o.fac_cd, "factor");
@@ -159,20 +159,21 @@ struct Work {
     int* inv_iwork = nullptr;
     void release() const
     {
-        std::free(lu);
-        std::free(pvt);
-        std::free(vec);
-        std::free(x);
-        std::free(inv);
-        std::free(inv_work);
-        std::free(inv_iwork);
+        Work_Free(lu);
+        Work_Free(pvt);
+        Work_Free(vec);
+        Work_Free(x);
+        Work_Free(inv);
+        Work_Free(inv_work);
+        Work_Free(inv_iwork);
     }
 };
 
 template <class T>
 T* allocate_or_post(std::size_t count, int n)
 {
-    T* p = allocate_array<T>(count);
+    // Freed at the landing when a trapped fault abandons the call.
+    T* p = count == 0 || count > SIZE_MAX / sizeof(T) ? nullptr : static_cast<T*>(Work_Malloc(count * sizeof(T)));
     if (p == nullptr) {
         nml_err_param_string(1, "n");
         nml_err_param_int(1, n);
@@ -264,8 +265,8 @@ void hand_back(int n, const LinSolOptions& o, Work& w, bool factored)
     double* f = factor_out ? allocate_or_post<double>(checked_product(n, o.fac_cd), n) : nullptr;
     double* inv = inverse_out ? allocate_or_post<double>(checked_product(n, o.inv_cd), n) : nullptr;
     if ((factor_out && f == nullptr) || (inverse_out && inv == nullptr)) {
-        std::free(f);
-        std::free(inv);
+        Work_Free(f);
+        Work_Free(inv);
         return;
     }
     if (factored && o.factor == Out::kUser) to_row_major(n, w.lu, o.factor_user, o.fac_cd, false);

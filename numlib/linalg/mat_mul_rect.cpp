@@ -22,9 +22,10 @@ const char* const kNames[kOperands] = {"A", "B", "x", "y"};
 struct Operand {
     int rows = 0;
     int cols = 0;
-    int cd = -1;  // column dimension, -1 until given
+    int cd = 0;  // column dimension, the column count unless given
     const float* a = nullptr;
     bool given = false;
+    bool cd_given = false;
 };
 
 // An operand as it appears in the expression: transposed or not.
@@ -64,14 +65,14 @@ void l_mat_mul_rect_parse(OptionReader& in, Request& r)
             Operand& o = r.ops[k];
             o.rows = in.Int();
             o.cols = k < 2 ? in.Int() : 1;
-            if (k >= 2) o.cd = 1;
+            if (k >= 2) o.cd = 1, o.cd_given = true;
             o.a = static_cast<const float*>(in.Pointer());
             o.given = true;
             if (o.a == nullptr) post_null(kArrayNames[k], kOptionNames[k]);
             break;
         }
-        case NML_A_COL_DIM: r.ops[0].cd = in.Int(); break;
-        case NML_B_COL_DIM: r.ops[1].cd = in.Int(); break;
+        case NML_A_COL_DIM: r.ops[0].cd = in.Int(), r.ops[0].cd_given = true; break;
+        case NML_B_COL_DIM: r.ops[1].cd = in.Int(), r.ops[1].cd_given = true; break;
         case NML_RESULT_COL_DIM: r.result_cd = in.Int(); break;
         case NML_RETURN_USER:
             r.result = static_cast<float*>(in.Pointer());
@@ -154,7 +155,9 @@ void post_shapes(const Coded* c, int count)
 // Allocates n floats, posting TERMINAL 200 on failure.
 float* allocate(std::size_t count)
 {
-    float* p = allocate_array<float>(count);
+    // Freed at the landing when a trapped fault abandons the call.
+    float* p = count == 0 || count > SIZE_MAX / sizeof(float) ? nullptr
+                                                              : static_cast<float*>(Work_Malloc(count * sizeof(float)));
     if (p == nullptr) nml_err_post(NML_TERMINAL, 200);
     return p;
 }
@@ -170,7 +173,7 @@ bool dimensions_ok(Request& r)
             return false;
         }
         if (k >= 2) continue;
-        if (o.cd == -1) o.cd = o.cols;
+        if (!o.cd_given) o.cd = o.cols;
         if (o.cd < o.cols) {
             nml_err_param_string(1, kNames[k]);
             nml_err_param_int(1, o.cols);
@@ -226,13 +229,13 @@ float* l_mat_mul_rect_eval(const char* expression, const Request& r, const int* 
         // Q*R first, then P times that.
         float* temp = allocate(checked_product(c[1].rows(), cols));
         if (temp == nullptr) {
-            if (!r.user_result) std::free(result);
+            if (!r.user_result) Work_Free(result);
             return r.result;
         }
         product(c[1], c[2], temp, cols);
         const Operand qr{c[1].rows(), cols, cols, temp, true};
         product(c[0], Coded{&qr, false}, result, result_cd);
-        std::free(temp);
+        Work_Free(temp);
     }
     return result;
 }

@@ -26,22 +26,34 @@ double Xwarn()
     static const double xwarn = 1 / std::sqrt(nml_dmach(3));
     return xwarn;
 }
-double Eta() { return 0.1 * nml_dmach(3); }
-
-// The term counts of each public, filled on first use; the library lock
-// serialises their use.
-SeriesCounts g_j0_counts, g_j1_counts, g_y0_counts, g_y1_counts;
+// The term counts of the small-argument series, found once.
+struct SmallCounts {
+    int j0, j1, y0, y1;
+};
+const SmallCounts& Counts()
+{
+    static const SmallCounts counts{Terms_Needed(kJ0Cs, 19, 0.1 * nml_dmach(3)),
+                                    Terms_Needed(kJ1Cs, 19, 0.1 * nml_dmach(3)),
+                                    Terms_Needed(kY0Cs, 19, 0.1 * nml_dmach(3)),
+                                    Terms_Needed(kY1Cs, 20, 0.1 * nml_dmach(3))};
+    return counts;
+}
 
 // The large-argument value M cos(theta) or M sin(theta), NaN when the
 // modulus and phase failed; warns when half the digits are lost.
-double Large(int order, bool sine, double x, double y, SeriesCounts& counts)
+template <bool Q>
+double Large(int order, bool sine, double x, double y, Mode<Q>& m)
 {
     double ampl, theta;
-    Modulus_Phase(order, y, counts, ampl, theta);
-    const int type = nml_err_type_at_level(0);
-    if (type == NML_FATAL || type == NML_TERMINAL) return Nan<double>();
+    Modulus_Phase(order, y, m, ampl, theta);
+    if constexpr (Q) {
+        if (m.gave_up) return Nan<double>();
+    } else {
+        const int type = nml_err_type_at_level(0);
+        if (type == NML_FATAL || type == NML_TERMINAL) return Nan<double>();
+    }
     const double result = ampl * (sine ? std::sin(theta) : std::cos(theta));
-    if (y > Xwarn()) {
+    if (y > Xwarn() && m.Posting()) {
         nml_err_param_double(1, x);
         nml_err_param_double(2, Xwarn());
         nml_err_post(NML_WARNING, 9025);
@@ -49,46 +61,49 @@ double Large(int order, bool sine, double x, double y, SeriesCounts& counts)
     return result;
 }
 
-double Bad_Argument(double x)
+template <bool Q>
+double Bad_Argument(double x, Mode<Q>& m)
 {
-    nml_err_param_double(1, x);
-    nml_err_post(NML_TERMINAL, 9027);
+    if (m.Posting()) {
+        nml_err_param_double(1, x);
+        nml_err_post(NML_TERMINAL, 9027);
+    }
     return Nan<double>();
 }
 
-double J0_Work(double x, SeriesCounts& counts)
+template <bool Q>
+double J0_Work(double x, Mode<Q>& m)
 {
-    nml_err_push_name("l_bessel_J0");
+    m.Push("l_bessel_J0");
     const double y = std::fabs(x);
     double result;
     if (std::isnan(x)) {
         result = x;
     } else if (y <= 4) {
-        if (counts.j == 0) counts.j = nml_initds(kJ0Cs, 19, Eta());
-        result = y <= Xsml() ? 1 : Real<double>::Csevl(0.125 * y * y - 1, kJ0Cs, counts.j);
+        result = y <= Xsml() ? 1 : Real<double>::Csevl(0.125 * y * y - 1, kJ0Cs, Counts().j0);
     } else {
-        result = Large(0, false, x, y, counts);
+        result = Large(0, false, x, y, m);
     }
-    nml_err_pop_name("l_bessel_J0");
+    m.Pop("l_bessel_J0");
     return result;
 }
 
-double J1_Work(double x, SeriesCounts& counts)
+template <bool Q>
+double J1_Work(double x, Mode<Q>& m)
 {
-    nml_err_push_name("l_bessel_J1");
+    m.Push("l_bessel_J1");
     const double y = std::fabs(x);
     const double xmin = 2 * nml_dmach(1);
     double result;
     if (std::isnan(x)) {
         result = x;
     } else if (y <= 4) {
-        if (counts.j == 0) counts.j = nml_initds(kJ1Cs, 19, Eta());
         if (y == 0) {
             result = 0;
         } else if (y > Xsml()) {
-            result = x * (0.25 + Real<double>::Csevl(0.125 * y * y - 1, kJ1Cs, counts.j));
+            result = x * (0.25 + Real<double>::Csevl(0.125 * y * y - 1, kJ1Cs, Counts().j1));
         } else {
-            if (y <= xmin) {
+            if (y <= xmin && m.Posting()) {
                 // x/2 is subnormal: reported as an underflow, still returned.
                 nml_err_param_double(1, x);
                 nml_err_param_double(2, xmin);
@@ -97,76 +112,77 @@ double J1_Work(double x, SeriesCounts& counts)
             result = 0.5 * x;
         }
     } else {
-        result = Large(1, false, x, y, counts);
+        result = Large(1, false, x, y, m);
         if (x < 0) result = -result;
     }
-    nml_err_pop_name("l_bessel_J1");
+    m.Pop("l_bessel_J1");
     return result;
 }
 
-double Y0_Work(double x, SeriesCounts& counts)
+template <bool Q>
+double Y0_Work(double x, Mode<Q>& m)
 {
-    nml_err_push_name("l_bessel_Y0");
+    m.Push("l_bessel_Y0");
     double result;
     if (std::isnan(x)) {
         result = x;
     } else if (x <= 0) {
-        result = Bad_Argument(x);
+        result = Bad_Argument(x, m);
     } else if (x <= 4) {
-        if (counts.y == 0) counts.y = nml_initds(kY0Cs, 19, Eta());
         const double v = x <= Xsml() ? 0 : x * x;
         // J0's inner routine: it cannot fail for 0 < x <= 4.
-        result = (std::log(x) - kLn2) * kTwoOverPi * J0_Work(x, g_j0_counts) + 0.375 +
-                 Real<double>::Csevl(0.125 * v - 1, kY0Cs, counts.y);
+        result = (std::log(x) - kLn2) * kTwoOverPi * J0_Work(x, m) + 0.375 +
+                 Real<double>::Csevl(0.125 * v - 1, kY0Cs, Counts().y0);
     } else {
-        result = Large(0, true, x, x, counts);
+        result = Large(0, true, x, x, m);
     }
-    nml_err_pop_name("l_bessel_Y0");
+    m.Pop("l_bessel_Y0");
     return result;
 }
 
-double Y1_Work(double x, SeriesCounts& counts)
+// J1 through its public where it posts, as its own call.
+double J1_Of(double x, Posting&) { return nml_d_bessel_J1(x); }
+double J1_Of(double x, Quiet& m) { return J1_Work(x, m); }
+
+template <bool Q>
+double Y1_Work(double x, Mode<Q>& m)
 {
-    nml_err_push_name("l_bessel_Y1");
-    const double xmin1 =
+    m.Push("l_bessel_Y1");
+    // Derived from the machine constants once; it never changes.
+    static const double xmin1 =
         1.571 * std::exp(std::max(std::log(nml_dmach(1)), -std::log(nml_dmach(2))) + 0.01);
     double result;
     if (std::isnan(x)) {
         result = x;
     } else if (x <= 0) {
-        result = Bad_Argument(x);
+        result = Bad_Argument(x, m);
     } else if (x <= 4) {
         if (x < xmin1) {
-            nml_err_param_double(1, x);
-            nml_err_param_double(2, xmin1);
-            nml_err_post(NML_FATAL, 9012);
+            if (m.Posting()) {
+                nml_err_param_double(1, x);
+                nml_err_param_double(2, xmin1);
+                nml_err_post(NML_FATAL, 9012);
+            }
             result = Nan<double>();
         } else {
-            if (counts.y == 0) counts.y = nml_initds(kY1Cs, 20, Eta());
             const double v = x <= Xsml() ? 0 : x * x;
-            result = kTwoOverPi * std::log(0.5 * x) * nml_d_bessel_J1(x) +
-                     (0.5 + Real<double>::Csevl(0.125 * v - 1, kY1Cs, counts.y)) / x;
+            result = kTwoOverPi * std::log(0.5 * x) * J1_Of(x, m) +
+                     (0.5 + Real<double>::Csevl(0.125 * v - 1, kY1Cs, Counts().y1)) / x;
         }
     } else {
-        result = Large(1, true, x, x, counts);
+        result = Large(1, true, x, x, m);
     }
-    nml_err_pop_name("l_bessel_Y1");
+    m.Pop("l_bessel_Y1");
     return result;
-}
-
-template <class Work>
-double Public(const char* name, double x, Work work, SeriesCounts& counts)
-{
-    return nml::detail::Entry_Frame(name, nml_dmach(6), [&] { return work(x, counts); });
 }
 
 }  // namespace
 
 extern "C" {
 
-double nml_d_bessel_J0(double x) { return Public("nml_d_bessel_J0", x, J0_Work, g_j0_counts); }
-double nml_d_bessel_J1(double x) { return Public("nml_d_bessel_J1", x, J1_Work, g_j1_counts); }
-double nml_d_bessel_Y0(double x) { return Public("nml_d_bessel_Y0", x, Y0_Work, g_y0_counts); }
-double nml_d_bessel_Y1(double x) { return Public("nml_d_bessel_Y1", x, Y1_Work, g_y1_counts); }
+double nml_d_bessel_J0(double x) { return Scalar_Public<double, J0_Work, J0_Work>("nml_d_bessel_J0", x); }
+double nml_d_bessel_J1(double x) { return Scalar_Public<double, J1_Work, J1_Work>("nml_d_bessel_J1", x); }
+double nml_d_bessel_Y0(double x) { return Scalar_Public<double, Y0_Work, Y0_Work>("nml_d_bessel_Y0", x); }
+double nml_d_bessel_Y1(double x) { return Scalar_Public<double, Y1_Work, Y1_Work>("nml_d_bessel_Y1", x); }
 
 }  // extern "C"

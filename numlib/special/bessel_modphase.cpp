@@ -2,6 +2,7 @@
 // Jn = M cos(theta), Yn = M sin(theta).
 #include "numlib/special/bessel_modphase.h"
 
+#include <array>
 #include <cmath>
 
 #include "numlib/special/cheb_tables.h"
@@ -31,19 +32,31 @@ constexpr int kModulusNear = 37, kPhaseNear = 39, kModulusFar = 40, kPhaseFar = 
 
 }  // namespace
 
-void Modulus_Phase(int order, double x, SeriesCounts& counts, double& ampl, double& theta)
+const ModPhaseCounts& Mod_Phase_Counts(int order)
+{
+    // Found once per order; they never change.
+    static const auto counts = [] {
+        const double eta = 0.1 * nml_dmach(3);
+        std::array<ModPhaseCounts, 2> c{};
+        for (int k = 0; k < 2; ++k) {
+            const OrderTables& t = kOrders[k];
+            c[static_cast<std::size_t>(k)] = {Terms_Needed(t.modulus_near, kModulusNear, eta),
+                                              Terms_Needed(t.phase_near, kPhaseNear, eta),
+                                              Terms_Needed(t.modulus_far, kModulusFar, eta),
+                                              Terms_Needed(t.phase_far, kPhaseFar, eta), 1 / nml_dmach(4)};
+        }
+        return c;
+    }();
+    return counts[static_cast<std::size_t>(order)];
+}
+
+template <bool Q>
+void Modulus_Phase(int order, double x, Mode<Q>& m, double& ampl, double& theta)
 {
     const OrderTables& t = kOrders[order];
-    nml_err_push_name(t.name);
+    const ModPhaseCounts& counts = Mod_Phase_Counts(order);
+    m.Push(t.name);
     ampl = theta = Nan<double>();
-    if (counts.modulus_near == 0) {
-        const double eta = 0.1 * nml_dmach(3);
-        counts.modulus_near = nml_initds(t.modulus_near, kModulusNear, eta);
-        counts.phase_near = nml_initds(t.phase_near, kPhaseNear, eta);
-        counts.modulus_far = nml_initds(t.modulus_far, kModulusFar, eta);
-        counts.phase_far = nml_initds(t.phase_far, kPhaseFar, eta);
-        counts.xmax = 1 / nml_dmach(4);
-    }
     if (x <= 8) {
         const double z = (128 / (x * x) - 5) / 3;
         ampl = (0.75 + Real<double>::Csevl(z, t.modulus_near, counts.modulus_near)) / std::sqrt(x);
@@ -52,12 +65,15 @@ void Modulus_Phase(int order, double x, SeriesCounts& counts, double& ampl, doub
         const double z = 128 / (x * x) - 1;
         ampl = (0.75 + Real<double>::Csevl(z, t.modulus_far, counts.modulus_far)) / std::sqrt(x);
         theta = x - t.shift + Real<double>::Csevl(z, t.phase_far, counts.phase_far) / x;
-    } else {
+    } else if (m.Posting()) {
         nml_err_param_double(1, x);
         nml_err_param_double(2, counts.xmax);
         nml_err_post(NML_FATAL, 9026);
     }
-    nml_err_pop_name(t.name);
+    m.Pop(t.name);
 }
+
+template void Modulus_Phase(int, double, Posting&, double&, double&);
+template void Modulus_Phase(int, double, Quiet&, double&, double&);
 
 }  // namespace nml::special

@@ -114,27 +114,28 @@ T Beta_Work(T a, T b)
 
 }  // namespace
 
+// Scalar publics: no signal trap, as they read no caller memory.
 extern "C" {
 
 double nml_d_beta(double a, double b)
 {
-    return nml::detail::Entry_Frame("nml_d_beta", nml_dmach(6), [&] { return Beta_Work(a, b); });
+    return nml::detail::Untrapped_Frame("nml_d_beta", nml_dmach(6), [&] { return Beta_Work(a, b); });
 }
 
 float nml_f_beta(float a, float b)
 {
-    return nml::detail::Entry_Frame("nml_f_beta", nml_amach(6), [&] { return Beta_Work(a, b); });
+    return nml::detail::Untrapped_Frame("nml_f_beta", nml_amach(6), [&] { return Beta_Work(a, b); });
 }
 
 double nml_d_log_beta(double a, double b)
 {
-    return nml::detail::Entry_Frame("nml_d_log_beta", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_log_beta", nml_dmach(6),
                                     [&] { return Log_Beta_Work(a, b); });
 }
 
 float nml_f_log_beta(float a, float b)
 {
-    return nml::detail::Entry_Frame("nml_f_log_beta", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_log_beta", nml_amach(6),
                                     [&] { return Log_Beta_Work(a, b); });
 }
 

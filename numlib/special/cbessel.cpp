@@ -5,6 +5,7 @@
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/option_reader.h"
+#include "numlib/core/post_error.h"
 #include "numlib/special/cbessel_core.h"
 #include "numlib/special/nml_cbessel.h"
 
@@ -14,7 +15,7 @@ using nml::detail::Entry_Frame;
 using nml::detail::OptionReader;
 using nml::special::Cf;
 
-Cf* Allocate(int n) { return static_cast<Cf*>(nml::special::Cbessel_Malloc(static_cast<std::size_t>(n) * sizeof(Cf))); }
+Cf* Allocate(int n) { return static_cast<Cf*>(nml::special::Cbessel_Work_Malloc(static_cast<std::size_t>(n) * sizeof(Cf))); }
 
 void CBIS(const Cf* z, const float* xnu, const int* n, Cf* ivals)
 {
@@ -64,14 +65,14 @@ Cf* Sequence(float xnu, Cf z, int n, std::va_list* args, bool want_k)
             nml_err_param_string(1, "n");
             nml_err_param_int(1, n);
             nml_err_post(NML_TERMINAL, 201);
-            if (result != user) std::free(result);
+            if (result != user) nml::detail::Work_Free(result);
             return user;
         }
         l_c_bessel_K_core(&z, &xnu, &n, work, result);
-        std::free(work);
+        nml::detail::Work_Free(work);
     }
     if (nml_err_type_at_level(0) > NML_WARNING && result != user) {
-        std::free(result);
+        nml::detail::Work_Free(result);
         return nullptr;
     }
     return result;
@@ -80,11 +81,13 @@ Cf* Sequence(float xnu, Cf z, int n, std::va_list* args, bool want_k)
 Cf* l_c_bessel_Ix(float xnu, Cf z, int n, std::va_list* args) { return Sequence(xnu, z, n, args, false); }
 Cf* l_c_bessel_Ix_adr(const float* xnu, const Cf* z, int n, std::va_list* args)
 {
+    if (!nml::detail::Given(xnu, "xnu") || !nml::detail::Given(z, "z")) return nullptr;
     return Sequence(*xnu, *z, n, args, false);
 }
 Cf* l_c_bessel_Kx(float xnu, Cf z, int n, std::va_list* args) { return Sequence(xnu, z, n, args, true); }
 Cf* l_c_bessel_Kx_adr(const float* xnu, const Cf* z, int n, std::va_list* args)
 {
+    if (!nml::detail::Given(xnu, "xnu") || !nml::detail::Given(z, "z")) return nullptr;
     return Sequence(*xnu, *z, n, args, true);
 }
 

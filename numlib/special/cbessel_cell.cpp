@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "numlib/core/entry_frame.h"
 #include "numlib/core/nml_error.h"
 #include "numlib/core/nml_machine.h"
 #include "numlib/core/nml_storage.h"
@@ -64,6 +65,11 @@ float Fraction(const float* coef, int terms, float v)
 }  // namespace
 
 void* Cbessel_Malloc(std::size_t bytes) { return g_allocator != nullptr ? g_allocator(bytes) : std::malloc(bytes); }
+
+void* Cbessel_Work_Malloc(std::size_t bytes)
+{
+    return g_allocator != nullptr ? g_allocator(bytes) : nml::detail::Work_Malloc(bytes);
+}
 
 void Set_Cbessel_Allocator(CbesselAllocator allocator) { g_allocator = allocator; }
 

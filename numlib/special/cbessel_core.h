@@ -60,6 +60,9 @@ float Sine_Fraction(const CbesselCell& cell, float t);
 // allocations fail (NULL restores malloc).
 using CbesselAllocator = void* (*)(std::size_t);
 void* Cbessel_Malloc(std::size_t bytes);
+// The same for the arrays of one call: without a test allocator they are
+// work arrays a trapped fault frees (release them with Work_Free).
+void* Cbessel_Work_Malloc(std::size_t bytes);
 void Set_Cbessel_Allocator(CbesselAllocator allocator);
 
 }  // namespace nml::special

@@ -35,34 +35,16 @@ T Csevl(T x, const T* cs, int n)
     return result;
 }
 
-// The tail is summed in float in both builds.
 template <class T>
 int Term_Count(const char* name, const T* cs, int n, T eta)
 {
     nml_err_push_name(name);
-    int result = 0;
+    const int result = nml::special::Terms_Needed(cs, n, eta);
     if (n < 1) {
         nml_err_param_int(1, n);
         nml_err_post(NML_TERMINAL, 9004);
-    } else {
-        float err = 0;
-        int k = n;
-        bool exceeded = false;
-        for (int i = 1; i <= n; ++i) {
-            k = n + 1 - i;
-            err += std::fabs(static_cast<float>(cs[k - 1]));
-            if (static_cast<T>(err) > eta) {
-                exceeded = true;
-                break;
-            }
-        }
-        // Only a stop at the last coefficient is a failure: a table whose
-        // tail never exceeds eta runs out at k = 1 and needs one term.
-        if (exceeded && k == n) {
-            nml_err_post(NML_TERMINAL, 9005);
-        } else {
-            result = k;
-        }
+    } else if (result == 0) {
+        nml_err_post(NML_TERMINAL, 9005);
     }
     nml_err_pop_name(name);
     return result;

@@ -1,11 +1,8 @@
 // The error function and its complement from three Chebyshev expansions
 // chosen by the size of the argument.
 #include <cmath>
-#include <cstdlib>
 
 #include "numlib/core/entry_frame.h"
-#include "numlib/core/keyed_cell.h"
-#include "numlib/core/nml_storage.h"
 #include "numlib/special/cheb_tables.h"
 #include "numlib/special/nml_erf.h"
 #include "numlib/special/real_traits.h"
@@ -20,32 +17,6 @@ struct ErfTables {
     static constexpr Table<T, 49> middle{kErfcMiddleCs};
     static constexpr Table<T, 59> tail{kErfcTailCs};
 };
-
-// Term counts, per build, shared by erf and erfc: [0] erf's count of the
-// erf series, [1] erfc's, [2] the tail series, [3] the middle series.
-struct CountCell {
-    int counts[4];
-};
-
-void l_erf_cell_free(void* cell) { std::free(cell); }
-
-template <class T>
-struct CountKey {
-    static inline int flag = 0;
-    static inline int key = 0;
-    static void Init() { nml_tsd_key_new(&key, l_erf_cell_free); }
-};
-
-template <class T>
-int* Counts()
-{
-    auto* cell = static_cast<CountCell*>(nml::detail::Keyed_Cell(
-        &CountKey<T>::flag, CountKey<T>::Init, &CountKey<T>::key, sizeof(CountCell)));
-    return cell != nullptr ? cell->counts : nullptr;
-}
-
-template <class T>
-T Erfc_Work(T x);
 
 template <class T>
 struct Limits {
@@ -64,84 +35,95 @@ struct Limits {
     }
 };
 
+// What erf and erfc derive from the machine constants and their tables,
+// once per build; they never change.
 template <class T>
-T Erf_Work(T x)
-{
-    nml_err_push_name("l_erf");
-    T result = Nan<T>();
-    int* counts = Counts<T>();
-    if (counts != nullptr) {
-        using R = Real<T>;
-        // Derived from the machine constants once; they never change.
-        static const Limits<T> lim;
-        if (counts[0] == 0) counts[0] = R::Inits(ErfTables<T>::erf.cs, 21, T(0.1) * R::Mach(3));
-        const T y = std::fabs(x);
-        if (std::isnan(x)) {
-            result = x;
-        } else if (y <= 1) {
-            if (y <= lim.sqeps) {
-                result = 2 * x / lim.sqrtpi;
-            } else {
-                result = x * (1 + R::Csevl(2 * x * x - 1, ErfTables<T>::erf.cs, counts[0]));
-            }
-        } else if (y <= lim.xbig) {
-            // erfc cannot fail here, so its inner routine serves without a
-            // second entry frame.
-            result = std::fabs(1 - Erfc_Work(y));
-            if (x < 0) result = -result;
-        } else {
-            result = x < 0 ? T(-1) : T(1);
-        }
+struct Setup {
+    Limits<T> lim;
+    int n_erf, n_tail, n_middle;  // term counts of the three series
+    Setup()
+    {
+        const T eta = T(0.1) * Real<T>::Mach(3);
+        n_erf = Terms_Needed(ErfTables<T>::erf.cs, 21, eta);
+        n_tail = Terms_Needed(ErfTables<T>::tail.cs, 59, eta);
+        n_middle = Terms_Needed(ErfTables<T>::middle.cs, 49, eta);
     }
-    nml_err_pop_name("l_erf");
+    static const Setup& Get()
+    {
+        static const Setup setup;
+        return setup;
+    }
+};
+
+template <class T, bool Q>
+T Erfc_Work(T x, Mode<Q>& m);
+
+// erf posts nothing.
+template <class T, bool Q>
+T Erf_Work(T x, Mode<Q>& m)
+{
+    m.Push("l_erf");
+    using R = Real<T>;
+    const Setup<T>& set = Setup<T>::Get();
+    const T y = std::fabs(x);
+    T result;
+    if (std::isnan(x)) {
+        result = x;
+    } else if (y <= 1) {
+        if (y <= set.lim.sqeps) {
+            result = 2 * x / set.lim.sqrtpi;
+        } else {
+            result = x * (1 + R::Csevl(2 * x * x - 1, ErfTables<T>::erf.cs, set.n_erf));
+        }
+    } else if (y <= set.lim.xbig) {
+        // erfc cannot fail here.
+        result = std::fabs(1 - Erfc_Work(y, m));
+        if (x < 0) result = -result;
+    } else {
+        result = x < 0 ? T(-1) : T(1);
+    }
+    m.Pop("l_erf");
     return result;
 }
 
-template <class T>
-T Erfc_Work(T x)
+template <class T, bool Q>
+T Erfc_Work(T x, Mode<Q>& m)
 {
-    nml_err_push_name("l_erfc");
-    T result = Nan<T>();
-    int* counts = Counts<T>();
-    if (counts != nullptr) {
-        using R = Real<T>;
-        // Derived from the machine constants once; they never change.
-        static const Limits<T> lim;
-        if (counts[1] == 0) {
-            const T eta = T(0.1) * R::Mach(3);
-            counts[1] = R::Inits(ErfTables<T>::erf.cs, 21, eta);
-            counts[2] = R::Inits(ErfTables<T>::tail.cs, 59, eta);
-            counts[3] = R::Inits(ErfTables<T>::middle.cs, 49, eta);
-        }
-        const T y = std::fabs(x);
-        if (std::isnan(x)) {
-            result = x;
-        } else if (x <= lim.xsml) {
-            result = 2;
-        } else if (x > lim.xmax) {
+    m.Push("l_erfc");
+    using R = Real<T>;
+    const Setup<T>& set = Setup<T>::Get();
+    const Limits<T>& lim = set.lim;
+    const T y = std::fabs(x);
+    T result;
+    if (std::isnan(x)) {
+        result = x;
+    } else if (x <= lim.xsml) {
+        result = 2;
+    } else if (x > lim.xmax) {
+        if (m.Posting()) {
             R::Param(1, x);
             R::Param(2, lim.xmax);
             nml_err_post(NML_ALERT, 9015);
-            result = 0;
-        } else if (y <= 1) {
-            if (y < lim.sqeps) {
-                result = 1 - 2 * x / lim.sqrtpi;
-            } else {
-                result = 1 - x * (1 + R::Csevl(2 * x * x - 1, ErfTables<T>::erf.cs, counts[1]));
-            }
-        } else {
-            const T s = y * y;
-            if (s <= 4) {
-                result = std::exp(-s) / y *
-                         (T(0.5) + R::Csevl((8 / s - 5) / 3, ErfTables<T>::middle.cs, counts[3]));
-            } else {
-                result = std::exp(-s) / y *
-                         (T(0.5) + R::Csevl(8 / s - 1, ErfTables<T>::tail.cs, counts[2]));
-            }
-            if (x < 0) result = 2 - result;
         }
+        result = 0;
+    } else if (y <= 1) {
+        if (y < lim.sqeps) {
+            result = 1 - 2 * x / lim.sqrtpi;
+        } else {
+            result = 1 - x * (1 + R::Csevl(2 * x * x - 1, ErfTables<T>::erf.cs, set.n_erf));
+        }
+    } else {
+        const T s = y * y;
+        if (s <= 4) {
+            result = std::exp(-s) / y *
+                     (T(0.5) + R::Csevl((8 / s - 5) / 3, ErfTables<T>::middle.cs, set.n_middle));
+        } else {
+            result = std::exp(-s) / y *
+                     (T(0.5) + R::Csevl(8 / s - 1, ErfTables<T>::tail.cs, set.n_tail));
+        }
+        if (x < 0) result = 2 - result;
     }
-    nml_err_pop_name("l_erfc");
+    m.Pop("l_erfc");
     return result;
 }
 
@@ -149,24 +131,11 @@ T Erfc_Work(T x)
 
 extern "C" {
 
-double nml_d_erf(double x)
-{
-    return nml::detail::Entry_Frame("nml_d_erf", nml_dmach(6), [&] { return Erf_Work(x); });
-}
-
-double nml_d_erfc(double x)
-{
-    return nml::detail::Entry_Frame("nml_d_erfc", nml_dmach(6), [&] { return Erfc_Work(x); });
-}
-
-float nml_f_erf(float x)
-{
-    return nml::detail::Entry_Frame("nml_f_erf", nml_amach(6), [&] { return Erf_Work(x); });
-}
-
-float nml_f_erfc(float x)
-{
-    return nml::detail::Entry_Frame("nml_f_erfc", nml_amach(6), [&] { return Erfc_Work(x); });
-}
+// Scalar functions of a value: no signal trap, as they read no caller
+// memory.
+double nml_d_erf(double x) { return Scalar_Public<double, Erf_Work, Erf_Work>("nml_d_erf", x); }
+double nml_d_erfc(double x) { return Scalar_Public<double, Erfc_Work, Erfc_Work>("nml_d_erfc", x); }
+float nml_f_erf(float x) { return Scalar_Public<float, Erf_Work, Erf_Work>("nml_f_erf", x); }
+float nml_f_erfc(float x) { return Scalar_Public<float, Erfc_Work, Erfc_Work>("nml_f_erfc", x); }
 
 }  // extern "C"

@@ -26,11 +26,13 @@ T Relative_Distance_To_Integer(T x)
     return std::fabs((x - std::trunc(x - T(0.5))) / x);
 }
 
-template <class T>
-T Pole(int type, int code, T x)
+template <class T, bool Q>
+T Pole(Mode<Q>& m, int type, int code, T x)
 {
-    Real<T>::Param(1, x);
-    nml_err_post(type, code);
+    if (m.Posting()) {
+        Real<T>::Param(1, x);
+        nml_err_post(type, code);
+    }
     return Nan<T>();
 }
 
@@ -45,12 +47,12 @@ struct SmallLimits {
         using R = Real<T>;
         xsml = std::exp(std::max(std::log(R::Mach(1)), -std::log(R::Mach(2))) + T(0.01));
         dxrel = std::sqrt(R::Mach(4));
-        ngam = R::Inits(cs.cs, 42, T(0.1) * R::Mach(3));
+        ngam = Terms_Needed(cs.cs, 42, T(0.1) * R::Mach(3));
     }
 };
 
-template <class T>
-T Gamma_Small(T x)
+template <class T, bool Q>
+T Gamma_Small(T x, Mode<Q>& m)
 {
     using R = Real<T>;
     static const SmallLimits<T> lim;
@@ -70,13 +72,13 @@ T Gamma_Small(T x)
     }
     n = -n;
     if (x == 0) {
-        nml_err_post(NML_TERMINAL, 9024);
+        if (m.Posting()) nml_err_post(NML_TERMINAL, 9024);
         return Nan<T>();
     }
     // Next to zero on either side 1/x overflows.
-    if (y * T(1e20) < xsml * T(1e20) || std::fabs(x) < xsml) return Pole(NML_FATAL, 9011, x);
-    if (x < 0 && x + static_cast<T>(n - 2) == 0) return Pole(NML_TERMINAL, 9006, x);
-    if (x < T(-0.5) && Relative_Distance_To_Integer(x) < dxrel) {
+    if (y * T(1e20) < xsml * T(1e20) || std::fabs(x) < xsml) return Pole(m, NML_FATAL, 9011, x);
+    if (x < 0 && x + static_cast<T>(n - 2) == 0) return Pole(m, NML_TERMINAL, 9006, x);
+    if (x < T(-0.5) && Relative_Distance_To_Integer(x) < dxrel && m.Posting()) {
         R::Param(1, x);
         nml_err_post(NML_WARNING, 9020);
     }
@@ -84,52 +86,70 @@ T Gamma_Small(T x)
     return g;
 }
 
-template <class T>
-T Gamma_Work(T x)
+// The range the quick path may use: known already, else it gives up.
+template <class T, bool Q>
+const GammaRange<T>* Range(Mode<Q>& m)
 {
-    nml_err_push_name("l_gamma");
+    if constexpr (Q) {
+        const GammaRange<T>* range = Gamma_Range_If_Known<T>();
+        if (range == nullptr) m.Posting();
+        return range;
+    } else {
+        return &Gamma_Range<T>();
+    }
+}
+
+template <class T, bool Q>
+T Gamma_Work(T x, Mode<Q>& m)
+{
+    m.Push("l_gamma");
     using R = Real<T>;
-    const GammaRange<T>& range = Gamma_Range<T>();
     const T y = std::fabs(x);
     T result;
     if (std::isnan(x)) {
         result = x;
     } else if (y <= 10) {
-        result = Gamma_Small(x);
-    } else if (x > range.xmax) {
-        R::Param(1, x);
-        R::Param(2, range.xmax);
-        nml_err_post(NML_FATAL, 9009);
+        result = Gamma_Small(x, m);
+    } else if (const GammaRange<T>* range = Range<T>(m); range == nullptr) {
+        result = Nan<T>();
+    } else if (x > range->xmax) {
+        if (m.Posting()) {
+            R::Param(1, x);
+            R::Param(2, range->xmax);
+            nml_err_post(NML_FATAL, 9009);
+        }
         result = Nan<T>();
     } else if (x < 0 && x == std::trunc(x)) {
         // A pole: the computed sine below is not exactly zero there.
-        result = Pole(NML_FATAL, 9021, x);
-    } else if (x < range.xmin) {
-        R::Param(1, x);
-        R::Param(2, range.xmin);
-        nml_err_post(NML_ALERT, 9014);
+        result = Pole(m, NML_FATAL, 9021, x);
+    } else if (x < range->xmin) {
+        if (m.Posting()) {
+            R::Param(1, x);
+            R::Param(2, range->xmin);
+            nml_err_post(NML_ALERT, 9014);
+        }
         result = 0;
     } else {
-        const T g = std::exp((y - T(0.5)) * std::log(y) - y + Consts<T>::sq2pil + R9lgmc(y));
+        const T g = std::exp((y - T(0.5)) * std::log(y) - y + Consts<T>::sq2pil + R9lgmc(y, m));
         if (x > 0) {
             result = g;
         } else {
-            if (Relative_Distance_To_Integer(x) < std::sqrt(R::Mach(4))) {
+            if (Relative_Distance_To_Integer(x) < std::sqrt(R::Mach(4)) && m.Posting()) {
                 R::Param(1, x);
                 nml_err_post(NML_WARNING, 9020);
             }
             const T s = std::sin(Consts<T>::pi * y);
-            result = s == 0 ? Pole(NML_FATAL, 9021, x) : -Consts<T>::pi / (y * s * g);
+            result = s == 0 ? Pole(m, NML_FATAL, 9021, x) : -Consts<T>::pi / (y * s * g);
         }
     }
-    nml_err_pop_name("l_gamma");
+    m.Pop("l_gamma");
     return result;
 }
 
-template <class T>
-T Log_Gamma_Work(T x)
+template <class T, bool Q>
+T Log_Gamma_Work(T x, Mode<Q>& m)
 {
-    nml_err_push_name("l_log_gamma");
+    m.Push("l_log_gamma");
     using R = Real<T>;
     static const T xmax = R::Mach(2) / std::log(R::Mach(2));
     const T y = std::fabs(x);
@@ -138,27 +158,29 @@ T Log_Gamma_Work(T x)
         result = x;
     } else if (y <= 10) {
         // Gamma's inner routine: its errors are ours, as through its public.
-        result = std::log(std::fabs(Gamma_Work(x)));
+        result = std::log(std::fabs(Gamma_Work(x, m)));
     } else if (y > xmax) {
-        R::Param(1, x);
-        R::Param(2, xmax);
-        nml_err_post(NML_FATAL, 9013);
+        if (m.Posting()) {
+            R::Param(1, x);
+            R::Param(2, xmax);
+            nml_err_post(NML_FATAL, 9013);
+        }
         result = Nan<T>();
     } else if (x > 0) {
-        result = R9lgmc(y) + ((x - T(0.5)) * std::log(x) + Consts<T>::sq2pil - x);
+        result = R9lgmc(y, m) + ((x - T(0.5)) * std::log(x) + Consts<T>::sq2pil - x);
     } else {
         const T s = std::fabs(std::sin(Consts<T>::pi * y));
         if (x == std::trunc(x) || s == 0) {
-            result = Pole(NML_FATAL, 9006, x);
+            result = Pole(m, NML_FATAL, 9006, x);
         } else {
-            result = ((x - T(0.5)) * std::log(y) + Consts<T>::sqpi2l - x) - std::log(s) - R9lgmc(y);
-            if (std::fabs((x - std::trunc(x - T(0.5))) * result / x) < std::sqrt(R::Mach(4))) {
+            result = ((x - T(0.5)) * std::log(y) + Consts<T>::sqpi2l - x) - std::log(s) - R9lgmc(y, m);
+            if (std::fabs((x - std::trunc(x - T(0.5))) * result / x) < std::sqrt(R::Mach(4)) && m.Posting()) {
                 R::Param(1, x);
                 nml_err_post(NML_WARNING, 9020);
             }
         }
     }
-    nml_err_pop_name("l_log_gamma");
+    m.Pop("l_log_gamma");
     return result;
 }
 
@@ -166,26 +188,9 @@ T Log_Gamma_Work(T x)
 
 extern "C" {
 
-double nml_d_gamma(double x)
-{
-    return nml::detail::Entry_Frame("nml_d_gamma", nml_dmach(6), [&] { return Gamma_Work(x); });
-}
-
-float nml_f_gamma(float x)
-{
-    return nml::detail::Entry_Frame("nml_f_gamma", nml_amach(6), [&] { return Gamma_Work(x); });
-}
-
-double nml_d_log_gamma(double x)
-{
-    return nml::detail::Entry_Frame("nml_d_log_gamma", nml_dmach(6),
-                                    [&] { return Log_Gamma_Work(x); });
-}
-
-float nml_f_log_gamma(float x)
-{
-    return nml::detail::Entry_Frame("nml_f_log_gamma", nml_amach(6),
-                                    [&] { return Log_Gamma_Work(x); });
-}
+double nml_d_gamma(double x) { return Scalar_Public<double, Gamma_Work, Gamma_Work>("nml_d_gamma", x); }
+float nml_f_gamma(float x) { return Scalar_Public<float, Gamma_Work, Gamma_Work>("nml_f_gamma", x); }
+double nml_d_log_gamma(double x) { return Scalar_Public<double, Log_Gamma_Work, Log_Gamma_Work>("nml_d_log_gamma", x); }
+float nml_f_log_gamma(float x) { return Scalar_Public<float, Log_Gamma_Work, Log_Gamma_Work>("nml_f_log_gamma", x); }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "numlib/special/nml_gamma.h"
+#include "numlib/special/real_traits.h"
 
 namespace nml::special {
 
@@ -15,9 +16,17 @@ struct GammaRange {
 template <class T>
 const GammaRange<T>& Gamma_Range();
 
+// The range once it is known, else NULL (it is found at the first
+// Gamma_Range, which may post).
+template <class T>
+const GammaRange<T>* Gamma_Range_If_Known();
+
 // ln gamma(x) - ((x - 1/2) ln x - x + ln sqrt(2 pi)) for x >= 10.
 template <class T>
 T R9lgmc(T x);
+// The same in a given mode (real_traits.h).
+template <class T, bool Q>
+T R9lgmc(T x, Mode<Q>& m);
 
 // ln(1 + x) with full relative accuracy for small x.
 template <class T>

@@ -1,6 +1,7 @@
 // The argument range of gamma by Newton's method on Stirling's formula,
 // and the Stirling correction term.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "numlib/core/nml_storage.h"
@@ -65,6 +66,13 @@ const GammaRange<T>& Gamma_Range()
     return RangeCell<T>::range;
 }
 
+template <class T>
+const GammaRange<T>* Gamma_Range_If_Known()
+{
+    if (std::atomic_ref<int>(RangeCell<T>::flag).load(std::memory_order_acquire) == 0) return nullptr;
+    return &RangeCell<T>::range;
+}
+
 namespace {
 
 template <class T>
@@ -75,7 +83,7 @@ struct StirlingLimits {
     {
         using R = Real<T>;
         const T eps = R::Mach(3);
-        nalgm = R::Inits(cs, 15, eps);
+        nalgm = Terms_Needed(cs, 15, eps);
         xbig = 1 / std::sqrt(eps);
         xmax = std::exp(std::min(std::log(R::Mach(2) / 12), -std::log(12 * R::Mach(1))));
     }
@@ -83,10 +91,10 @@ struct StirlingLimits {
 
 }  // namespace
 
-template <class T>
-T R9lgmc(T x)
+template <class T, bool Q>
+T R9lgmc(T x, Mode<Q>& m)
 {
-    nml_err_push_name("nml_r9lgmc");
+    m.Push("nml_r9lgmc");
     using R = Real<T>;
     static constexpr Table<T, 15> cs{kStirlingCs};
     // Derived from the machine constants once; they never change.
@@ -96,27 +104,44 @@ T R9lgmc(T x)
     const T xmax = lim.xmax;
     T result;
     if (x < 10) {
-        R::Param(1, x);
-        R::Param(2, T(10));
-        nml_err_post(NML_FATAL, 60002);
+        if (m.Posting()) {
+            R::Param(1, x);
+            R::Param(2, T(10));
+            nml_err_post(NML_FATAL, 60002);
+        }
         result = Nan<T>();
     } else if (x >= xmax) {
-        R::Param(1, x);
-        R::Param(2, xmax);
-        nml_err_post(NML_ALERT, 9015);
+        if (m.Posting()) {
+            R::Param(1, x);
+            R::Param(2, xmax);
+            nml_err_post(NML_ALERT, 9015);
+        }
         result = 0;
     } else if (x >= xbig) {
         result = 1 / (12 * x);
     } else {
         result = R::Csevl(2 * std::pow(10 / x, T(2)) - 1, cs.cs, nalgm) / x;
     }
-    nml_err_pop_name("nml_r9lgmc");
+    m.Pop("nml_r9lgmc");
     return result;
+}
+
+template <class T>
+T R9lgmc(T x)
+{
+    Posting m;
+    return R9lgmc(x, m);
 }
 
 template const GammaRange<double>& Gamma_Range<double>();
 template const GammaRange<float>& Gamma_Range<float>();
+template const GammaRange<double>* Gamma_Range_If_Known<double>();
+template const GammaRange<float>* Gamma_Range_If_Known<float>();
 template double R9lgmc<double>(double);
 template float R9lgmc<float>(float);
+template double R9lgmc<double, false>(double, Posting&);
+template float R9lgmc<float, false>(float, Posting&);
+template double R9lgmc<double, true>(double, Quiet&);
+template float R9lgmc<float, true>(float, Quiet&);
 
 }  // namespace nml::special

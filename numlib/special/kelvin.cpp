@@ -156,26 +156,27 @@ double Kei0_Work(double x)
 
 }  // namespace
 
+// Scalar publics: no signal trap, as they read no caller memory.
 extern "C" {
 
 double nml_d_kelvin_ber0(double x)
 {
-    return nml::detail::Entry_Frame("nml_d_kelvin_ber0", nml_dmach(6), [&] { return Ber0_Work(x); });
+    return nml::detail::Untrapped_Frame("nml_d_kelvin_ber0", nml_dmach(6), [&] { return Ber0_Work(x); });
 }
 
 double nml_d_kelvin_bei0(double x)
 {
-    return nml::detail::Entry_Frame("nml_d_kelvin_bei0", nml_dmach(6), [&] { return Bei0_Work(x); });
+    return nml::detail::Untrapped_Frame("nml_d_kelvin_bei0", nml_dmach(6), [&] { return Bei0_Work(x); });
 }
 
 double nml_d_kelvin_ker0(double x)
 {
-    return nml::detail::Entry_Frame("nml_d_kelvin_ker0", nml_dmach(6), [&] { return Ker0_Work(x); });
+    return nml::detail::Untrapped_Frame("nml_d_kelvin_ker0", nml_dmach(6), [&] { return Ker0_Work(x); });
 }
 
 double nml_d_kelvin_kei0(double x)
 {
-    return nml::detail::Entry_Frame("nml_d_kelvin_kei0", nml_dmach(6), [&] { return Kei0_Work(x); });
+    return nml::detail::Untrapped_Frame("nml_d_kelvin_kei0", nml_dmach(6), [&] { return Kei0_Work(x); });
 }
 
 }  // extern "C"

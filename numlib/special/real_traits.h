@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "numlib/core/entry_frame.h"
 #include "numlib/core/nml_error.h"
 #include "numlib/special/chebyshev.h"
 #include "numlib/core/nml_machine.h"
@@ -41,6 +42,48 @@ template <class T>
 T Nan()
 {
     return Real<T>::Mach(6);
+}
+
+// How an inner routine runs. Posting: with traceback names and postings.
+// Quiet: for the quick path of a public, without names; where it would
+// post it gives up instead, and the public runs again posting.
+template <bool Quiet>
+struct Mode {
+    bool gave_up = false;
+    void Push(const char* name)
+    {
+        if constexpr (!Quiet) nml_err_push_name(name);
+    }
+    void Pop(const char* name)
+    {
+        if constexpr (!Quiet) nml_err_pop_name(name);
+    }
+    // True when the caller is to post now; false after giving up.
+    bool Posting()
+    {
+        if constexpr (Quiet) gave_up = true;
+        return !Quiet;
+    }
+};
+using Posting = Mode<false>;
+using Quiet = Mode<true>;
+
+// A scalar public of x: the quick path first, the posting one where it
+// gives up. No signal trap: these read no caller memory.
+template <class T, T (*Work)(T, Posting&), T (*Quick)(T, Quiet&)>
+T Scalar_Public(const char* name, T x)
+{
+    return nml::detail::Scalar_Frame(
+        name, Nan<T>(),
+        [&](T* r) {
+            Quiet q;
+            *r = Quick(x, q);
+            return !q.gave_up;
+        },
+        [&] {
+            Posting p;
+            return Work(x, p);
+        });
 }
 
 // Drops an error a callee left that the caller has handled.

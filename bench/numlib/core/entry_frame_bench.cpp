@@ -1,6 +1,6 @@
 // What the entry frame of a public costs around work that does nothing:
-// with the signal trap on and off, and its parts (the library lock, a
-// routine-stack push and pop) alone. Set against a call of glibc's erf in
+// with the signal trap on and off, the quick path of scalar publics, and
+// its parts (the library lock, a routine-stack push and pop) alone. Set against a call of glibc's erf in
 // the same run, the yardstick of the special functions.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +25,21 @@ void Frame(benchmark::State& state, int trapping)
 
 void Frame_Trapped(benchmark::State& s) { Frame(s, 1); }
 void Frame_Untrapped(benchmark::State& s) { Frame(s, 0); }
+
+// The quick path of a scalar public that posts nothing.
+void Scalar_Quick(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double r = nml::detail::Scalar_Frame(
+            "nml_d_empty", 0.0,
+            [&](double* out) {
+                *out = g_x;
+                return true;
+            },
+            [&] { return g_x; });
+        benchmark::DoNotOptimize(r);
+    }
+}
 
 void Lock_Only(benchmark::State& state)
 {
@@ -52,6 +67,7 @@ void Glibc_Erf(benchmark::State& state)
 
 BENCHMARK(Frame_Trapped);
 BENCHMARK(Frame_Untrapped);
+BENCHMARK(Scalar_Quick);
 BENCHMARK(Lock_Only);
 BENCHMARK(Push_Pop_Only);
 BENCHMARK(Glibc_Erf);

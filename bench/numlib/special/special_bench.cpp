@@ -1,7 +1,8 @@
 // Per-call time of our erf, erfc, log-gamma, J0 and Y0 against glibc over
 // the same arguments, which cross every branch of each function. The
-// _Untrapped runs switch the library's signal trap off, to show what its
-// jump point costs per call.
+// _Untrapped runs switch the library's signal trap off; these functions
+// read no caller memory and skip the trap, so both runs should agree.
+// special_vs_libs_bench adds GSL and reports medians and ratios.
 #include <benchmark/benchmark.h>
 #include <math.h>
 

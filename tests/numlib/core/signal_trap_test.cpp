@@ -127,8 +127,8 @@ void Fault_After_A_Guard(void (*earlier)(int))
 {
     Set_Action(earlier);
     EXPECT_EQ(Faulting_Public(0), 7);
-    // The library's handler stands now, so the fault below goes through it.
-    if (Current_Handler(SIGSEGV) == earlier) _exit(9);
+    // The caller's action is back once the call has ended.
+    if (Current_Handler(SIGSEGV) != earlier) _exit(9);
     std::raise(SIGSEGV);
 }
 
@@ -137,6 +137,37 @@ TEST_F(SignalTrapDeathTest, FaultOutsideAGuardGoesToTheEarlierAction)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Fault_After_A_Guard(Earlier_Handler), testing::ExitedWithCode(3), "earlier handler");
     EXPECT_EXIT(Fault_After_A_Guard(SIG_DFL), testing::KilledBySignal(SIGSEGV), "");
+}
+
+void Later_Handler(int)
+{
+    constexpr char kText[] = "program's own handler\n";
+    (void)!write(2, kText, sizeof kText - 1);
+    _exit(77);
+}
+
+// A program that sets its own handler after its first library call: the
+// library's faults are still the library's, the program's its own.
+TEST_F(SignalTrapDeathTest, HandlerSetAfterTheFirstCallKeepsItsOwnFaults)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EXPECT_EQ(Faulting_Public(0), 7);
+            Set_Action(Later_Handler);
+            Faulting_Public(SIGSEGV);
+        },
+        testing::ExitedWithCode(5), "TERMINAL Error from nml_i_faulty\\.  An access violation \\(signal 11\\)");
+    EXPECT_EXIT(
+        {
+            EXPECT_EQ(Faulting_Public(0), 7);
+            Set_Action(Later_Handler);
+            nml_error_options(NML_SET_STOP, 5, 0, 0);
+            Faulting_Public(SIGSEGV);
+            if (Current_Handler(SIGSEGV) != Later_Handler) _exit(9);
+            std::raise(SIGSEGV);
+        },
+        testing::ExitedWithCode(77), "program's own handler");
 }
 
 TEST_F(SignalTrapDeathTest, FaultWithTrappingOffIsNotTrapped)

@@ -2,6 +2,7 @@
 // (gen_cbessel_table.py), the Wronskian, glibc's J0 and Y0, and every
 // error outcome of the entries and of the sequence core.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <complex>
@@ -477,6 +478,43 @@ TEST(ComplexBessel, NanZeroAndHugeArguments)
         EXPECT_TRUE(All_Nan(r, 0, 2));
         std::free(r);
     }
+}
+
+// The by-address entries with a NULL order or argument post the error
+// for a missing argument.
+TEST(CBessel, AddressEntriesRefuseNull)
+{
+    float xnu = 0.5F;
+    cplx_f z{1.0F, 0.5F};
+    struct Case {
+        cplx_f* (*entry)(float*, cplx_f*, int, ...);
+        bool null_order;
+        const char* argument;
+    };
+    for (const Case& c : {Case{nml_c_bessel_Ix_adr, true, "xnu"}, Case{nml_c_bessel_Ix_adr, false, "z"},
+                          Case{nml_c_bessel_Kx_adr, true, "xnu"}, Case{nml_c_bessel_Kx_adr, false, "z"}}) {
+        SCOPED_TRACE(c.argument);
+        nml_test::ErrorCapture capture;
+        cplx_f* r = c.entry(c.null_order ? nullptr : &xnu, c.null_order ? &z : nullptr, 3, 0);
+        EXPECT_EQ(r, nullptr);
+        ASSERT_EQ(capture.posted().size(), 1u);
+        EXPECT_EQ(capture.posted()[0].code, 150);
+        EXPECT_EQ(capture.posted()[0].strings[1], c.argument);
+    }
+}
+
+// A fault writing the caller's array frees the sequence's work array.
+TEST(CBessel, FaultInTheCallersArrayFreesTheWorkArray)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 6000;  // a work array of 48 kB, on the heap proper
+    cplx_f z{1.0F, 0.5F};
+    std::free(nml_c_bessel_Kx(0.5F, z, n, 0));
+    const std::size_t before = mallinfo2().uordblks;
+    auto* bad = reinterpret_cast<cplx_f*>(8);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(nml_c_bessel_Kx(0.5F, z, n, NML_RETURN_USER, bad, 0), nullptr);
+    EXPECT_TRUE(capture.has(NML_TERMINAL, 511));
+    EXPECT_LT(mallinfo2().uordblks, before + sizeof(cplx_f) * n);
 }
 
 }  // namespace

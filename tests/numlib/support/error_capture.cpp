@@ -7,8 +7,9 @@
 namespace nml_test {
 namespace {
 
-ErrorCapture* g_active = nullptr;
-std::vector<PostedError>* g_sink = nullptr;
+// Each thread records its own posts.
+thread_local ErrorCapture* g_active = nullptr;
+thread_local std::vector<PostedError>* g_sink = nullptr;
 
 // Every test program of the library finds the built message file, unless
 // the environment already names one.
@@ -32,9 +33,11 @@ void Record(int type, int code, const char* routine, const nml::detail::Params& 
 ErrorCapture::ErrorCapture()
 {
     (void)g_message_path;
-    auto& c = nml::detail::Context();
-    print_ = c.print;
-    stop_ = c.stop;
+    auto& c = nml::detail::Options();
+    for (std::size_t t = 0; t < print_.size(); ++t) {
+        print_[t] = c.print[t];
+        stop_[t] = c.stop[t];
+    }
     for (int t = 1; t < 8; ++t) {
         c.print[static_cast<std::size_t>(t)] = 0;
         c.stop[static_cast<std::size_t>(t)] = 0;
@@ -48,12 +51,14 @@ ErrorCapture::ErrorCapture()
 
 ErrorCapture::~ErrorCapture()
 {
-    auto& c = nml::detail::Context();
-    c.print = print_;
-    c.stop = stop_;
+    auto& c = nml::detail::Options();
+    for (std::size_t t = 0; t < print_.size(); ++t) {
+        c.print[t] = print_[t];
+        c.stop[t] = stop_[t];
+    }
     g_active = outer_;
     g_sink = outer_ != nullptr ? &outer_->posted_ : nullptr;
-    if (outer_ == nullptr) nml::detail::Set_Post_Hook(nullptr);
+    // The hook stays: it records nothing on threads without a capture.
 }
 
 const std::vector<PostedError>& ErrorCapture::posted() const { return posted_; }
