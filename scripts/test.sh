@@ -18,10 +18,11 @@ grep -E '^== |stat::number_of_executed_units' build/fuzz.log || true
 echo "== threads of the numerical library (ThreadSanitizer build of its thread tests) =="
 tsan_launcher=()
 if command -v ccache > /dev/null; then tsan_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+mkdir -p build-tsan
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BENCH=OFF "${tsan_launcher[@]}" \
-  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > build-tsan.log 2>&1 &&
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > build-tsan/build.log 2>&1 &&
   cmake --build build-tsan --parallel "${JOBS:-$(nproc)}" --target numlib_core_tests numlib_special_tests \
-    >> build-tsan.log 2>&1 || { tail -40 build-tsan.log; status=1; }
+    >> build-tsan/build.log 2>&1 || { tail -40 build-tsan/build.log; status=1; }
 export TSAN_OPTIONS=halt_on_error=1
 build-tsan/tests/numlib/core/numlib_core_tests --gtest_filter='ThreadState*:LibraryLock*' || status=1
 build-tsan/tests/numlib/special/numlib_special_tests --gtest_filter='SpecialThreads*' || status=1
