@@ -97,26 +97,34 @@ inline void Fdct8(V d[8])
     d[1] = Add(Mul(tmp7, c1501), Add(z1, z4));
 }
 
-// Byte j of the 48 that three planes of 16 interleave into comes from
-// plane j % 3, byte j / 3: per 16-byte output part and plane, a shuffle
-// (0x80 where another plane supplies the byte).
-struct InterleaveMasks {
-    alignas(16) std::uint8_t m[3][3][16];
-    constexpr InterleaveMasks() : m()
+// Shuffles between three planes of 16 bytes and the 48 bytes they
+// interleave into (byte j of the 48 is byte j / 3 of plane j % 3), per
+// 16-byte part of the 48 and plane; 0x80 where another source supplies the
+// byte.
+struct ShuffleMasks {
+    alignas(16) std::uint8_t join[3][3][16];   // planes -> part
+    alignas(16) std::uint8_t split[3][3][16];  // parts -> plane
+    constexpr ShuffleMasks() : join(), split()
     {
         for (int part = 0; part < 3; ++part)
             for (int plane = 0; plane < 3; ++plane)
                 for (int i = 0; i < 16; ++i) {
-                    const int j = 16 * part + i;
-                    m[part][plane][i] = static_cast<std::uint8_t>(j % 3 == plane ? j / 3 : 0x80);
+                    const int j = 16 * part + i, k = 3 * i + plane;
+                    join[part][plane][i] = static_cast<std::uint8_t>(j % 3 == plane ? j / 3 : 0x80);
+                    split[part][plane][i] = static_cast<std::uint8_t>(k / 16 == part ? k % 16 : 0x80);
                 }
     }
 };
-constexpr InterleaveMasks kInterleave;
+constexpr ShuffleMasks kShuffle;
 
 inline __m128i Mask(int part, int plane)
 {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.m[part][plane]));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.join[part][plane]));
+}
+
+inline __m128i Unmask(int part, int plane)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.split[part][plane]));
 }
 
 // 16 luma samples plus their blue, green and red terms (16-bit) as 48
@@ -278,5 +286,31 @@ void JpegYccToBgrAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::
 void JpegBgrToYccAvx2(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr,
                       int n)
 {
-    BgrToYccLoop(bgr, y, cb, cr, n);
+    int i = 0;
+    for (; i + 16 <= n; i += 16, bgr += 48) {
+        __m128i part[3], plane[3];
+        for (int k = 0; k < 3; ++k) part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16 * k));
+        for (int p = 0; p < 3; ++p)
+            plane[p] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(part[0], Unmask(0, p)),
+                                                 _mm_shuffle_epi8(part[1], Unmask(1, p))),
+                                    _mm_shuffle_epi8(part[2], Unmask(2, p)));
+        // The portable sums (non-negative, below 2^31), 8 pixels a vector.
+        V out[3][2];
+        const V round = _mm256_set1_epi32(32768), offset = _mm256_set1_epi32(8421375);
+        for (int h = 0; h < 2; ++h) {
+            const V b = _mm256_cvtepu8_epi32(_mm_srli_si128(plane[0], 8 * h));
+            const V g = _mm256_cvtepu8_epi32(_mm_srli_si128(plane[1], 8 * h));
+            const V r = _mm256_cvtepu8_epi32(_mm_srli_si128(plane[2], 8 * h));
+            out[0][h] = Add(Add(Mul(b, 7471), Mul(r, 19595)), Add(Mul(g, 38470), round));
+            out[1][h] = Sub(Sub(Add(_mm256_slli_epi32(b, 15), offset), Mul(r, 11059)), Mul(g, 21709));
+            out[2][h] = Sub(Sub(Add(_mm256_slli_epi32(r, 15), offset), Mul(b, 5329)), Mul(g, 27439));
+        }
+        std::uint8_t* to[3] = {y + i, cb + i, cr + i};
+        for (int c = 0; c < 3; ++c) {
+            const V words = Narrow(_mm256_srli_epi32(out[c][0], 16), _mm256_srli_epi32(out[c][1], 16));
+            const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[c]), bytes);
+        }
+    }
+    BgrToYccLoop(bgr, y + i, cb + i, cr + i, n - i);
 }

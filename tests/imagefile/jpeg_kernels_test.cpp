@@ -1,6 +1,7 @@
 // The AVX2 builds of the JPEG kernels give exactly the portable builds'
 // bytes: on ordinary and hostile coefficient blocks, on random sample
-// blocks under every quality's tables, and on every chroma pair.
+// blocks under every quality's tables, on every chroma pair and on a grid
+// of colours.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -102,6 +103,19 @@ TEST(JpegKernels, ColourConversionMatchesPortable)
         JpegYccToBgrHalfChromaPortable(y.data(), cb.data(), cr.data(), a.data(), kPairs);
         JpegYccToBgrHalfChromaAvx2(y.data(), cb.data(), cr.data(), b.data(), kPairs);
         ASSERT_EQ(a, b) << "half chroma, luma style " << lumaStyle;
+    }
+    // Every blue-red pair with green from 0 to 255 in steps of 5.
+    for (int g = 0; g < 256; g += 5) {
+        std::vector<std::uint8_t> bgr(3 * static_cast<std::size_t>(kPairs));
+        for (int i = 0; i < kPairs; ++i) {
+            bgr[3 * i] = static_cast<std::uint8_t>(i & 255);
+            bgr[3 * i + 1] = static_cast<std::uint8_t>(g);
+            bgr[3 * i + 2] = static_cast<std::uint8_t>(i >> 8);
+        }
+        std::vector<std::uint8_t> a(bgr.size()), b(bgr.size());
+        JpegBgrToYccPortable(bgr.data(), a.data(), a.data() + kPairs, a.data() + 2 * kPairs, kPairs);
+        JpegBgrToYccAvx2(bgr.data(), b.data(), b.data() + kPairs, b.data() + 2 * kPairs, kPairs);
+        ASSERT_EQ(a, b) << "to YCbCr, green " << g;
     }
     std::mt19937 rng(5);
     for (int n = 0; n <= 100; ++n) {
