@@ -298,9 +298,9 @@ void JpegBgrToYccAvx2(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb
         V out[3][2];
         const V round = _mm256_set1_epi32(32768), offset = _mm256_set1_epi32(8421375);
         for (int h = 0; h < 2; ++h) {
-            const V b = _mm256_cvtepu8_epi32(_mm_srli_si128(plane[0], 8 * h));
-            const V g = _mm256_cvtepu8_epi32(_mm_srli_si128(plane[1], 8 * h));
-            const V r = _mm256_cvtepu8_epi32(_mm_srli_si128(plane[2], 8 * h));
+            const V b = _mm256_cvtepu8_epi32(h ? _mm_unpackhi_epi64(plane[0], plane[0]) : plane[0]);
+            const V g = _mm256_cvtepu8_epi32(h ? _mm_unpackhi_epi64(plane[1], plane[1]) : plane[1]);
+            const V r = _mm256_cvtepu8_epi32(h ? _mm_unpackhi_epi64(plane[2], plane[2]) : plane[2]);
             out[0][h] = Add(Add(Mul(b, 7471), Mul(r, 19595)), Add(Mul(g, 38470), round));
             out[1][h] = Sub(Sub(Add(_mm256_slli_epi32(b, 15), offset), Mul(r, 11059)), Mul(g, 21709));
             out[2][h] = Sub(Sub(Add(_mm256_slli_epi32(r, 15), offset), Mul(b, 5329)), Mul(g, 27439));
