@@ -1,6 +1,8 @@
 // YCbCr <-> RGB with 16-bit fixed-point factors; the reader looks its terms
 // up in tables built once.
 #include "imagefile/jpeg_codec.h"
+#include "imagefile/jpeg_color_loop.h"
+#include "imagefile/jpeg_kernels.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr YccTables kYcc;
 
 }  // namespace
 
-void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+void JpegYccToBgrPortable(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                   std::uint8_t* bgr, int n)
 {
     const std::uint8_t* limit = kJpegSampleLimit;
@@ -38,7 +40,7 @@ void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint
     }
 }
 
-void JpegYccToBgrHalfChroma(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+void JpegYccToBgrHalfChromaPortable(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
                             std::uint8_t* bgr, int n)
 {
     const std::uint8_t* limit = kJpegSampleLimit;
@@ -54,29 +56,31 @@ void JpegYccToBgrHalfChroma(const std::uint8_t* y, const std::uint8_t* cb, const
         bgr[4] = limit[y1 + toG];
         bgr[5] = limit[y1 + toR];
     }
-    if (n & 1) JpegYccToBgr(y, cb, cr, bgr, 1);
+    if (n & 1) JpegYccToBgrPortable(y, cb, cr, bgr, 1);
+}
+
+void JpegBgrToYccPortable(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr,
+                          int n)
+{
+    BgrToYccLoop(bgr, y, cb, cr, n);
+}
+
+void JpegYccToBgr(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                  std::uint8_t* bgr, int n)
+{
+    if (JpegUseAvx2()) JpegYccToBgrAvx2(y, cb, cr, bgr, n);
+    else JpegYccToBgrPortable(y, cb, cr, bgr, n);
+}
+
+void JpegYccToBgrHalfChroma(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                            std::uint8_t* bgr, int n)
+{
+    if (JpegUseAvx2()) JpegYccToBgrHalfChromaAvx2(y, cb, cr, bgr, n);
+    else JpegYccToBgrHalfChromaPortable(y, cb, cr, bgr, n);
 }
 
 void JpegBgrToYcc(const std::uint8_t* bgr, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int n)
 {
-    // Pieces of 64 pixels: with the channels apart and 16-bit operands the
-    // compiler vectorises the arithmetic with widening multiplies. The sums
-    // wrap in unsigned arithmetic to the same non-negative results.
-    using U = std::uint32_t;
-    constexpr int kPiece = 64;
-    for (int at = 0; at < n; at += kPiece) {
-        const int m = n - at < kPiece ? n - at : kPiece;
-        std::uint16_t b[kPiece], g[kPiece], r[kPiece];
-        for (int i = 0; i < m; ++i, bgr += 3) {
-            b[i] = bgr[0];
-            g[i] = bgr[1];
-            r[i] = bgr[2];
-        }
-        for (int i = 0; i < m; ++i) {
-            const U bb = b[i], gg = g[i], rr = r[i];
-            y[at + i] = static_cast<std::uint8_t>((7471 * bb + 19595 * rr + 38470 * gg + 32768) >> 16);
-            cb[at + i] = static_cast<std::uint8_t>(((bb << 15) + 8421375 - 11059 * rr - 21709 * gg) >> 16);
-            cr[at + i] = static_cast<std::uint8_t>(((rr << 15) + 8421375 - 5329 * bb - 27439 * gg) >> 16);
-        }
-    }
+    if (JpegUseAvx2()) JpegBgrToYccAvx2(bgr, y, cb, cr, n);
+    else BgrToYccLoop(bgr, y, cb, cr, n);
 }

@@ -1,6 +1,7 @@
 // Integer DCTs of Loeffler, Ligtenberg and Moschytz with 13-bit constants,
 // as the reference integer codec computes them.
 #include "imagefile/jpeg_codec.h"
+#include "imagefile/jpeg_kernels.h"
 #include "imagefile/jpeg_writer.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct Idct1D {
 
 }  // namespace
 
-void JpegInverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out,
+void JpegInverseDctPortable(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out,
                     int stride)
 {
     int work[64];
@@ -108,7 +109,7 @@ inline void Fdct1D(const T* d, int step, int* out)
 
 }  // namespace
 
-void JpegForwardDct(const std::uint8_t* in, int stride, const JpegQuantTable& quant,
+void JpegForwardDctPortable(const std::uint8_t* in, int stride, const JpegQuantTable& quant,
                     std::int16_t* coef)
 {
     // Pass 1 along the rows, keeping two fraction bits; pass 2 down the
@@ -138,4 +139,27 @@ void JpegForwardDct(const std::uint8_t* in, int stride, const JpegQuantTable& qu
         const auto q = static_cast<std::int32_t>(std::uint64_t{biased} * quant.reciprocals[k] >> 32);
         coef[k] = static_cast<std::int16_t>(c < 0 ? -q : q);
     }
+}
+
+bool JpegUseAvx2()
+{
+    static const bool use = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return use;
+}
+
+void JpegInverseDct(const std::int16_t* coef, const std::uint16_t* quant, std::uint8_t* out,
+                    int stride)
+{
+    if (JpegUseAvx2()) JpegInverseDctAvx2(coef, quant, out, stride);
+    else JpegInverseDctPortable(coef, quant, out, stride);
+}
+
+void JpegForwardDct(const std::uint8_t* in, int stride, const JpegQuantTable& quant,
+                    std::int16_t* coef)
+{
+    if (JpegUseAvx2()) JpegForwardDctAvx2(in, stride, quant, coef);
+    else JpegForwardDctPortable(in, stride, quant, coef);
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imagefile/codec_error.h"
 #include "imagefile/format_lock.h"
 #include "imagefile/image_rows.h"
@@ -76,11 +80,28 @@ void StandardTables(JpegByteSink& sink, JpegEncodeState& st)
 void Downsample(const std::uint8_t* plane, int stride, int fx, int fy, std::uint8_t* out)
 {
     if (fx == 2 && fy == 2) {
+#if defined(__SSE2__)
+        // Per row: the two source rows widened and added, neighbours summed
+        // in pairs by a multiply-add with ones, the bias added, shifted.
+        const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1),
+                      bias = _mm_setr_epi32(1, 2, 1, 2);
+        for (int y = 0; y < 8; ++y, plane += 2 * stride) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + stride));
+            const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            const __m128i left = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(low, ones), bias), 2);
+            const __m128i right = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(high, ones), bias), 2);
+            const __m128i words = _mm_packs_epi32(left, right);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * y), _mm_packus_epi16(words, words));
+        }
+#else
         for (int y = 0; y < 8; ++y, plane += 2 * stride)
             for (int x = 0; x < 8; ++x) {
                 const std::uint8_t* s = plane + 2 * x;
                 out[y * 8 + x] = static_cast<std::uint8_t>((s[0] + s[1] + s[stride] + s[stride + 1] + 1 + (x & 1)) >> 2);
             }
+#endif
         return;
     }
     const int n = fx * fy;

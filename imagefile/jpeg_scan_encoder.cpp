@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imagefile/jpeg_writer.h"
 
 namespace {
@@ -53,20 +57,27 @@ struct ZigzagBits {
 };
 constexpr ZigzagBits kZigzagBits;
 
-// Bit k set where the coefficient at zig-zag position k is not zero: a flag
-// byte per coefficient (a loop the compiler vectorises), each row's 8 flags
-// gathered into a byte by one multiplication (flag i lands in bit 56 + i,
-// with no carries between them), then mapped to zig-zag positions.
+// Bit k set where the coefficient at zig-zag position k is not zero: the
+// non-zero coefficients of each row as a byte (bit i for column i), mapped
+// to zig-zag positions.
 std::uint64_t ZigzagNonZero(const std::int16_t* blk)
 {
-    std::uint8_t flags[64];
-    for (int k = 0; k < 64; ++k) flags[k] = blk[k] != 0;
-    std::uint64_t mask = 0;
-    for (int g = 0; g < 8; ++g) {
-        std::uint64_t eight = 0;
-        for (int i = 0; i < 8; ++i) eight |= std::uint64_t{flags[8 * g + i]} << (8 * i);
-        mask |= kZigzagBits.bits[g][eight * 0x0102040810204080u >> 56];
+    std::uint64_t natural = 0;
+#if defined(__SSE2__)
+    // Two rows a step: compare with zero, narrow to bytes, take the signs.
+    const __m128i zero = _mm_setzero_si128();
+    for (int g = 0; g < 8; g += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blk + 8 * g));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blk + 8 * g + 8));
+        const auto zeros = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
+        natural |= std::uint64_t{~zeros & 0xFFFFu} << (8 * g);
     }
+#else
+    for (int k = 0; k < 64; ++k) natural |= std::uint64_t{blk[k] != 0} << k;
+#endif
+    std::uint64_t mask = 0;
+    for (int g = 0; g < 8; ++g) mask |= kZigzagBits.bits[g][natural >> (8 * g) & 255];
     return mask;
 }
 
