@@ -247,7 +247,9 @@ public:
     // first `count` templates (time-domain correlation, every node of the
     // grid at the fine steps, no refinement) and appends the detections to
     // path_out's "ML_detect.eqt" in the full-grid line layout, with the run
-    // log, correlation and event files of params->out_flat. Sets chn_flag
+    // log, correlation and event files of params->out_flat. Each channel is
+    // first put at its own start on one time axis (Join_All_Pieces; a data
+    // set whose traces spread too far is not scanned). Sets chn_flag
     // below 1 to 7; renames every continuous network to renam_net when set;
     // dithers and may resample the continuous samples. Returns the pair
     // count of the last template paired; 0 when the scan cannot run (logged,

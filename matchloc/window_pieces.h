@@ -3,6 +3,7 @@
 // pieces those files give it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "wavedata/wave_data.h"
@@ -33,3 +34,13 @@ void Keep_Before(ZQ_WaveData& data, double end);
 // holds a sample of the window.
 bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end);
 
+
+// The same for a data set scanned whole (a numbered file, "2 SACex"): every
+// channel's pieces joined on one axis from the earliest first sample, so a
+// channel that starts later than the others is stacked at its own times. A
+// trace without TIME_BEGIN counts from the data set's start. Nothing changes
+// when every trace already starts at the data set's start. Returns false,
+// nothing changed and *why set, when the traces spread over more than twice
+// the samples they hold (padding a far-off start would take memory the file
+// never held).
+bool Join_All_Pieces(ZQ_WaveData& data, std::string* why);
