@@ -3,6 +3,7 @@
 // template and continuous-data loading of a detection run.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,14 @@ using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
 
 class Log_Sink;
 class Window_Scanner;
+
+// Origins (Julian dates) a window of a run scans and catalogues: [first,
+// end). Overlapping windows split the time between them, so an event in
+// their overlap is found once.
+struct Owned_Origins {
+    double first = -HUGE_VAL;
+    double end = HUGE_VAL;
+};
 
 // One template channel paired with a continuous trace by MatchChannels.
 struct Channel_Pair {
@@ -114,9 +123,9 @@ public:
     // Loads the continuous data of the window starting at `t` (Julian date)
     // for the template stations: each file matching a station's pattern in
     // the folder of every name period (hour or day) the window overlaps
-    // once, SACS whole (those of later periods up to the window's end), SAC
-    // and SEED over t_load seconds (over the window, an hour or a day, when
-    // t_load <= 0); samples that are not finite filled as missing (logged),
+    // once, each file cut to the window of t_load seconds from `t` (an hour
+    // or a day by the names when t_load <= 0; SEED times are UTC, the
+    // window tz_seed_fn hours ahead); samples that are not finite filled as missing (logged),
     // resampled to sampl_rate, each channel's pieces joined by their times
     // (Join_Window_Pieces), aligned to `t`, networks renamed. Stations are
     // visited one by one when f_naming holds ".sta", once per network with
@@ -156,8 +165,9 @@ public:
     // some chunk's detections could not be appended (their lines are kept by
     // Keep_Lost_Lines, raised as output_lost; the rest of the window is still
     // scanned). A correlation or event file not written raises output_lost.
+    // Only origins within `own` are scanned and catalogued.
     int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
-                   std::vector<DetectedEvent>* found = nullptr);
+                   std::vector<DetectedEvent>* found = nullptr, const Owned_Origins& own = {});
     // One window of a detection run: loads the continuous data starting at
     // `t` (Julian date, LoadContinuous), names the container after its start
     // (Window_Name), band-passes it when bit 1 of filt_flag is set and scans
@@ -179,7 +189,9 @@ public:
     // (LoadContinuous), names it after its start (Window_Name) and, by
     // run_flat: 1 writes hour pieces into path_out (Write_Sacs), 2 logs
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
-    // bit 1) and scans it; 4 to 10 nothing. With prefetch_windows the next
+    // bit 1) and scans it; 4 to 10 nothing. Where windows overlap (t_load
+    // longer than the step), window k scans the origins from its start to
+    // the next window's, the last one to scan_end. With prefetch_windows the next
     // window is loaded (and band-passed) on another thread meanwhile.
     // Returns the number of windows that had data; 0 after one log line when
     // the range or the settings cannot be scanned (raised as not_started:

@@ -72,6 +72,24 @@ void Keep_Before(ZQ_WaveData& data, double end)
     }
 }
 
+void Keep_Within(ZQ_WaveData& data, double t, double end)
+{
+    for (int i = data.GetTraceCount() - 1; i >= 0; --i) {
+        ZQ_WaveTrace& trace = *data.GetTrace(i);
+        const double dt = trace.GetSampleInterval();
+        const double drop = dt > 0 ? Samples_Between(Trace_Start(trace), t, dt) : 0.0;
+        if (!(drop > 0)) continue;
+        if (drop >= trace.GetSampleCount()) {
+            data.RemoveTrace(i);
+            continue;
+        }
+        const std::int64_t start = Trace_Start_Us(trace);
+        trace.DropLeading(static_cast<int>(drop));
+        Set_Trace_Start_Us(&trace, start + std::llround(drop * dt * 1e6));
+    }
+    Keep_Before(data, end);
+}
+
 bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
 {
     // The traces with samples in the window, by channel, and where the axis starts.

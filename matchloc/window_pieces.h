@@ -24,6 +24,11 @@ double Trace_Start(const ZQ_WaveTrace& trace);
 // sample before it is removed.
 void Keep_Before(ZQ_WaveData& data, double end);
 
+// Keeps of every trace the samples from the instant `t` (the sample nearest
+// to it) to before `end` (Julian dates), its start moved along; a trace with
+// no sample in between is removed.
+void Keep_Within(ZQ_WaveData& data, double t, double end);
+
 // Puts the traces that hold samples of the window [t, end) (Julian dates)
 // on one time axis that starts at the earliest of their first samples and
 // makes it the data set's start: the pieces of each channel (network,
