@@ -57,13 +57,14 @@ public:
 
     // --- run log
     // Closes an open log and opens `path` for writing, replacing an old
-    // file, and holds a lock on it until the log is closed. A log another
-    // live job holds (a concurrent run of the same range) is left alone: the
-    // job takes "<name>.2.log", "<name>.3.log", ... instead. The path taken
-    // is kept even when the open fails. Returns 1 when the log is open, 0
-    // when it could not be created (the job then stays silent; LogError
-    // says why).
-    int OpenLog(const std::string& path);
+    // file (Log_Start::append: adding to its end, on a line of its own), and
+    // holds a lock on it until the log is closed. A log another live job
+    // holds (a concurrent run of the same range) is left alone: the job takes
+    // "<name>.2.log", "<name>.3.log", ... instead. The path taken is kept
+    // even when the open fails. Returns 1 when the log is open, 0 when it
+    // could not be created (the job then stays silent; LogError says why).
+    enum class Log_Start { replace, append };
+    int OpenLog(const std::string& path, Log_Start start = Log_Start::replace);
     // Closes an open log and reopens the kept path for appending, so every
     // line written so far is on the disk. A path that cannot be reopened
     // leaves the log closed. Returns true when the log was open and every
@@ -237,7 +238,8 @@ public:
     // MM DD HH" when the fifth character is a blank, else "YYYYMMDDHH"; null
     // or empty keeps the file's), opens the log "<path_out>ML_<start>_<end>.log"
     // with the parameter echo (a second run of the same range running at the
-    // same time takes "....2.log"), fixes the correlation length (an
+    // same time takes "....2.log"; a later run adds to the end of the log,
+    // so that of a run that was killed stays), fixes the correlation length (an
     // exponent below 40 becomes 2^n with FFT correlation), derives
     // f_naming_code, loads the velocity model (IASPEI91 when the file cannot
     // be read, logged with the reason), loads and prepares the templates
