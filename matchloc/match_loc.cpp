@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "matchloc/read_match_loc_inp.h"
@@ -44,13 +45,24 @@ int Lock_Log_Name(const std::string& path)
     return fd;  // a file system without locks: the name is used as it is
 }
 
+// False when the file at `path` holds bytes and its last one is not a line end.
+bool Ends_Line(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    bool ends = true;
+    if (std::fseek(f, -1, SEEK_END) == 0) ends = std::fgetc(f) == '\n';
+    std::fclose(f);
+    return ends;
+}
+
 }  // namespace
 
 CMatchLoc::CMatchLoc() : model_(320000.0, 320000.0) {}
 
 CMatchLoc::~CMatchLoc() { CloseLog(); }
 
-int CMatchLoc::OpenLog(const std::string& path)
+int CMatchLoc::OpenLog(const std::string& path, Log_Start start)
 {
     CloseLog();
     log_error_.clear();
@@ -62,9 +74,15 @@ int CMatchLoc::OpenLog(const std::string& path)
         if (fd != -2 || n > kMost_Log_Names) break;
         log_path_ = Numbered_Log_Name(path, n);
     }
-    log_ = std::fopen(log_path_.c_str(), "w");
-    if (!log_) log_error_ = "run log " + log_path_ + " cannot be created: " + std::strerror(errno);
-    return log_ ? 1 : 0;
+    const bool append = start == Log_Start::append;
+    log_ = std::fopen(log_path_.c_str(), append ? "a" : "w");
+    if (!log_) {
+        log_error_ = "run log " + log_path_ + " cannot be created: " + std::strerror(errno);
+        return 0;
+    }
+    // A log cut off in a line (a run killed while writing) gets the rest of it.
+    if (append && !Ends_Line(log_path_)) Log("\n");
+    return 1;
 }
 
 void CMatchLoc::Log_Not_Written(int err)

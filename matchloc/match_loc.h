@@ -3,6 +3,7 @@
 // template and continuous-data loading of a detection run.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -30,6 +31,14 @@ using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
 class Log_Sink;
 class Window_Scanner;
 
+// Origins (Julian dates) a window of a run scans and catalogues: [first,
+// end). Overlapping windows split the time between them, so an event in
+// their overlap is found once.
+struct Owned_Origins {
+    double first = -HUGE_VAL;
+    double end = HUGE_VAL;
+};
+
 // One template channel paired with a continuous trace by MatchChannels.
 struct Channel_Pair {
     std::int16_t continuous = 0;  // trace index in the continuous container
@@ -48,13 +57,14 @@ public:
 
     // --- run log
     // Closes an open log and opens `path` for writing, replacing an old
-    // file, and holds a lock on it until the log is closed. A log another
-    // live job holds (a concurrent run of the same range) is left alone: the
-    // job takes "<name>.2.log", "<name>.3.log", ... instead. The path taken
-    // is kept even when the open fails. Returns 1 when the log is open, 0
-    // when it could not be created (the job then stays silent; LogError
-    // says why).
-    int OpenLog(const std::string& path);
+    // file (Log_Start::append: adding to its end, on a line of its own), and
+    // holds a lock on it until the log is closed. A log another live job
+    // holds (a concurrent run of the same range) is left alone: the job takes
+    // "<name>.2.log", "<name>.3.log", ... instead. The path taken is kept
+    // even when the open fails. Returns 1 when the log is open, 0 when it
+    // could not be created (the job then stays silent; LogError says why).
+    enum class Log_Start { replace, append };
+    int OpenLog(const std::string& path, Log_Start start = Log_Start::replace);
     // Closes an open log and reopens the kept path for appending, so every
     // line written so far is on the disk. A path that cannot be reopened
     // leaves the log closed. Returns true when the log was open and every
@@ -114,9 +124,9 @@ public:
     // Loads the continuous data of the window starting at `t` (Julian date)
     // for the template stations: each file matching a station's pattern in
     // the folder of every name period (hour or day) the window overlaps
-    // once, SACS whole (those of later periods up to the window's end), SAC
-    // and SEED over t_load seconds (over the window, an hour or a day, when
-    // t_load <= 0); samples that are not finite filled as missing (logged),
+    // once, each file cut to the window of t_load seconds from `t` (an hour
+    // or a day by the names when t_load <= 0; SEED times are UTC, the
+    // window tz_seed_fn hours ahead); samples that are not finite filled as missing (logged),
     // resampled to sampl_rate, each channel's pieces joined by their times
     // (Join_Window_Pieces), aligned to `t`, networks renamed. Stations are
     // visited one by one when f_naming holds ".sta", once per network with
@@ -156,8 +166,9 @@ public:
     // some chunk's detections could not be appended (their lines are kept by
     // Keep_Lost_Lines, raised as output_lost; the rest of the window is still
     // scanned). A correlation or event file not written raises output_lost.
+    // Only origins within `own` are scanned and catalogued.
     int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
-                   std::vector<DetectedEvent>* found = nullptr);
+                   std::vector<DetectedEvent>* found = nullptr, const Owned_Origins& own = {});
     // One window of a detection run: loads the continuous data starting at
     // `t` (Julian date, LoadContinuous), names the container after its start
     // (Window_Name), band-passes it when bit 1 of filt_flag is set and scans
@@ -179,7 +190,9 @@ public:
     // (LoadContinuous), names it after its start (Window_Name) and, by
     // run_flat: 1 writes hour pieces into path_out (Write_Sacs), 2 logs
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
-    // bit 1) and scans it; 4 to 10 nothing. With prefetch_windows the next
+    // bit 1) and scans it; 4 to 10 nothing. Where windows overlap (t_load
+    // longer than the step), window k scans the origins from its start to
+    // the next window's, the last one to scan_end. With prefetch_windows the next
     // window is loaded (and band-passed) on another thread meanwhile.
     // Returns the number of windows that had data; 0 after one log line when
     // the range or the settings cannot be scanned (raised as not_started:
@@ -225,7 +238,8 @@ public:
     // MM DD HH" when the fifth character is a blank, else "YYYYMMDDHH"; null
     // or empty keeps the file's), opens the log "<path_out>ML_<start>_<end>.log"
     // with the parameter echo (a second run of the same range running at the
-    // same time takes "....2.log"), fixes the correlation length (an
+    // same time takes "....2.log"; a later run adds to the end of the log,
+    // so that of a run that was killed stays), fixes the correlation length (an
     // exponent below 40 becomes 2^n with FFT correlation), derives
     // f_naming_code, loads the velocity model (IASPEI91 when the file cannot
     // be read, logged with the reason), loads and prepares the templates
@@ -247,7 +261,9 @@ public:
     // first `count` templates (time-domain correlation, every node of the
     // grid at the fine steps, no refinement) and appends the detections to
     // path_out's "ML_detect.eqt" in the full-grid line layout, with the run
-    // log, correlation and event files of params->out_flat. Sets chn_flag
+    // log, correlation and event files of params->out_flat. Each channel is
+    // first put at its own start on one time axis (Join_All_Pieces; a data
+    // set whose traces spread too far is not scanned). Sets chn_flag
     // below 1 to 7; renames every continuous network to renam_net when set;
     // dithers and may resample the continuous samples. Returns the pair
     // count of the last template paired; 0 when the scan cannot run (logged,

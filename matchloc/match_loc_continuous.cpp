@@ -83,12 +83,12 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 }
 
 // Loads one file into the window's container, made for the file's kind
-// while it holds no trace. A positive `end` (Julian date) keeps only what a
-// whole (SACS) file holds before it. False with *why when the file fails.
+// while it holds no trace. A whole (SACS) file keeps only what it holds in
+// the window. False with *why when the file fails.
 bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
-               float zone, double end, std::string* why)
+               float zone, std::string* why)
 {
-    const bool clip = end > 0 && kind == File_Kind::sacs;
+    const bool clip = kind == File_Kind::sacs;
     if (data && data->GetTraceCount() > 0 && !clip && Reads(*data, kind)) {
         const bool ok = Load(*data, kind, path, 0, t, length, zone);
         *why = data->LastError();
@@ -100,7 +100,7 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
         if (!data) data = std::move(fresh);
         return false;
     }
-    if (clip) Keep_Before(*fresh, end);
+    if (clip) Keep_Within(*fresh, t, t + static_cast<double>(length) / 86400.0);
     if (!data || data->GetTraceCount() == 0) {
         data = std::move(fresh);
     } else if (!Take_Traces(*fresh, *data)) {
@@ -206,8 +206,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
 
     std::unique_ptr<ZQ_WaveData> data;
     bool matched = false;
-    // Every file whose name period the window overlaps; whole files of
-    // later periods add only their part before the window's end.
+    // Every file whose name period the window overlaps, each giving only
+    // its part within the window.
     const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
     for (std::size_t period = 0; period < periods.size(); ++period) {
         const bool later = period > 0;
@@ -249,7 +249,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
-                if (!Load_Into(data, kind, path, t, length, p->tz_seed_fn, later ? end : 0.0, &why)) {
+                if (!Load_Into(data, kind, path, t, length, p->tz_seed_fn, &why)) {
                     log.Log("failed! \n");
                     if (!why.empty()) log.Log("\t%s\n", why.c_str());
                     log.Skipped(why.empty() ? path + " not loaded" : why);

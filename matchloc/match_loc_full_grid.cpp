@@ -15,6 +15,7 @@
 #include "matchloc/scan_event_log.h"
 #include "matchloc/scan_outputs.h"
 #include "matchloc/scan_settings_from.h"
+#include "matchloc/window_pieces.h"
 #include "signal/date_time.h"
 #include "wavedata/file_name_part.h"
 #include "wavedata/header_start.h"
@@ -159,6 +160,13 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
 {
     if (!cont || !p) return 0;
     count = std::clamp(count, 0, static_cast<int>(templates.size()));
+    // Each channel at its own start, as a window's are, before its
+    // correlations are stacked on the data set's time axis.
+    if (std::string why; !Join_All_Pieces(*cont, &why)) {
+        Step_Skipped("Full-grid scan of " + cont->file_name + ": " + why);
+        FlushLog();
+        return 0;
+    }
     const std::string network = Renamed_Network(*p);
     if (!network.empty())
         for (int i = 0; i < cont->GetTraceCount(); ++i) Put_Sac_Field(Ensure_Sac_Header(*cont->GetTrace(i)).knetwk, network);

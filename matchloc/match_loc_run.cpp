@@ -58,7 +58,7 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
     // A run that could not write what it finds does not start: the folder,
     // the catalogue and the log are tried first, the log with a real write.
     if (!Check_Output_Folder(p.path_out, Writes_Catalogue(p), &error)) return refuse(inp, error);
-    if (!OpenLog(Run_Log_Name(p))) return refuse(inp, LogError());
+    if (!OpenLog(Run_Log_Name(p), Log_Start::append)) return refuse(inp, LogError());
     Log("%s", Parameter_Echo(p).c_str());
     if (!FlushLog()) {
         const std::string why = outcome_.Reason();

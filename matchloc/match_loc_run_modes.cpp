@@ -10,6 +10,7 @@
 #include "matchloc/window_prefetch.h"
 #include "matchloc/window_scanner.h"
 #include "platform/format_text.h"
+#include "signal/date_time.h"
 #include "signal/paths.h"
 #include "wavedata/align_start_time.h"
 #include "wavedata/seed_reader.h"
@@ -59,7 +60,7 @@ bool Open_Window(CMatchLoc& job, ZQ_WaveData* data)
 // or by the job's ScanWindow (detections into *found) when null.
 void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* scanner,
                         const Template_Array& templates, int count, MatchLocParams* p,
-                        std::vector<DetectedEvent>* found)
+                        std::vector<DetectedEvent>* found, const Owned_Origins& own = {})
 {
     if (window.band_passed)
         Log_Band_Pass(job, *p);
@@ -68,7 +69,18 @@ void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* s
     if (scanner)
         scanner->ScanWindow(job, window.data.get(), templates, count, p);
     else
-        job.ScanWindow(window.data.get(), templates, count, p, found);
+        job.ScanWindow(window.data.get(), templates, count, p, found, own);
+}
+
+// The origins window k scans: all it covers, unless windows overlap; then
+// from its start to the next window's, the last one to the range's end.
+Owned_Origins Window_Share(const Scan_Steps& steps, int k, const MatchLocParams& p)
+{
+    Owned_Origins own;
+    if (!(static_cast<double>(steps.window_seconds) > steps.step * 86400.0 + 1e-3)) return own;
+    own.first = Window_Start(steps, k);
+    own.end = k + 1 < steps.count ? Window_Start(steps, k + 1) : Date_To_JD(p.scan_end, 0.0f);
+    return own;
 }
 
 }  // namespace
@@ -114,7 +126,9 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
             break;
         }
         case 2: Log("\n Detecting events [in construction]\n"); break;
-        case 3: Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr); break;
+        case 3:
+            Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr, Window_Share(steps, k, *p));
+            break;
         default: break;
         }
         ++windows;

@@ -5,6 +5,7 @@
 #include "matchloc/scan_settings_from.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,15 @@ bool Data_Set_Start(const ZQ_WaveHeader& g, double* jd, DateTimeRec* when)
     *jd = Date_To_JD(d, 0.0f);
     if (when) *when = d;
     return std::isfinite(*jd);
+}
+
+// The origin sample (from t0, at `delta` s) of the instant `jd`, rounded;
+// infinities and instants beyond the int range at its ends.
+int Origin_Sample(double jd, double t0, double delta)
+{
+    const double k = std::round((jd - t0) * 86400.0 / delta);
+    if (!(k > INT_MIN)) return INT_MIN;
+    return k < INT_MAX ? static_cast<int>(k) : INT_MAX;
 }
 
 float Pick_Of(const SacHeader& h, const MatchLocParams& p) { return p.phase == 1 ? h.t1 : h.t2; }
@@ -333,7 +343,7 @@ bool Usable_Threshold(float x) { return std::isfinite(x) && x > 0.0f; }
 }  // namespace
 
 int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
-                          std::vector<DetectedEvent>* found)
+                          std::vector<DetectedEvent>* found, const Owned_Origins& own)
 {
     if (!cont || !p) return 0;
     if (p->chn_flag < 1) p->chn_flag = 7;
@@ -355,7 +365,9 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
                                  cont->GetWaveHeader().ACQUISITION_TIME.c_str()));
         return 0;
     }
-    const Scan_Settings settings = Scan_Settings_From(*p, delta);
+    Scan_Settings settings = Scan_Settings_From(*p, delta);
+    settings.own_first = Origin_Sample(own.first, t0, delta);
+    settings.own_end = Origin_Sample(own.end, t0, delta);
     if (!Usable_Threshold(settings.CCmi_1sta) || !Usable_Threshold(settings.CCmi_2sta) ||
         !Usable_Threshold(settings.CCmi_3sta)) {
         Step_Skipped(Format_Text("Scan of %s: CC thresholds %g %g %g, each must be above 0", cont->file_name.c_str(),
@@ -390,6 +402,11 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     std::string error;
     if (!Plan_Chunks(settings, scan_templates, channels, plan, &error)) {
         Step_Skipped("Scan of " + cont->file_name + " refused: " + error);
+        FlushLog();
+        return 0;
+    }
+    if (plan.chunks == 0 && plan.origin_lo < plan.origin_hi) {
+        Log(" %s: no origin of the window's own share has data, nothing scanned\n", cont->file_name.c_str());
         FlushLog();
         return 0;
     }

@@ -72,6 +72,24 @@ void Keep_Before(ZQ_WaveData& data, double end)
     }
 }
 
+void Keep_Within(ZQ_WaveData& data, double t, double end)
+{
+    for (int i = data.GetTraceCount() - 1; i >= 0; --i) {
+        ZQ_WaveTrace& trace = *data.GetTrace(i);
+        const double dt = trace.GetSampleInterval();
+        const double drop = dt > 0 ? Samples_Between(Trace_Start(trace), t, dt) : 0.0;
+        if (!(drop > 0)) continue;
+        if (drop >= trace.GetSampleCount()) {
+            data.RemoveTrace(i);
+            continue;
+        }
+        const std::int64_t start = Trace_Start_Us(trace);
+        trace.DropLeading(static_cast<int>(drop));
+        Set_Trace_Start_Us(&trace, start + std::llround(drop * dt * 1e6));
+    }
+    Keep_Before(data, end);
+}
+
 bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
 {
     // The traces with samples in the window, by channel, and where the axis starts.
@@ -135,4 +153,43 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
     std::sort(joined.rbegin(), joined.rend());
     for (int i : joined) data.RemoveTrace(i);
     return true;
+}
+
+bool Join_All_Pieces(ZQ_WaveData& data, std::string* why)
+{
+    std::int64_t base = 0;
+    if (!Header_Start_Us(data.GetWaveHeader(), &base)) return true;  // no clock to place them on
+    std::vector<std::int64_t> start(static_cast<std::size_t>(data.GetTraceCount()));
+    std::int64_t axis = base;
+    bool any = false;
+    for (int i = 0; i < data.GetTraceCount(); ++i) {
+        const ZQ_WaveTrace& trace = *data.GetTrace(i);
+        if (!trace.GetSacHeader()) continue;
+        start[static_cast<std::size_t>(i)] = Trace_Start_Us(trace, base);
+        axis = any ? std::min(axis, start[static_cast<std::size_t>(i)]) : start[static_cast<std::size_t>(i)];
+        any = true;
+    }
+    // Samples the axis would span, and those the traces hold.
+    double span = 0, held = 0;
+    bool moved = any && axis != base;
+    for (int i = 0; i < data.GetTraceCount(); ++i) {
+        const ZQ_WaveTrace& trace = *data.GetTrace(i);
+        const double dt = trace.GetSampleInterval();
+        if (!trace.GetSacHeader() || !(dt > 0)) continue;
+        const double offset = std::round(static_cast<double>(start[static_cast<std::size_t>(i)] - axis) * 1e-6 / dt);
+        moved = moved || offset != 0;
+        span = std::max(span, offset + trace.GetSampleCount());
+        held += trace.GetSampleCount();
+    }
+    if (!moved) return true;
+    if (span > 2 * held || span > INT_MAX) {
+        *why = Format_Text("its traces spread over %.0f samples, more than twice the %.0f they hold", span, held);
+        return false;
+    }
+    for (int i = 0; i < data.GetTraceCount(); ++i) {
+        ZQ_WaveTrace& trace = *data.GetTrace(i);
+        if (trace.GetSacHeader() && trace.GetTraceHeader().TIME_BEGIN < 1)
+            Set_Trace_Start_Us(&trace, start[static_cast<std::size_t>(i)]);
+    }
+    return Join_Window_Pieces(data, -HUGE_VAL, HUGE_VAL);
 }

@@ -3,6 +3,7 @@
 // pieces those files give it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "wavedata/wave_data.h"
@@ -23,6 +24,11 @@ double Trace_Start(const ZQ_WaveTrace& trace);
 // sample before it is removed.
 void Keep_Before(ZQ_WaveData& data, double end);
 
+// Keeps of every trace the samples from the instant `t` (the sample nearest
+// to it) to before `end` (Julian dates), its start moved along; a trace with
+// no sample in between is removed.
+void Keep_Within(ZQ_WaveData& data, double t, double end);
+
 // Puts the traces that hold samples of the window [t, end) (Julian dates)
 // on one time axis that starts at the earliest of their first samples and
 // makes it the data set's start: the pieces of each channel (network,
@@ -33,3 +39,13 @@ void Keep_Before(ZQ_WaveData& data, double end);
 // holds a sample of the window.
 bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end);
 
+
+// The same for a data set scanned whole (a numbered file, "2 SACex"): every
+// channel's pieces joined on one axis from the earliest first sample, so a
+// channel that starts later than the others is stacked at its own times. A
+// trace without TIME_BEGIN counts from the data set's start. Nothing changes
+// when every trace already starts at the data set's start. Returns false,
+// nothing changed and *why set, when the traces spread over more than twice
+// the samples they hold (padding a far-off start would take memory the file
+// never held).
+bool Join_All_Pieces(ZQ_WaveData& data, std::string* why);

@@ -3,6 +3,7 @@
 // them from its data sets; the kernels read nothing else.
 #pragma once
 
+#include <climits>
 #include <vector>
 
 // One template channel paired with one continuous channel.
@@ -43,6 +44,11 @@ struct Scan_Settings {
     float CCmi_1sta = 0.8f, CCmi_2sta = 0.8f, CCmi_3sta = 0.8f;
     float SNRmi = 10.0f;
     int threads = 0;              // 0: the OpenMP default; results never depend on it
+    // Origins the window scan may detect, samples from sample 0 of the
+    // channels: [own_first, own_end). Overlapping windows of a run share
+    // their origins so, each scanned in one window only.
+    int own_first = INT_MIN;
+    int own_end = INT_MAX;
 };
 
 // Samples in `seconds` at interval delta, truncated toward zero with a

@@ -795,9 +795,19 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     plan.step = static_cast<int>(std::max<long long>(step_of(N), 0));
     plan.origin_lo = -plan.shift_lo;
     plan.origin_hi = static_cast<int>(static_cast<long long>(plan.total) - F + 1 - plan.shift_hi);
-    if (plan.origin_hi <= plan.origin_lo) return true;
+    plan.own_lo = std::max(plan.origin_lo, settings.own_first);
+    plan.own_hi = std::min(plan.origin_hi, settings.own_end);
+    if (plan.own_hi <= plan.own_lo) return true;
     int k = 0;
     while (static_cast<long long>(k) * plan.step + N - plan.margin < plan.total) ++k;
+    // Chunks after the one whose owned origins reach own_hi own nothing.
+    const long long own_reach = N - F + 1 - plan.shift_hi - plan.margin;  // owned end of chunk 0 when not last
+    if (plan.step > 0 && plan.own_hi > own_reach) {
+        const long long needed = (plan.own_hi - own_reach + plan.step - 1) / plan.step;
+        k = static_cast<int>(std::min<long long>(k, needed));
+    } else if (plan.own_hi <= own_reach) {
+        k = 0;
+    }
     plan.chunks = k + 1;
     return true;
 }
@@ -813,6 +823,8 @@ Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
     const bool last = k == plan.chunks - 1;
     c.own_first = k == 0 ? c.row_first : c.row_first + plan.margin;
     c.own_end = last ? c.row_first + c.row_count : plan.length - F + 1 - plan.shift_hi - plan.margin;
+    c.own_first = std::max(c.own_first, plan.own_lo - c.start);
+    c.own_end = std::min(c.own_end, plan.own_hi - c.start);
     c.own_end = std::max(c.own_end, c.own_first);
     return c;
 }

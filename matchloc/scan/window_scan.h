@@ -30,6 +30,8 @@ struct Chunk_Plan {
     int total = 0;         // samples of the longest continuous channel
     int origin_lo = 0;     // origins covered completely, samples from the
     int origin_hi = 0;     // window start: [origin_lo, origin_hi)
+    int own_lo = 0;        // those of them the scan owns (Scan_Settings
+    int own_hi = 0;        // own_first, own_end): [own_lo, own_hi)
     int chunks = 0;
 };
 
@@ -46,11 +48,12 @@ struct Chunk_Span {
 // Lays out the chunks. The chunk length starts from settings.chunk_length
 // rounded up to a power of two, is cut to the data (the smallest power of two
 // holding `total` samples) and doubled while the owned part of a chunk would
-// be below a quarter of it. Returns false with *error set when the settings
-// cannot be scanned (F < 1, delta not positive, grid counts below 1, a
-// template window not of F samples, a channel index out of range, or a chunk
-// beyond 2^26 samples). A window too short for any complete origin gives
-// true with no chunks.
+// be below a quarter of it. Chunks cover the owned origins only. Returns
+// false with *error set when the settings cannot be scanned (F < 1, delta not
+// positive, grid counts below 1, a template window not of F samples, a
+// channel index out of range, or a chunk beyond 2^26 samples). A window too
+// short for any complete origin, or owning none it covers, gives true with
+// no chunks.
 bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
                  const std::vector<Continuous_Channel>& channels, Chunk_Plan& plan, std::string* error);
 

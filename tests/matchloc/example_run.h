@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "examples/example_data.h"
@@ -26,8 +27,10 @@ inline std::string Read_Text(const std::string& path)
 
 // Writes `out` + "MatchLoc.inp": the bundled parameter file with its folders
 // moved to `data` (templates, continuous data, model) and `out`, and its
-// correlation-length line replaced by `length_line`. Returns its path.
-inline std::string Write_Inp(const std::string& data, const std::string& out, const std::string& length_line)
+// correlation-length line replaced by `length_line`, and each line that
+// begins with the key of a pair in `more` replaced by its text. Returns its path.
+inline std::string Write_Inp(const std::string& data, const std::string& out, const std::string& length_line,
+                             const std::vector<std::pair<std::string, std::string>>& more = {})
 {
     std::istringstream in(Read_Text(Bundled() + "MatchLoc.inp"));
     const std::string path = out + "MatchLoc.inp";
@@ -39,6 +42,8 @@ inline std::string Write_Inp(const std::string& data, const std::string& out, co
                                                          {"len_fft=", length_line}};
     for (std::string line; std::getline(in, line);) {
         for (const auto& [key, text] : moved)
+            if (line.rfind(key, 0) == 0) line = text;
+        for (const auto& [key, text] : more)
             if (line.rfind(key, 0) == 0) line = text;
         f << line << "\n";
     }

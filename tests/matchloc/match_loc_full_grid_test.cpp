@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,11 +12,14 @@
 
 #include "matchloc/full_grid_catalogue.h"
 #include "matchloc/match_loc.h"
+#include "matchloc/window_pieces.h"
 #include "tests/matchloc/catalogue_example.h"
 #include "tests/matchloc/scan/full_grid_synthetic.h"
 #include "tests/support/temp_dir.h"
+#include "wavedata/align_start_time.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -39,6 +43,20 @@ SacHeader Header(const char* network, const char* station, float delta, int npts
     return h;
 }
 
+// Origins of the catalogue lines in `text`, s after 13:00.
+std::vector<double> Origins_After_13h(const std::string& text)
+{
+    std::vector<double> origins;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int y, mo, d, h, mi;
+        double sec;
+        if (std::sscanf(line.c_str(), "%d %d %d %d %d %lf", &y, &mo, &d, &h, &mi, &sec) == 6)
+            origins.push_back((h - 13) * 3600.0 + mi * 60.0 + sec);
+    }
+    return origins;
+}
+
 // One template (the six stations, P windows, event at 30 N 102 E, 6 km, M 1.5)
 // and one continuous hour slice holding that event moved by an offset.
 struct Job_Data {
@@ -46,9 +64,9 @@ struct Job_Data {
     std::unique_ptr<ZQ_WaveData> cont;
     MatchLocParams params;
 
-    Job_Data(const Temp_Dir& dir, const Planted& event, const char* template_network = "XX")
+    Job_Data(const Temp_Dir& dir, const Planted& event, const char* template_network = "XX",
+             int S = static_cast<int>(std::size(kStations)))
     {
-        const int S = static_cast<int>(std::size(kStations));
         auto templ = std::make_unique<ZQ_WaveDataSAC_Ex>();
         templ->file_name = "templ_a";
         const int tn = 1500;  // 15 s from the origin
@@ -198,6 +216,67 @@ TEST(Full_Grid_Job, RenamedNetworkDecidesThePairing)
             EXPECT_NE(Read(dir.Path() + "ML_detect.eqt").find(" 00 30.00 "), std::string::npos);
         }
     }
+}
+
+TEST(Full_Grid_Job, AChannelStartingLaterIsStackedAtItsOwnTimes)
+{
+    // Two stations; the second one's record begins 60 s after the first's,
+    // later than the 30 s it holds, so aligning the data set's start leaves
+    // its start in b. The window scan (its channels joined on one axis, as a
+    // window's are) and the full-grid scan put the event at one origin; a
+    // scan that took the late record from the data set's start would stack
+    // its correlations 60 s early and find nothing.
+    const Planted event{70.0, 0.0, 0.0, 0.0, 1.0};
+    const int late = 6000;  // samples
+    std::vector<double> origins[2];
+    for (int full_grid = 0; full_grid < 2; ++full_grid) {
+        SCOPED_TRACE(full_grid ? "full grid" : "window");
+        Temp_Dir dir;
+        Job_Data d(dir, event, "XX", 2);
+        d.params.CCmi_2sta = 0.7f;
+        d.params.R_H = d.params.R_V = 0.0f;  // two stations cannot tell offset from origin time
+        ZQ_WaveData& cont = *d.cont;
+        std::int64_t base = 0;
+        ASSERT_TRUE(Header_Start_Us(cont.GetWaveHeader(), &base));
+        cont.GetTrace(1)->DropLeading(late);
+        for (int i = 0; i < 2; ++i) {
+            cont.GetTrace(i)->GetTraceHeader().channel = "BHZ";
+            Set_Trace_Start_Us(cont.GetTrace(i), base + (i == 1 ? late * 10000LL : 0));
+        }
+        Align_StartTime(&cont, 0.0f, 0, -1.0);
+        ASSERT_FLOAT_EQ(cont.GetTrace(1)->GetSacHeader()->b, 60.0f);
+        CMatchLoc job;
+        ASSERT_EQ(job.OpenLog(dir.Path() + "ML.log"), 1);
+        if (full_grid) {
+            EXPECT_EQ(job.ScanWindowFullGrid(&cont, d.templates, 1, &d.params), 2);
+        } else {
+            const double t0 = Ms_To_JD(base / 1000);
+            ASSERT_TRUE(Join_Window_Pieces(cont, t0, t0 + 90.0 / 86400.0));
+            EXPECT_EQ(job.ScanWindow(&cont, d.templates, 1, &d.params), 2);
+        }
+        origins[full_grid] = Origins_After_13h(Read(dir.Path() + "ML_detect.eqt"));
+    }
+    ASSERT_EQ(origins[0].size(), 1u);
+    EXPECT_NEAR(origins[0][0], event.origin, kDelta);
+    ASSERT_EQ(origins[1].size(), 1u);
+    EXPECT_NEAR(origins[1][0], origins[0][0], kDelta * 1.01);
+}
+
+TEST(Full_Grid_Job, TracesSpreadFarBeyondTheirSamplesAreNotScanned)
+{
+    // A record that claims to start a day later would need a day of padding.
+    Temp_Dir dir;
+    Job_Data d(dir, {30.0, 0.0, 0.0, 0.0, 1.0});
+    d.cont->GetTrace(2)->GetTraceHeader().DELAY = 86400.0;
+    CMatchLoc job;
+    ASSERT_EQ(job.OpenLog(dir.Path() + "ML.log"), 1);
+    EXPECT_EQ(job.ScanWindowFullGrid(d.cont.get(), d.templates, 1, &d.params), 0);
+    EXPECT_NE(Read(dir.Path() + "ML.log").find(" Full-grid scan of 2019_01_05_13: its traces spread over 8649000 "
+                                               "samples, more than twice the 54000 they hold\n"),
+              std::string::npos)
+        << Read(dir.Path() + "ML.log");
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+    EXPECT_EQ(d.cont->GetTrace(2)->GetSampleCount(), 9000);
 }
 
 TEST(Full_Grid_Job, RefusedGridIsLogged)

@@ -4,7 +4,10 @@
 #include "matchloc/match_loc.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -360,8 +363,9 @@ TEST_F(RunSequence, RefusedSettingsStopWithOneLine)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        // The cases run one after another add to one log.
         const std::string log = Read_Text(out.Path() + "out/ML_2019010100_" + c.to + ".log");
-        const std::size_t at = log.find("Run not started: ");
+        const std::size_t at = log.rfind("Run not started: ");
         ASSERT_NE(at, std::string::npos) << log;
         EXPECT_NE(log.find(c.reason, at), std::string::npos) << log;
         EXPECT_EQ(log.find('\n', at), log.size() - 1) << "the refusal is the log's last line";
@@ -506,6 +510,36 @@ TEST_F(RunSequence, SecondRunOfTheSameRangeKeepsItsOwnLog)
     EXPECT_EQ(Read_Text(Log_Path()), "first run\n");
     const std::string log = Read_Text(out.Path() + "out/ML_2019010100_2019010101.2.log");
     EXPECT_EQ(log.rfind("path_templ= ", 0), 0u) << log;
+    EXPECT_NE(log.find("Ended: "), std::string::npos) << log;
+}
+
+TEST_F(RunSequence, RerunAfterAKilledRunKeepsItsLog)
+{
+    auto lines = Lines();
+    lines["25"] = "run_flat= 2";
+    const std::string inp = Write_Inp(lines);
+    // A run of this range killed outright, in the middle of a line.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CMatchLoc killed;
+        if (killed.OpenLog(Log_Path()) != 1) _exit(1);
+        killed.Log("killed run's first line\nkilled run's last, cut o");
+        killed.FlushLog();
+        for (;;) pause();
+    }
+    const std::string killed = "killed run's first line\nkilled run's last, cut o";
+    for (int i = 0; i < 1000 && Read_Text(Log_Path()) != killed; ++i) usleep(10000);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(Read_Text(Log_Path()), killed);
+
+    CMatchLoc rerun;
+    ASSERT_EQ(rerun.Run(inp, "2019010100", "2019010101"), 1);
+    EXPECT_EQ(rerun.LogPath(), Log_Path());
+    const std::string log = Read_Text(Log_Path());
+    ASSERT_EQ(log.rfind(killed + "\npath_templ= ", 0), 0u) << log;
     EXPECT_NE(log.find("Ended: "), std::string::npos) << log;
 }
 

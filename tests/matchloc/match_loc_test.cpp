@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "earth/layered_tt.h"
+#include "matchloc/window_pieces.h"
 #include "tests/matchloc/match_loc_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/sac_field_table.h"
@@ -296,10 +297,12 @@ protected:
         }
         Write_Continuous(cont + "2019_01_01_00.XX.ST99.BHZ.sac", "ST99", "BHZ", 50, 1200);
         Write_Continuous(cont + "2019_01_01_01.XX.ST01.BHZ.sac", "ST01", "BHZ", 50, 1200);
-        // A whole SACS file of station ST03 among the SAC files.
+        // A whole SACS file of station ST03 among the SAC files: 60 s from
+        // 00:04:55.
         std::vector<SacRecord> records = Template_Records({});
         records.erase(records.begin() + 9, records.end());
         records.erase(records.begin(), records.begin() + 6);
+        for (SacRecord& r : records) Set_Reference(&r.header, 2019, 1, 1, 0, 5);
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(Encode_Sacs(records, &bytes));
         Write_File(cont + "2019_01_01_00.XX.ST03.sacs", bytes);
@@ -332,7 +335,12 @@ TEST_F(ContinuousLoading, WindowOfEveryStationAtTheRunRate)
         SCOPED_TRACE(std::string(Sac_Text(h.kstnm)) + std::string(Sac_Text(h.kcmpnm)));
         EXPECT_NEAR(tr.GetSampleInterval(), 0.02, 1e-7);
         EXPECT_EQ(Sac_Text(h.knetwk), "XX");
-        if (Sac_Text(h.kstnm) == "ST03") continue;  // the SACS file, read whole
+        if (Sac_Text(h.kstnm) == "ST03") {
+            // The SACS file, read whole and cut to the window: its first 5 s go.
+            EXPECT_EQ(tr.GetSampleCount(), 2750);
+            EXPECT_NEAR(Trace_Start(tr), t, 1e-3 / 86400);
+            continue;
+        }
         ++sac_traces;
         // 600 s from 00:05:00 whatever the file's own rate: sample i holds
         // 50 (300 + 0.02 i).

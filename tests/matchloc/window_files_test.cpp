@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "matchloc/match_loc.h"
 #include "tests/matchloc/example_run.h"
 #include "tests/matchloc/match_loc_test_support.h"
 #include "tests/support/temp_dir.h"
+#include "platform/format_text.h"
 #include "wavedata/sac_field_table.h"
+#include "wavedata/sac_file.h"
 
 namespace {
 
@@ -154,6 +158,61 @@ TEST(BundledExample, HourWindowsOfLoadLengthFindEveryPlantedEvent)
     EXPECT_EQ(example_run::Events_Found(o.events, origins), static_cast<int>(o.events.size()))
         << example_run::Read_Text(out.Path() + "ML_detect.eqt");
     EXPECT_EQ(origins.size(), o.events.size());
+}
+
+// Windows of a t_load shorter than the files' period overlap by 100 s: from
+// 0, 2450 and 4900 s here, so the event at 2505 s lies in the overlap of
+// the first two. Every event is catalogued once, from hour SAC files and
+// from day SACS files alike: each window takes only its part of a file and
+// scans only its own share of the overlap.
+TEST(BundledExample, OverlappingWindowsCatalogueEveryEventOnce)
+{
+    // The example's two hours as one SACS file per station and day.
+    Temp_Dir day;
+    const std::string bundled = example_run::Bundled();
+    std::filesystem::create_directory(day.Path() + "continuous");
+    std::filesystem::create_directory_symlink(bundled + "templates", day.Path() + "templates");
+    std::filesystem::create_symlink(bundled + "model.txt", day.Path() + "model.txt");
+    const example::Options o;
+    for (const example::Station& st : o.stations) {
+        std::vector<SacRecord> records;
+        for (const char* c : example::kComponents) {
+            SacRecord whole;
+            for (int hour = 0; hour < o.hours; ++hour) {
+                const std::string name = Format_Text("20190101%02d.XX.%s.%s.sac", hour, st.name, c);
+                std::optional<SacRecord> r = Read_Sac(bundled + "continuous/" + name);
+                ASSERT_TRUE(r) << name;
+                if (hour == 0) whole.header = r->header;
+                whole.samples.insert(whole.samples.end(), r->samples.begin(), r->samples.end());
+            }
+            whole.header.npts = static_cast<int>(whole.samples.size());
+            whole.header.e = whole.header.b + static_cast<float>(whole.header.npts - 1) * whole.header.delta;
+            records.push_back(std::move(whole));
+        }
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(Encode_Sacs(records, &bytes));
+        Write_File(day.Path() + "continuous/20190101.XX." + st.name + ".sacs", bytes);
+    }
+
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* f_naming;
+    };
+    const Case cases[] = {{"hour SAC files", bundled, "f_naming= YYYYMMDDHH.sta"},
+                          {"day SACS files", day.Path(), "f_naming= YYYYMMDD.sta"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir out;
+        const std::string inp =
+            example_run::Write_Inp(c.data, out.Path(), "len_fft= 14 t_load= 2550", {{"f_naming=", c.f_naming}});
+        CMatchLoc job;
+        ASSERT_EQ(job.Run(inp, nullptr, nullptr), 1);
+        const std::vector<double> origins = example_run::Catalogue_Origins(out.Path());
+        EXPECT_EQ(example_run::Events_Found(o.events, origins), static_cast<int>(o.events.size()))
+            << example_run::Read_Text(out.Path() + "ML_detect.eqt");
+        EXPECT_EQ(origins.size(), o.events.size());
+    }
 }
 
 // Data a window cannot read end the run as stopped partway, with the reason;

@@ -6,12 +6,16 @@
 //   precision r2c/c2r, FFTW_MEASURE plans, chunk and template spectra reused
 //   alike, the same energies); one thread each.
 // - Whole kernel scan (correlation, stacking, detection, refinement,
-//   magnitudes) through Scan_Window_Kernel, for 1 and for all threads.
+//   magnitudes) through Scan_Window_Kernel, for 1 and for all threads, and
+//   on all threads beside another process that holds one core.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -208,9 +212,28 @@ void Kernel_Scan(benchmark::State& state)
     state.counters["recomputed_lags"] = static_cast<double>(stats.recomputed_lags);
 }
 
+// The whole kernel scan on all threads while another process holds one core
+// with a busy loop (a child spinning for the whole benchmark). Run beside
+// Kernel_Scan/0 with --benchmark_enable_random_interleaving=true and
+// repetitions, so both see the same machine.
+void Kernel_Scan_Beside_Busy_Process(benchmark::State& state)
+{
+    const pid_t busy = fork();
+    if (busy == 0)
+        for (unsigned spin = 0;; ++spin) benchmark::DoNotOptimize(spin);
+    if (busy < 0) {
+        state.SkipWithError("no busy process");
+        return;
+    }
+    Kernel_Scan(state);
+    kill(busy, SIGKILL);
+    waitpid(busy, nullptr, 0);
+}
+
 BENCHMARK(Ours_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fftw_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Kernel_Scan)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kernel_Scan_Beside_Busy_Process)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -270,6 +270,34 @@ TEST(Window_Scan, EventsAtChunkBordersFoundOnce)
     EXPECT_EQ(counter.finals, 3);
 }
 
+TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
+{
+    // Two overlapping windows of a run split their origins at sample B: an
+    // event a sample before it belongs to the first, one after it to the
+    // second, and chunks past the first one's share are not scanned. (A
+    // share, like a chunk, owns the origins of its coarse-grid peaks: the
+    // events near B sit on the coarse node.)
+    const int B = 15000;
+    const std::vector<Planted> events = {{20.0, 0.5, 1.0, 0.0, 1.0},
+                                         {(B - 1) * kDelta, 0.0, 0.0, 0.0, 1.0},
+                                         {B * kDelta + 7.0, 0.0, 0.0, 0.0, 1.0}};
+    Synthetic syn(300.0, events);
+    Synthetic first = syn, second = syn;
+    first.settings.own_end = B;
+    second.settings.own_first = B;
+    Chunk_Plan whole, share;
+    ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, whole, nullptr));
+    ASSERT_TRUE(Plan_Chunks(first.settings, first.templates, first.channels, share, nullptr));
+    EXPECT_LT(share.chunks, whole.chunks);
+    EXPECT_EQ(Chunk_At(share, share.chunks - 1).start + Chunk_At(share, share.chunks - 1).own_end, B);
+    const std::vector<DetectedEvent> a = first.Scan(), b = second.Scan();
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 1u);
+    Expect_At(a[0], events[0]);
+    Expect_At(a[1], events[1]);
+    Expect_At(b[0], events[2]);
+}
+
 TEST(Window_Scan, NoiseOrSilenceGivesNothing)
 {
     for (bool quiet : {false, true}) {
