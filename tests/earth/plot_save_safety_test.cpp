@@ -4,20 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "earth/plot_data.h"
 #include "earth/plot_var1d.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_file.h"
 
@@ -76,23 +74,6 @@ const std::vector<Saver>& Savers()
     return savers;
 }
 
-// The saver's result in a child process whose files may grow to 1 KB only:
-// a disk that is full beyond that (with SIGXFSZ ignored, writes past it fail
-// with EFBIG). -1 when the child does not end normally.
-int Save_On_Full_Disk(const Saver& s, const std::string& path)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1024, 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
-        _exit(s.save(path));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
 TEST(PlotSaveSafety, FailedSaveKeepsTheOldFile)
 {
     for (const Saver& s : Savers()) {
@@ -100,7 +81,7 @@ TEST(PlotSaveSafety, FailedSaveKeepsTheOldFile)
         Temp_Dir dir;
         const std::string path = dir.Path() + "plot.out";
         Write(path, kOld);
-        EXPECT_EQ(Save_On_Full_Disk(s, path), 0);
+        EXPECT_EQ(Run_On_Full_Disk(1024, [&] { return s.save(path); }), 0);
         EXPECT_EQ(Read_All(path), kOld);
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"plot.out"});
         // With room again the same save succeeds.
