@@ -31,8 +31,11 @@ public:
     int GetRowCapacity() const { return row_capacity_; }
 
     // Writes the title, the flags and, per column in use, its variable and
-    // values as a binary file (little-endian). Returns 1; 0 with *error, when
-    // given, naming the file when it cannot be written.
+    // values as a binary file (little-endian). It replaces the file at `path`
+    // (the file a link leads to) only once complete: a failed save leaves it
+    // as it was, and a path to something other than a regular file is
+    // refused. Returns 1; 0 with *error, when given, naming the file when it
+    // cannot be written.
     int Save(const std::string& path, std::string* error = nullptr) const;
     // Reads what Save wrote. Returns 1; 0 with *error, when given, naming the
     // file and the fault, and the set unchanged, when the file cannot be read

@@ -10,6 +10,7 @@
 
 #include "earth/plot_bytes.h"
 #include "earth/plot_data.h"
+#include "wavedata/replacing_file.h"
 
 namespace {
 
@@ -104,9 +105,11 @@ int ZQ_PlotData::Save(const std::string& path, std::string* error) const
         const ZQ_Var1D& v = column_vars_[static_cast<std::size_t>(i)];
         Put_Variable(out, v, column_ptrs_[static_cast<std::size_t>(i)], v.Used());
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    if ((f && std::fclose(f) != 0) || !written) {
+    // Written beside the file and renamed over it, so a failed save keeps
+    // the old one.
+    Replacing_File file(path);
+    std::FILE* f = file.Open();
+    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || !file.Commit()) {
         if (error) *error = path + ": cannot be written";
         return 0;
     }

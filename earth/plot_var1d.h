@@ -36,8 +36,11 @@ public:
     // is 8, else as a float). Returns 1; 0 without values or when writing
     // fails.
     virtual int Write(std::FILE* f, char mode, int size, double head) const;
-    // Write into a new file at `path`. Returns 1; 0 without values or when
-    // the file cannot be written, with *error, when given, naming the file.
+    // Write into a new file at `path`, which replaces the file there (the
+    // file a link leads to) only once complete: a failed save leaves it as it
+    // was, and a path to something other than a regular file is refused.
+    // Returns 1; 0 without values or when the file cannot be written, with
+    // *error, when given, naming the file.
     virtual int Save(const std::string& path, char mode, int size, double head,
                      std::string* error = nullptr) const;
     // Reads what Save wrote: *head and the first count values (as many as

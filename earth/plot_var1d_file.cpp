@@ -9,6 +9,7 @@
 
 #include "earth/plot_bytes.h"
 #include "earth/plot_var1d.h"
+#include "wavedata/replacing_file.h"
 
 namespace {
 
@@ -112,10 +113,12 @@ int ZQ_Var1D::Save(const std::string& path, char mode, int size, double head, st
         return 0;
     };
     if (Used() <= 0) return fail("the variable holds no values to save");
-    std::FILE* f = std::fopen(path.c_str(), mode == 'b' ? "wb" : "w");
+    // Written beside the file and renamed over it, so a failed save keeps
+    // the old one.
+    Replacing_File file(path);
+    std::FILE* f = file.Open();
     if (!f) return fail("cannot be created");
-    const int written = Write(f, mode, size, head);
-    if (std::fclose(f) != 0 || !written) return fail("cannot be written completely");
+    if (!Write(f, mode, size, head) || !file.Commit()) return fail("cannot be written completely");
     return 1;
 }
 

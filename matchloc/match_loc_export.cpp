@@ -10,6 +10,7 @@
 #include "matchloc/scan_range.h"
 #include "wavedata/file_name_part.h"
 #include "wavedata/header_start.h"
+#include "wavedata/replacing_file.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/sac_writers.h"
 
@@ -68,10 +69,6 @@ bool Make_Folder(const std::string& path, std::string* error)
     return false;
 }
 
-struct File_Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocParams* p)
@@ -89,7 +86,10 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
     count = std::min(count, static_cast<int>(templates.size()));
 
     const std::string list_path = p->path_out + "Template.eqt";
-    std::unique_ptr<std::FILE, File_Closer> list(std::fopen(list_path.c_str(), "w"));
+    // Written beside the old list and renamed over it once complete, so a
+    // failed export keeps the old list.
+    Replacing_File list_file(list_path);
+    std::FILE* const list = list_file.Open();
     if (!list) {
         Log(" Export stopped: %s cannot be created\n", list_path.c_str());
         Outcome().Raise(Run_Status::not_started, list_path + " cannot be created");
@@ -106,12 +106,12 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
             Write_SacFiles(template_folder, &t, 0, t.GetTrace(0)->GetSampleCount(), -1);
             DateTimeRec s;
             Data_Start_Time(t, &s);
-            std::fprintf(list.get(), "%04d/%02d/%02d %02d:%02d:%06.3f %06.3f %07.3f %.1f M %3.1f\n", s.year, s.month,
+            std::fprintf(list, "%04d/%02d/%02d %02d:%02d:%06.3f %06.3f %07.3f %.1f M %3.1f\n", s.year, s.month,
                          s.day, s.hour, s.minute, static_cast<double>(s.second), static_cast<double>(h->evla),
                          static_cast<double>(h->evlo), static_cast<double>(h->evdp), static_cast<double>(h->user0));
         }
     }
-    if (std::fclose(list.release()) != 0) {
+    if (std::ferror(list) || !list_file.Commit()) {
         Log(" %s could not be written completely\n", list_path.c_str());
         Outcome().Raise(Run_Status::output_lost, list_path + " could not be written completely");
     }

@@ -13,10 +13,12 @@ public:
     Replacing_File(const Replacing_File&) = delete;
     Replacing_File& operator=(const Replacing_File&) = delete;
 
-    // Creates the temporary in the target's folder (an existing target keeps
-    // its permissions). Returns the stream to write, or null when the target
-    // names something other than a regular file or the temporary cannot be
-    // created.
+    // Creates the temporary in the folder of the file the target names: a
+    // symbolic link is followed, so the file it leads to is replaced and the
+    // link stays. An existing file keeps its permissions. Returns the stream
+    // to write, or null when the target names something other than a regular
+    // file, a link that leads nowhere, a file the caller may not write, or
+    // when the temporary cannot be created.
     std::FILE* Open();
 
     // Flushes, syncs and closes the temporary, then renames it over the
@@ -29,6 +31,7 @@ public:
 
 private:
     std::string target_;
+    std::string resolved_;  // the file renamed over: target_ with links followed
     std::string temp_;
     std::FILE* file_ = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "earth/plot_data.h"
 #include "fuzz/earth/memory_file.h"
 
@@ -19,6 +21,22 @@ std::string Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file a save writes: saves replace a file through a temporary beside
+// it, which an in-memory file cannot have, so this one lives in a folder of
+// its own. The file is removed after each input and the folder at exit.
+const std::string& Save_Path()
+{
+    static const std::string folder = [] {
+        std::string name = "/tmp/quorvel-fuzz-XXXXXX";
+        if (!mkdtemp(name.data())) std::abort();
+        return name;
+    }();
+    static const std::string path = folder + "/saved.qvp";
+    static const int removed = std::atexit([] { rmdir(folder.c_str()); });
+    (void)removed;
+    return path;
 }
 
 void Check_Plot_Data(const std::string& path, const std::string& bytes)
@@ -31,8 +49,10 @@ void Check_Plot_Data(const std::string& path, const std::string& bytes)
         if (error.find(path) != 0 || plot.title != "before" || plot.GetRowCapacity() != 100) std::abort();
         return;
     }
-    const Memory_File saved(nullptr, 0);
-    if (!plot.Save(saved.Path()) || Read(saved.Path()) != bytes) std::abort();
+    const std::string& saved = Save_Path();
+    const bool same = plot.Save(saved) && Read(saved) == bytes;
+    unlink(saved.c_str());
+    if (!same) std::abort();
 }
 
 void Check_Variable(const std::string& path, int kind, char mode, int size)

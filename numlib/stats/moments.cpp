@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "numlib/stats/error_rank.h"
 #include "numlib/stats/stat_real.h"
 
 namespace nml::stats {
@@ -105,7 +106,8 @@ template <class T>
 void Mean_Interval(T* s, T conf, T w)
 {
     const T t = Real<T>::T_Inverse(conf / 200 + T(0.5), w - 1);
-    if (nml_err_type_at_level(1) >= NML_TERMINAL) {
+    // A warning from the inverse, even one printed at once, leaves t usable.
+    if (Severity(nml_err_type_at_level(1)) >= NML_TERMINAL) {
         nml_err_post(NML_WARNING_IMMEDIATE, 11080);
         s[kMeanLower] = s[kMeanUpper] = Nan<T>();
     } else if (s[kStdDev] != s[kStdDev]) {
@@ -121,7 +123,7 @@ template <class T>
 T Variance_Limit(T variance, T p, T w)
 {
     const T chi = Real<T>::Chi_Inverse(p, w - 1);
-    if (nml_err_type_at_level(1) >= NML_FATAL) {
+    if (Failed(nml_err_type_at_level(1))) {
         nml_err_post(NML_WARNING_IMMEDIATE, 11082);
         return Nan<T>();
     }

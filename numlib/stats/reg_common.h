@@ -5,6 +5,7 @@
 #include "numlib/core/kernels.h"
 #include "numlib/core/nml_error.h"
 #include "numlib/core/nml_kernels.h"
+#include "numlib/stats/error_rank.h"
 
 namespace nml::regress {
 
@@ -55,7 +56,7 @@ struct Mat1 {
 
 // A type that stops the work: FATAL, TERMINAL or worse, but not the
 // immediate warning.
-inline bool failed(int type) { return type >= NML_FATAL && type != NML_WARNING_IMMEDIATE; }
+inline bool failed(int type) { return stats::Failed(type); }
 inline bool failed_here() { return failed(nml_err_type_at_level(0)); }
 
 // Runs work() with name pushed on the routine stack (no destructors: a

@@ -6,6 +6,7 @@
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/option_reader.h"
+#include "numlib/stats/error_rank.h"
 #include "numlib/stats/nml_stats.h"
 #include "numlib/stats/stat_checks.h"
 #include "numlib/stats/stat_real.h"
@@ -213,9 +214,7 @@ T* Simple_Statistics(int n_observations, int n_variables, T* x, OptionReader& in
     Real<T>::Transpose(n_observations, o.x_cd, x);
     int nrmiss = 0;
     U2sta(n_observations, n_variables, x, o.conf_mean, o.conf_var, w.stat, ld, &nrmiss, w.moments);
-    const int core_type = nml_err_type_at_level(1);
-    const bool core_failed = core_type == NML_FATAL || core_type == NML_TERMINAL ||
-                             core_type == NML_FATAL_IMMEDIATE || core_type == NML_INTERNAL;
+    const bool core_failed = Failed(nml_err_type_at_level(1));
     if (nrmiss > 0) nml_err_post(NML_WARNING_IMMEDIATE, 11062);
     T* result = nullptr;
     if (!core_failed || o.user_given) {
