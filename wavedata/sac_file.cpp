@@ -1,5 +1,9 @@
 #include "wavedata/sac_file.h"
 
+#include <sys/stat.h>
+
+#include "wavedata/replacing_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -109,24 +113,38 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
         std::fprintf(stderr, "Error in allocating memory for writing %s\n", path.c_str());
         return -1;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    // An existing file is replaced only once the new one is complete; a new
+    // file that cannot be completed is removed. Anything else (a FIFO, a
+    // device) is written as it is.
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const bool regular = existed && S_ISREG(st.st_mode);
+    Replacing_File replacing(path);
+    std::FILE* f = regular ? replacing.Open() : std::fopen(path.c_str(), "wb");
     if (!f) {
         std::fprintf(stderr, "Error in opening file for writing %s\n", path.c_str());
         return -1;
     }
+    auto fail = [&](const char* what) {
+        if (regular) {
+            replacing.Discard();
+        } else {
+            std::fclose(f);
+            if (!existed) std::remove(path.c_str());
+        }
+        std::fprintf(stderr, "Error in writing SAC %s for writing %s\n", what, path.c_str());
+        return -1;
+    };
     unsigned char bytes[SAC_HEADER_BYTES];
     Encode_Sac_Header(header, bytes);
-    if (std::fwrite(bytes, 1, SAC_HEADER_BYTES, f) != SAC_HEADER_BYTES) {
-        std::fclose(f);
-        std::fprintf(stderr, "Error in writing SAC header for writing %s\n", path.c_str());
-        return -1;
-    }
+    if (std::fwrite(bytes, 1, SAC_HEADER_BYTES, f) != SAC_HEADER_BYTES) return fail("header");
     // An unevenly sampled file (iftype 4) has room for the x values after the
     // samples; they are not known here, so that half is written as zeros.
     bool ok = Write_Samples(f, samples, npts, factor, buffer);
     if (ok && header.iftype == 4) ok = Write_Samples(f, nullptr, npts, factor, buffer);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
+    if (!ok) return fail("data");
+    if (regular ? !replacing.Commit() : std::fclose(f) != 0) {
+        if (!regular && !existed) std::remove(path.c_str());
         std::fprintf(stderr, "Error in writing SAC data for writing %s\n", path.c_str());
         return -1;
     }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "signal/date_time.h"
+#include "tests/support/full_disk.h"
 #include "tests/wavedata/sac_test_support.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_prepare.h"
@@ -157,6 +159,34 @@ TEST(SacFile, PreparedGoldenFilesStartWhereTheIndependentReaderSays)
         double start = Julian_Day(year, month, day, hour, minute, 0.0f, 0.0f) + second / 86400.0;
         EXPECT_NEAR((p.reference_jd + record->header.b / 86400.0 - start) * 86400.0, 0.0, 1e-3);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SacFile, FailedWriteLeavesTheOldFileOrNoFile)
+{
+    Temp_Dir dir;
+    std::vector<float> big(4096, 1.0f), small = {7.0f, 8.0f};
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, static_cast<int>(small.size()), 0.0f);
+    const std::string old_path = dir.Path() + "old.sac";
+    ASSERT_EQ(Write_Sac(old_path, header, small.data(), 1.0f), 0);
+    const auto old_bytes = File_Bytes(old_path);
+
+    // A disk that takes 1000 bytes of a file: the header fits, the samples
+    // do not.
+    Init_SacHeader(&header, 0.01f, static_cast<int>(big.size()), 0.0f);
+    const std::string new_path = dir.Path() + "new.sac";
+    EXPECT_EQ(Run_On_Full_Disk(1000, [&] {
+                  const int a = Write_Sac(old_path, header, big.data(), 1.0f);
+                  const int b = Write_Sac(new_path, header, big.data(), 1.0f);
+                  return a == -1 && b == -1 ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(File_Bytes(old_path), old_bytes);
+    EXPECT_FALSE(std::ifstream(new_path).good());
 }
 
 }  // namespace
