@@ -63,7 +63,7 @@ T Erfc_Beyond_One(T y, const Setup<T>& set)
     using R = Real<T>;
     const T s = y * y;
     // Both series before the exponential's quotient: they are the longer chain.
-    const T series = s <= 4 ? R::Csevl((8 / s - 5) / 3, ErfTables<T>::middle.cs, set.n_middle)
+    const T series = s <= 4 ? R::Csevl((8 / s - 5) * (T(1) / 3), ErfTables<T>::middle.cs, set.n_middle)
                             : R::Csevl(8 / s - 1, ErfTables<T>::tail.cs, set.n_tail);
     return std::exp(-s) / y * (T(0.5) + series);
 }
