@@ -25,7 +25,7 @@ namespace nml::special {
 template <class T>
 [[gnu::always_inline]] inline T Clenshaw(T x, const T* cs, int n)
 {
-    if (n < 6) {
+    if (n < 8) {
         const T twox = x + x;
         T b0 = 0, b1 = 0, b2 = 0;
         for (int i = n - 1; i >= 0; --i) {
