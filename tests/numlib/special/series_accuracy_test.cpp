@@ -3,6 +3,7 @@
 // series are summed in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/math/special_functions/erf.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
