@@ -14,18 +14,45 @@ int nml_inits(const float* cs, int n, float eta);
 
 namespace nml::special {
 
-// Clenshaw's recurrence for the series, without checks.
+// Clenshaw's recurrence for the series, without checks. Past a few terms
+// the even and odd terms run as two recurrences in y = T_2(x), which
+// halves the chain of dependent steps:
+//   sum c_2j T_2j(x) = sum c_2j T_j(y),
+//   sum c_2j+1 T_2j+1(x) = x sum c_2j+1 V_j(y),
+// V_j the polynomials of the third kind (V_0 = 1, V_1 = 2y - 1, same
+// recurrence). Each step adds c - b2 first: it does not wait on b1.
+// Inlined into each caller: the call and its spills cost several steps.
 template <class T>
-T Clenshaw(T x, const T* cs, int n)
+[[gnu::always_inline]] inline T Clenshaw(T x, const T* cs, int n)
 {
-    const T twox = x + x;
-    T b0 = 0, b1 = 0, b2 = 0;
-    for (int i = 1; i <= n; ++i) {
+    if (n < 8) {
+        const T twox = x + x;
+        T b0 = 0, b1 = 0, b2 = 0;
+        for (int i = n - 1; i >= 0; --i) {
+            b2 = b1;
+            b1 = b0;
+            b0 = twox * b1 + (cs[i] - b2);
+        }
+        return T(0.5) * (b0 - b2);
+    }
+    const T y = 2 * x * x - 1;
+    const T twoy = y + y;
+    // Even terms in b, odd terms in d; b0 = c_2j + 2y b1 - b2.
+    T b0 = 0, b1 = 0, b2 = 0, d0 = 0, d1 = 0;
+    int j = (n - 1) / 2;
+    if (n % 2 != 0) {
+        b0 = cs[n - 1];
+        --j;
+    }
+    for (; j >= 0; --j) {
+        const T d2 = d1;
+        d1 = d0;
+        d0 = twoy * d1 + (cs[2 * j + 1] - d2);
         b2 = b1;
         b1 = b0;
-        b0 = twox * b1 - b2 + cs[n - i];
+        b0 = twoy * b1 + (cs[2 * j] - b2);
     }
-    return T(0.5) * (b0 - b2);
+    return T(0.5) * (b0 - b2) + x * (d0 - d1);
 }
 
 // The number of leading terms nml_initds gives, without its postings: 0

@@ -55,8 +55,18 @@ struct Setup {
     }
 };
 
-template <class T, bool Q>
-T Erfc_Work(T x, Mode<Q>& m);
+// erfc(y) for 1 < y <= xmax, where it cannot fail: erf's road there too,
+// without erfc's checks again.
+template <class T>
+T Erfc_Beyond_One(T y, const Setup<T>& set)
+{
+    using R = Real<T>;
+    const T s = y * y;
+    // Both series before the exponential's quotient: they are the longer chain.
+    const T series = s <= 4 ? R::Csevl((8 / s - 5) * (T(1) / 3), ErfTables<T>::middle.cs, set.n_middle)
+                            : R::Csevl(8 / s - 1, ErfTables<T>::tail.cs, set.n_tail);
+    return std::exp(-s) / y * (T(0.5) + series);
+}
 
 // erf posts nothing.
 template <class T, bool Q>
@@ -76,8 +86,7 @@ T Erf_Work(T x, Mode<Q>& m)
             result = x * (1 + R::Csevl(2 * x * x - 1, ErfTables<T>::erf.cs, set.n_erf));
         }
     } else if (y <= set.lim.xbig) {
-        // erfc cannot fail here.
-        result = std::fabs(1 - Erfc_Work(y, m));
+        result = std::fabs(1 - Erfc_Beyond_One(y, set));
         if (x < 0) result = -result;
     } else {
         result = x < 0 ? T(-1) : T(1);
@@ -113,14 +122,7 @@ T Erfc_Work(T x, Mode<Q>& m)
             result = 1 - x * (1 + R::Csevl(2 * x * x - 1, ErfTables<T>::erf.cs, set.n_erf));
         }
     } else {
-        const T s = y * y;
-        if (s <= 4) {
-            result = std::exp(-s) / y *
-                     (T(0.5) + R::Csevl((8 / s - 5) / 3, ErfTables<T>::middle.cs, set.n_middle));
-        } else {
-            result = std::exp(-s) / y *
-                     (T(0.5) + R::Csevl(8 / s - 1, ErfTables<T>::tail.cs, set.n_tail));
-        }
+        result = Erfc_Beyond_One(y, set);
         if (x < 0) result = 2 - result;
     }
     m.Pop("l_erfc");

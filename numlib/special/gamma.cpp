@@ -64,11 +64,14 @@ T Gamma_Small(T x, Mode<Q>& m)
     if (x < 0) --n;
     const T y = x - static_cast<T>(n);
     --n;
-    T g = T(0.9375) + R::Csevl(2 * y - 1, cs.cs, lim.ngam);
+    const T g = T(0.9375) + R::Csevl(2 * y - 1, cs.cs, lim.ngam);
     if (n == 0) return g;
+    // The recurrence's factors multiply apart from the series, so that
+    // their chain runs beside it; as many roundings as factor by factor.
     if (n > 0) {
-        for (int i = 1; i <= n; ++i) g = (y + static_cast<T>(i)) * g;
-        return g;
+        T p = y + 1;
+        for (int i = 2; i <= n; ++i) p *= y + static_cast<T>(i);
+        return g * p;
     }
     n = -n;
     if (x == 0) {
@@ -82,8 +85,11 @@ T Gamma_Small(T x, Mode<Q>& m)
         R::Param(1, x);
         nml_err_post(NML_WARNING, 9020);
     }
-    for (int i = 1; i <= n; ++i) g = g / (x + static_cast<T>(i - 1));
-    return g;
+    // |x| <= 10 and no factor below xsml: the product neither overflows
+    // nor underflows.
+    T p = x;
+    for (int i = 2; i <= n; ++i) p *= x + static_cast<T>(i - 1);
+    return g / p;
 }
 
 // The range the quick path may use: known already, else it gives up.

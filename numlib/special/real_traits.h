@@ -73,8 +73,10 @@ using Quiet = Mode<true>;
 template <class T, T (*Work)(T, Posting&), T (*Quick)(T, Quiet&)>
 T Scalar_Public(const char* name, T x)
 {
+    // Read once: the machine constant is a call.
+    static const T nan = Nan<T>();
     return nml::detail::Scalar_Frame(
-        name, Nan<T>(),
+        name, nan,
         [&](T* r) {
             Quiet q;
             *r = Quick(x, q);

@@ -82,6 +82,32 @@ TEST(Chebyshev, EvaluatesTheSeriesWithHalfWeightFirstCoefficient)
     }
 }
 
+TEST(Chebyshev, LongSeriesOfEitherParityMatchTheTrigonometricSum)
+{
+    // T_k(x) = cos(k acos x): every coefficient lands on its own term,
+    // whether the last one is even or odd. The smallest coefficient,
+    // 0.7^29 / 30, is far above the rounding of the sum.
+    for (int n = 1; n <= 30; ++n) {
+        std::vector<double> cs(static_cast<std::size_t>(n));
+        std::vector<float> fcs(cs.size());
+        for (int k = 0; k < n; ++k) {
+            cs[static_cast<std::size_t>(k)] = std::pow(-0.7, k) / (1 + k);
+            fcs[static_cast<std::size_t>(k)] = static_cast<float>(cs[static_cast<std::size_t>(k)]);
+        }
+        for (double x : {-1.0, -0.93, -0.41, 0.0, 0.12, 0.5, 0.999, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " x " << x);
+            long double sum = -0.5L * cs[0];
+            for (int k = 0; k < n; ++k) {
+                sum += cs[static_cast<std::size_t>(k)] * std::cos(k * std::acos(static_cast<long double>(x)));
+            }
+            const auto expect = static_cast<double>(sum);
+            EXPECT_NEAR(nml_csevl_d(x, cs.data(), n), expect, 1e-14);
+            EXPECT_NEAR(Clenshaw(x, cs.data(), n), expect, 1e-14);
+            EXPECT_NEAR(nml_csevl_f(static_cast<float>(x), fcs.data(), n), expect, 2e-5);
+        }
+    }
+}
+
 TEST(Chebyshev, ErrorRows)
 {
     std::vector<double> cs(1001, 0.0);
