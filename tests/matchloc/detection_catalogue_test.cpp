@@ -1,6 +1,8 @@
 #include "matchloc/detection_catalogue.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,7 +208,10 @@ TEST(Detection_Catalogue, OnlyFaultsThatCanPassAreTriedAgain)
 {
     Temp_Dir dir;
     std::filesystem::create_directory(dir.Path() + "folder.eqt");
-    std::filesystem::create_symlink("/dev/full", dir.Path() + "full.eqt");
+    // A full device of the test's own: other tests lock /dev/full itself at
+    // the same time, which would read as a catalogue held by another run.
+    if (mknod((dir.Path() + "full.eqt").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        std::filesystem::create_symlink("/dev/full", dir.Path() + "full.eqt");
     struct Case {
         const char* what;
         std::string path;
