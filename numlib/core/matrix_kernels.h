@@ -22,6 +22,49 @@ inline void add_scaled_unit(Index n, T w, const T* x, T* y)
     for (Index i = 0; i < n; ++i) y[i] = w * x[i] + y[i];
 }
 
+// y += w0*c0 + w1*c1 + w2*c2 + w3*c3 in that order per element, for the four
+// columns starting at c (leading dimension ld) that y does not overlap.
+template <class T>
+inline void add_scaled4(Index m, T w0, T w1, T w2, T w3, const T* __restrict c, Index ld, T* __restrict y)
+{
+    const T* __restrict c0 = c;
+    const T* __restrict c1 = c + ld;
+    const T* __restrict c2 = c + 2 * ld;
+    const T* __restrict c3 = c + 3 * ld;
+    for (Index i = 0; i < m; ++i) y[i] = w3 * c3[i] + (w2 * c2[i] + (w1 * c1[i] + (w0 * c0[i] + y[i])));
+}
+
+// The dot products of x with the four columns starting at c (leading
+// dimension ld), each summed exactly as dot() sums it (eight partial sums),
+// in one pass over x.
+template <class T>
+inline void dot4(int m, const T* c, Index ld, const T* x, T* out)
+{
+    typedef T V __attribute__((vector_size(8 * sizeof(T))));
+    V s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    const Index mm = m;
+    Index i = 0;
+    for (; i + 8 <= mm; i += 8) {
+        V xv, c0, c1, c2, c3;
+        load_lanes(xv, x + i, 1);
+        load_lanes(c0, c + i, 1);
+        load_lanes(c1, c + ld + i, 1);
+        load_lanes(c2, c + 2 * ld + i, 1);
+        load_lanes(c3, c + 3 * ld + i, 1);
+        s0 = c0 * xv + s0;
+        s1 = c1 * xv + s1;
+        s2 = c2 * xv + s2;
+        s3 = c3 * xv + s3;
+    }
+    const V* sums[4] = {&s0, &s1, &s2, &s3};
+    for (int j = 0; j < 4; ++j) {
+        const V& s = *sums[j];
+        T sum = ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+        for (Index r = i; r < mm; ++r) sum = c[j * ld + r] * x[r] + sum;
+        out[j] = sum;
+    }
+}
+
 // The checks both kernels share, posted under `name`; false after a post.
 inline bool matrix_args_ok(const char* name, int m, int n, int lda, int incx, int incy)
 {
@@ -61,7 +104,20 @@ void gemv(const char* name, const char* trans, int m, int n, T alpha, const T* a
     Index jx = first_index(lenx, incx);
     Index jy = first_index(leny, incy);
     if (plain) {
-        for (int j = 0; j < n; ++j, jx += incx) {
+        int j = 0;
+        // Four columns per pass over y when y lies outside a: each y(i) still
+        // takes the four products one after another, as column by column.
+        const T* a_end = a + (n - 1) * ld + m;
+        if (incy == 1 && (y + m <= a || a_end <= y)) {
+            for (; j + 4 <= n; j += 4, jx += 4 * static_cast<Index>(incx)) {
+                const T w0 = alpha * x[jx];
+                const T w1 = alpha * x[jx + incx];
+                const T w2 = alpha * x[jx + 2 * static_cast<Index>(incx)];
+                const T w3 = alpha * x[jx + 3 * static_cast<Index>(incx)];
+                add_scaled4(m, w0, w1, w2, w3, a + j * ld, ld, y);
+            }
+        }
+        for (; j < n; ++j, jx += incx) {
             const T w = alpha * x[jx];
             const T* col = a + j * ld;
             if (incy == 1) {
@@ -72,7 +128,14 @@ void gemv(const char* name, const char* trans, int m, int n, T alpha, const T* a
             }
         }
     } else {
-        for (int j = 0; j < n; ++j, jy += incy) y[jy] = alpha * dot(m, a + j * ld, 1, x, incx) + y[jy];
+        int j = 0;
+        if (incx == 1)
+            for (; j + 4 <= n; j += 4) {
+                T d[4];
+                dot4(m, a + j * ld, ld, x, d);
+                for (int k = 0; k < 4; ++k, jy += incy) y[jy] = alpha * d[k] + y[jy];
+            }
+        for (; j < n; ++j, jy += incy) y[jy] = alpha * dot(m, a + j * ld, 1, x, incx) + y[jy];
     }
 }
 
@@ -114,27 +177,53 @@ void tri_solve(const char* uplo, const char* trans, const char* diag, int n, con
     // negative one).
     auto sub = [&](Index from, int count) { return x + x0 + (incx < 0 ? (from + count - 1) : from) * incx; };
     // Empty sums never form their (possibly out-of-range) addresses.
-    if (upper == transposed) {
-        // Forward: i = 0..n-1, sum over k < i.
-        for (Index i = 0; i < n; ++i) {
-            const int cnt = static_cast<int>(i);
-            const T s = cnt == 0 ? T(0)
-                        : upper ? dot(cnt, a + i * ld, 1, sub(0, cnt), incx)
-                                : dot(cnt, a + i, lda, sub(0, cnt), incx);
-            T v = at(i) - s;
-            if (!unit) v = v / a[i + i * ld];
-            at(i) = v;
+    if (!transposed) {
+        // Column by column, so that a is walked down its columns: each solved
+        // component is removed from the rest at once.
+        const bool unit_stride = incx == 1;
+        if (upper) {
+            for (Index j = n - 1; j >= 0; --j) {
+                T v = at(j);
+                if (!unit) v = v / a[j + j * ld];
+                at(j) = v;
+                const T w = -v;
+                const T* col = a + j * ld;
+                if (unit_stride) add_scaled_unit<T>(j, w, col, x);
+                else
+                    for (Index i = 0; i < j; ++i) at(i) = w * col[i] + at(i);
+            }
+        } else {
+            for (Index j = 0; j < n; ++j) {
+                T v = at(j);
+                if (!unit) v = v / a[j + j * ld];
+                at(j) = v;
+                const T w = -v;
+                const T* col = a + j * ld;
+                if (unit_stride) add_scaled_unit<T>(n - 1 - j, w, col + j + 1, x + j + 1);
+                else
+                    for (Index i = j + 1; i < n; ++i) at(i) = w * col[i] + at(i);
+            }
         }
-    } else {
+        return;
+    }
+    if (!upper) {
+        // Backward: i = n-1..0, sum over k > i down column i.
         for (Index i = n - 1; i >= 0; --i) {
             const int cnt = static_cast<int>(n - 1 - i);
-            const T s = cnt == 0 ? T(0)
-                        : upper ? dot(cnt, a + i + (i + 1) * ld, lda, sub(i + 1, cnt), incx)
-                                : dot(cnt, a + (i + 1) + i * ld, 1, sub(i + 1, cnt), incx);
+            const T s = cnt == 0 ? T(0) : dot(cnt, a + (i + 1) + i * ld, 1, sub(i + 1, cnt), incx);
             T v = at(i) - s;
             if (!unit) v = v / a[i + i * ld];
             at(i) = v;
         }
+        return;
+    }
+    // Forward: i = 0..n-1, sum over k < i down column i.
+    for (Index i = 0; i < n; ++i) {
+        const int cnt = static_cast<int>(i);
+        const T s = cnt == 0 ? T(0) : dot(cnt, a + i * ld, 1, sub(0, cnt), incx);
+        T v = at(i) - s;
+        if (!unit) v = v / a[i + i * ld];
+        at(i) = v;
     }
 }
 
