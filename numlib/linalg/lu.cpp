@@ -69,7 +69,24 @@ void apply_panel(int n, const double* fac, Index ld, const int* ipvt, int p0, in
         }
         return;
     }
-    for (int i = r0; i < n; ++i) {
+    // A part of a panel: each sum starts at 0 and takes the products in
+    // column order, eight rows at a time in one vector.
+    typedef double V __attribute__((vector_size(64)));
+    constexpr int kRows = static_cast<int>(sizeof(V) / sizeof(double));
+    int i = r0;
+    for (; i + kRows <= n; i += kRows) {
+        V s = {};
+        for (int c = p0; c < p0 + w; ++c) {
+            V mv;
+            load_lanes(mv, fac + c * ld + i, 1);
+            s = s + x[c] * mv;
+        }
+        V y;
+        load_lanes(y, x + i, 1);
+        y = y + s;
+        std::memcpy(x + i, &y, sizeof y);
+    }
+    for (; i < n; ++i) {
         double s = 0.0;
         for (int c = p0; c < p0 + w; ++c) s = s + x[c] * fac[c * ld + i];
         x[i] = x[i] + s;
@@ -116,15 +133,15 @@ void apply_panel_cols(int n, const double* fac, Index ld, const int* ipvt, int p
         }
 }
 
-// Brings the columns j0..n-1 up to date with the full panels starting at
+// Brings the columns j0..j1-1 up to date with the full panels starting at
 // g0, g0 + kPanel, ... below g1, panel after panel for each column as the
 // panel-by-panel update would, but while a few columns stay in cache.
-NML_HOT_CLONES void apply_group(int n, double* fac, Index ld, const int* ipvt, int g0, int g1, int j0)
+NML_HOT_CLONES void apply_group(int n, double* fac, Index ld, const int* ipvt, int g0, int g1, int j0, int j1)
 {
     int j = j0;
-    for (; j + kCols <= n; j += kCols)
+    for (; j + kCols <= j1; j += kCols)
         for (int p0 = g0; p0 < g1; p0 += kPanel) apply_panel_cols(n, fac, ld, ipvt, p0, fac + j * ld);
-    for (; j < n; ++j)
+    for (; j < j1; ++j)
         for (int p0 = g0; p0 < g1; p0 += kPanel) apply_panel(n, fac, ld, ipvt, p0, kPanel, fac + j * ld);
 }
 
@@ -136,7 +153,7 @@ constexpr int kGroup = 8;
 // group's own later panels are brought up to date just before they are
 // factored. Every column gets the same operations in the same order as with
 // one pass per panel.
-bool factor_in_place(int n, double* fac, Index ld, int* ipvt, double* s)
+NML_HOT_CLONES bool factor_in_place(int n, double* fac, Index ld, int* ipvt, double* s)
 {
     const double tiny = lu_safe_minimum();
     // Row scales: the first largest magnitude in each row, found column by
@@ -159,8 +176,7 @@ bool factor_in_place(int n, double* fac, Index ld, int* ipvt, double* s)
             // A last, narrow panel brings the last column along: it takes
             // that panel's update right after the factoring below.
             const int upto = w == kPanel ? p0 + w : n;
-            for (int q = g0; q < p0; q += kPanel)
-                for (int c = p0; c < upto; ++c) apply_panel(n, fac, ld, ipvt, q, kPanel, fac + c * ld);
+            apply_group(n, fac, ld, ipvt, g0, p0, p0, upto);
             for (int k = p0; k < p0 + w; ++k) {
                 double* col = fac + k * ld;
                 apply_panel(n, fac, ld, ipvt, p0, k - p0, col);
@@ -183,7 +199,7 @@ bool factor_in_place(int n, double* fac, Index ld, int* ipvt, double* s)
             else
                 for (int j = p0 + w; j < n; ++j) apply_panel(n, fac, ld, ipvt, p0, w, fac + j * ld);
         }
-        apply_group(n, fac, ld, ipvt, g0, full_end, g1 == full_end ? g1 : n);
+        if (g1 == full_end) apply_group(n, fac, ld, ipvt, g0, g1, g1, n);
         // Each multiplier column back into the row order of its own step.
         for (int p0 = g0; p0 < g1; p0 += kPanel) {
             const int w = std::min(kPanel, n - 1 - p0);
