@@ -6,6 +6,7 @@
 #include "numlib/linalg/column_matrix.h"
 #include "numlib/core/nml_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -134,14 +135,31 @@ void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
             for (int j = m - 1; j <= n; ++j) std::swap(a(p, j), a(m, j));
             for (int j = 1; j <= igh; ++j) std::swap(a(j, p), a(j, m));
         }
+        // Row i loses y(i) times row m, then column m gains y(i) times
+        // column i, for i = m+1..igh in turn. Done column by column: column i
+        // takes the row operations of rows m+1..i before it feeds column m and
+        // those of the later rows after, so every element sees the same
+        // operations in the same order as row after row.
+        T* const y = &a(1, m - 1);
+        for (int i = m + 1; i <= igh; ++i)
+            if (y[i - 1] != 0) y[i - 1] = y[i - 1] / x;
+        auto eliminate_rows = [&](int c, int from, int to) {
+            T* const col = &a(1, c);
+            const T pivot_row = a(m, c);
+            for (int r = from; r <= to; ++r) col[r - 1] = y[r - 1] != 0 ? col[r - 1] - y[r - 1] * pivot_row : col[r - 1];
+        };
+        T* const col_m = &a(1, m);
         for (int i = m + 1; i <= igh; ++i) {
-            T y = a(i, m - 1);
-            if (y == 0) continue;
-            y = y / x;
-            a(i, m - 1) = y;
-            for (int j = m; j <= n; ++j) a(i, j) -= y * a(m, j);
-            for (int j = 1; j <= igh; ++j) a(j, m) += y * a(j, i);
+            const T yi = y[i - 1];
+            eliminate_rows(i, m + 1, i);
+            if (yi != 0) {
+                col_m[i - 1] -= yi * a(m, m);
+                const T* const col_i = &a(1, i);
+                for (int j = 1; j <= igh; ++j) col_m[j - 1] += yi * col_i[j - 1];
+            }
+            eliminate_rows(i, i + 1, igh);
         }
+        for (int c = igh + 1; c <= n; ++c) eliminate_rows(c, m + 1, igh);
     }
     nml_err_pop_name("nml_e4lrg ");
 }
@@ -173,11 +191,23 @@ void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
             f = f * inv_h;
             for (int i = m; i <= igh; ++i) a(i, j) -= f * ort[i - 1];
         }
-        for (int i = 1; i <= igh; ++i) {
-            T f = 0;
-            for (int j = igh; j >= m; --j) f = f + ort[j - 1] * a(i, j);
-            f = f * inv_h;
-            for (int j = m; j <= igh; ++j) a(i, j) -= f * ort[j - 1];
+        // Rows 1..igh from the right, a block of rows at a time so that the
+        // columns are walked downwards; each row's sum keeps its order.
+        constexpr int kBlock = 64;
+        for (int i0 = 1; i0 <= igh; i0 += kBlock) {
+            const int rows = std::min(kBlock, igh - i0 + 1);
+            T f[kBlock] = {};
+            for (int j = igh; j >= m; --j) {
+                const T oj = ort[j - 1];
+                const T* const col = &a(i0, j);
+                for (int r = 0; r < rows; ++r) f[r] = f[r] + oj * col[r];
+            }
+            for (int r = 0; r < rows; ++r) f[r] = f[r] * inv_h;
+            for (int j = m; j <= igh; ++j) {
+                const T oj = ort[j - 1];
+                T* const col = &a(i0, j);
+                for (int r = 0; r < rows; ++r) col[r] -= f[r] * oj;
+            }
         }
         ort[m - 1] = scale * ort[m - 1];
         a(m, m - 1) = scale * g;
