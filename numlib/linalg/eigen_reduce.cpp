@@ -116,7 +116,7 @@ void e9crg(int n, int* low, int* igh, T* a, int lda, T* scale)
 }
 
 template <class T>
-void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
+NML_HOT_CLONES void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
 {
     nml_err_push_name("nml_e4lrg ");
     const Matrix<T> a{ap, lda};
@@ -141,12 +141,21 @@ void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
         // those of the later rows after, so every element sees the same
         // operations in the same order as row after row.
         T* const y = &a(1, m - 1);
-        for (int i = m + 1; i <= igh; ++i)
+        bool some_zero = false;
+        for (int i = m + 1; i <= igh; ++i) {
             if (y[i - 1] != 0) y[i - 1] = y[i - 1] / x;
+            else some_zero = true;
+        }
+        // A row whose multiplier is 0 is left alone (not even 0 * inf).
         auto eliminate_rows = [&](int c, int from, int to) {
             T* const col = &a(1, c);
             const T pivot_row = a(m, c);
-            for (int r = from; r <= to; ++r) col[r - 1] = y[r - 1] != 0 ? col[r - 1] - y[r - 1] * pivot_row : col[r - 1];
+            if (some_zero) {
+                for (int r = from; r <= to; ++r)
+                    if (y[r - 1] != 0) col[r - 1] -= y[r - 1] * pivot_row;
+            } else {
+                for (int r = from; r <= to; ++r) col[r - 1] -= y[r - 1] * pivot_row;
+            }
         };
         T* const col_m = &a(1, m);
         for (int i = m + 1; i <= igh; ++i) {
@@ -165,7 +174,7 @@ void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
 }
 
 template <class T>
-void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
+NML_HOT_CLONES void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
 {
     nml_err_push_name("nml_eacrg");
     const Matrix<T> a{ap, lda};
@@ -216,7 +225,7 @@ void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
 }
 
 template <class T>
-void ebcrg(int n, int low, int igh, T* ap, int lda, T* ort, T* zp)
+NML_HOT_CLONES void ebcrg(int n, int low, int igh, T* ap, int lda, T* ort, T* zp)
 {
     nml_err_push_name("nml_ebcrg ");
     const Matrix<T> a{ap, lda};
