@@ -23,6 +23,34 @@ void swap_rows_cols(const Matrix<T>& a, int n, int j, int m, int rows_to, int co
     for (int i = cols_from; i <= n; ++i) std::swap(a(j, i), a(m, i));
 }
 
+// For each of count columns from col0 (leading dimension ld): the sum of
+// v(i) * col(i) over rows i0..i1 (0-based), taken downwards or upwards as
+// kDown says, then col(i) -/+ finish(sum) * v(i). Eight columns side by
+// side, so that the eight sums, each in its own order, overlap.
+template <class T, bool kDown, bool kSubtract, class Finish>
+void reflect_columns(T* col0, Index ld, int count, int i0, int i1, const T* v, Finish finish)
+{
+    constexpr int kCols = 8;
+    for (int c = 0; c < count; c += kCols) {
+        const int w = std::min(kCols, count - c);
+        T* col[kCols];
+        for (int q = 0; q < kCols; ++q) col[q] = col0 + (c + std::min(q, w - 1)) * ld;
+        T s[kCols] = {};
+        if (kDown) {
+            for (int i = i1; i >= i0; --i)
+                for (int q = 0; q < kCols; ++q) s[q] = s[q] + v[i] * col[q][i];
+        } else {
+            for (int i = i0; i <= i1; ++i)
+                for (int q = 0; q < kCols; ++q) s[q] = s[q] + v[i] * col[q][i];
+        }
+        for (int q = 0; q < w; ++q) {
+            const T f = finish(s[q]);
+            T* const cq = col[q];
+            for (int i = i0; i <= i1; ++i) cq[i] = kSubtract ? cq[i] - f * v[i] : cq[i] + f * v[i];
+        }
+    }
+}
+
 template <class T>
 T reflection_safe_minimum(bool strict)
 {
@@ -194,12 +222,8 @@ NML_HOT_CLONES void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
         h = h - ort[m - 1] * g;
         ort[m - 1] = ort[m - 1] - g;
         const T inv_h = 1 / h;
-        for (int j = m; j <= n; ++j) {
-            T f = 0;
-            for (int i = igh; i >= m; --i) f = f + ort[i - 1] * a(i, j);
-            f = f * inv_h;
-            for (int i = m; i <= igh; ++i) a(i, j) -= f * ort[i - 1];
-        }
+        reflect_columns<T, true, true>(&a(1, m), a.ld, n - m + 1, m - 1, igh - 1, ort,
+                                       [inv_h](T f) { return f * inv_h; });
         // Rows 1..igh from the right, a block of rows at a time so that the
         // columns are walked downwards; each row's sum keeps its order.
         constexpr int kBlock = 64;
@@ -236,12 +260,10 @@ NML_HOT_CLONES void ebcrg(int n, int low, int igh, T* ap, int lda, T* ort, T* zp
     for (int mp = igh - 1; mp >= low + 1; --mp) {
         if (!(std::fabs(a(mp, mp - 1)) > tiny)) continue;
         for (int i = mp + 1; i <= igh; ++i) ort[i - 1] = a(i, mp - 1);
-        for (int j = mp; j <= igh; ++j) {
-            T g = 0;
-            for (int i = mp; i <= igh; ++i) g = g + ort[i - 1] * z(i, j);
-            g = (g / ort[mp - 1]) / a(mp, mp - 1);
-            for (int i = mp; i <= igh; ++i) z(i, j) += g * ort[i - 1];
-        }
+        const T lead = ort[mp - 1];
+        const T sub = a(mp, mp - 1);
+        reflect_columns<T, false, false>(&z(1, mp), z.ld, igh - mp + 1, mp - 1, igh - 1, ort,
+                                         [lead, sub](T g) { return (g / lead) / sub; });
     }
     nml_err_pop_name("nml_ebcrg ");
 }
