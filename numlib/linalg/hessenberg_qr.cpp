@@ -312,7 +312,7 @@ NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n,
 // One double-shift sweep of the vector iteration from row m (p, q, r the
 // shift vector at m), applied to h over columns up to n and to z.
 template <class T>
-void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int l, int m, int en, T p, T q, T r,
+NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int l, int m, int en, T p, T q, T r,
            T tiny)
 {
     PendingReflections<T>& queue = pending<T>();
