@@ -181,7 +181,7 @@ int absmax_index(int n, const T* x, int incx)
 // every element so small that squares underflow) does a second, scaled pass
 // run. A stride of 0 or below walks |incx|.
 template <class T>
-T norm2(int n, const T* x, int incx)
+T norm2_body(int n, const T* x, int incx)
 {
     if (n <= 0) return T(0);
     const Index step = incx < 0 ? -static_cast<Index>(incx) : incx;
@@ -330,6 +330,16 @@ void givens_make(T* a, T* b, T* c, T* s)
         *c = *s * (v + v);
         *b = *c != T(0) ? T(1) / *c : T(1);
     }
+}
+
+// norm2_body built for the processor at hand (kernels.cpp).
+double norm2_run(int n, const double* x, int incx);
+float norm2_run(int n, const float* x, int incx);
+
+template <class T>
+T norm2(int n, const T* x, int incx)
+{
+    return norm2_run(n, x, incx);
 }
 
 }  // namespace nml::detail

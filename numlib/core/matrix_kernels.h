@@ -79,7 +79,7 @@ inline bool matrix_args_ok(const char* name, int m, int n, int lda, int incx, in
 
 // y := alpha*op(a)*x + beta*y.
 template <class T>
-void gemv(const char* name, const char* trans, int m, int n, T alpha, const T* a, int lda,
+void gemv_body(const char* name, const char* trans, int m, int n, T alpha, const T* a, int lda,
           const T* x, int incx, T beta, T* y, int incy)
 {
     if (!matrix_args_ok(name, m, n, lda, incx, incy)) return;
@@ -141,7 +141,7 @@ void gemv(const char* name, const char* trans, int m, int n, T alpha, const T* a
 
 // a := a + alpha*x*y^T, posted under "SGER".
 template <class T>
-void ger(int m, int n, T alpha, const T* x, int incx, const T* y, int incy, T* a, int lda)
+void ger_body(int m, int n, T alpha, const T* x, int incx, const T* y, int incy, T* a, int lda)
 {
     if (!matrix_args_ok("SGER", m, n, lda, incx, incy)) return;
     if (m == 0 || n == 0 || alpha == T(0)) return;
@@ -162,7 +162,7 @@ void ger(int m, int n, T alpha, const T* x, int incx, const T* y, int incy, T* a
 
 // Solves op(a)*z = x for triangular a and overwrites x with z.
 template <class T>
-void tri_solve(const char* uplo, const char* trans, const char* diag, int n, const T* a, int lda,
+void tri_solve_body(const char* uplo, const char* trans, const char* diag, int n, const T* a, int lda,
                T* x, int incx)
 {
     if (n <= 0) return;
@@ -225,6 +225,38 @@ void tri_solve(const char* uplo, const char* trans, const char* diag, int n, con
         if (!unit) v = v / a[i + i * ld];
         at(i) = v;
     }
+}
+
+// The kernels above built for the processor at hand (kernels.cpp), so that
+// every caller of the templates below gets the AVX2/AVX-512 loops.
+void gemv_run(const char* name, const char* trans, int m, int n, double alpha, const double* a, int lda,
+              const double* x, int incx, double beta, double* y, int incy);
+void gemv_run(const char* name, const char* trans, int m, int n, float alpha, const float* a, int lda,
+              const float* x, int incx, float beta, float* y, int incy);
+void ger_run(int m, int n, double alpha, const double* x, int incx, const double* y, int incy, double* a, int lda);
+void ger_run(int m, int n, float alpha, const float* x, int incx, const float* y, int incy, float* a, int lda);
+void tri_solve_run(const char* uplo, const char* trans, const char* diag, int n, const double* a, int lda,
+                   double* x, int incx);
+void tri_solve_run(const char* uplo, const char* trans, const char* diag, int n, const float* a, int lda,
+                   float* x, int incx);
+
+template <class T>
+void gemv(const char* name, const char* trans, int m, int n, T alpha, const T* a, int lda, const T* x, int incx,
+          T beta, T* y, int incy)
+{
+    gemv_run(name, trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+}
+
+template <class T>
+void ger(int m, int n, T alpha, const T* x, int incx, const T* y, int incy, T* a, int lda)
+{
+    ger_run(m, n, alpha, x, incx, y, incy, a, lda);
+}
+
+template <class T>
+void tri_solve(const char* uplo, const char* trans, const char* diag, int n, const T* a, int lda, T* x, int incx)
+{
+    tri_solve_run(uplo, trans, diag, n, a, lda, x, incx);
 }
 
 }  // namespace nml::detail
