@@ -1,14 +1,16 @@
 // The peer users would otherwise call: OpenBLAS (with its LAPACK) linked by
 // path, held to one thread so that it does the same work as the library.
 // Its kernel name, the OpenBLAS variables in force and the load go into the
-// benchmark's context lines.
+// benchmark's context lines; the programs share their test data maker.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 extern "C" {
 void openblas_set_num_threads(int);
@@ -16,6 +18,16 @@ char* openblas_get_corename(void);
 }
 
 namespace nml_bench {
+
+// count values uniform in [-1, 1), the same for the same seed.
+inline std::vector<double> random_values(std::size_t count, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> v(count);
+    for (double& e : v) e = u(gen);
+    return v;
+}
 
 inline std::string load_average()
 {

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "bench/numlib/openblas_peer.h"
@@ -16,14 +15,7 @@
 
 namespace {
 
-std::vector<double> data(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> d(-1, 1);
-    std::vector<double> v(n);
-    for (double& e : v) e = d(gen);
-    return v;
-}
+std::vector<double> data(std::size_t n, unsigned seed) { return nml_bench::random_values(n, seed); }
 
 void Sizes(benchmark::internal::Benchmark* b)
 {

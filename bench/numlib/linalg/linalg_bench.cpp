@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "bench/numlib/openblas_peer.h"
@@ -14,14 +13,7 @@
 
 namespace {
 
-std::vector<double> random_matrix(int n)
-{
-    std::mt19937 gen(12345u);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> a(static_cast<std::size_t>(n) * n);
-    for (double& v : a) v = u(gen);
-    return a;
-}
+std::vector<double> random_matrix(int n) { return nml_bench::random_values(static_cast<std::size_t>(n) * n, 12345u); }
 
 void BM_Solve_Ours(benchmark::State& state)
 {
