@@ -225,7 +225,8 @@ struct PendingReflection {
 // feed the iteration, so their updates can wait and then run for many
 // reflections in one pass: z a block of rows at a time, the columns of h one
 // column at a time; every element still gets the same operations in the
-// same order. Per thread; emptied at the start of each solve.
+// same order. The queue lives on the stack of the solve, which the sweeps
+// find through a per-thread pointer set at its start.
 template <class T>
 struct PendingReflections {
     static constexpr int kMax = 1024;
@@ -234,10 +235,16 @@ struct PendingReflections {
 };
 
 template <class T>
+PendingReflections<T>*& current_queue()
+{
+    thread_local PendingReflections<T>* queue = nullptr;
+    return queue;
+}
+
+template <class T>
 PendingReflections<T>& pending()
 {
-    thread_local PendingReflections<T> queue{};
-    return queue;
+    return *current_queue<T>();
 }
 
 template <class T>
@@ -608,7 +615,9 @@ void e5crh_body(int n, int low, int igh, T* hp, int ld, T* wr, T* wi, T* zp, int
         wr[i - 1] = h(i, i);
         wi[i - 1] = 0;
     }
-    pending<T>().count = 0;
+    PendingReflections<T> queue;
+    queue.count = 0;
+    current_queue<T>() = &queue;
     const bool found = find_eigenvalues(h, z, n, low, igh, wr, wi, norm, budget);
     flush_pending(h, z, n, low, igh);
     if (!found) return;
