@@ -27,12 +27,13 @@ for path, label in zip(sys.argv[1:], ["environment as set", "OPENBLAS_CORETYPE/L
     for b in d["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        name, who, arg = b["run_name"].split("/")[0], b["run_name"].split("/")[1], b["run_name"].split("/")[2]
+        parts = b["run_name"].split("/")
+        name, who, arg = parts[0], parts[1], "x".join(parts[2:])
         med[(name, arg, who)] = (b["real_time"], b["time_unit"])
-    for (name, arg, who) in sorted(med, key=lambda k: (k[0], int(k[1]))):
+    for (name, arg, who) in sorted(med, key=lambda k: (k[0], [int(v) for v in k[1].split("x")])):
         if who != "Ours" or (name, arg, "Peer") not in med:
             continue
         o, unit = med[(name, arg, "Ours")]
         p, _ = med[(name, arg, "Peer")]
-        print(f"{name:14s} {arg:>8s}  ours {o:12.4g} {unit}  openblas {p:12.4g} {unit}  ratio {o / p:6.2f}")
+        print(f"{name:14s} {arg:>9s}  ours {o:12.4g} {unit}  openblas {p:12.4g} {unit}  ratio {o / p:6.2f}")
 PY
