@@ -604,6 +604,40 @@ void back_substitute(const Matrix<T>& h, int n, const T* wr, const T* wi, T norm
     }
 }
 
+// z(:, j) := z(:, low..min(j, igh)) * h(low..min(j, igh), j), from the
+// last column, whose predecessors are still unchanged. Four terms per pass
+// over the column, added in the same order as one at a time.
+template <class T>
+NML_HOT_CLONES void vectors_from_schur(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+{
+    const Index rows = igh - low + 1;
+    for (int j = n; j >= low; --j) {
+        T* __restrict col = &z(low, j);
+        const int last = std::min(j, igh);
+        if (last == j) {
+            const T d = h(j, j);
+            for (Index i = 0; i < rows; ++i) col[i] = col[i] * d;
+        } else {
+            for (Index i = 0; i < rows; ++i) col[i] = 0;
+        }
+        const int k_end = std::min(last, j - 1);
+        int k = low;
+        for (; k + 3 <= k_end; k += 4) {
+            const T c0 = h(k, j), c1 = h(k + 1, j), c2 = h(k + 2, j), c3 = h(k + 3, j);
+            const T* __restrict z0 = &z(low, k);
+            const T* __restrict z1 = &z(low, k + 1);
+            const T* __restrict z2 = &z(low, k + 2);
+            const T* __restrict z3 = &z(low, k + 3);
+            for (Index i = 0; i < rows; ++i) col[i] = (((col[i] + z0[i] * c0) + z1[i] * c1) + z2[i] * c2) + z3[i] * c3;
+        }
+        for (; k <= k_end; ++k) {
+            const T c = h(k, j);
+            const T* __restrict zk = &z(low, k);
+            for (Index i = 0; i < rows; ++i) col[i] = col[i] + zk[i] * c;
+        }
+    }
+}
+
 template <class T>
 void e5crh_body(int n, int low, int igh, T* hp, int ld, T* wr, T* wi, T* zp, int budget)
 {
@@ -627,24 +661,7 @@ void e5crh_body(int n, int low, int igh, T* hp, int ld, T* wr, T* wi, T* zp, int
         if (i >= low && i <= igh) continue;
         for (int j = i; j <= n; ++j) z(i, j) = h(i, j);
     }
-    // z(:, j) := z(:, low..min(j, igh)) * h(low..min(j, igh), j), from the
-    // last column, whose predecessors are still unchanged.
-    const Index rows = igh - low + 1;
-    for (int j = n; j >= low; --j) {
-        T* col = &z(low, j);
-        const int last = std::min(j, igh);
-        if (last == j) {
-            const T d = h(j, j);
-            for (Index i = 0; i < rows; ++i) col[i] = col[i] * d;
-        } else {
-            for (Index i = 0; i < rows; ++i) col[i] = 0;
-        }
-        for (int k = low; k <= std::min(last, j - 1); ++k) {
-            const T c = h(k, j);
-            const T* zk = &z(low, k);
-            for (Index i = 0; i < rows; ++i) col[i] = col[i] + zk[i] * c;
-        }
-    }
+    vectors_from_schur(h, z, n, low, igh);
 }
 
 }  // namespace
