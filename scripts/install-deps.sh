@@ -14,6 +14,7 @@ packages=(
   libmseed-dev mseed2sac
   zlib1g-dev
   libblas-dev liblapack-dev libboost-math-dev python3-mpmath
+  libopenblas-dev libopenblas-pthread-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev
   pngcheck python3-pil imagemagick netpbm libjpeg-turbo-progs libtiff-tools
   giflib-tools ghostscript

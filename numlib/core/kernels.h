@@ -5,11 +5,23 @@
 
 #include "numlib/core/machine_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+// Hot loops get AVX-512 and AVX2 clones chosen at load time, with their
+// callees inlined so the whole loop nest is built for the wider unit. The
+// build keeps -ffp-contract=off, and no clone enables FMA, so every clone
+// rounds as the plain one does.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NML_HOT_CLONES [[gnu::target_clones("avx512f", "avx2", "default"), gnu::flatten]]
+#else
+#define NML_HOT_CLONES
+#endif
 
 namespace nml::detail {
 
@@ -98,28 +110,78 @@ T abs_sum(int n, const T* x, int incx)
     return sum;
 }
 
+// Fills v from a unit-stride vector, or gathers it from a strided one.
+template <class V, class T>
+inline void load_lanes(V& v, const T* x, Index step)
+{
+    if (step == 1) {
+        std::memcpy(&v, x, sizeof v);
+    } else {
+        for (std::size_t k = 0; k < sizeof v / sizeof(T); ++k) v[k] = x[static_cast<Index>(k) * step];
+    }
+}
+
+// Largest |x(k)|: each lane of a 64-byte vector keeps its own first strict
+// maximum and its position, then the lanes are merged, ties to the lowest
+// position. Same answer as one strict-greater scan: the first position of
+// the maximum, and a NaN is never taken unless it is element 1.
 template <class T>
 int absmax_index(int n, const T* x, int incx)
 {
     if (n <= 0) return 0;
     if (n == 1 || incx < 1) return 1;
-    int best = 1;
-    T big = std::fabs(x[0]);
-    Index ix = incx;
-    for (int k = 2; k <= n; ++k, ix += incx) {
-        const T v = std::fabs(x[ix]);
+    // Positions in integers as wide as T, so values and positions share lanes.
+    using Pos = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    typedef T V __attribute__((vector_size(64)));
+    typedef Pos P __attribute__((vector_size(64)));
+    constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(T));
+    const Index step = incx;
+    const Index nn = n;
+    const T first = std::fabs(x[0]);
+    if (first != first) return 1;
+    P magnitude_bits;
+    P pos;
+    V m;
+    P best_pos;
+    for (int k = 0; k < kLanes; ++k) {
+        magnitude_bits[k] = std::numeric_limits<Pos>::max();
+        pos[k] = 1 + k;
+        m[k] = first;
+        best_pos[k] = 0;
+    }
+    Index i = 1;
+    for (; i + kLanes <= nn; i += kLanes) {
+        V v;
+        load_lanes(v, x + i * step, step);
+        v = (V)((P)v & magnitude_bits);
+        const P g = v > m;
+        m = g ? v : m;
+        best_pos = g ? pos : best_pos;
+        pos += kLanes;
+    }
+    T big = m[0];
+    Pos best = best_pos[0];
+    for (int k = 1; k < kLanes; ++k)
+        if (m[k] > big || (m[k] == big && best_pos[k] < best)) {
+            big = m[k];
+            best = best_pos[k];
+        }
+    for (; i < nn; ++i) {
+        const T v = std::fabs(x[i * step]);
         if (v > big) {
             big = v;
-            best = k;
+            best = static_cast<Pos>(i);
         }
     }
-    return best;
+    return static_cast<int>(best) + 1;
 }
 
-// Euclidean norm with its squares scaled into range when the elements are
-// very small or very large. A stride of 0 or below walks |incx|.
+// Euclidean norm. One pass sums the squares and finds the largest
+// magnitude; only when that sum may have lost accuracy (overflow, NaN, or
+// every element so small that squares underflow) does a second, scaled pass
+// run. A stride of 0 or below walks |incx|.
 template <class T>
-T norm2(int n, const T* x, int incx)
+T norm2_body(int n, const T* x, int incx)
 {
     if (n <= 0) return T(0);
     const Index step = incx < 0 ? -static_cast<Index>(incx) : incx;
@@ -128,6 +190,39 @@ T norm2(int n, const T* x, int incx)
     const T eps = machine<T>(4);
     const T small = std::sqrt(tiny / eps);
     const T big = std::sqrt(eps * huge);
+    const Index nn = n;
+    {
+        constexpr int kLanes = 8;
+        T q[kLanes] = {};
+        T m[kLanes] = {};
+        Index i = 0;
+        if (step == 1) {
+            for (; i + kLanes <= nn; i += kLanes)
+                for (int k = 0; k < kLanes; ++k) {
+                    const T v = x[i + k];
+                    const T a = std::fabs(v);
+                    q[k] += v * v;
+                    m[k] = a > m[k] ? a : m[k];
+                }
+        } else {
+            for (; i + kLanes <= nn; i += kLanes)
+                for (int k = 0; k < kLanes; ++k) {
+                    const T v = x[(i + k) * step];
+                    const T a = std::fabs(v);
+                    q[k] += v * v;
+                    m[k] = a > m[k] ? a : m[k];
+                }
+        }
+        T sum = ((q[0] + q[4]) + (q[1] + q[5])) + ((q[2] + q[6]) + (q[3] + q[7]));
+        T top = m[0];
+        for (int k = 1; k < kLanes; ++k) top = m[k] > top ? m[k] : top;
+        for (; i < nn; ++i) {
+            const T v = x[i * step];
+            sum += v * v;
+            top = std::fabs(v) > top ? std::fabs(v) : top;
+        }
+        if (top >= small && sum <= huge) return std::sqrt(sum);
+    }
     T t = T(0);
     for (Index k = 0, i = 0; k < n; ++k, i += step) t += std::fabs(x[i]);
     T scale = T(1);
@@ -174,9 +269,21 @@ void copy(int n, const T* x, int incx, T* y, int incy)
 }
 
 template <class T>
+inline void rotate_apart(Index n, T* __restrict x, T* __restrict y, T c, T s)
+{
+    for (Index k = 0; k < n; ++k) {
+        const T xv = x[k];
+        const T yv = y[k];
+        y[k] = c * yv - s * xv;
+        x[k] = c * xv + s * yv;
+    }
+}
+
+template <class T>
 void rotate(int n, T* x, int incx, T* y, int incy, T c, T s)
 {
     if (n <= 0) return;
+    if (incx == 1 && incy == 1 && (x + n <= y || y + n <= x)) return rotate_apart<T>(n, x, y, c, s);
     Index ix = first_index(n, incx);
     Index iy = first_index(n, incy);
     for (int k = 0; k < n; ++k, ix += incx, iy += incy) {
@@ -223,6 +330,16 @@ void givens_make(T* a, T* b, T* c, T* s)
         *c = *s * (v + v);
         *b = *c != T(0) ? T(1) / *c : T(1);
     }
+}
+
+// norm2_body built for the processor at hand (kernels.cpp).
+double norm2_run(int n, const double* x, int incx);
+float norm2_run(int n, const float* x, int incx);
+
+template <class T>
+T norm2(int n, const T* x, int incx)
+{
+    return norm2_run(n, x, incx);
 }
 
 }  // namespace nml::detail

@@ -6,6 +6,7 @@
 #include "numlib/linalg/column_matrix.h"
 #include "numlib/core/nml_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -20,6 +21,34 @@ void swap_rows_cols(const Matrix<T>& a, int n, int j, int m, int rows_to, int co
 {
     for (int i = 1; i <= rows_to; ++i) std::swap(a(i, j), a(i, m));
     for (int i = cols_from; i <= n; ++i) std::swap(a(j, i), a(m, i));
+}
+
+// For each of count columns from col0 (leading dimension ld): the sum of
+// v(i) * col(i) over rows i0..i1 (0-based), taken downwards or upwards as
+// kDown says, then col(i) -/+ finish(sum) * v(i). Eight columns side by
+// side, so that the eight sums, each in its own order, overlap.
+template <class T, bool kDown, bool kSubtract, class Finish>
+void reflect_columns(T* col0, Index ld, int count, int i0, int i1, const T* v, Finish finish)
+{
+    constexpr int kCols = 8;
+    for (int c = 0; c < count; c += kCols) {
+        const int w = std::min(kCols, count - c);
+        T* col[kCols];
+        for (int q = 0; q < kCols; ++q) col[q] = col0 + (c + std::min(q, w - 1)) * ld;
+        T s[kCols] = {};
+        if (kDown) {
+            for (int i = i1; i >= i0; --i)
+                for (int q = 0; q < kCols; ++q) s[q] = s[q] + v[i] * col[q][i];
+        } else {
+            for (int i = i0; i <= i1; ++i)
+                for (int q = 0; q < kCols; ++q) s[q] = s[q] + v[i] * col[q][i];
+        }
+        for (int q = 0; q < w; ++q) {
+            const T f = finish(s[q]);
+            T* const cq = col[q];
+            for (int i = i0; i <= i1; ++i) cq[i] = kSubtract ? cq[i] - f * v[i] : cq[i] + f * v[i];
+        }
+    }
 }
 
 template <class T>
@@ -115,7 +144,7 @@ void e9crg(int n, int* low, int* igh, T* a, int lda, T* scale)
 }
 
 template <class T>
-void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
+NML_HOT_CLONES void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
 {
     nml_err_push_name("nml_e4lrg ");
     const Matrix<T> a{ap, lda};
@@ -134,20 +163,46 @@ void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
             for (int j = m - 1; j <= n; ++j) std::swap(a(p, j), a(m, j));
             for (int j = 1; j <= igh; ++j) std::swap(a(j, p), a(j, m));
         }
+        // Row i loses y(i) times row m, then column m gains y(i) times
+        // column i, for i = m+1..igh in turn. Done column by column: column i
+        // takes the row operations of rows m+1..i before it feeds column m and
+        // those of the later rows after, so every element sees the same
+        // operations in the same order as row after row.
+        T* const y = &a(1, m - 1);
+        bool some_zero = false;
         for (int i = m + 1; i <= igh; ++i) {
-            T y = a(i, m - 1);
-            if (y == 0) continue;
-            y = y / x;
-            a(i, m - 1) = y;
-            for (int j = m; j <= n; ++j) a(i, j) -= y * a(m, j);
-            for (int j = 1; j <= igh; ++j) a(j, m) += y * a(j, i);
+            if (y[i - 1] != 0) y[i - 1] = y[i - 1] / x;
+            else some_zero = true;
         }
+        // A row whose multiplier is 0 is left alone (not even 0 * inf).
+        auto eliminate_rows = [&](int c, int from, int to) {
+            T* const col = &a(1, c);
+            const T pivot_row = a(m, c);
+            if (some_zero) {
+                for (int r = from; r <= to; ++r)
+                    if (y[r - 1] != 0) col[r - 1] -= y[r - 1] * pivot_row;
+            } else {
+                for (int r = from; r <= to; ++r) col[r - 1] -= y[r - 1] * pivot_row;
+            }
+        };
+        T* const col_m = &a(1, m);
+        for (int i = m + 1; i <= igh; ++i) {
+            const T yi = y[i - 1];
+            eliminate_rows(i, m + 1, i);
+            if (yi != 0) {
+                col_m[i - 1] -= yi * a(m, m);
+                const T* const col_i = &a(1, i);
+                for (int j = 1; j <= igh; ++j) col_m[j - 1] += yi * col_i[j - 1];
+            }
+            eliminate_rows(i, i + 1, igh);
+        }
+        for (int c = igh + 1; c <= n; ++c) eliminate_rows(c, m + 1, igh);
     }
     nml_err_pop_name("nml_e4lrg ");
 }
 
 template <class T>
-void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
+NML_HOT_CLONES void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
 {
     nml_err_push_name("nml_eacrg");
     const Matrix<T> a{ap, lda};
@@ -167,17 +222,25 @@ void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
         h = h - ort[m - 1] * g;
         ort[m - 1] = ort[m - 1] - g;
         const T inv_h = 1 / h;
-        for (int j = m; j <= n; ++j) {
-            T f = 0;
-            for (int i = igh; i >= m; --i) f = f + ort[i - 1] * a(i, j);
-            f = f * inv_h;
-            for (int i = m; i <= igh; ++i) a(i, j) -= f * ort[i - 1];
-        }
-        for (int i = 1; i <= igh; ++i) {
-            T f = 0;
-            for (int j = igh; j >= m; --j) f = f + ort[j - 1] * a(i, j);
-            f = f * inv_h;
-            for (int j = m; j <= igh; ++j) a(i, j) -= f * ort[j - 1];
+        reflect_columns<T, true, true>(&a(1, m), a.ld, n - m + 1, m - 1, igh - 1, ort,
+                                       [inv_h](T f) { return f * inv_h; });
+        // Rows 1..igh from the right, a block of rows at a time so that the
+        // columns are walked downwards; each row's sum keeps its order.
+        constexpr int kBlock = 64;
+        for (int i0 = 1; i0 <= igh; i0 += kBlock) {
+            const int rows = std::min(kBlock, igh - i0 + 1);
+            T f[kBlock] = {};
+            for (int j = igh; j >= m; --j) {
+                const T oj = ort[j - 1];
+                const T* const col = &a(i0, j);
+                for (int r = 0; r < rows; ++r) f[r] = f[r] + oj * col[r];
+            }
+            for (int r = 0; r < rows; ++r) f[r] = f[r] * inv_h;
+            for (int j = m; j <= igh; ++j) {
+                const T oj = ort[j - 1];
+                T* const col = &a(i0, j);
+                for (int r = 0; r < rows; ++r) col[r] -= f[r] * oj;
+            }
         }
         ort[m - 1] = scale * ort[m - 1];
         a(m, m - 1) = scale * g;
@@ -186,7 +249,7 @@ void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
 }
 
 template <class T>
-void ebcrg(int n, int low, int igh, T* ap, int lda, T* ort, T* zp)
+NML_HOT_CLONES void ebcrg(int n, int low, int igh, T* ap, int lda, T* ort, T* zp)
 {
     nml_err_push_name("nml_ebcrg ");
     const Matrix<T> a{ap, lda};
@@ -197,12 +260,10 @@ void ebcrg(int n, int low, int igh, T* ap, int lda, T* ort, T* zp)
     for (int mp = igh - 1; mp >= low + 1; --mp) {
         if (!(std::fabs(a(mp, mp - 1)) > tiny)) continue;
         for (int i = mp + 1; i <= igh; ++i) ort[i - 1] = a(i, mp - 1);
-        for (int j = mp; j <= igh; ++j) {
-            T g = 0;
-            for (int i = mp; i <= igh; ++i) g = g + ort[i - 1] * z(i, j);
-            g = (g / ort[mp - 1]) / a(mp, mp - 1);
-            for (int i = mp; i <= igh; ++i) z(i, j) += g * ort[i - 1];
-        }
+        const T lead = ort[mp - 1];
+        const T sub = a(mp, mp - 1);
+        reflect_columns<T, false, false>(&z(1, mp), z.ld, igh - mp + 1, mp - 1, igh - 1, ort,
+                                         [lead, sub](T g) { return (g / lead) / sub; });
     }
     nml_err_pop_name("nml_ebcrg ");
 }

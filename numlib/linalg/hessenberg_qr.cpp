@@ -211,12 +211,118 @@ void e5lrg_body(int ld, int nn, T* hp, T* wr, T* wi, int sweep_factor)
     }
 }
 
+// A reflection of the vector iteration whose work on z, and on the columns
+// of h right of the active block (past en), is still to be done.
+template <class T>
+struct PendingReflection {
+    int k;
+    int en;
+    bool three;
+    T x, y, zz, q, r;
+};
+
+// Those reflections in the order made. Neither z nor the columns past en
+// feed the iteration, so their updates can wait and then run for many
+// reflections in one pass: z a block of rows at a time, the columns of h one
+// column at a time; every element still gets the same operations in the
+// same order. The queue lives on the stack of the solve, which the sweeps
+// find through a per-thread pointer set at its start.
+template <class T>
+struct PendingReflections {
+    static constexpr int kMax = 1024;
+    int count;
+    PendingReflection<T> r[kMax];
+};
+
+template <class T>
+PendingReflections<T>*& current_queue()
+{
+    thread_local PendingReflections<T>* queue = nullptr;
+    return queue;
+}
+
+template <class T>
+PendingReflections<T>& pending()
+{
+    return *current_queue<T>();
+}
+
+template <class T>
+NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+{
+    PendingReflections<T>& queue = pending<T>();
+    const int count = queue.count;
+    if (count == 0) return;
+    constexpr int kRows = 128;
+    for (int i0 = low; i0 <= igh; i0 += kRows) {
+        const int rows = std::min(kRows, igh - i0 + 1);
+        for (int t = 0; t < count; ++t) {
+            const PendingReflection<T>& f = queue.r[t];
+            T* __restrict const z0 = &z(i0, f.k);
+            T* __restrict const z1 = &z(i0, f.k + 1);
+            if (f.three) {
+                T* __restrict const z2 = &z(i0, f.k + 2);
+                for (int i = 0; i < rows; ++i) {
+                    const T g = f.x * z0[i] + f.y * z1[i] + f.zz * z2[i];
+                    z0[i] -= g;
+                    z1[i] -= g * f.q;
+                    z2[i] -= g * f.r;
+                }
+            } else {
+                for (int i = 0; i < rows; ++i) {
+                    const T g = f.x * z0[i] + f.y * z1[i];
+                    z0[i] -= g;
+                    z1[i] -= g * f.q;
+                }
+            }
+        }
+    }
+    // The active block only shrinks, so the reflections that reach column j
+    // (those made while en < j) are the last ones made; columns between two
+    // such en take the same ones, eight columns side by side so that their
+    // independent chains overlap.
+    constexpr int kCols = 8;
+    int first = count;
+    for (int j0 = queue.r[count - 1].en + 1; j0 <= n;) {
+        while (first > 0 && queue.r[first - 1].en < j0) --first;
+        const int limit = first > 0 ? std::min(n, queue.r[first - 1].en) : n;
+        for (; j0 <= limit; j0 += kCols) {
+            const int cols = std::min(kCols, limit - j0 + 1);
+            T* col[kCols];
+            for (int c = 0; c < kCols; ++c) col[c] = &h(1, j0 + std::min(c, cols - 1));
+            for (int t = first; t < count; ++t) {
+                const PendingReflection<T>& f = queue.r[t];
+                const Index k = f.k - 1;
+                if (f.three) {
+                    for (int c = 0; c < cols; ++c) {
+                        T* const e = col[c] + k;
+                        const T g = e[0] + f.q * e[1] + f.r * e[2];
+                        e[0] -= g * f.x;
+                        e[1] -= g * f.y;
+                        e[2] -= g * f.zz;
+                    }
+                } else {
+                    for (int c = 0; c < cols; ++c) {
+                        T* const e = col[c] + k;
+                        const T g = e[0] + f.q * e[1];
+                        e[0] -= g * f.x;
+                        e[1] -= g * f.y;
+                    }
+                }
+            }
+        }
+        j0 = limit + 1;
+    }
+    queue.count = 0;
+}
+
 // One double-shift sweep of the vector iteration from row m (p, q, r the
 // shift vector at m), applied to h over columns up to n and to z.
 template <class T>
-void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int l, int m, int en, T p, T q, T r,
+NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int l, int m, int en, T p, T q, T r,
            T tiny)
 {
+    PendingReflections<T>& queue = pending<T>();
     for (int k = m; k <= en - 1; ++k) {
         const bool three = k != en - 1;
         T s;
@@ -243,8 +349,11 @@ void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int 
         const T x = p / s, y = q / s, zz = r / s;
         q = q / p;
         r = r / p;
+        // Columns past en and z: queued (flush_pending).
+        if (queue.count == PendingReflections<T>::kMax) flush_pending(h, z, n, low, igh);
+        queue.r[queue.count++] = {k, en, three, x, y, zz, q, r};
         if (three) {
-            for (int j = k; j <= n; ++j) {
+            for (int j = k; j <= en; ++j) {
                 const T g = h(k, j) + q * h(k + 1, j) + r * h(k + 2, j);
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
@@ -256,14 +365,8 @@ void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int 
                 h(i, k + 1) -= g * q;
                 h(i, k + 2) -= g * r;
             }
-            for (int i = low; i <= igh; ++i) {
-                const T g = x * z(i, k) + y * z(i, k + 1) + zz * z(i, k + 2);
-                z(i, k) -= g;
-                z(i, k + 1) -= g * q;
-                z(i, k + 2) -= g * r;
-            }
         } else {
-            for (int j = k; j <= n; ++j) {
+            for (int j = k; j <= en; ++j) {
                 const T g = h(k, j) + q * h(k + 1, j);
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
@@ -272,11 +375,6 @@ void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int 
                 const T g = x * h(i, k) + y * h(i, k + 1);
                 h(i, k) -= g;
                 h(i, k + 1) -= g * q;
-            }
-            for (int i = low; i <= igh; ++i) {
-                const T g = x * z(i, k) + y * z(i, k + 1);
-                z(i, k) -= g;
-                z(i, k + 1) -= g * q;
             }
         }
     }
@@ -328,6 +426,7 @@ bool find_eigenvalues(const Matrix<T>& h, const Matrix<T>& z, int n, int low, in
                     p = p / r;
                     q = q / r;
                     const int na = en - 1;
+                    flush_pending(h, z, n, low, igh);
                     for (int j = na; j <= n; ++j) {
                         const T a = h(na, j);
                         h(na, j) = q * a + p * h(en, j);
@@ -505,6 +604,40 @@ void back_substitute(const Matrix<T>& h, int n, const T* wr, const T* wi, T norm
     }
 }
 
+// z(:, j) := z(:, low..min(j, igh)) * h(low..min(j, igh), j), from the
+// last column, whose predecessors are still unchanged. Four terms per pass
+// over the column, added in the same order as one at a time.
+template <class T>
+NML_HOT_CLONES void vectors_from_schur(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+{
+    const Index rows = igh - low + 1;
+    for (int j = n; j >= low; --j) {
+        T* __restrict col = &z(low, j);
+        const int last = std::min(j, igh);
+        if (last == j) {
+            const T d = h(j, j);
+            for (Index i = 0; i < rows; ++i) col[i] = col[i] * d;
+        } else {
+            for (Index i = 0; i < rows; ++i) col[i] = 0;
+        }
+        const int k_end = std::min(last, j - 1);
+        int k = low;
+        for (; k + 3 <= k_end; k += 4) {
+            const T c0 = h(k, j), c1 = h(k + 1, j), c2 = h(k + 2, j), c3 = h(k + 3, j);
+            const T* __restrict z0 = &z(low, k);
+            const T* __restrict z1 = &z(low, k + 1);
+            const T* __restrict z2 = &z(low, k + 2);
+            const T* __restrict z3 = &z(low, k + 3);
+            for (Index i = 0; i < rows; ++i) col[i] = (((col[i] + z0[i] * c0) + z1[i] * c1) + z2[i] * c2) + z3[i] * c3;
+        }
+        for (; k <= k_end; ++k) {
+            const T c = h(k, j);
+            const T* __restrict zk = &z(low, k);
+            for (Index i = 0; i < rows; ++i) col[i] = col[i] + zk[i] * c;
+        }
+    }
+}
+
 template <class T>
 void e5crh_body(int n, int low, int igh, T* hp, int ld, T* wr, T* wi, T* zp, int budget)
 {
@@ -516,31 +649,19 @@ void e5crh_body(int n, int low, int igh, T* hp, int ld, T* wr, T* wi, T* zp, int
         wr[i - 1] = h(i, i);
         wi[i - 1] = 0;
     }
-    if (!find_eigenvalues(h, z, n, low, igh, wr, wi, norm, budget)) return;
+    PendingReflections<T> queue;
+    queue.count = 0;
+    current_queue<T>() = &queue;
+    const bool found = find_eigenvalues(h, z, n, low, igh, wr, wi, norm, budget);
+    flush_pending(h, z, n, low, igh);
+    if (!found) return;
     if (norm == 0) return;
     back_substitute(h, n, wr, wi, norm);
     for (int i = 1; i <= n; ++i) {
         if (i >= low && i <= igh) continue;
         for (int j = i; j <= n; ++j) z(i, j) = h(i, j);
     }
-    // z(:, j) := z(:, low..min(j, igh)) * h(low..min(j, igh), j), from the
-    // last column, whose predecessors are still unchanged.
-    const Index rows = igh - low + 1;
-    for (int j = n; j >= low; --j) {
-        T* col = &z(low, j);
-        const int last = std::min(j, igh);
-        if (last == j) {
-            const T d = h(j, j);
-            for (Index i = 0; i < rows; ++i) col[i] = col[i] * d;
-        } else {
-            for (Index i = 0; i < rows; ++i) col[i] = 0;
-        }
-        for (int k = low; k <= std::min(last, j - 1); ++k) {
-            const T c = h(k, j);
-            const T* zk = &z(low, k);
-            for (Index i = 0; i < rows; ++i) col[i] = col[i] + zk[i] * c;
-        }
-    }
+    vectors_from_schur(h, z, n, low, igh);
 }
 
 }  // namespace

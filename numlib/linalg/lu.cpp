@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace nml::detail {
@@ -36,7 +37,7 @@ bool dims_ok(int n, int ld1, int code1, int ld2, int code2)
 // panel columns p0..p0+w-1, whose multipliers are in the row order of the
 // panel's latest interchange: the interchanges, the unit lower triangle of
 // the panel rows, then every lower row by the sum of the w products.
-void apply_panel(int n, const double* fac, Index ld, const int* ipvt, int p0, int w, double* x)
+inline void apply_panel_head(const double* fac, Index ld, const int* ipvt, int p0, int w, double* x)
 {
     for (int c = p0; c < p0 + w; ++c) std::swap(x[c], x[ipvt[c] - 1]);
     for (int c = p0; c < p0 + w; ++c) {
@@ -44,6 +45,11 @@ void apply_panel(int n, const double* fac, Index ld, const int* ipvt, int p0, in
         const double* m = fac + c * ld;
         for (int i = c + 1; i < p0 + w; ++i) x[i] = x[i] + xc * m[i];
     }
+}
+
+void apply_panel(int n, const double* fac, Index ld, const int* ipvt, int p0, int w, double* x)
+{
+    apply_panel_head(fac, ld, ipvt, p0, w, x);
     const int r0 = p0 + w;
     if (w == kPanel) {
         const double* m0 = fac + p0 * ld;
@@ -63,47 +69,143 @@ void apply_panel(int n, const double* fac, Index ld, const int* ipvt, int p0, in
         }
         return;
     }
-    for (int i = r0; i < n; ++i) {
+    // A part of a panel: each sum starts at 0 and takes the products in
+    // column order, eight rows at a time in one vector.
+    typedef double V __attribute__((vector_size(64)));
+    constexpr int kRows = static_cast<int>(sizeof(V) / sizeof(double));
+    int i = r0;
+    for (; i + kRows <= n; i += kRows) {
+        V s = {};
+        for (int c = p0; c < p0 + w; ++c) {
+            V mv;
+            load_lanes(mv, fac + c * ld + i, 1);
+            s = s + x[c] * mv;
+        }
+        V y;
+        load_lanes(y, x + i, 1);
+        y = y + s;
+        std::memcpy(x + i, &y, sizeof y);
+    }
+    for (; i < n; ++i) {
         double s = 0.0;
         for (int c = p0; c < p0 + w; ++c) s = s + x[c] * fac[c * ld + i];
         x[i] = x[i] + s;
     }
 }
 
+constexpr int kCols = 4;
+
+// apply_panel of a full panel to the kCols adjacent columns starting at x,
+// each column getting exactly the operations it would get alone; the panel's
+// multiplier columns are read once for all of them.
+void apply_panel_cols(int n, const double* fac, Index ld, const int* ipvt, int p0, double* x)
+{
+    for (int q = 0; q < kCols; ++q) apply_panel_head(fac, ld, ipvt, p0, kPanel, x + q * ld);
+    const double* m[kPanel];
+    for (int c = 0; c < kPanel; ++c) m[c] = fac + (p0 + c) * ld;
+    double w[kCols][kPanel];
+    for (int q = 0; q < kCols; ++q)
+        for (int c = 0; c < kPanel; ++c) w[q][c] = x[q * ld + p0 + c];
+    // Eight rows at a time in one vector; the sum per element is the one
+    // apply_panel forms.
+    typedef double V __attribute__((vector_size(64)));
+    constexpr int kRows = static_cast<int>(sizeof(V) / sizeof(double));
+    Index i = p0 + kPanel;
+    for (; i + kRows <= n; i += kRows) {
+        V mv[kPanel];
+        for (int c = 0; c < kPanel; ++c) load_lanes(mv[c], m[c] + i, 1);
+        for (int q = 0; q < kCols; ++q) {
+            const double* wq = w[q];
+            V y;
+            load_lanes(y, x + q * ld + i, 1);
+            const V s = ((wq[0] * mv[0] + wq[1] * mv[1]) + (wq[2] * mv[2] + wq[3] * mv[3])) +
+                        ((wq[4] * mv[4] + wq[5] * mv[5]) + (wq[6] * mv[6] + wq[7] * mv[7]));
+            y = y + s;
+            std::memcpy(x + q * ld + i, &y, sizeof y);
+        }
+    }
+    for (; i < n; ++i)
+        for (int q = 0; q < kCols; ++q) {
+            const double* wq = w[q];
+            const double s = ((wq[0] * m[0][i] + wq[1] * m[1][i]) + (wq[2] * m[2][i] + wq[3] * m[3][i])) +
+                             ((wq[4] * m[4][i] + wq[5] * m[5][i]) + (wq[6] * m[6][i] + wq[7] * m[7][i]));
+            x[q * ld + i] = x[q * ld + i] + s;
+        }
+}
+
+// Brings the columns j0..j1-1 up to date with the full panels starting at
+// g0, g0 + kPanel, ... below g1, panel after panel for each column as the
+// panel-by-panel update would, but while a few columns stay in cache.
+NML_HOT_CLONES void apply_group(int n, double* fac, Index ld, const int* ipvt, int g0, int g1, int j0, int j1)
+{
+    int j = j0;
+    for (; j + kCols <= j1; j += kCols)
+        for (int p0 = g0; p0 < g1; p0 += kPanel) apply_panel_cols(n, fac, ld, ipvt, p0, fac + j * ld);
+    for (; j < j1; ++j)
+        for (int p0 = g0; p0 < g1; p0 += kPanel) apply_panel(n, fac, ld, ipvt, p0, kPanel, fac + j * ld);
+}
+
+// Panels per pass over the trailing columns.
+constexpr int kGroup = 8;
+
 // Factors fac in place; false when some pivot was not above the safe minimum.
-bool factor_in_place(int n, double* fac, Index ld, int* ipvt, double* s)
+// The trailing columns are brought up to date once per group of panels; the
+// group's own later panels are brought up to date just before they are
+// factored. Every column gets the same operations in the same order as with
+// one pass per panel.
+NML_HOT_CLONES bool factor_in_place(int n, double* fac, Index ld, int* ipvt, double* s)
 {
     const double tiny = lu_safe_minimum();
-    for (int i = 0; i < n; ++i) {
-        const int j = nml_vec_absmax_index_d(n, fac + i, static_cast<int>(ld)) - 1;
-        const double big = std::fabs(at(fac, ld, i, j));
-        s[i] = tiny > big ? 1.0 : 1.0 / big;
-    }
-    bool singular = false;
-    for (int p0 = 0; p0 < n - 1; p0 += kPanel) {
-        const int w = std::min(kPanel, n - 1 - p0);
-        for (int k = p0; k < p0 + w; ++k) {
-            double* col = fac + k * ld;
-            apply_panel(n, fac, ld, ipvt, p0, k - p0, col);
-            const int l = k + scaled_absmax_index(n - k, col + k, s + k) - 1;
-            if (std::fabs(col[l]) > tiny) {
-                ipvt[k] = l + 1;
-                std::swap(s[k], s[l]);
-                std::swap(col[k], col[l]);
-                // The panel's earlier multipliers follow the latest interchange.
-                for (int c = p0; c < k; ++c) std::swap(at(fac, ld, k, c), at(fac, ld, l, c));
-                const double t = -1.0 / col[k];
-                for (int i = k + 1; i < n; ++i) col[i] = col[i] * t;
-            } else {
-                singular = true;
-                ipvt[k] = k + 1;
-                for (int i = k + 1; i < n; ++i) col[i] = 0.0;
-            }
+    // Row scales: the first largest magnitude in each row, found column by
+    // column (a NaN in column 1 stays, later ones are passed over).
+    for (int i = 0; i < n; ++i) s[i] = std::fabs(fac[i]);
+    for (int j = 1; j < n; ++j) {
+        const double* col = fac + j * ld;
+        for (int i = 0; i < n; ++i) {
+            const double v = std::fabs(col[i]);
+            s[i] = v > s[i] ? v : s[i];
         }
-        for (int j = n - 1; j >= p0 + w; --j) apply_panel(n, fac, ld, ipvt, p0, w, fac + j * ld);
+    }
+    for (int i = 0; i < n; ++i) s[i] = tiny > s[i] ? 1.0 : 1.0 / s[i];
+    bool singular = false;
+    for (int g0 = 0; g0 < n - 1; g0 += kPanel * kGroup) {
+        const int g1 = std::min(g0 + kPanel * kGroup, n - 1);
+        int full_end = g0;
+        for (int p0 = g0; p0 < g1; p0 += kPanel) {
+            const int w = std::min(kPanel, n - 1 - p0);
+            // A last, narrow panel brings the last column along: it takes
+            // that panel's update right after the factoring below.
+            const int upto = w == kPanel ? p0 + w : n;
+            apply_group(n, fac, ld, ipvt, g0, p0, p0, upto);
+            for (int k = p0; k < p0 + w; ++k) {
+                double* col = fac + k * ld;
+                apply_panel(n, fac, ld, ipvt, p0, k - p0, col);
+                const int l = k + scaled_absmax_index(n - k, col + k, s + k) - 1;
+                if (std::fabs(col[l]) > tiny) {
+                    ipvt[k] = l + 1;
+                    std::swap(s[k], s[l]);
+                    std::swap(col[k], col[l]);
+                    // The panel's earlier multipliers follow the latest interchange.
+                    for (int c = p0; c < k; ++c) std::swap(at(fac, ld, k, c), at(fac, ld, l, c));
+                    const double t = -1.0 / col[k];
+                    for (int i = k + 1; i < n; ++i) col[i] = col[i] * t;
+                } else {
+                    singular = true;
+                    ipvt[k] = k + 1;
+                    for (int i = k + 1; i < n; ++i) col[i] = 0.0;
+                }
+            }
+            if (w == kPanel) full_end = p0 + kPanel;
+            else
+                for (int j = p0 + w; j < n; ++j) apply_panel(n, fac, ld, ipvt, p0, w, fac + j * ld);
+        }
+        if (g1 == full_end) apply_group(n, fac, ld, ipvt, g0, g1, g1, n);
         // Each multiplier column back into the row order of its own step.
-        for (int c = p0; c < p0 + w; ++c)
-            for (int k = p0 + w - 1; k > c; --k) std::swap(at(fac, ld, k, c), at(fac, ld, ipvt[k] - 1, c));
+        for (int p0 = g0; p0 < g1; p0 += kPanel) {
+            const int w = std::min(kPanel, n - 1 - p0);
+            for (int c = p0; c < p0 + w; ++c)
+                for (int k = p0 + w - 1; k > c; --k) std::swap(at(fac, ld, k, c), at(fac, ld, ipvt[k] - 1, c));
+        }
     }
     ipvt[n - 1] = n;
     return !singular && std::fabs(at(fac, ld, n - 1, n - 1)) > tiny;

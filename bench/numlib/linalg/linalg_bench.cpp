@@ -1,24 +1,19 @@
-// The LU solve and the real eigensystem against Debian's reference LAPACK
-// (dgesv, dgeev) on the same matrices, in the same run.
+// The LU solve and the real eigensystem against single-threaded OpenBLAS's
+// LAPACK (dgesv, dgeev) on the same matrices, in the same run. Run with
+// --benchmark_enable_random_interleaving=true and repetitions
+// (bench/numlib/run_vs_openblas.sh) and compare medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 #include <vector>
 
+#include "bench/numlib/openblas_peer.h"
 #include "numlib/nml.h"
 #include "tests/numlib/linalg/reference_lapack.h"
 
 namespace {
 
-std::vector<double> random_matrix(int n)
-{
-    std::mt19937 gen(12345u);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> a(static_cast<std::size_t>(n) * n);
-    for (double& v : a) v = u(gen);
-    return a;
-}
+std::vector<double> random_matrix(int n) { return nml_bench::random_values(static_cast<std::size_t>(n) * n, 12345u); }
 
 void BM_Solve_Ours(benchmark::State& state)
 {
@@ -30,7 +25,7 @@ void BM_Solve_Ours(benchmark::State& state)
     }
 }
 
-void BM_Solve_Lapack(benchmark::State& state)
+void BM_Solve_Peer(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> a0 = random_matrix(n);
@@ -47,18 +42,22 @@ void BM_Solve_Lapack(benchmark::State& state)
     }
 }
 
-void BM_Eigensystem_Ours(benchmark::State& state)
+template <bool Vectors>
+void BM_Eigen_Ours(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     std::vector<double> a = random_matrix(n);
     std::vector<nml_cplx_d> values(static_cast<std::size_t>(n)), vectors(static_cast<std::size_t>(n) * n);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            nml_d_eig_gen(n, a.data(), NML_RETURN_USER, values.data(), NML_VECTORS_USER, vectors.data(), 0));
+        if (Vectors)
+            benchmark::DoNotOptimize(nml_d_eig_gen(n, a.data(), NML_RETURN_USER, values.data(), NML_VECTORS_USER,
+                                                   vectors.data(), 0));
+        else benchmark::DoNotOptimize(nml_d_eig_gen(n, a.data(), NML_RETURN_USER, values.data(), 0));
     }
 }
 
-void BM_Eigensystem_Lapack(benchmark::State& state)
+template <bool Vectors>
+void BM_Eigen_Peer(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> a0 = random_matrix(n);
@@ -71,17 +70,19 @@ void BM_Eigensystem_Lapack(benchmark::State& state)
     for (auto _ : state) {
         std::vector<double> a = a0;
         int info = 0;
-        dgeev_("N", "V", &n, a.data(), &n, wr.data(), wi.data(), &dummy, &one, vr.data(), &n, work.data(), &lwork,
-               &info, 1, 1);
-        benchmark::DoNotOptimize(vr.data());
+        dgeev_("N", Vectors ? "V" : "N", &n, a.data(), &n, wr.data(), wi.data(), &dummy, &one,
+               Vectors ? vr.data() : &dummy, Vectors ? &n : &one, work.data(), &lwork, &info, 1, 1);
+        benchmark::DoNotOptimize(wr.data());
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_Solve_Ours)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Solve_Lapack)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Eigensystem_Ours)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Eigensystem_Lapack)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solve_Ours)->Name("Solve/Ours")->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solve_Peer)->Name("Solve/Peer")->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eigen_Ours<false>)->Name("EigenValues/Ours")->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eigen_Peer<false>)->Name("EigenValues/Peer")->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eigen_Ours<true>)->Name("EigenVectors/Ours")->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eigen_Peer<true>)->Name("EigenVectors/Peer")->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+NML_BENCH_MAIN()

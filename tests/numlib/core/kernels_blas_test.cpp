@@ -1,12 +1,13 @@
 // The vector and matrix kernels against reference BLAS on random cases with
 // positive, negative and zero strides and zero sizes. Where our summation
-// order differs (the unit-stride dot keeps eight partial sums), results may
+// order differs (dot and the norm keep eight partial sums), results may
 // differ by the rounding of a reordered sum: |ours - ref| <= 2 n eps sum|terms|.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "numlib/nml.h"
@@ -81,6 +82,14 @@ std::vector<T> random_vector(std::size_t len, unsigned seed)
 std::size_t span(int n, int inc) { return n <= 0 ? 1 : 1 + static_cast<std::size_t>(n - 1) * std::abs(inc); }
 
 template <class T>
+T exact_norm(int n, const T* x, int incx)
+{
+    long double sum = 0;
+    for (int k = 0; k < n; ++k) sum += static_cast<long double>(x[k * incx]) * x[k * incx];
+    return static_cast<T>(std::sqrt(sum));
+}
+
+template <class T>
 class KernelsVsBlas : public ::testing::Test {};
 using Precisions = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(KernelsVsBlas, Precisions);
@@ -117,7 +126,14 @@ TYPED_TEST(KernelsVsBlas, NormIndexCopyScaleRotate)
                 const auto x = random_vector<T>(span(n, incx), seed++);
                 const auto y = random_vector<T>(span(n, incy), seed++);
                 if (incx > 0) {
-                    EXPECT_NEAR(K::norm2(n, x.data(), incx), K::ref_nrm2(&n, x.data(), &incx), 4 * eps);
+                    // The reference sums the squares one by one, ours in eight
+                    // lanes: the two differ by the rounding of a reordered sum
+                    // of n squares, while ours stays within a few units of the
+                    // exact norm (squares summed in long double).
+                    const T norm = K::norm2(n, x.data(), incx);
+                    const T exact = exact_norm(n, x.data(), incx);
+                    EXPECT_NEAR(norm, exact, 4 * eps * exact);
+                    EXPECT_NEAR(norm, K::ref_nrm2(&n, x.data(), &incx), static_cast<T>(n + 2) * eps * exact);
                     EXPECT_EQ(K::amax(n, x.data(), incx), K::ref_amax(&n, x.data(), &incx));
                 }
 
@@ -145,6 +161,54 @@ TYPED_TEST(KernelsVsBlas, NormIndexCopyScaleRotate)
                 EXPECT_EQ(ox, rx);
                 EXPECT_EQ(oy, ry);
             }
+}
+
+// The index search runs in vector lanes: ties between lanes, ties inside
+// one lane and NaNs anywhere must give the reference's first strict maximum.
+TYPED_TEST(KernelsVsBlas, IndexOfLargestWithTiesAndNaNs)
+{
+    using T = TypeParam;
+    using K = Kit<T>;
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    // {position, value} pairs planted into a vector of small values.
+    const std::vector<std::vector<std::pair<int, T>>> plants = {
+        {{30, 5}, {3, 5}},  {{3, 5}, {30, -5}}, {{17, 5}, {25, 5}, {9, -5}}, {{0, nan}, {12, 9}},
+        {{5, nan}, {6, 2}}, {{0, 3}, {40, 3}},  {{35, 7}, {36, nan}, {2, -7}}, {{999, 4}, {998, -4}},
+    };
+    for (int n : {9, 20, 41, 1000})
+        for (int inc : {1, 3})
+            for (const auto& plant : plants) {
+                auto x = random_vector<T>(span(n, inc), 500);
+                for (T& v : x) v = v / 4;
+                for (const auto& [at, value] : plant)
+                    if (at < n) x[static_cast<std::size_t>(at) * inc] = value;
+                SCOPED_TRACE(::testing::Message() << "n=" << n << " inc=" << inc << " first plant at " << plant[0].first);
+                EXPECT_EQ(K::amax(n, x.data(), inc), K::ref_amax(&n, x.data(), &inc));
+            }
+}
+
+// The one-pass norm hands over to the scaled one where squares overflow or
+// underflow; NaN and infinity come through.
+TYPED_TEST(KernelsVsBlas, NormOfExtremeMagnitudes)
+{
+    using T = TypeParam;
+    using K = Kit<T>;
+    const T eps = std::numeric_limits<T>::epsilon();
+    const T maxv = std::numeric_limits<T>::max();
+    const T minv = std::numeric_limits<T>::min();
+    for (int n : {9, 100, 1000})
+        for (T factor : {T(1), maxv / static_cast<T>(4 * n), minv * 8, std::sqrt(maxv), std::sqrt(minv)}) {
+            SCOPED_TRACE(::testing::Message() << "n=" << n << " factor=" << factor);
+            auto x = random_vector<T>(static_cast<std::size_t>(n), 600);
+            for (T& v : x) v = v * factor;
+            const int one = 1;
+            const T ref = K::ref_nrm2(&n, x.data(), &one);
+            EXPECT_NEAR(K::norm2(n, x.data(), 1), ref, static_cast<T>(n + 2) * eps * ref);
+            x[static_cast<std::size_t>(n / 2)] = std::numeric_limits<T>::infinity();
+            EXPECT_EQ(K::norm2(n, x.data(), 1), std::numeric_limits<T>::infinity());
+            x[static_cast<std::size_t>(n / 3)] = std::numeric_limits<T>::quiet_NaN();
+            EXPECT_TRUE(std::isnan(K::norm2(n, x.data(), 1)));
+        }
 }
 
 TYPED_TEST(KernelsVsBlas, GivensConstruction)

@@ -120,6 +120,25 @@ TEST(EigGen, RandomMatricesAgreeWithLapack)
     }
 }
 
+// At 150 the vector iteration queues more reflections than it holds at once
+// and updates z in more than one block of rows.
+TEST(EigGen, LargerRandomEigensystemAgreesWithLapack)
+{
+    nml_test::ErrorCapture capture;
+    const int n = 150;
+    std::vector<double> a = random_matrix(n, 4242u);
+    const auto want = lapack_eigenvalues(n, a);
+    nml_cplx_d* vec = nullptr;
+    nml_cplx_d* values = nml_d_eig_gen(n, a.data(), NML_VECTORS_ALLOC, &vec, 0);
+    ASSERT_NE(values, nullptr);
+    ASSERT_NE(vec, nullptr);
+    expect_same_set(values, want, 1e-10);
+    expect_eigensystem(n, a, values, vec, 1e-10);
+    EXPECT_TRUE(capture.posted().empty());
+    std::free(values);
+    std::free(vec);
+}
+
 TEST(EigGen, OrderAndShapeCases)
 {
     struct Case {

@@ -95,7 +95,9 @@ struct Case {
 std::vector<Case> well_posed_cases()
 {
     std::vector<Case> cases;
-    for (int n : {1, 2, 3, 7, 8, 9, 16, 17, 50}) cases.push_back({"random", n, random_matrix(n, 1000u + static_cast<unsigned>(n))});
+    // Past 64 columns the factoring updates the trailing columns a group of
+    // panels at a time, with a narrow last panel at 72 and 130.
+    for (int n : {1, 2, 3, 7, 8, 9, 16, 17, 50, 64, 65, 72, 73, 130}) cases.push_back({"random", n, random_matrix(n, 1000u + static_cast<unsigned>(n))});
     cases.push_back({"hilbert", 8, hilbert(8)});
     cases.push_back({"vandermonde", 8, vandermonde(8)});
     return cases;
