@@ -92,6 +92,24 @@ void parse(OptionReader& in, EigOptions<T>& o)
 bool pending() { return nml_err_type_at_level(0) != 0; }
 bool failed() { return nml_err_type_at_level(0) > NML_WARNING; }
 
+// A NaN or an infinity would keep the balancing and the QR iteration from
+// ever settling: the first such entry (row, column, 1-based) is refused.
+template <class T>
+void reject_non_finite(int n, const T* a, int lda)
+{
+    for (Index i = 0; i < n; ++i) {
+        for (Index j = 0; j < n; ++j) {
+            const T v = a[i * lda + j];
+            if (std::isfinite(v)) continue;
+            nml_err_param_int(1, static_cast<int>(i + 1));
+            nml_err_param_int(2, static_cast<int>(j + 1));
+            nml_err_param_double(1, static_cast<double>(v));
+            nml_err_post(NML_TERMINAL, 2010);
+            return;
+        }
+    }
+}
+
 template <class T>
 bool arguments_ok(int n, const T* a, EigOptions<T>& o)
 {
@@ -310,6 +328,8 @@ typename Complex<T>::type* l_eig_gen(int n, const T* a, OptionReader& in)
             nml_err_post(NML_TERMINAL, 201);
         }
     }
+    // Only once the work space exists, which bounds n by the memory at hand.
+    if (!failed()) reject_non_finite(n, a, o.a_cd);
     const T* wr = nullptr;
     const T* wi = nullptr;
     if (!failed() && !vectors) {

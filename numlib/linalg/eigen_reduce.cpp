@@ -72,7 +72,10 @@ void e9crg_body(int n, int* low, int* igh, const Matrix<T>& a, T* scale)
         }
     }
     for (int i = k; i <= l; ++i) scale[i - 1] = 1;
-    for (bool changed = true; changed;) {
+    // Finite entries settle in a few sweeps; the bound is for the rest.
+    constexpr int kMaxSweeps = 1000;
+    bool changed = true;
+    for (int sweep = 0; changed && sweep < kMaxSweeps; ++sweep) {
         changed = false;
         for (int i = k; i <= l; ++i) {
             T c = 0, r = 0;
@@ -81,7 +84,8 @@ void e9crg_body(int n, int* low, int* igh, const Matrix<T>& a, T* scale)
                 c = c + std::fabs(a(j, i));
                 r = r + std::fabs(a(i, j));
             }
-            if (c == 0 || r == 0) continue;
+            // Sums of huge entries may overflow: such a row is left alone.
+            if (c == 0 || r == 0 || !std::isfinite(c + r)) continue;
             const T s = c + r;
             T f = 1;
             while (c < r / kRadix) {

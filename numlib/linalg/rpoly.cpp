@@ -328,15 +328,17 @@ double lower_bound(const double* p, int n)
         const double xm = -pt[n] / pt[n - 1];
         if (xm < x) x = xm;
     }
-    for (;;) {
+    // Both loops are bounded: 0.1^400 underflows, and Newton's method from
+    // above converges long before 100 steps unless a NaN got in.
+    for (int step = 0; step < 400; ++step) {
         const double xm = x * 0.1;
         double ff = pt[0];
         for (int i = 1; i <= n; ++i) ff = ff * xm + pt[i];
-        if (ff <= 0.0) break;
+        if (!(ff > 0.0)) break;
         x = xm;
     }
     double dx = x;
-    while (std::fabs(dx / x) > 0.005) {
+    for (int step = 0; step < 100 && std::fabs(dx / x) > 0.005; ++step) {
         double ff = pt[0];
         double df = ff;
         for (int i = 1; i < n; ++i) {

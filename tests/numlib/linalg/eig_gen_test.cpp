@@ -13,6 +13,7 @@
 #include "numlib/linalg/hessenberg_qr.h"
 #include "numlib/nml.h"
 #include "tests/numlib/linalg/reference_lapack.h"
+#include "tests/numlib/support/ends_in_time.h"
 #include "tests/numlib/support/error_capture.h"
 
 namespace {
@@ -208,6 +209,67 @@ TEST(EigGen, ErrorsReturnNullAndHandNothingBack)
         EXPECT_EQ(capture.posted().front().code, c.code);
         for (std::size_t k = 0; k < c.ints.size(); ++k) EXPECT_EQ(capture.posted().front().ints[k + 1], c.ints[k]);
     }
+}
+
+TEST(EigGen, NonFiniteEntriesAreRefusedInsteadOfIteratedOnForEver)
+{
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<double> a;
+        int row, col;  // the first entry refused, 1-based
+    };
+    const std::vector<Case> cases = {
+        {"NaN", 2, {1, NAN, 3, 4}, 1, 2},
+        {"+inf on the diagonal", 2, {inf, 2, 3, 4}, 1, 1},
+        {"-inf below", 3, {1, 2, 3, 4, 5, 6, 7, -inf, 9}, 3, 2},
+        {"NaN and inf", 3, {1, 2, 3, 4, 5, inf, NAN, 8, 9}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool vectors : {false, true}) {
+            SCOPED_TRACE(vectors ? "with vectors" : "values only");
+            auto call_d = [&] {
+                nml_test::ErrorCapture quiet;
+                std::vector<double> a = c.a;
+                nml_cplx_d* vec = nullptr;
+                std::free(vectors ? nml_d_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0) : nml_d_eig_gen(c.n, a.data(), 0));
+                std::free(vec);
+            };
+            auto call_f = [&] {
+                nml_test::ErrorCapture quiet;
+                std::vector<float> a(c.a.begin(), c.a.end());
+                nml_cplx_f* vec = nullptr;
+                std::free(vectors ? nml_f_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0) : nml_f_eig_gen(c.n, a.data(), 0));
+                std::free(vec);
+            };
+            ASSERT_TRUE(nml_test::ends_in_time(call_d));
+            ASSERT_TRUE(nml_test::ends_in_time(call_f));
+            nml_test::ErrorCapture capture;
+            std::vector<double> a = c.a;
+            nml_cplx_d* vec = nullptr;
+            EXPECT_EQ(vectors ? nml_d_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0) : nml_d_eig_gen(c.n, a.data(), 0),
+                      nullptr);
+            EXPECT_EQ(vec, nullptr);
+            ASSERT_EQ(capture.posted().size(), 1u);
+            EXPECT_EQ(capture.posted().front().type, NML_TERMINAL);
+            EXPECT_EQ(capture.posted().front().code, 2010);
+            EXPECT_EQ(capture.posted().front().ints[1], c.row);
+            EXPECT_EQ(capture.posted().front().ints[2], c.col);
+            capture.clear();
+            std::vector<float> af(c.a.begin(), c.a.end());
+            EXPECT_EQ(nml_f_eig_gen(c.n, af.data(), 0), nullptr);
+            EXPECT_TRUE(capture.has(NML_TERMINAL, 2010));
+        }
+    }
+    // Huge finite entries whose sums overflow still end.
+    const double big = 1.7e308;
+    std::vector<double> huge = {big, big, big, big, -big, big, big, big, big};
+    ASSERT_TRUE(nml_test::ends_in_time([&] {
+        nml_test::ErrorCapture quiet;
+        std::free(nml_d_eig_gen(3, huge.data(), 0));
+    }));
 }
 
 TEST(HessenbergQr, IterationsThatDoNotConvergeStopWithTheirError)

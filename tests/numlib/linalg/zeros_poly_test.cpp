@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numlib/nml.h"
+#include "tests/numlib/support/ends_in_time.h"
 #include "tests/numlib/support/error_capture.h"
 
 namespace {
@@ -127,6 +128,44 @@ TEST(ZerosPoly, QuadraticsAndVanishingCoefficientsInTheirPlaces)
                 EXPECT_TRUE(capture.posted().empty());
             }
             EXPECT_EQ(coef, c.coef);
+        }
+    }
+}
+
+TEST(ZerosPoly, NonFiniteCoefficientsAreRefusedByBothMethods)
+{
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        std::vector<double> coef;
+        int index;  // the first coefficient refused
+    };
+    const std::vector<Case> cases = {
+        {"NaN", {1, NAN, 3, 1}, 1},
+        {"inf, not leading", {1, 2, inf, 1}, 2},
+        {"-inf constant", {-inf, 2, 3, 1}, 0},
+        {"inf leading", {1, 2, 3, inf}, 3},
+        {"NaN leading", {1, 2, 3, NAN}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool companion : {false, true}) {
+            SCOPED_TRACE(companion ? "companion" : "default");
+            std::vector<double> coef = c.coef;
+            auto call = [&] {
+                nml_test::ErrorCapture capture;
+                return companion ? nml_d_zeros_poly(3, coef.data(), NML_BY_COMPANION_MATRIX, 0)
+                                 : nml_d_zeros_poly(3, coef.data(), 0);
+            };
+            ASSERT_TRUE(nml_test::ends_in_time([&] { std::free(call()); }));
+            nml_test::ErrorCapture capture;
+            EXPECT_EQ(companion ? nml_d_zeros_poly(3, coef.data(), NML_BY_COMPANION_MATRIX, 0)
+                                : nml_d_zeros_poly(3, coef.data(), 0),
+                      nullptr);
+            ASSERT_EQ(capture.posted().size(), 1u);
+            EXPECT_EQ(capture.posted().front().type, NML_TERMINAL);
+            EXPECT_EQ(capture.posted().front().code, 7006);
+            EXPECT_EQ(capture.posted().front().ints[1], c.index);
         }
     }
 }
