@@ -70,6 +70,16 @@ double Poisson_Sum(int k, double theta)
     return s > 1 ? 1 : s;
 }
 
+// Beyond this count the upper tail is below e^-40 < 2^-57 (Chernoff:
+// P(X > theta + t) <= exp(-t^2 / (2 (theta + t/3)))), so the distribution
+// function is 1 to double precision: no need to visit up to 2^31 terms.
+double Tail_Negligible_Beyond(double theta)
+{
+    constexpr double c = 40;
+    const double b = 2 * c / 3;
+    return theta + (b + std::sqrt(b * b + 8 * c * theta)) / 2;
+}
+
 double Poisson_Cdf_Work(int k, double theta)
 {
     nml_err_push_name("l_poisson_cdf");
@@ -85,6 +95,11 @@ double Poisson_Cdf_Work(int k, double theta)
     } else if (std::isnan(theta)) {
         result = theta;
     } else if (theta <= nml_dmach(4)) {
+        result = 1;
+    } else if (std::isinf(theta)) {
+        // The limit: all mass beyond every finite count.
+        result = 0;
+    } else if (static_cast<double>(k) > Tail_Negligible_Beyond(theta)) {
         result = 1;
     } else {
         result = Poisson_Sum(k, theta);

@@ -1,0 +1,162 @@
+// The incomplete beta function for huge parameters: the continued fraction
+// where the smaller parameter is moderate (its length grows with the square
+// root of that parameter only), Temme's uniform asymptotic expansion where
+// both are huge. The prefactor x^a (1-x)^b / B(a, b) is formed from
+// ln(1 + t) - t and Stirling's correction, so nothing cancels in it.
+#include "numlib/special/beta_large.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numlib/special/nml_distributions.h"
+#include "numlib/special/nml_gamma.h"
+
+namespace nml::special {
+namespace {
+
+constexpr double kEps = 1.1102230246251565e-16;
+constexpr double kPi = 3.14159265358979323846;
+// Both parameters above this: the expansion's first two terms are exact
+// to rounding (the next is of order (a + b)^(-3/2) times the density).
+constexpr double kTemmeParameter = 1e7;
+constexpr int kMaxFractionSteps = 100000;
+constexpr double kGammaLimitParameter = 32.5;
+constexpr double kGammaLimitRatio = 1e-8;
+
+// ln(1 + t) - t without cancellation for small t.
+double Log1p_Minus(double t)
+{
+    if (std::fabs(t) > 0.25) return std::log1p(t) - t;
+    // -t^2/2 + t^3/3 - ...; |t| <= 1/4 needs at most 30 terms.
+    double power = t * t;
+    double sum = 0;
+    for (int k = 2; k < 40; ++k) {
+        const double term = (k % 2 == 0 ? -power : power) / k;
+        sum += term;
+        if (std::fabs(term) <= kEps * std::fabs(sum)) break;
+        power *= t;
+    }
+    return sum;
+}
+
+// lnGamma(z) - ((z - 1/2) ln z - z + ln(2 pi)/2).
+double Stirling_Correction(double z)
+{
+    if (z < 10) return nml_d_log_gamma(z) - ((z - 0.5) * std::log(z) - z + 0.5 * std::log(2 * kPi));
+    const double r = 1 / z;
+    const double r2 = r * r;
+    return r * (1.0 / 12 + r2 * (-1.0 / 360 + r2 * (1.0 / 1260 + r2 * (-1.0 / 1680 + r2 * (1.0 / 1188 + r2 * (-691.0 / 360360 + r2 / 156))))));
+}
+
+// ln(x0^a (1 - x0)^b / B(a, b)) with x0 = a/(a + b).
+double Log_Peak(double a, double b)
+{
+    const double s = a + b;
+    if (std::min(a, b) >= 10)
+        return 0.5 * std::log(a / (2 * kPi) * (b / s)) + Stirling_Correction(s) - Stirling_Correction(a) -
+               Stirling_Correction(b);
+    // The larger parameter's term as log1p: b/s may round to 1.
+    if (a < b) return a * std::log(a / s) + b * std::log1p(-a / s) - nml_d_log_beta(a, b);
+    return a * std::log1p(-b / s) + b * std::log(b / s) - nml_d_log_beta(a, b);
+}
+
+// a ln(x/x0) + b ln((1 - x)/(1 - x0)): the linear terms cancel exactly.
+double Log_Ratio(double x, double a, double b)
+{
+    const double x0 = a / (a + b);
+    const double d = x - x0;
+    return a * Log1p_Minus(d / x0) + b * Log1p_Minus(-d / (1 - x0));
+}
+
+// I_x(a, b) by the continued fraction, for x < (a + 1)/(a + b + 2).
+double Fraction(double x, double a, double b, bool* converged)
+{
+    const double tiny = 1e-300;
+    const double qab = a + b, qap = a + 1, qam = a - 1;
+    double c = 1;
+    double d = 1 - qab * x / qap;
+    if (std::fabs(d) < tiny) d = tiny;
+    d = 1 / d;
+    double h = d;
+    *converged = false;
+    for (int m = 1; m <= kMaxFractionSteps; ++m) {
+        const double m2 = 2.0 * m;
+        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+        d = 1 + aa * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1 + aa / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        h *= d * c;
+        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+        d = 1 + aa * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1 + aa / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1) <= 2 * kEps) {
+            *converged = true;
+            break;
+        }
+    }
+    return std::exp(Log_Ratio(x, a, b) + Log_Peak(a, b) - std::log(a)) * h;
+}
+
+// The first correction of the expansion, c0 = 1/eta - sqrt(x0 (1 - x0))/(x - x0).
+double Temme_C0(double x, double x0, double eta)
+{
+    return 1 / eta - std::sqrt(x0 * (1 - x0)) / (x - x0);
+}
+
+double Temme(double x, double a, double b)
+{
+    const double r = a + b;
+    const double x0 = a / r;
+    auto eta_of = [&](double v) {
+        const double d = v - x0;
+        const double half = x0 * Log1p_Minus(d / x0) + (1 - x0) * Log1p_Minus(-d / (1 - x0));
+        return std::copysign(std::sqrt(-2 * half), d);
+    };
+    const double eta = eta_of(x);
+    // c0 cancels near x0, where it is smooth: interpolated there.
+    const double h = 1e-4;
+    double c0;
+    if (std::fabs(eta) >= h) {
+        c0 = Temme_C0(x, x0, eta);
+    } else {
+        const double w = h * std::sqrt(x0 * (1 - x0));
+        const double lo = Temme_C0(x0 - w, x0, eta_of(x0 - w));
+        const double hi = Temme_C0(x0 + w, x0, eta_of(x0 + w));
+        const double el = eta_of(x0 - w), eh = eta_of(x0 + w);
+        c0 = lo + (hi - lo) * (eta - el) / (eh - el);
+    }
+    return 0.5 * std::erfc(-eta * std::sqrt(r / 2)) + std::exp(-r * eta * eta / 2) / std::sqrt(2 * kPi * r) * c0;
+}
+
+}  // namespace
+
+double Beta_Large(double x, double a, double b, bool* converged)
+{
+    *converged = true;
+    if (std::min(a, b) > kTemmeParameter) return std::clamp(Temme(x, a, b), 0.0, 1.0);
+    // One parameter negligible beside the other: the gamma limit
+    // I_x(a, b) = P(a, (b + (a - 1)/2) (-ln(1 - x))) + O((a/b)^2), through
+    // the chi-squared function where its series is exact (2a <= 65).
+    if (std::min(a, b) <= kGammaLimitParameter && std::min(a, b) < kGammaLimitRatio * std::max(a, b)) {
+        if (a <= b) return nml_d_chi_squared_cdf(2 * (b + (a - 1) / 2) * -std::log1p(-x), 2 * a);
+        return 1 - nml_d_chi_squared_cdf(2 * (a + (b - 1) / 2) * -std::log(x), 2 * b);
+    }
+    double r;
+    // Beyond the switch point the complement's fraction is shorter, but
+    // only once 1 - x keeps x's digits: for a tiny x and a huge b it would not.
+    if (x < (a + 1) / (a + b + 2) || x < 0.25) {
+        r = Fraction(x, a, b, converged);
+    } else {
+        r = 1 - Fraction(1 - x, b, a, converged);
+    }
+    return std::clamp(r, 0.0, 1.0);
+}
+
+}  // namespace nml::special
