@@ -107,14 +107,23 @@ TEST(ExtremeParameters, TInverseTendsToTheNormalInverse)
     EXPECT_TRUE(capture.posted().empty());
 }
 
-TEST(ExtremeParameters, PoissonFarAboveItsMeanIsOne)
+TEST(ExtremeParameters, PoissonForHugeCountsEndsInTime)
 {
     ASSERT_TRUE(nml_test::ends_in_time([] { (void)nml_d_poisson_cdf(INT_MAX, 5.0); }, std::chrono::seconds(20)));
     nml_test::ErrorCapture capture;
     for (int k : {60, 1000, 100000, INT_MAX}) EXPECT_EQ(nml_d_poisson_cdf(k, 5.0), 1.0) << k;
     EXPECT_EQ(nml_d_poisson_cdf(INT_MAX, 1e6), 1.0);
-    // The limit of an infinite mean.
+    // The limit of an infinite mean, and a count far below a huge mean.
     EXPECT_EQ(nml_d_poisson_cdf(INT_MAX, kInf), 0.0);
+    ASSERT_TRUE(nml_test::ends_in_time([] { (void)nml_d_poisson_cdf(INT_MAX, 1e300); }, std::chrono::seconds(20)));
+    EXPECT_EQ(nml_d_poisson_cdf(INT_MAX, 1e300), 0.0);
+    EXPECT_EQ(nml_d_poisson_cdf(1000, 1e6), 0.0);
+    // Huge counts near the mean (mpmath): no sum over k terms.
+    ASSERT_TRUE(nml_test::ends_in_time([] { (void)nml_d_poisson_cdf(INT_MAX - 1, 2147483647.0); }, std::chrono::seconds(20)));
+    EXPECT_NEAR(nml_d_poisson_cdf(INT_MAX - 1, 2147483647.0), 0.4999971303833838, 1e-15);
+    EXPECT_NEAR(nml_d_poisson_cdf(10000000, 10003000.0), 0.1714686189221633, 1e-15);
+    EXPECT_NEAR(nml_d_poisson_cdf(1000000, 999500.0), 0.6917264937320254, 1e-15);
+    EXPECT_NEAR(nml_d_poisson_cdf(1000000, 1003000.0), 0.0013662124705835542, 2e-16);
     EXPECT_TRUE(capture.posted().empty());
 }
 

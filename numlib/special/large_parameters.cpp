@@ -1,9 +1,10 @@
-// The incomplete beta function for huge parameters: the continued fraction
+// The incomplete gamma function for a huge parameter by Temme's uniform
+// expansion; the incomplete beta function for huge parameters: the continued fraction
 // where the smaller parameter is moderate (its length grows with the square
 // root of that parameter only), Temme's uniform asymptotic expansion where
 // both are huge. The prefactor x^a (1-x)^b / B(a, b) is formed from
 // ln(1 + t) - t and Stirling's correction, so nothing cancels in it.
-#include "numlib/special/beta_large.h"
+#include "numlib/special/large_parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,22 +23,6 @@ constexpr double kTemmeParameter = 1e7;
 constexpr int kMaxFractionSteps = 100000;
 constexpr double kGammaLimitParameter = 32.5;
 constexpr double kGammaLimitRatio = 1e-8;
-
-// ln(1 + t) - t without cancellation for small t.
-double Log1p_Minus(double t)
-{
-    if (std::fabs(t) > 0.25) return std::log1p(t) - t;
-    // -t^2/2 + t^3/3 - ...; |t| <= 1/4 needs at most 30 terms.
-    double power = t * t;
-    double sum = 0;
-    for (int k = 2; k < 40; ++k) {
-        const double term = (k % 2 == 0 ? -power : power) / k;
-        sum += term;
-        if (std::fabs(term) <= kEps * std::fabs(sum)) break;
-        power *= t;
-    }
-    return sum;
-}
 
 // lnGamma(z) - ((z - 1/2) ln z - z + ln(2 pi)/2).
 double Stirling_Correction(double z)
@@ -136,6 +121,41 @@ double Temme(double x, double a, double b)
 }
 
 }  // namespace
+
+double Log1p_Minus(double t)
+{
+    if (std::fabs(t) > 0.25) return std::log1p(t) - t;
+    // -t^2/2 + t^3/3 - ...; |t| <= 1/4 needs at most 30 terms.
+    double power = t * t;
+    double sum = 0;
+    for (int k = 2; k < 40; ++k) {
+        const double term = (k % 2 == 0 ? -power : power) / k;
+        sum += term;
+        if (std::fabs(term) <= kEps * std::fabs(sum)) break;
+        power *= t;
+    }
+    return sum;
+}
+
+double Gamma_Upper_Large(double a, double x)
+{
+    // d = x/a - 1 formed from x - a: lambda = x/a rounded would cost
+    // sqrt(a) ulps.
+    const double d = (x - a) / a;
+    const double eta = std::copysign(std::sqrt(-2 * Log1p_Minus(d)), d);
+    double c0, c1;
+    if (std::fabs(eta) > 3e-3) {
+        c0 = 1 / d - 1 / eta;
+        c1 = 1 / (eta * eta * eta) - 1 / (d * d * d) - 1 / (d * d) - 1 / (12 * d);
+    } else {
+        // Both cancel near eta = 0, where their series are short.
+        c0 = -1.0 / 3 + eta / 12 - 2 * eta * eta / 135;
+        c1 = -1.0 / 540 - eta / 288;
+    }
+    const double r = 0.5 * std::erfc(eta * std::sqrt(a / 2)) +
+                     std::exp(-a * eta * eta / 2) / std::sqrt(2 * kPi * a) * (c0 + c1 / a);
+    return std::clamp(r, 0.0, 1.0);
+}
 
 double Beta_Large(double x, double a, double b, bool* converged)
 {
