@@ -1,5 +1,5 @@
-// Balancing and reduction to Hessenberg form of a real general matrix, and
-// the back-transformation of eigenvectors, in the Wilkinson-Reinsch style.
+// Balancing and orthogonal reduction to Hessenberg form of a real general
+// matrix, and the back-transformation of eigenvectors (Wilkinson-Reinsch).
 #include "numlib/linalg/eigen_reduce.h"
 
 #include "numlib/core/kernels.h"
@@ -119,38 +119,6 @@ void e9crg(int n, int* low, int* igh, T* a, int lda, T* scale)
 }
 
 template <class T>
-void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
-{
-    nml_err_push_name("nml_e4lrg ");
-    const Matrix<T> a{ap, lda};
-    for (int m = low + 1; m <= igh - 1; ++m) {
-        T x = 0;
-        int p = m;
-        for (int j = m; j <= igh; ++j) {
-            if (std::fabs(a(j, m - 1)) > std::fabs(x)) {
-                x = a(j, m - 1);
-                p = j;
-            }
-        }
-        iwk[m - 1] = p;
-        if (x == 0) continue;
-        if (p != m) {
-            for (int j = m - 1; j <= n; ++j) std::swap(a(p, j), a(m, j));
-            for (int j = 1; j <= igh; ++j) std::swap(a(j, p), a(j, m));
-        }
-        for (int i = m + 1; i <= igh; ++i) {
-            T y = a(i, m - 1);
-            if (y == 0) continue;
-            y = y / x;
-            a(i, m - 1) = y;
-            for (int j = m; j <= n; ++j) a(i, j) -= y * a(m, j);
-            for (int j = 1; j <= igh; ++j) a(j, m) += y * a(j, i);
-        }
-    }
-    nml_err_pop_name("nml_e4lrg ");
-}
-
-template <class T>
 void eacrg(int n, int low, int igh, T* ap, int lda, T* ort)
 {
     nml_err_push_name("nml_eacrg");
@@ -237,8 +205,6 @@ void e6crg(int n, int low, int igh, const T* scale, int m, C* evec, int ldevec)
 
 template void e9crg<float>(int, int*, int*, float*, int, float*);
 template void e9crg<double>(int, int*, int*, double*, int, double*);
-template void e4lrg<float>(int, int, int, int, float*, int*);
-template void e4lrg<double>(int, int, int, int, double*, int*);
 template void eacrg<float>(int, int, int, float*, int, float*);
 template void eacrg<double>(int, int, int, double*, int, double*);
 template void ebcrg<float>(int, int, int, float*, int, float*, float*);

@@ -12,6 +12,7 @@
 
 #include "numlib/linalg/hessenberg_qr.h"
 #include "numlib/nml.h"
+#include "tests/numlib/linalg/eigen_accuracy.h"
 #include "tests/numlib/linalg/reference_lapack.h"
 #include "tests/numlib/support/ends_in_time.h"
 #include "tests/numlib/support/error_capture.h"
@@ -29,22 +30,7 @@ std::vector<double> random_matrix(int n, unsigned seed)
     return a;
 }
 
-std::vector<cd> lapack_eigenvalues(int n, const std::vector<double>& a)
-{
-    std::vector<double> t(a.size());
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) t[static_cast<std::size_t>(j * n + i)] = a[static_cast<std::size_t>(i * n + j)];
-    std::vector<double> wr(static_cast<std::size_t>(n)), wi(static_cast<std::size_t>(n));
-    const int lwork = 8 * n + 16;
-    std::vector<double> work(static_cast<std::size_t>(lwork));
-    int info = 0;
-    const int one = 1;
-    double dummy = 0.0;
-    dgeev_("N", "N", &n, t.data(), &n, wr.data(), wi.data(), &dummy, &one, &dummy, &one, work.data(), &lwork, &info, 1, 1);
-    std::vector<cd> w;
-    for (int i = 0; i < n; ++i) w.emplace_back(wr[static_cast<std::size_t>(i)], wi[static_cast<std::size_t>(i)]);
-    return w;
-}
+using nml_test::lapack_eigenvalues;
 
 // Each of ours matched to a distinct LAPACK value within tol.
 void expect_same_set(const nml_cplx_d* ours, std::vector<cd> want, double tol)
@@ -270,6 +256,41 @@ TEST(EigGen, NonFiniteEntriesAreRefusedInsteadOfIteratedOnForEver)
         nml_test::ErrorCapture quiet;
         std::free(nml_d_eig_gen(3, huge.data(), 0));
     }));
+}
+
+TEST(EigGen, BackwardErrorWithinASmallMultipleOfLapacks)
+{
+    // Companion matrices lost up to eight digits to the elimination steps of
+    // the values-only iteration; random and graded ones check the rest.
+    struct Case {
+        const char* kind;
+        int n;
+    };
+    const Case cases[] = {{"companion", 100}, {"companion", 200}, {"random", 200}, {"graded", 100}, {"graded", 200}};
+    nml_test::ErrorCapture capture;
+    for (const Case& c : cases) {
+        for (unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << c.kind << " " << c.n << " seed " << seed);
+            std::vector<double> a = nml_test::test_matrix(c.kind, c.n, seed);
+            const double lapack = nml_test::worst_backward_error(c.n, a, lapack_eigenvalues(c.n, a));
+            const double floor = std::max(lapack, 1e-16);
+            nml_cplx_d* values = nml_d_eig_gen(c.n, a.data(), 0);
+            ASSERT_NE(values, nullptr);
+            std::vector<cd> ours;
+            for (int k = 0; k < c.n; ++k) ours.emplace_back(values[k].re, values[k].im);
+            std::free(values);
+            EXPECT_LE(nml_test::worst_backward_error(c.n, a, ours), 10 * floor) << "LAPACK " << lapack;
+            nml_cplx_d* vec = nullptr;
+            values = nml_d_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0);
+            ASSERT_NE(values, nullptr);
+            ours.clear();
+            for (int k = 0; k < c.n; ++k) ours.emplace_back(values[k].re, values[k].im);
+            std::free(values);
+            std::free(vec);
+            EXPECT_LE(nml_test::worst_backward_error(c.n, a, ours), 10 * floor) << "LAPACK " << lapack << ", with vectors";
+        }
+    }
+    EXPECT_TRUE(capture.posted().empty());
 }
 
 TEST(HessenbergQr, IterationsThatDoNotConvergeStopWithTheirError)

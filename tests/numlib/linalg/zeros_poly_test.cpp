@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <random>
 #include <cstdlib>
 #include <vector>
 
 #include "numlib/nml.h"
+#include "tests/numlib/linalg/eigen_accuracy.h"
 #include "tests/numlib/support/ends_in_time.h"
 #include "tests/numlib/support/error_capture.h"
 
@@ -168,6 +170,28 @@ TEST(ZerosPoly, NonFiniteCoefficientsAreRefusedByBothMethods)
             EXPECT_EQ(capture.posted().front().ints[1], c.index);
         }
     }
+}
+
+TEST(ZerosPoly, CompanionZerosAsAccurateAsLapacksEigenvalues)
+{
+    nml_test::ErrorCapture capture;
+    for (int n : {100, 200}) {
+        SCOPED_TRACE(n);
+        // The coefficients behind nml_test::test_matrix's companion matrix.
+        std::mt19937 gen(7u);
+        std::normal_distribution<double> u(0.0, 1.0);
+        std::vector<double> coef(static_cast<std::size_t>(n) + 1);
+        for (double& v : coef) v = u(gen);
+        const std::vector<double> a = nml_test::test_matrix("companion", n, 7u);
+        const double lapack = nml_test::worst_backward_error(n, a, nml_test::lapack_eigenvalues(n, a));
+        nml_cplx_d* z = nml_d_zeros_poly(n, coef.data(), NML_BY_COMPANION_MATRIX, 0);
+        ASSERT_NE(z, nullptr);
+        std::vector<cd> zeros;
+        for (int k = 0; k < n; ++k) zeros.emplace_back(z[k].re, z[k].im);
+        std::free(z);
+        EXPECT_LE(nml_test::worst_backward_error(n, a, zeros), 10 * std::max(lapack, 1e-16)) << "LAPACK " << lapack;
+    }
+    EXPECT_TRUE(capture.posted().empty());
 }
 
 TEST(ZerosPoly, ErrorsReturnNull)
