@@ -57,6 +57,7 @@ T Beta_Sums(T y, T P, T Q, const BetaConsts<T>& k)
     T t = std::exp(xb - ib * k.alnsml);
     const T c = 1 / (1 - y);
     T fin = 0;
+    // Q <= kBetaLargeParameter here: a bounded number of terms.
     T n = std::trunc(Q);
     if (n == Q) n -= 1;
     for (T i = 1; i <= n; i += 1) {
@@ -105,7 +106,9 @@ T Beta_Incomplete_Work(T x, T p, T q)
     } else if (valid && (std::isinf(p) || std::isinf(q))) {
         // The limits: all mass at 1 (p infinite) or at 0 (q infinite).
         r = std::isinf(p) ? T(x == 1 ? 1 : 0) : T(x == 0 ? 0 : 1);
-    } else if (valid && std::max(p, q) > T(kBetaLargeParameter) && x > 0 && x < 1) {
+    } else if (valid && (x == 0 || x == 1)) {
+        r = x;
+    } else if (valid && std::max(p, q) > T(kBetaLargeParameter)) {
         bool converged = true;
         r = static_cast<T>(Beta_Large(static_cast<double>(x), static_cast<double>(p), static_cast<double>(q), &converged));
         if (!converged) nml_err_post(NML_WARNING, 9035);

@@ -62,6 +62,9 @@ TEST(ExtremeParameters, IncompleteBetaEndsAndMeetsItsLimits)
     };
     const Case cases[] = {
         {0.1, 3, kInf, 1, 0}, {0, 3, kInf, 0, 0}, {0.9, kInf, 2, 0, 0}, {1, kInf, 2, 1, 0},
+        // The ends of the support with parameters whose sum overflows (in
+        // float too).
+        {0, 3e38, 1e38, 0, 0}, {1, 1e38, 3e38, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "I_" << c.x << "(" << c.p << ", " << c.q << ")");
@@ -71,8 +74,10 @@ TEST(ExtremeParameters, IncompleteBetaEndsAndMeetsItsLimits)
         EXPECT_NEAR(nml_f_beta_incomplete(static_cast<float>(c.x), static_cast<float>(c.p), static_cast<float>(c.q)), c.want, 1e-6);
         EXPECT_TRUE(capture.posted().empty());
     }
-    // A huge finite parameter (mpmath).
     nml_test::ErrorCapture capture;
+    EXPECT_EQ(nml_d_beta_incomplete(0, 1.7976931348623157e308, 1e300), 0.0);
+    EXPECT_EQ(nml_d_beta_incomplete(1, 1e300, 1.7976931348623157e308), 1.0);
+    // A huge finite parameter (mpmath).
     EXPECT_NEAR(nml_d_beta_incomplete(5e-9, 2.5, 4e8), 0.45058405116679822023, 1e-14);
     // Both infinite: no limit; the error for bad parameters.
     EXPECT_TRUE(std::isnan(nml_d_beta_incomplete(0.5, kInf, kInf)));
