@@ -6,7 +6,9 @@
 #include "numlib/linalg/column_matrix.h"
 #include "numlib/core/nml_error.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace nml::detail {
@@ -74,6 +76,8 @@ void e9crg_body(int n, int* low, int* igh, const Matrix<T>& a, T* scale)
     for (int i = k; i <= l; ++i) scale[i - 1] = 1;
     // Finite entries settle in a few sweeps; the bound is for the rest.
     constexpr int kMaxSweeps = 1000;
+    const T kBig = std::numeric_limits<T>::max() / kRadix2;
+    const T kSmall = std::numeric_limits<T>::min() * kRadix2;
     bool changed = true;
     for (int sweep = 0; changed && sweep < kMaxSweeps; ++sweep) {
         changed = false;
@@ -87,17 +91,24 @@ void e9crg_body(int n, int* low, int* igh, const Matrix<T>& a, T* scale)
             // Sums of huge entries may overflow: such a row is left alone.
             if (c == 0 || r == 0 || !std::isfinite(c + r)) continue;
             const T s = c + r;
+            // The factor and the column sum stay inside the range, so that
+            // neither loop can run on at an overflowed infinity.
             T f = 1;
-            while (c < r / kRadix) {
+            while (c < r / kRadix && c < kBig && f < kBig) {
                 f = f * kRadix;
                 c = c * kRadix2;
             }
-            while (c >= r * kRadix) {
+            while (c >= r * kRadix && c > kSmall && f > kSmall) {
                 f = f / kRadix;
                 c = c / kRadix2;
             }
             if ((c + r) / f >= T(0.95) * s) continue;
             const T g = 1 / f;
+            // Nor may the scaled row or column overflow.
+            T row = 0, col = 0;
+            for (int j = k; j <= n; ++j) row = std::max(row, std::fabs(a(i, j)));
+            for (int j = 1; j <= l; ++j) col = std::max(col, std::fabs(a(j, i)));
+            if (!std::isfinite(row * g) || !std::isfinite(col * f)) continue;
             scale[i - 1] = scale[i - 1] * f;
             changed = true;
             for (int j = k; j <= n; ++j) a(i, j) = a(i, j) * g;

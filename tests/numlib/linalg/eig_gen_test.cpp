@@ -249,13 +249,24 @@ TEST(EigGen, NonFiniteEntriesAreRefusedInsteadOfIteratedOnForEver)
             EXPECT_TRUE(capture.has(NML_TERMINAL, 2010));
         }
     }
-    // Huge finite entries whose sums overflow still end.
-    const double big = 1.7e308;
+    // Huge finite entries, whose sums or balancing factors overflow, still
+    // end; the swap of 1 and the largest double has eigenvalues
+    // +-sqrt(1.797e308) = +-1.34e154.
+    const double big = 1.7976931348623157e308;
     std::vector<double> huge = {big, big, big, big, -big, big, big, big, big};
-    ASSERT_TRUE(nml_test::ends_in_time([&] {
-        nml_test::ErrorCapture quiet;
-        std::free(nml_d_eig_gen(3, huge.data(), 0));
-    }));
+    std::vector<double> swap = {0, 1, big, 0};
+    for (auto* a : {&huge, &swap}) {
+        ASSERT_TRUE(nml_test::ends_in_time([&] {
+            nml_test::ErrorCapture quiet;
+            std::free(nml_d_eig_gen(a == &swap ? 2 : 3, a->data(), 0));
+        }));
+    }
+    nml_test::ErrorCapture capture;
+    nml_cplx_d* v = nml_d_eig_gen(2, swap.data(), 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(std::fabs(v[0].re), std::sqrt(big), 1e-15 * std::sqrt(big));
+    EXPECT_NEAR(v[0].re, -v[1].re, 1e-15 * std::sqrt(big));
+    std::free(v);
 }
 
 TEST(EigGen, BackwardErrorWithinASmallMultipleOfLapacks)
