@@ -21,8 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 // to rounding (the next is of order (a + b)^(-3/2) times the density).
 constexpr double kTemmeParameter = 1e7;
 constexpr int kMaxFractionSteps = 100000;
-constexpr double kGammaLimitParameter = 32.5;
-constexpr double kGammaLimitRatio = 1e-8;
+constexpr double kGammaLimitError = 1e-17;
 
 // lnGamma(z) - ((z - 1/2) ln z - z + ln(2 pi)/2).
 double Stirling_Correction(double z)
@@ -105,16 +104,16 @@ double Temme(double x, double a, double b)
         return std::copysign(std::sqrt(-2 * half), d);
     };
     const double eta = eta_of(x);
-    // c0 cancels near x0, where it is smooth: interpolated there.
-    const double h = 1e-4;
+    // c0 cancels near x0, where it is smooth: interpolated there, over a
+    // window of about 1e-4 in eta that stays inside (0, 1).
+    const double w = std::min(1e-4 * std::sqrt(x0 * (1 - x0)), 0.5 * std::min(x0, 1 - x0));
     double c0;
-    if (std::fabs(eta) >= h) {
+    if (std::fabs(x - x0) >= w) {
         c0 = Temme_C0(x, x0, eta);
     } else {
-        const double w = h * std::sqrt(x0 * (1 - x0));
-        const double lo = Temme_C0(x0 - w, x0, eta_of(x0 - w));
-        const double hi = Temme_C0(x0 + w, x0, eta_of(x0 + w));
         const double el = eta_of(x0 - w), eh = eta_of(x0 + w);
+        const double lo = Temme_C0(x0 - w, x0, el);
+        const double hi = Temme_C0(x0 + w, x0, eh);
         c0 = lo + (hi - lo) * (eta - el) / (eh - el);
     }
     return 0.5 * std::erfc(-eta * std::sqrt(r / 2)) + std::exp(-r * eta * eta / 2) / std::sqrt(2 * kPi * r) * c0;
@@ -157,16 +156,71 @@ double Gamma_Upper_Large(double a, double x)
     return std::clamp(r, 0.0, 1.0);
 }
 
+Gamma_Pair Gamma_Regularised(double a, double x, bool* converged)
+{
+    *converged = true;
+    if (!(x > 0)) return {0, 1};
+    if (std::isinf(x)) return {1, 0};
+    if (a >= kGammaLargeParameter) {
+        const double q = Gamma_Upper_Large(a, x);
+        return {1 - q, q};
+    }
+    // ln(x^a e^-x / Gamma(a + 1)) from ln(1 + t) - t and Stirling's
+    // correction: a ln x - x and ln Gamma(a + 1) would cancel.
+    const double log_front = a * Log1p_Minus((x - a) / a) - 0.5 * std::log(2 * kPi * a) - Stirling_Correction(a);
+    const double front = std::exp(log_front);
+    if (x < a + 1) {
+        // P(a, x) = front * (1 + x/(a+1) + x^2/((a+1)(a+2)) + ...).
+        double term = 1, sum = 1;
+        *converged = false;
+        for (int n = 1; n <= kMaxFractionSteps; ++n) {
+            term *= x / (a + n);
+            sum += term;
+            if (term <= kEps * sum) {
+                *converged = true;
+                break;
+            }
+        }
+        const double p = front * sum;
+        return {p, 1 - p};
+    }
+    // Q(a, x) = front * a * (continued fraction), by Lentz's method.
+    const double tiny = 1e-300;
+    double b = x + 1 - a;
+    double c = 1 / tiny;
+    double d = 1 / b;
+    double h = d;
+    *converged = false;
+    for (int n = 1; n <= kMaxFractionSteps; ++n) {
+        const double an = -n * (n - a);
+        b += 2;
+        d = an * d + b;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = b + an / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1) <= 2 * kEps) {
+            *converged = true;
+            break;
+        }
+    }
+    const double q = front * a * h;
+    return {1 - q, q};
+}
+
 double Beta_Large(double x, double a, double b, bool* converged)
 {
     *converged = true;
     if (std::min(a, b) > kTemmeParameter) return std::clamp(Temme(x, a, b), 0.0, 1.0);
     // One parameter negligible beside the other: the gamma limit
-    // I_x(a, b) = P(a, (b + (a - 1)/2) (-ln(1 - x))) + O((a/b)^2), through
-    // the chi-squared function where its series is exact (2a <= 65).
-    if (std::min(a, b) <= kGammaLimitParameter && std::min(a, b) < kGammaLimitRatio * std::max(a, b)) {
-        if (a <= b) return nml_d_chi_squared_cdf(2 * (b + (a - 1) / 2) * -std::log1p(-x), 2 * a);
-        return 1 - nml_d_chi_squared_cdf(2 * (a + (b - 1) / 2) * -std::log(x), 2 * b);
+    // I_x(a, b) = P(a, (b + (a - 1)/2) (-ln(1 - x))), whose error (measured
+    // against 50-digit values) is about 0.05 a^2.5 / b^2.
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    if (0.05 * std::pow(lo, 2.5) < kGammaLimitError * hi * hi) {
+        if (a <= b) return Gamma_Regularised(a, (b + (a - 1) / 2) * -std::log1p(-x), converged).lower;
+        return Gamma_Regularised(b, (a + (b - 1) / 2) * -std::log(x), converged).upper;
     }
     double r;
     // Beyond the switch point the complement's fraction is shorter, but

@@ -20,6 +20,14 @@ double Gamma_Upper_Large(double a, double x);
 
 inline constexpr double kGammaLargeParameter = 1e6;
 
+// P(a, x) and Q(a, x) = 1 - P(a, x), each where it is the smaller one
+// accurate to rounding: by the series or the continued fraction, by
+// Gamma_Upper_Large for huge a. converged as for Beta_Large.
+struct Gamma_Pair {
+    double lower, upper;
+};
+Gamma_Pair Gamma_Regularised(double a, double x, bool* converged);
+
 // ln(1 + t) - t without cancellation for small t.
 double Log1p_Minus(double t);
 

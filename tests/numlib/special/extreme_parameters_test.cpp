@@ -31,6 +31,12 @@ TEST(ExtremeParameters, FDistributionEndsAndMeetsItsLimits)
         {0.01, kInf, 4, 1 - Chi_Squared(400, 4), 1e-14, 2e-5},
         {100, 5, kInf, Chi_Squared(500, 5), 1e-14, 2e-5},
         {3, 7, kInf, Chi_Squared(21, 7), 1e-14, 2e-5},
+        {2, 100, kInf, Chi_Squared(200, 100), 1e-14, 2e-5},
+        {0.5, kInf, 100, 1 - Chi_Squared(200, 100), 1e-16, 2e-5},
+        {1.2, 1e4, kInf, Chi_Squared(1.2e4, 1e4), 1e-14, 2e-5},
+        {0.9, 1e4, kInf, Chi_Squared(0.9e4, 1e4), 1e-20, 1e-12},
+        // Huge beside huge: within (m/n) of the chi-squared limit.
+        {1.001, 1e8, 1e20, Chi_Squared(1.001e8, 1e8), 1e-12, -1},
         // Both infinite: all mass at 1.
         {0.5, kInf, kInf, 0, 0, 0},
         {2, kInf, kInf, 1, 0, 0},
