@@ -52,33 +52,33 @@ double Log_Ratio(double x, double a, double b)
     return a * Log1p_Minus(d / x0) + b * Log1p_Minus(-d / (1 - x0));
 }
 
+// One step of Lentz's method on the fraction's next term an / (bn + ...):
+// updates c and d and gives the factor the value takes.
+double Lentz_Step(double an, double bn, double* c, double* d)
+{
+    constexpr double tiny = 1e-300;
+    *d = bn + an * *d;
+    if (std::fabs(*d) < tiny) *d = tiny;
+    *c = bn + an / *c;
+    if (std::fabs(*c) < tiny) *c = tiny;
+    *d = 1 / *d;
+    return *d * *c;
+}
+
 // I_x(a, b) by the continued fraction, for x < (a + 1)/(a + b + 2).
 double Fraction(double x, double a, double b, bool* converged)
 {
-    const double tiny = 1e-300;
     const double qab = a + b, qap = a + 1, qam = a - 1;
     double c = 1;
     double d = 1 - qab * x / qap;
-    if (std::fabs(d) < tiny) d = tiny;
+    if (std::fabs(d) < 1e-300) d = 1e-300;
     d = 1 / d;
     double h = d;
     *converged = false;
     for (int m = 1; m <= kMaxFractionSteps; ++m) {
         const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1 + aa * d;
-        if (std::fabs(d) < tiny) d = tiny;
-        c = 1 + aa / c;
-        if (std::fabs(c) < tiny) c = tiny;
-        d = 1 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = 1 + aa * d;
-        if (std::fabs(d) < tiny) d = tiny;
-        c = 1 + aa / c;
-        if (std::fabs(c) < tiny) c = tiny;
-        d = 1 / d;
-        const double del = d * c;
+        h *= Lentz_Step(m * (b - m) * x / ((qam + m2) * (a + m2)), 1, &c, &d);
+        const double del = Lentz_Step(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)), 1, &c, &d);
         h *= del;
         if (std::fabs(del - 1) <= 2 * kEps) {
             *converged = true;
@@ -185,21 +185,14 @@ Gamma_Pair Gamma_Regularised(double a, double x, bool* converged)
         return {p, 1 - p};
     }
     // Q(a, x) = front * a * (continued fraction), by Lentz's method.
-    const double tiny = 1e-300;
     double b = x + 1 - a;
-    double c = 1 / tiny;
+    double c = 1e300;
     double d = 1 / b;
     double h = d;
     *converged = false;
     for (int n = 1; n <= kMaxFractionSteps; ++n) {
-        const double an = -n * (n - a);
         b += 2;
-        d = an * d + b;
-        if (std::fabs(d) < tiny) d = tiny;
-        c = b + an / c;
-        if (std::fabs(c) < tiny) c = tiny;
-        d = 1 / d;
-        const double del = d * c;
+        const double del = Lentz_Step(-n * (n - a), b, &c, &d);
         h *= del;
         if (std::fabs(del - 1) <= 2 * kEps) {
             *converged = true;
