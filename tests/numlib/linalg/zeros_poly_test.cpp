@@ -172,6 +172,28 @@ TEST(ZerosPoly, NonFiniteCoefficientsAreRefusedByBothMethods)
     }
 }
 
+TEST(ZerosPoly, ExtremeFiniteCoefficientsEndWithoutUndefinedConversions)
+{
+    // Found by fuzzing: the deflated coefficients overflow to NaN, whose
+    // scaling exponent was converted to int (undefined; the sanitizer build
+    // stops there).
+    std::vector<double> coef(30, 0.0);
+    coef[2] = -1.0;
+    coef[3] = 1e300;
+    coef[15] = 5e-324;
+    coef[16] = 7.850758265703917e-07;
+    coef[18] = -1.0;
+    coef[19] = 1e300;
+    for (bool companion : {false, true}) {
+        SCOPED_TRACE(companion ? "companion" : "default");
+        ASSERT_TRUE(nml_test::ends_in_time([&] {
+            nml_test::ErrorCapture quiet;
+            std::free(companion ? nml_d_zeros_poly(29, coef.data(), NML_BY_COMPANION_MATRIX, 0)
+                                : nml_d_zeros_poly(29, coef.data(), 0));
+        }));
+    }
+}
+
 TEST(ZerosPoly, CompanionZerosAsAccurateAsLapacksEigenvalues)
 {
     nml_test::ErrorCapture capture;
