@@ -21,7 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 // to rounding (the next is of order (a + b)^(-3/2) times the density).
 constexpr double kTemmeParameter = 1e7;
 constexpr int kMaxFractionSteps = 100000;
-constexpr double kGammaLimitError = 1e-17;
+constexpr double kGammaLimitError = 1e-15;
 
 // lnGamma(z) - ((z - 1/2) ln z - z + ln(2 pi)/2).
 double Stirling_Correction(double z)
@@ -44,12 +44,12 @@ double Log_Peak(double a, double b)
     return a * std::log1p(-b / s) + b * std::log(b / s) - nml_d_log_beta(a, b);
 }
 
-// a ln(x/x0) + b ln((1 - x)/(1 - x0)): the linear terms cancel exactly.
-double Log_Ratio(double x, double a, double b)
+// a ln(x/x0) + b ln((1 - x)/(1 - x0)) from d = x - x0 (x0 = a/(a + b)):
+// the linear terms cancel exactly.
+double Log_Ratio(double d, double a, double b)
 {
-    const double x0 = a / (a + b);
-    const double d = x - x0;
-    return a * Log1p_Minus(d / x0) + b * Log1p_Minus(-d / (1 - x0));
+    const double s = a + b;
+    return a * Log1p_Minus(d / (a / s)) + b * Log1p_Minus(-d / (b / s));
 }
 
 // One step of Lentz's method on the fraction's next term an / (bn + ...):
@@ -65,8 +65,10 @@ double Lentz_Step(double an, double bn, double* c, double* d)
     return *d * *c;
 }
 
-// I_x(a, b) by the continued fraction, for x < (a + 1)/(a + b + 2).
-double Fraction(double x, double a, double b, bool* converged)
+// I_x(a, b) by the continued fraction, for x < (a + 1)/(a + b + 2); offset is
+// x - a/(a + b), formed by the caller from the x it was given (for the
+// complement 1 - x rounded would cost the prefactor b ulps).
+double Fraction(double x, double offset, double a, double b, bool* converged)
 {
     const double qab = a + b, qap = a + 1, qam = a - 1;
     double c = 1;
@@ -85,7 +87,7 @@ double Fraction(double x, double a, double b, bool* converged)
             break;
         }
     }
-    return std::exp(Log_Ratio(x, a, b) + Log_Peak(a, b) - std::log(a)) * h;
+    return std::exp(Log_Ratio(offset, a, b) + Log_Peak(a, b) - std::log(a)) * h;
 }
 
 // The first correction of the expansion, c0 = 1/eta - sqrt(x0 (1 - x0))/(x - x0).
@@ -215,13 +217,13 @@ double Beta_Large(double x, double a, double b, bool* converged)
         if (a <= b) return Gamma_Regularised(a, (b + (a - 1) / 2) * -std::log1p(-x), converged).lower;
         return Gamma_Regularised(b, (a + (b - 1) / 2) * -std::log(x), converged).upper;
     }
+    // Beyond the switch point the complement's fraction converges.
+    const double d = x - a / (a + b);
     double r;
-    // Beyond the switch point the complement's fraction is shorter, but
-    // only once 1 - x keeps x's digits: for a tiny x and a huge b it would not.
-    if (x < (a + 1) / (a + b + 2) || x < 0.25) {
-        r = Fraction(x, a, b, converged);
+    if (x < (a + 1) / (a + b + 2)) {
+        r = Fraction(x, d, a, b, converged);
     } else {
-        r = 1 - Fraction(1 - x, b, a, converged);
+        r = 1 - Fraction(1 - x, -d, b, a, converged);
     }
     return std::clamp(r, 0.0, 1.0);
 }

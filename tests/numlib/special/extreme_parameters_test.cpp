@@ -46,6 +46,10 @@ TEST(ExtremeParameters, FDistributionEndsAndMeetsItsLimits)
         {0.999999, 1e12, 1e12, 0.30853745070458776361, 1e-10, -1},
         {1.0000015, 1e12, 1e12, 0.773372478231529137, 1e-10, -1},
         {1.0005, 3e7, 3e7, 0.91449476126665704194, 1e-13, 2e-5},
+        // Beyond the mean, where the complement's fraction is taken.
+        {1.05, 2e4, 2e11, 0.99999957241219799533, 1e-12, -1},
+        {1.3, 200, 2e7, 0.99724944828623704367, 1e-12, 2e-5},
+        {0.8, 200, 2e9, 0.017108316777618491308, 1e-15, 2e-5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "F(" << c.F << "; " << c.m << ", " << c.n << ")");
