@@ -33,7 +33,8 @@ run_target() {
   done
   {
     echo "== $name (${seconds} s) =="
-    "$target" -max_total_time="$seconds" -print_final_stats=1 \
+    # -timeout: one input running longer is a hang and fails the run.
+    "$target" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-25}" -print_final_stats=1 \
       -artifact_prefix="$build/crash-$name-" "$corpus" "${seeds[@]}" 2>&1
     echo "exit status $?"
   } > "$build/logs/$name.log"

@@ -92,6 +92,24 @@ void parse(OptionReader& in, EigOptions<T>& o)
 bool pending() { return nml_err_type_at_level(0) != 0; }
 bool failed() { return nml_err_type_at_level(0) > NML_WARNING; }
 
+// A NaN or an infinity would keep the balancing and the QR iteration from
+// ever settling: the first such entry (row, column, 1-based) is refused.
+template <class T>
+void reject_non_finite(int n, const T* a, int lda)
+{
+    for (Index i = 0; i < n; ++i) {
+        for (Index j = 0; j < n; ++j) {
+            const T v = a[i * lda + j];
+            if (std::isfinite(v)) continue;
+            nml_err_param_int(1, static_cast<int>(i + 1));
+            nml_err_param_int(2, static_cast<int>(j + 1));
+            nml_err_param_double(1, static_cast<double>(v));
+            nml_err_post(NML_TERMINAL, 2010);
+            return;
+        }
+    }
+}
+
 template <class T>
 bool arguments_ok(int n, const T* a, EigOptions<T>& o)
 {
@@ -131,7 +149,7 @@ struct EigWork {
     T* acopy = nullptr;
     T* z = nullptr;
     T* wk = nullptr;  // scale, wr, wi, keys, ort, squared moduli: n each
-    int* iwk = nullptr;  // reduction rows, permutation: n each
+    int* iwk = nullptr;  // the permutation of the results: n
     C* ev = nullptr;     // column-major complex vectors
     T* scale() const { return wk; }
     void release() const
@@ -151,7 +169,7 @@ bool allocate_work(int n, bool vectors, EigWork<T>& w)
     const std::size_t nn = checked_product(n, n);
     w.acopy = allocate_array<T>(nn);
     if (w.acopy != nullptr) w.wk = allocate_array<T>(checked_product(n, 6));
-    if (w.wk != nullptr) w.iwk = allocate_array<int>(checked_product(n, 2));
+    if (w.wk != nullptr) w.iwk = allocate_array<int>(static_cast<std::size_t>(n));
     if (vectors) {
         w.z = allocate_array<T>(nn);
         w.ev = allocate_array<C>(nn);
@@ -221,7 +239,9 @@ void e3lrg(int n, const T* a, int lda, EigWork<T>& w)
     Complex<T>::copy(n, a, lda, w.acopy);
     int low = 1, igh = n;
     e9crg(n, &low, &igh, w.acopy, n, w.scale());
-    e4lrg(n, n, low, igh, w.acopy, w.iwk);
+    // Orthogonal reduction, as for the vectors: the stabilised elimination
+    // loses backward accuracy as n grows.
+    eacrg(n, low, igh, w.acopy, n, w.wk + 4 * n);
     for (int j = 1; j <= n - 2; ++j)
         for (int i = j + 2; i <= n; ++i) w.acopy[static_cast<Index>(j - 1) * n + i - 1] = 0;
     // Eigenvalues the iteration gives up on come back as NaN.
@@ -235,7 +255,7 @@ void e3lrg(int n, const T* a, int lda, EigWork<T>& w)
         wr[i - 1] = w.acopy[static_cast<Index>(i - 1) * n + i - 1];
         wi[i - 1] = 0;
     }
-    order(n, wr, wi, w.wk + 3 * n, w.iwk + n);
+    order(n, wr, wi, w.wk + 3 * n, w.iwk);
     nml_err_pop_name("E3LRG ");
 }
 
@@ -273,7 +293,7 @@ void e8crg(int n, EigWork<T>& w)
             }
         }
         e6crg(n, low, igh, scale, n, ev, n);
-        order(n, wr, wi, w.wk + 4 * n, w.iwk + n);
+        order(n, wr, wi, w.wk + 4 * n, w.iwk);
         for (int j = 0; j < n; ++j) normalise(n, ev + col(j), w.wk + 5 * n);
     }
     nml_err_pop_name("E8CRG ");
@@ -283,7 +303,7 @@ void e8crg(int n, EigWork<T>& w)
 template <class T>
 void store_vectors(int n, const EigWork<T>& w, typename Complex<T>::type* out)
 {
-    const int* perm = w.iwk + n;
+    const int* perm = w.iwk;
     for (Index j = 0; j < n; ++j) {
         const auto* v = w.ev + static_cast<Index>(perm[j] - 1) * n;
         for (Index i = 0; i < n; ++i) out[i * n + j] = v[i];
@@ -310,6 +330,8 @@ typename Complex<T>::type* l_eig_gen(int n, const T* a, OptionReader& in)
             nml_err_post(NML_TERMINAL, 201);
         }
     }
+    // Only once the work space exists, which bounds n by the memory at hand.
+    if (!failed()) reject_non_finite(n, a, o.a_cd);
     const T* wr = nullptr;
     const T* wi = nullptr;
     if (!failed() && !vectors) {
@@ -324,7 +346,7 @@ typename Complex<T>::type* l_eig_gen(int n, const T* a, OptionReader& in)
         wi = w.wk + 3 * n;
     }
     if (!failed()) {
-        const int* perm = w.iwk + n;
+        const int* perm = w.iwk;
         for (int j = 0; j < n; ++j) eval[j] = {wr[perm[j] - 1], wi[perm[j] - 1]};
         if (evec != nullptr) store_vectors(n, w, evec);
         if (o.vectors_user) store_vectors(n, w, o.evecu);

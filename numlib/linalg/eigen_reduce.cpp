@@ -1,5 +1,5 @@
-// Balancing and reduction to Hessenberg form of a real general matrix, and
-// the back-transformation of eigenvectors, in the Wilkinson-Reinsch style.
+// Balancing and orthogonal reduction to Hessenberg form of a real general
+// matrix, and the back-transformation of eigenvectors (Wilkinson-Reinsch).
 #include "numlib/linalg/eigen_reduce.h"
 
 #include "numlib/core/kernels.h"
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace nml::detail {
@@ -101,7 +102,12 @@ void e9crg_body(int n, int* low, int* igh, const Matrix<T>& a, T* scale)
         }
     }
     for (int i = k; i <= l; ++i) scale[i - 1] = 1;
-    for (bool changed = true; changed;) {
+    // Finite entries settle in a few sweeps; the bound is for the rest.
+    constexpr int kMaxSweeps = 1000;
+    const T kBig = std::numeric_limits<T>::max() / kRadix2;
+    const T kSmall = std::numeric_limits<T>::min() * kRadix2;
+    bool changed = true;
+    for (int sweep = 0; changed && sweep < kMaxSweeps; ++sweep) {
         changed = false;
         for (int i = k; i <= l; ++i) {
             T c = 0, r = 0;
@@ -110,19 +116,27 @@ void e9crg_body(int n, int* low, int* igh, const Matrix<T>& a, T* scale)
                 c = c + std::fabs(a(j, i));
                 r = r + std::fabs(a(i, j));
             }
-            if (c == 0 || r == 0) continue;
+            // Sums of huge entries may overflow: such a row is left alone.
+            if (c == 0 || r == 0 || !std::isfinite(c + r)) continue;
             const T s = c + r;
+            // The factor and the column sum stay inside the range, so that
+            // neither loop can run on at an overflowed infinity.
             T f = 1;
-            while (c < r / kRadix) {
+            while (c < r / kRadix && c < kBig && f < kBig) {
                 f = f * kRadix;
                 c = c * kRadix2;
             }
-            while (c >= r * kRadix) {
+            while (c >= r * kRadix && c > kSmall && f > kSmall) {
                 f = f / kRadix;
                 c = c / kRadix2;
             }
             if ((c + r) / f >= T(0.95) * s) continue;
             const T g = 1 / f;
+            // Nor may the scaled row or column overflow.
+            T row = 0, col = 0;
+            for (int j = k; j <= n; ++j) row = std::max(row, std::fabs(a(i, j)));
+            for (int j = 1; j <= l; ++j) col = std::max(col, std::fabs(a(j, i)));
+            if (!std::isfinite(row * g) || !std::isfinite(col * f)) continue;
             scale[i - 1] = scale[i - 1] * f;
             changed = true;
             for (int j = k; j <= n; ++j) a(i, j) = a(i, j) * g;
@@ -141,64 +155,6 @@ void e9crg(int n, int* low, int* igh, T* a, int lda, T* scale)
     nml_err_push_name("nml_e9crg ");
     e9crg_body(n, low, igh, Matrix<T>{a, lda}, scale);
     nml_err_pop_name("nml_e9crg ");
-}
-
-template <class T>
-NML_HOT_CLONES void e4lrg(int lda, int n, int low, int igh, T* ap, int* iwk)
-{
-    nml_err_push_name("nml_e4lrg ");
-    const Matrix<T> a{ap, lda};
-    for (int m = low + 1; m <= igh - 1; ++m) {
-        T x = 0;
-        int p = m;
-        for (int j = m; j <= igh; ++j) {
-            if (std::fabs(a(j, m - 1)) > std::fabs(x)) {
-                x = a(j, m - 1);
-                p = j;
-            }
-        }
-        iwk[m - 1] = p;
-        if (x == 0) continue;
-        if (p != m) {
-            for (int j = m - 1; j <= n; ++j) std::swap(a(p, j), a(m, j));
-            for (int j = 1; j <= igh; ++j) std::swap(a(j, p), a(j, m));
-        }
-        // Row i loses y(i) times row m, then column m gains y(i) times
-        // column i, for i = m+1..igh in turn. Done column by column: column i
-        // takes the row operations of rows m+1..i before it feeds column m and
-        // those of the later rows after, so every element sees the same
-        // operations in the same order as row after row.
-        T* const y = &a(1, m - 1);
-        bool some_zero = false;
-        for (int i = m + 1; i <= igh; ++i) {
-            if (y[i - 1] != 0) y[i - 1] = y[i - 1] / x;
-            else some_zero = true;
-        }
-        // A row whose multiplier is 0 is left alone (not even 0 * inf).
-        auto eliminate_rows = [&](int c, int from, int to) {
-            T* const col = &a(1, c);
-            const T pivot_row = a(m, c);
-            if (some_zero) {
-                for (int r = from; r <= to; ++r)
-                    if (y[r - 1] != 0) col[r - 1] -= y[r - 1] * pivot_row;
-            } else {
-                for (int r = from; r <= to; ++r) col[r - 1] -= y[r - 1] * pivot_row;
-            }
-        };
-        T* const col_m = &a(1, m);
-        for (int i = m + 1; i <= igh; ++i) {
-            const T yi = y[i - 1];
-            eliminate_rows(i, m + 1, i);
-            if (yi != 0) {
-                col_m[i - 1] -= yi * a(m, m);
-                const T* const col_i = &a(1, i);
-                for (int j = 1; j <= igh; ++j) col_m[j - 1] += yi * col_i[j - 1];
-            }
-            eliminate_rows(i, i + 1, igh);
-        }
-        for (int c = igh + 1; c <= n; ++c) eliminate_rows(c, m + 1, igh);
-    }
-    nml_err_pop_name("nml_e4lrg ");
 }
 
 template <class T>
@@ -294,8 +250,6 @@ void e6crg(int n, int low, int igh, const T* scale, int m, C* evec, int ldevec)
 
 template void e9crg<float>(int, int*, int*, float*, int, float*);
 template void e9crg<double>(int, int*, int*, double*, int, double*);
-template void e4lrg<float>(int, int, int, int, float*, int*);
-template void e4lrg<double>(int, int, int, int, double*, int*);
 template void eacrg<float>(int, int, int, float*, int, float*);
 template void eacrg<double>(int, int, int, double*, int, double*);
 template void ebcrg<float>(int, int, int, float*, int, float*, float*);

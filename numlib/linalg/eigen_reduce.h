@@ -1,4 +1,4 @@
-// Balancing, the two reductions to upper Hessenberg form, and the undoing
+// Balancing, the reduction to upper Hessenberg form, and the undoing
 // of the balancing, on column-major matrices (element (i, j), 1-based, at
 // (j-1)*ld + i-1), in float and double.
 #pragma once
@@ -13,12 +13,8 @@ namespace nml::detail {
 template <class T>
 void e9crg(int n, int* low, int* igh, T* a, int lda, T* scale);
 
-// Reduces rows and columns low..igh to Hessenberg form by stabilised
-// elimination; the multipliers stay below the subdiagonal.
-template <class T>
-void e4lrg(int lda, int n, int low, int igh, T* a, int* iwk);
-
-// The same by Householder reflections, whose vectors stay in a and ort.
+// Reduces rows and columns low..igh to Hessenberg form by Householder
+// reflections, whose vectors stay in a and ort.
 template <class T>
 void eacrg(int n, int low, int igh, T* a, int lda, T* ort);
 

@@ -1,6 +1,6 @@
-// The two double-shift QR iterations: one for eigenvalues only, one that
-// also accumulates the transformations and solves the quasi-triangular
-// Schur form for the eigenvectors.
+// The double-shift QR iteration by Householder reflections, for eigenvalues
+// only (on the active block) or accumulating the transformations and
+// solving the quasi-triangular Schur form for the eigenvectors.
 #include "numlib/linalg/hessenberg_qr.h"
 
 #include "numlib/core/kernels.h"
@@ -33,39 +33,6 @@ T safe_minimum()
     return tiny * huge < T(1) ? T(1) / huge : tiny;
 }
 
-// Reflection from (p, q, r) scaled by sc: v and the ratios u2, u3.
-template <class T>
-struct Reflector {
-    T v1, v2, v3, u2, u3, sigma;
-};
-
-template <class T>
-Reflector<T> make_reflector(T p, T q, T r)
-{
-    T s = std::sqrt(p * p + q * q + r * r);
-    if (p < 0) s = -s;
-    const T pp = p + s;
-    return {pp / s, q / s, r / s, q / pp, r / pp, s};
-}
-
-// Rows k..k+2 over columns c0..c1, then columns k..k+2 over rows r0..r1.
-template <class T>
-void apply_reflector(const Matrix<T>& h, const Reflector<T>& f, int k, int c0, int c1, int r0, int r1)
-{
-    for (int j = c0; j <= c1; ++j) {
-        const T t = h(k, j) + f.u2 * h(k + 1, j) + f.u3 * h(k + 2, j);
-        h(k, j) -= t * f.v1;
-        h(k + 1, j) -= t * f.v2;
-        h(k + 2, j) -= t * f.v3;
-    }
-    for (int i = r0; i <= r1; ++i) {
-        const T t = h(i, k) + f.u2 * h(i, k + 1) + f.u3 * h(i, k + 2);
-        h(i, k) -= t * f.v1;
-        h(i, k + 1) -= t * f.v2;
-        h(i, k + 2) -= t * f.v3;
-    }
-}
-
 // The eigenvalues x + (the zeros of z^2 - 2p z - w) of the trailing 2 x 2
 // block at en-1, en; zz_out receives the larger real offset.
 template <class T>
@@ -86,130 +53,12 @@ void two_by_two(T x, T p, T w, T* wr, T* wi, int en, T* zz_out)
     *zz_out = zz;
 }
 
-template <class T>
-void e5lrg_body(int ld, int nn, T* hp, T* wr, T* wi, int sweep_factor)
-{
-    const Matrix<T> h{hp, ld};
-    const T norm = hessenberg_norm(h, nn);
-    int en = nn;
-    int total = 0;
-    int its = 0;
-    for (;;) {
-        if (en == 0) return;
-        if (en == 1) {
-            wr[0] = h(1, 1);
-            wi[0] = 0;
-            return;
-        }
-        if (total > sweep_factor * nn) {
-            nml_err_param_int(1, sweep_factor * nn);
-            nml_err_post(NML_WARNING, 2009);
-            return;
-        }
-        int l0 = 1;
-        for (int l = en; l >= 2; --l) {
-            T s = std::fabs(h(l - 1, l - 1)) + std::fabs(h(l, l));
-            if (s == 0) s = norm;
-            if (s + h(l, l - 1) == s) {
-                h(l, l - 1) = 0;
-                l0 = l;
-                break;
-            }
-        }
-        if (l0 == en) {
-            wr[en - 1] = h(en, en);
-            wi[en - 1] = 0;
-            en -= 1;
-            its = 0;
-            continue;
-        }
-        if (l0 == en - 1) {
-            T zz;
-            two_by_two(h(en, en), (h(en - 1, en - 1) - h(en, en)) / 2, h(en, en - 1) * h(en - 1, en), wr, wi, en, &zz);
-            en -= 2;
-            its = 0;
-            continue;
-        }
-        auto shift = [&](int m, T& p, T& q, T& r) {
-            p = ((h(en - 1, en - 1) - h(m, m)) * (h(en, en) - h(m, m)) - h(en, en - 1) * h(en - 1, en)) /
-                    h(m + 1, m) +
-                h(m, m + 1);
-            q = h(m, m) + h(m + 1, m + 1) - h(en - 1, en - 1) - h(en, en);
-            r = h(m + 2, m + 1);
-        };
-        T p, q, r;
-        int l = l0;
-        if (its > 6) {
-            for (int m = en - 2; m >= l0 + 1; --m) {
-                shift(m, p, q, r);
-                T tst1 = (std::fabs(h(m - 1, m - 1)) + std::fabs(h(m, m)) + std::fabs(h(m + 1, m + 1))) * p;
-                if (tst1 == 0) tst1 = norm;
-                const T tst2 = std::fabs(h(m, m - 1)) * (std::fabs(q) + std::fabs(r));
-                if (tst1 + tst2 == tst1) {
-                    l = m;
-                    break;
-                }
-            }
-        }
-        shift(l, p, q, r);
-        if (its != 0 && its % 10 == 0) {
-            const T s = std::fabs(h(en, en - 1)) + std::fabs(h(en - 1, en - 2));
-            const T t = T(1.5) * s;
-            p = ((h(l, l) - t) * h(l, l) + s * s) / h(l + 1, l) + h(l, l + 1);
-            q = h(l, l) + h(l + 1, l + 1) - t;
-        }
-        T sc = std::max({std::fabs(p), std::fabs(q), std::fabs(r)});
-        if (sc != 0) {
-            const Reflector<T> f = make_reflector(p / sc, q / sc, r / sc);
-            if (l != l0) h(l, l - 1) = h(l, l - 1) * (1 - f.v1);
-            apply_reflector(h, f, l, l, en, l0, std::min(l + 3, en));
-        }
-        for (int k = l; k <= en - 3 && en - l > 2; ++k) {
-            const T a1 = h(k + 1, k), a2 = h(k + 2, k), a3 = h(k + 3, k);
-            if (std::max(std::fabs(a2), std::fabs(a3)) < std::fabs(a1)) {
-                const T g2 = a2 / a1, g3 = a3 / a1;
-                for (int j = k + 1; j <= en; ++j) {
-                    h(k + 2, j) -= g2 * h(k + 1, j);
-                    h(k + 3, j) -= g3 * h(k + 1, j);
-                }
-                h(k + 2, k) = h(k + 3, k) = 0;
-                for (int i = l0; i <= std::min(k + 4, en); ++i) h(i, k + 1) += g2 * h(i, k + 2) + g3 * h(i, k + 3);
-            } else {
-                sc = std::max({std::fabs(a1), std::fabs(a2), std::fabs(a3)});
-                if (sc == 0) continue;
-                const Reflector<T> f = make_reflector(a1 / sc, a2 / sc, a3 / sc);
-                apply_reflector(h, f, k + 1, k + 1, en, l0, std::min(k + 4, en));
-                h(k + 1, k) = -f.sigma * sc;
-                h(k + 2, k) = h(k + 3, k) = 0;
-            }
-        }
-        p = h(en - 1, en - 2);
-        q = h(en, en - 2);
-        if (q != 0) {
-            sc = std::fabs(p) + std::fabs(q);
-            p = p / sc;
-            q = q / sc;
-            T s = std::sqrt(p * p + q * q);
-            if (p < 0) s = -s;
-            p = p + s;
-            const T v1 = p / s, v2 = q / s, u2 = q / p;
-            for (int j = en - 1; j <= en; ++j) {
-                const T t = h(en - 1, j) + u2 * h(en, j);
-                h(en - 1, j) -= t * v1;
-                h(en, j) -= t * v2;
-            }
-            h(en - 1, en - 2) = -s * sc;
-            h(en, en - 2) = 0;
-            for (int i = l0; i <= en; ++i) {
-                const T t = h(i, en - 1) + u2 * h(i, en);
-                h(i, en - 1) -= t * v1;
-                h(i, en) -= t * v2;
-            }
-        }
-        its += 1;
-        total += 1;
-    }
-}
+// What one iteration updates: with vectors, all of h (columns up to n, rows
+// from 1) and z; for eigenvalues only, just the active block l..en.
+struct Reach {
+    bool vectors;
+    int n;
+};
 
 // A reflection of the vector iteration whose work on z, and on the columns
 // of h right of the active block (past en), is still to be done.
@@ -316,13 +165,16 @@ NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n,
     queue.count = 0;
 }
 
-// One double-shift sweep of the vector iteration from row m (p, q, r the
-// shift vector at m), applied to h over columns up to n and to z.
+// One double-shift sweep from row m (p, q, r the shift vector at m), by
+// Householder reflections. With vectors, the work on z and on the columns
+// right of the active block is queued (flush_pending); for eigenvalues only,
+// just the active block l..en is updated.
 template <class T>
-NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, int l, int m, int en, T p, T q, T r,
-           T tiny)
+NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, int low, int igh, int l, int m, int en,
+                          T p, T q, T r, T tiny)
 {
-    PendingReflections<T>& queue = pending<T>();
+    const int first_row = reach.vectors ? 1 : l;
+    PendingReflections<T>* const queue = reach.vectors ? &pending<T>() : nullptr;
     for (int k = m; k <= en - 1; ++k) {
         const bool three = k != en - 1;
         T s;
@@ -350,8 +202,10 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low
         q = q / p;
         r = r / p;
         // Columns past en and z: queued (flush_pending).
-        if (queue.count == PendingReflections<T>::kMax) flush_pending(h, z, n, low, igh);
-        queue.r[queue.count++] = {k, en, three, x, y, zz, q, r};
+        if (queue) {
+            if (queue->count == PendingReflections<T>::kMax) flush_pending(h, z, reach.n, low, igh);
+            queue->r[queue->count++] = {k, en, three, x, y, zz, q, r};
+        }
         if (three) {
             for (int j = k; j <= en; ++j) {
                 const T g = h(k, j) + q * h(k + 1, j) + r * h(k + 2, j);
@@ -359,7 +213,7 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low
                 h(k + 1, j) -= g * y;
                 h(k + 2, j) -= g * zz;
             }
-            for (int i = 1; i <= std::min(en, k + 3); ++i) {
+            for (int i = first_row; i <= std::min(en, k + 3); ++i) {
                 const T g = x * h(i, k) + y * h(i, k + 1) + zz * h(i, k + 2);
                 h(i, k) -= g;
                 h(i, k + 1) -= g * q;
@@ -371,7 +225,7 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
             }
-            for (int i = 1; i <= std::min(en, k + 3); ++i) {
+            for (int i = first_row; i <= std::min(en, k + 3); ++i) {
                 const T g = x * h(i, k) + y * h(i, k + 1);
                 h(i, k) -= g;
                 h(i, k + 1) -= g * q;
@@ -380,11 +234,21 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, int n, int low
     }
 }
 
-// Finds every eigenvalue of rows low..igh; false after FATAL 2009.
+// The iteration limits: budget sweeps for one eigenvalue (FATAL 2009 when
+// spent), or total sweeps in all (WARNING 2009 (total), 0: no limit).
+struct Limits {
+    int budget;
+    int total;
+};
+
+// Finds every eigenvalue of rows low..igh; false after 2009.
 template <class T>
-bool find_eigenvalues(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh, T* wr, T* wi, T norm,
-                      int budget_limit)
+bool find_eigenvalues(const Matrix<T>& h, const Matrix<T>& z, Reach reach, int low, int igh, T* wr, T* wi, T norm,
+                      Limits limits)
 {
+    const int n = reach.n;
+    const int budget_limit = limits.budget;
+    int sweeps = 0;
     const T tiny = safe_minimum<T>();
     const T eps = machine<T>(4);
     int en = igh;
@@ -418,7 +282,7 @@ bool find_eigenvalues(const Matrix<T>& h, const Matrix<T>& z, int n, int low, in
                 h(en - 1, en - 1) = y + t;
                 T zz;
                 two_by_two(h(en, en), half, w, wr, wi, en, &zz);
-                if (wi[en - 1] == 0) {
+                if (wi[en - 1] == 0 && reach.vectors) {
                     const T g = h(en, en - 1);
                     const T s = std::fabs(g) + std::fabs(zz);
                     T p = g / s, q = zz / s;
@@ -451,6 +315,12 @@ bool find_eigenvalues(const Matrix<T>& h, const Matrix<T>& z, int n, int low, in
                 nml_err_post(NML_FATAL, 2009);
                 return false;
             }
+            if (limits.total > 0 && sweeps >= limits.total) {
+                nml_err_param_int(1, limits.total);
+                nml_err_post(NML_WARNING, 2009);
+                return false;
+            }
+            sweeps += 1;
             if (its % 10 == 0) {
                 t = t + x;
                 for (int i = low; i <= en; ++i) h(i, i) -= x;
@@ -493,7 +363,7 @@ bool find_eigenvalues(const Matrix<T>& h, const Matrix<T>& z, int n, int low, in
                 h(i, i - 2) = 0;
                 h(i, i - 3) = 0;
             }
-            sweep(h, z, n, low, igh, l, m, en, p, q, r, tiny);
+            sweep(h, z, reach, low, igh, l, m, en, p, q, r, tiny);
         }
     }
     return true;
@@ -638,6 +508,19 @@ NML_HOT_CLONES void vectors_from_schur(const Matrix<T>& h, const Matrix<T>& z, i
     }
 }
 
+// Eigenvalues only, by the same orthogonal iteration restricted to the
+// active block: the elimination steps of the older values-only iteration
+// lost up to eight digits of backward accuracy on companion matrices.
+template <class T>
+void e5lrg_body(int ld, int nn, T* hp, T* wr, T* wi, int sweep_factor)
+{
+    const Matrix<T> h{hp, ld};
+    const T norm = hessenberg_norm(h, nn);
+    // The per-eigenvalue budget is the total one: only the total ends it.
+    const int total = sweep_factor * nn;
+    (void)find_eigenvalues(h, h, Reach{false, nn}, 1, nn, wr, wi, norm, Limits{total + 1, total});
+}
+
 template <class T>
 void e5crh_body(int n, int low, int igh, T* hp, int ld, T* wr, T* wi, T* zp, int budget)
 {
@@ -652,8 +535,9 @@ void e5crh_body(int n, int low, int igh, T* hp, int ld, T* wr, T* wi, T* zp, int
     PendingReflections<T> queue;
     queue.count = 0;
     current_queue<T>() = &queue;
-    const bool found = find_eigenvalues(h, z, n, low, igh, wr, wi, norm, budget);
+    const bool found = find_eigenvalues(h, z, Reach{true, n}, low, igh, wr, wi, norm, Limits{budget, 0});
     flush_pending(h, z, n, low, igh);
+    current_queue<T>() = nullptr;
     if (!found) return;
     if (norm == 0) return;
     back_substitute(h, n, wr, wi, norm);

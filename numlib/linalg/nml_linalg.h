@@ -64,15 +64,16 @@ double *nml_d_lin_sol_gen(int n, double a[], double b[], ...);
    pair with the positive imaginary part first; a is not changed. With
    NML_VECTORS_ALLOC (nml_cplx_d **) or NML_VECTORS_USER (nml_cplx_d *) the
    unit eigenvectors as the columns of an n x n row-major complex matrix.
-   A new array (free it) or the NML_RETURN_USER array; NULL after an error
-   above WARNING. */
+   A NaN or infinite entry is refused (TERMINAL 2010). A new array (free it)
+   or the NML_RETURN_USER array; NULL after an error above WARNING. */
 nml_cplx_d *nml_d_eig_gen(int n, double a[], ...);
 nml_cplx_f *nml_f_eig_gen(int n, float a[], ...);
 
 /* The ndeg zeros of coef[0] + coef[1] z + ... + coef[ndeg] z^ndeg, by the
    Jenkins-Traub method or, with NML_BY_COMPANION_MATRIX, as the eigenvalues
    of the companion matrix; coef is not changed. A vanishing leading
-   coefficient gives a zero at (+inf, 0). A new array (free it) or the
+   coefficient gives a zero at (+inf, 0); a NaN or infinite coefficient is
+   refused (TERMINAL 7006). A new array (free it) or the
    NML_RETURN_USER array; NULL after an error above WARNING. */
 nml_cplx_d *nml_d_zeros_poly(int ndeg, double coef[], ...);
 

@@ -6,6 +6,7 @@
 
 #include "numlib/core/nml_machine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -295,6 +296,14 @@ struct Rpoly {
     }
 };
 
+// An exponent of the base as an int: 0 for a NaN, clamped beyond the range
+// of double (converting those would be undefined).
+int Power_Of_Base(double e)
+{
+    if (std::isnan(e)) return 0;
+    return static_cast<int>(std::clamp(e, -4000.0, 4000.0));
+}
+
 // Multiplies p by a power of 2 that brings the moduli of its coefficients
 // into a range where the iteration neither overflows nor underflows.
 void scale(double* p, int nn, double lo)
@@ -308,7 +317,7 @@ void scale(double* p, int nn, double lo)
     double sc = lo / small;
     if ((sc <= 1.0 && big >= 10.0) || (sc > 1.0 && nml_dmach(2) / sc >= big)) {
         if (sc == 0.0) sc = kBase * nml_dmach(1) * kBase;
-        const int l = static_cast<int>(std::floor(std::log(sc) / std::log(kBase) + 0.5));
+        const int l = Power_Of_Base(std::floor(std::log(sc) / std::log(kBase) + 0.5));
         if (l != 0) {
             const double factor = std::pow(kBase, l);
             for (int i = 0; i < nn; ++i) p[i] = factor * p[i];
@@ -328,15 +337,17 @@ double lower_bound(const double* p, int n)
         const double xm = -pt[n] / pt[n - 1];
         if (xm < x) x = xm;
     }
-    for (;;) {
+    // Both loops are bounded: 0.1^400 underflows, and Newton's method from
+    // above converges long before 100 steps unless a NaN got in.
+    for (int step = 0; step < 400; ++step) {
         const double xm = x * 0.1;
         double ff = pt[0];
         for (int i = 1; i <= n; ++i) ff = ff * xm + pt[i];
-        if (ff <= 0.0) break;
+        if (!(ff > 0.0)) break;
         x = xm;
     }
     double dx = x;
-    while (std::fabs(dx / x) > 0.005) {
+    for (int step = 0; step < 100 && std::fabs(dx / x) > 0.005; ++step) {
         double ff = pt[0];
         double df = ff;
         for (int i = 1; i < n; ++i) {
@@ -365,9 +376,10 @@ int quadratic_zeros(double a, double b, double c, nml_cplx_d* first, nml_cplx_d*
         *second = {-b / a, 0.0};
         return 0;
     }
-    // Scaled by a power of 2 so that a*c is near 1.
-    const int u = static_cast<int>((std::log(std::fabs(a)) + std::log(std::fabs(c)) + std::log(kBase)) /
-                                   (2.0 * std::log(kBase)));
+    // Scaled by a power of 2 so that a*c is near 1 (not at all when a NaN
+    // from an overflowed deflation got in).
+    const int u = Power_Of_Base((std::log(std::fabs(a)) + std::log(std::fabs(c)) + std::log(kBase)) /
+                                (2.0 * std::log(kBase)));
     const double sa = std::ldexp(a, -u), sb = std::ldexp(b, -u), sc = std::ldexp(c, -u);
     const double half = sb / 2.0;
     const double disc = half * half - sa * sc;

@@ -10,6 +10,7 @@
 #include "numlib/linalg/rpoly.h"
 #include "numlib/linalg/work_size.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -100,6 +101,14 @@ nml_cplx_d* l_zeros_poly_d(int ndeg, const double* coef, OptionReader& in)
     if (coef == nullptr) {
         nml_err_param_string(1, "coef");
         nml_err_post(NML_TERMINAL, 150);
+        return nullptr;
+    }
+    // A NaN or an infinity would keep either method from ever settling.
+    for (int i = 0; i <= ndeg; ++i) {
+        if (std::isfinite(coef[i])) continue;
+        nml_err_param_int(1, i);
+        nml_err_param_double(1, coef[i]);
+        nml_err_post(NML_TERMINAL, 7006);
         return nullptr;
     }
     nml_cplx_d* zeros = user != nullptr ? user : allocate_array<nml_cplx_d>(static_cast<std::size_t>(ndeg));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "numlib/core/entry_frame.h"
+#include "numlib/special/large_parameters.h"
 #include "numlib/special/distributions_internal.h"
 #include "numlib/special/nml_gamma.h"
 #include "numlib/special/real_traits.h"
@@ -56,6 +57,7 @@ T Beta_Sums(T y, T P, T Q, const BetaConsts<T>& k)
     T t = std::exp(xb - ib * k.alnsml);
     const T c = 1 / (1 - y);
     T fin = 0;
+    // Q <= kBetaLargeParameter here: a bounded number of terms.
     T n = std::trunc(Q);
     if (n == Q) n -= 1;
     for (T i = 1; i <= n; i += 1) {
@@ -95,8 +97,22 @@ T Beta_Incomplete_Work(T x, T p, T q)
         nml_err_post(NML_TERMINAL, 9031);
     }
     T r = Nan<T>();
-    if (nml_err_type_at_level(0) != NML_TERMINAL && !std::isnan(x) && !std::isnan(p) &&
-        !std::isnan(q)) {
+    const bool valid = nml_err_type_at_level(0) != NML_TERMINAL && !std::isnan(x) && !std::isnan(p) && !std::isnan(q);
+    if (valid && std::isinf(p) && std::isinf(q)) {
+        // No limit: it depends on how the two grow.
+        R::Param(1, p);
+        R::Param(2, q);
+        nml_err_post(NML_TERMINAL, 9031);
+    } else if (valid && (std::isinf(p) || std::isinf(q))) {
+        // The limits: all mass at 1 (p infinite) or at 0 (q infinite).
+        r = std::isinf(p) ? T(x == 1 ? 1 : 0) : T(x == 0 ? 0 : 1);
+    } else if (valid && (x == 0 || x == 1)) {
+        r = x;
+    } else if (valid && std::max(p, q) > T(kBetaLargeParameter)) {
+        bool converged = true;
+        r = static_cast<T>(Beta_Large(static_cast<double>(x), static_cast<double>(p), static_cast<double>(q), &converged));
+        if (!converged) nml_err_post(NML_WARNING, 9035);
+    } else if (valid) {
         T y = x, P = p, Q = q;
         if (!((Q <= P && x < T(0.8)) || x < T(0.2))) {
             y = 1 - x;

@@ -77,6 +77,18 @@ T Chi_Squared_Cdf_Work(T x, T df)
         result = Nan<T>();
     } else if (std::isnan(x) || std::isnan(df)) {
         result = Nan<T>();
+    } else if (std::isinf(df)) {
+        // The limit of infinitely many degrees of freedom: all mass beyond
+        // every finite x; at infinite x the limit is not defined.
+        if (std::isinf(x)) {
+            R::Param(1, df);
+            nml_err_post(NML_TERMINAL, 9051);
+            result = Nan<T>();
+        } else {
+            result = 0;
+        }
+    } else if (std::isinf(x)) {
+        result = 1;
     } else if (x == 0) {
         // Only at 0 itself: for few degrees of freedom the mass just above
         // 0 is far from negligible.
@@ -184,6 +196,8 @@ T Chi_Squared_Inverse_Work(T p, T df)
     T result;
     if (nml_err_type_at_level(0) == NML_TERMINAL || std::isnan(p) || std::isnan(df)) {
         result = Nan<T>();
+    } else if (std::isinf(df)) {
+        result = R::Mach(7);
     } else {
         result = Chi_Squared_Root(p, df);
     }

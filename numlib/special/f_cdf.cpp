@@ -1,4 +1,6 @@
 // The F distribution function through the incomplete beta function.
+#include <cmath>
+
 #include "numlib/core/entry_frame.h"
 #include "numlib/special/distributions_internal.h"
 #include "numlib/special/real_traits.h"
@@ -26,6 +28,12 @@ T F_Cdf_Work(T F, T m, T n)
         // 1 - I_y(n/2, m/2) = I_(1-y)(m/2, n/2): where y is near 1 its
         // complement is formed directly, not as 1 - y, which would cancel.
         // A NaN F gives a NaN argument, which the incomplete beta hands back.
+        // An infinite number of degrees of freedom is replaced by one so
+        // large that the result differs from the limit by far less than a
+        // rounding error; the incomplete beta's cost does not grow with it.
+        const T big = sizeof(T) == sizeof(double) ? T(1e30) : T(1e18);
+        if (std::isinf(m)) m = big;
+        if (std::isinf(n)) n = big;
         const T mF = m * F;
         if (mF < n) {
             result = Beta_Incomplete_Public(T(mF / (n + mF)), m / 2, n / 2);

@@ -6,6 +6,7 @@
 #include "numlib/core/entry_frame.h"
 #include "numlib/special/distributions_internal.h"
 #include "numlib/special/gamma_internal.h"
+#include "numlib/special/large_parameters.h"
 #include "numlib/special/real_traits.h"
 
 namespace {
@@ -70,6 +71,24 @@ double Poisson_Sum(int k, double theta)
     return s > 1 ? 1 : s;
 }
 
+// Beyond this count the upper tail is below e^-40 < 2^-57 (Chernoff:
+// P(X > theta + t) <= exp(-t^2 / (2 (theta + t/3)))), so the distribution
+// function is 1 to double precision: no need to visit up to 2^31 terms.
+double Tail_Negligible_Beyond(double theta)
+{
+    constexpr double c = 40;
+    const double b = 2 * c / 3;
+    return theta + (b + std::sqrt(b * b + 8 * c * theta)) / 2;
+}
+
+// P(X <= theta - t) <= exp(-t^2 / (2 theta)) below e^-720 < tau: no term of
+// the sum reaches tau, so it is 0 without visiting up to 2^31 of them.
+bool Lower_Tail_Below_Tau(int k, double theta)
+{
+    const double t = theta - static_cast<double>(k);
+    return t > 0 && t * (t / (2 * theta)) > 720;
+}
+
 double Poisson_Cdf_Work(int k, double theta)
 {
     nml_err_push_name("l_poisson_cdf");
@@ -86,6 +105,17 @@ double Poisson_Cdf_Work(int k, double theta)
         result = theta;
     } else if (theta <= nml_dmach(4)) {
         result = 1;
+    } else if (std::isinf(theta)) {
+        // The limit: all mass beyond every finite count.
+        result = 0;
+    } else if (static_cast<double>(k) > Tail_Negligible_Beyond(theta)) {
+        result = 1;
+    } else if (Lower_Tail_Below_Tau(k, theta)) {
+        // Every term is below tau and left out: the sum is 0.
+        result = 0;
+    } else if (k >= kGammaLargeParameter) {
+        // P(X <= k) = Q(k + 1, theta): the sum would visit k + 1 terms.
+        result = Gamma_Upper_Large(static_cast<double>(k) + 1, theta);
     } else {
         result = Poisson_Sum(k, theta);
     }

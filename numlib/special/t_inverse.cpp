@@ -24,6 +24,12 @@ T Exp_D(T x)
     return static_cast<T>(std::exp(static_cast<double>(x)));
 }
 
+// Beyond this many degrees of freedom the correction (z^3 + z)/(4 nu) to the
+// normal quantile z is below the rounding of z for every |z| < 40 (and
+// Hill's b = 48 nu^2 still fits the type).
+template <class T>
+constexpr T kNormalLimit = sizeof(T) == sizeof(double) ? T(1e21) : T(1e12);
+
 // Hill's approximation of |t| for nu > 2 from the two-sided tail q.
 template <class T>
 T Hill(T q, T nu)
@@ -90,6 +96,11 @@ T T_Inverse_Work(T p, T nu)
             } else {
                 t = std::sqrt(nu * (1 / z - 1));
             }
+        } else if (nu > kNormalLimit<T>) {
+            // The normal limit; beyond this nu the t quantile differs from
+            // it by less than a rounding error (and Hill's constants overflow
+            // long before infinity).
+            t = -Normal_Inverse_Public(T(q / 2));
         } else {
             t = Hill(q, nu);
         }

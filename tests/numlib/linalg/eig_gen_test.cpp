@@ -12,7 +12,9 @@
 
 #include "numlib/linalg/hessenberg_qr.h"
 #include "numlib/nml.h"
+#include "tests/numlib/linalg/eigen_accuracy.h"
 #include "tests/numlib/linalg/reference_lapack.h"
+#include "tests/numlib/support/ends_in_time.h"
 #include "tests/numlib/support/error_capture.h"
 
 namespace {
@@ -28,22 +30,7 @@ std::vector<double> random_matrix(int n, unsigned seed)
     return a;
 }
 
-std::vector<cd> lapack_eigenvalues(int n, const std::vector<double>& a)
-{
-    std::vector<double> t(a.size());
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) t[static_cast<std::size_t>(j * n + i)] = a[static_cast<std::size_t>(i * n + j)];
-    std::vector<double> wr(static_cast<std::size_t>(n)), wi(static_cast<std::size_t>(n));
-    const int lwork = 8 * n + 16;
-    std::vector<double> work(static_cast<std::size_t>(lwork));
-    int info = 0;
-    const int one = 1;
-    double dummy = 0.0;
-    dgeev_("N", "N", &n, t.data(), &n, wr.data(), wi.data(), &dummy, &one, &dummy, &one, work.data(), &lwork, &info, 1, 1);
-    std::vector<cd> w;
-    for (int i = 0; i < n; ++i) w.emplace_back(wr[static_cast<std::size_t>(i)], wi[static_cast<std::size_t>(i)]);
-    return w;
-}
+using nml_test::lapack_eigenvalues;
 
 // Each of ours matched to a distinct LAPACK value within tol.
 void expect_same_set(const nml_cplx_d* ours, std::vector<cd> want, double tol)
@@ -227,6 +214,113 @@ TEST(EigGen, ErrorsReturnNullAndHandNothingBack)
         EXPECT_EQ(capture.posted().front().code, c.code);
         for (std::size_t k = 0; k < c.ints.size(); ++k) EXPECT_EQ(capture.posted().front().ints[k + 1], c.ints[k]);
     }
+}
+
+TEST(EigGen, NonFiniteEntriesAreRefusedInsteadOfIteratedOnForEver)
+{
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        int n;
+        std::vector<double> a;
+        int row, col;  // the first entry refused, 1-based
+    };
+    const std::vector<Case> cases = {
+        {"NaN", 2, {1, NAN, 3, 4}, 1, 2},
+        {"+inf on the diagonal", 2, {inf, 2, 3, 4}, 1, 1},
+        {"-inf below", 3, {1, 2, 3, 4, 5, 6, 7, -inf, 9}, 3, 2},
+        {"NaN and inf", 3, {1, 2, 3, 4, 5, inf, NAN, 8, 9}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool vectors : {false, true}) {
+            SCOPED_TRACE(vectors ? "with vectors" : "values only");
+            auto call_d = [&] {
+                nml_test::ErrorCapture quiet;
+                std::vector<double> a = c.a;
+                nml_cplx_d* vec = nullptr;
+                std::free(vectors ? nml_d_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0) : nml_d_eig_gen(c.n, a.data(), 0));
+                std::free(vec);
+            };
+            auto call_f = [&] {
+                nml_test::ErrorCapture quiet;
+                std::vector<float> a(c.a.begin(), c.a.end());
+                nml_cplx_f* vec = nullptr;
+                std::free(vectors ? nml_f_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0) : nml_f_eig_gen(c.n, a.data(), 0));
+                std::free(vec);
+            };
+            ASSERT_TRUE(nml_test::ends_in_time(call_d));
+            ASSERT_TRUE(nml_test::ends_in_time(call_f));
+            nml_test::ErrorCapture capture;
+            std::vector<double> a = c.a;
+            nml_cplx_d* vec = nullptr;
+            EXPECT_EQ(vectors ? nml_d_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0) : nml_d_eig_gen(c.n, a.data(), 0),
+                      nullptr);
+            EXPECT_EQ(vec, nullptr);
+            ASSERT_EQ(capture.posted().size(), 1u);
+            EXPECT_EQ(capture.posted().front().type, NML_TERMINAL);
+            EXPECT_EQ(capture.posted().front().code, 2010);
+            EXPECT_EQ(capture.posted().front().ints[1], c.row);
+            EXPECT_EQ(capture.posted().front().ints[2], c.col);
+            capture.clear();
+            std::vector<float> af(c.a.begin(), c.a.end());
+            EXPECT_EQ(nml_f_eig_gen(c.n, af.data(), 0), nullptr);
+            EXPECT_TRUE(capture.has(NML_TERMINAL, 2010));
+        }
+    }
+    // Huge finite entries, whose sums or balancing factors overflow, still
+    // end; the swap of 1 and the largest double has eigenvalues
+    // +-sqrt(1.797e308) = +-1.34e154.
+    const double big = 1.7976931348623157e308;
+    std::vector<double> huge = {big, big, big, big, -big, big, big, big, big};
+    std::vector<double> swap = {0, 1, big, 0};
+    for (auto* a : {&huge, &swap}) {
+        ASSERT_TRUE(nml_test::ends_in_time([&] {
+            nml_test::ErrorCapture quiet;
+            std::free(nml_d_eig_gen(a == &swap ? 2 : 3, a->data(), 0));
+        }));
+    }
+    nml_test::ErrorCapture capture;
+    nml_cplx_d* v = nml_d_eig_gen(2, swap.data(), 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(std::fabs(v[0].re), std::sqrt(big), 1e-15 * std::sqrt(big));
+    EXPECT_NEAR(v[0].re, -v[1].re, 1e-15 * std::sqrt(big));
+    std::free(v);
+}
+
+TEST(EigGen, BackwardErrorWithinASmallMultipleOfLapacks)
+{
+    // Companion matrices lost up to eight digits to the elimination steps of
+    // the values-only iteration; random and graded ones check the rest.
+    struct Case {
+        const char* kind;
+        int n;
+    };
+    const Case cases[] = {{"companion", 100}, {"companion", 200}, {"random", 200}, {"graded", 100}, {"graded", 200}};
+    nml_test::ErrorCapture capture;
+    for (const Case& c : cases) {
+        for (unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << c.kind << " " << c.n << " seed " << seed);
+            std::vector<double> a = nml_test::test_matrix(c.kind, c.n, seed);
+            const double lapack = nml_test::worst_backward_error(c.n, a, lapack_eigenvalues(c.n, a));
+            const double floor = std::max(lapack, 1e-16);
+            nml_cplx_d* values = nml_d_eig_gen(c.n, a.data(), 0);
+            ASSERT_NE(values, nullptr);
+            std::vector<cd> ours;
+            for (int k = 0; k < c.n; ++k) ours.emplace_back(values[k].re, values[k].im);
+            std::free(values);
+            EXPECT_LE(nml_test::worst_backward_error(c.n, a, ours), 10 * floor) << "LAPACK " << lapack;
+            nml_cplx_d* vec = nullptr;
+            values = nml_d_eig_gen(c.n, a.data(), NML_VECTORS_ALLOC, &vec, 0);
+            ASSERT_NE(values, nullptr);
+            ours.clear();
+            for (int k = 0; k < c.n; ++k) ours.emplace_back(values[k].re, values[k].im);
+            std::free(values);
+            std::free(vec);
+            EXPECT_LE(nml_test::worst_backward_error(c.n, a, ours), 10 * floor) << "LAPACK " << lapack << ", with vectors";
+        }
+    }
+    EXPECT_TRUE(capture.posted().empty());
 }
 
 TEST(HessenbergQr, IterationsThatDoNotConvergeStopWithTheirError)

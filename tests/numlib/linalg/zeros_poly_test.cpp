@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <random>
 #include <cstdlib>
 #include <vector>
 
 #include "numlib/nml.h"
+#include "tests/numlib/linalg/eigen_accuracy.h"
+#include "tests/numlib/support/ends_in_time.h"
 #include "tests/numlib/support/error_capture.h"
 
 namespace {
@@ -129,6 +132,88 @@ TEST(ZerosPoly, QuadraticsAndVanishingCoefficientsInTheirPlaces)
             EXPECT_EQ(coef, c.coef);
         }
     }
+}
+
+TEST(ZerosPoly, NonFiniteCoefficientsAreRefusedByBothMethods)
+{
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        std::vector<double> coef;
+        int index;  // the first coefficient refused
+    };
+    const std::vector<Case> cases = {
+        {"NaN", {1, NAN, 3, 1}, 1},
+        {"inf, not leading", {1, 2, inf, 1}, 2},
+        {"-inf constant", {-inf, 2, 3, 1}, 0},
+        {"inf leading", {1, 2, 3, inf}, 3},
+        {"NaN leading", {1, 2, 3, NAN}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool companion : {false, true}) {
+            SCOPED_TRACE(companion ? "companion" : "default");
+            std::vector<double> coef = c.coef;
+            auto call = [&] {
+                nml_test::ErrorCapture capture;
+                return companion ? nml_d_zeros_poly(3, coef.data(), NML_BY_COMPANION_MATRIX, 0)
+                                 : nml_d_zeros_poly(3, coef.data(), 0);
+            };
+            ASSERT_TRUE(nml_test::ends_in_time([&] { std::free(call()); }));
+            nml_test::ErrorCapture capture;
+            EXPECT_EQ(companion ? nml_d_zeros_poly(3, coef.data(), NML_BY_COMPANION_MATRIX, 0)
+                                : nml_d_zeros_poly(3, coef.data(), 0),
+                      nullptr);
+            ASSERT_EQ(capture.posted().size(), 1u);
+            EXPECT_EQ(capture.posted().front().type, NML_TERMINAL);
+            EXPECT_EQ(capture.posted().front().code, 7006);
+            EXPECT_EQ(capture.posted().front().ints[1], c.index);
+        }
+    }
+}
+
+TEST(ZerosPoly, ExtremeFiniteCoefficientsEndWithoutUndefinedConversions)
+{
+    // Found by fuzzing: the deflated coefficients overflow to NaN, whose
+    // scaling exponent was converted to int (undefined; the sanitizer build
+    // stops there).
+    std::vector<double> coef(30, 0.0);
+    coef[2] = -1.0;
+    coef[3] = 1e300;
+    coef[15] = 5e-324;
+    coef[16] = 7.850758265703917e-07;
+    coef[18] = -1.0;
+    coef[19] = 1e300;
+    for (bool companion : {false, true}) {
+        SCOPED_TRACE(companion ? "companion" : "default");
+        ASSERT_TRUE(nml_test::ends_in_time([&] {
+            nml_test::ErrorCapture quiet;
+            std::free(companion ? nml_d_zeros_poly(29, coef.data(), NML_BY_COMPANION_MATRIX, 0)
+                                : nml_d_zeros_poly(29, coef.data(), 0));
+        }));
+    }
+}
+
+TEST(ZerosPoly, CompanionZerosAsAccurateAsLapacksEigenvalues)
+{
+    nml_test::ErrorCapture capture;
+    for (int n : {100, 200}) {
+        SCOPED_TRACE(n);
+        // The coefficients behind nml_test::test_matrix's companion matrix.
+        std::mt19937 gen(7u);
+        std::normal_distribution<double> u(0.0, 1.0);
+        std::vector<double> coef(static_cast<std::size_t>(n) + 1);
+        for (double& v : coef) v = u(gen);
+        const std::vector<double> a = nml_test::test_matrix("companion", n, 7u);
+        const double lapack = nml_test::worst_backward_error(n, a, nml_test::lapack_eigenvalues(n, a));
+        nml_cplx_d* z = nml_d_zeros_poly(n, coef.data(), NML_BY_COMPANION_MATRIX, 0);
+        ASSERT_NE(z, nullptr);
+        std::vector<cd> zeros;
+        for (int k = 0; k < n; ++k) zeros.emplace_back(z[k].re, z[k].im);
+        std::free(z);
+        EXPECT_LE(nml_test::worst_backward_error(n, a, zeros), 10 * std::max(lapack, 1e-16)) << "LAPACK " << lapack;
+    }
+    EXPECT_TRUE(capture.posted().empty());
 }
 
 TEST(ZerosPoly, ErrorsReturnNull)
