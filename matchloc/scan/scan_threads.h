@@ -13,6 +13,7 @@
 #endif
 
 #include "matchloc/scan/scan_types.h"
+#include "platform/busy_cores.h"
 
 // Threads a scan uses: the settings' count, or all OpenMP offers when it is 0.
 inline int Scan_Thread_Count(const Scan_Settings& s)
@@ -39,12 +40,20 @@ inline int Scan_Thread_Index()
 // the tasks Scan_For_Each makes (so does the driver while it waits for
 // them). One team serves a whole scan: no thread waits at a barrier until the
 // driver returns, so a thread the system holds back delays only its own task.
-// Inside a team, or with one thread, the driver simply runs. An exception
+// Inside a team, or with one thread, the driver simply runs. Cores that
+// other processes keep busy are left out of the team. An exception
 // leaves the team and is thrown again here.
 template <class F>
 void Scan_Team(int threads, F&& driver)
 {
 #ifdef _OPENMP
+    if (threads > 1 && !omp_in_parallel()) {
+        // A core another process keeps busy would halve the speed of the
+        // thread that shares it, and the team waits for its slowest task:
+        // leave such cores out. Results do not depend on the team's size.
+        const int free = platform::Cores_Not_Busy_Elsewhere();
+        if (free > 0 && free < threads) threads = free;
+    }
     if (threads > 1 && !omp_in_parallel()) {
         std::exception_ptr failure;
 #pragma omp parallel num_threads(threads) shared(driver, failure)
