@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "matchloc/run_outcome.h"
+#include "matchloc/run/run_outcome.h"
 
 class Job_Runner {
 public:

@@ -2,7 +2,7 @@
 /* The library's outward face by file extension: a table of load, save and
    info operations, and the wrappers behind its rows. */
 
-#include "imagefile/image_descriptor.h"
+#include "imagefile/core/image_descriptor.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "imagefile/image_errors.h"
+#include "imagefile/core/image_errors.h"
 #include "imagefile/image_table.h"
 
 // Records the kind of file a load read.

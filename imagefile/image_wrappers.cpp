@@ -1,13 +1,13 @@
 // The table's wrappers for PCX, GIF, TGA, BMP, PNG, raw and EPS files.
-#include "imagefile/bmp_file.h"
-#include "imagefile/gif_file.h"
-#include "imagefile/image_errors.h"
-#include "imagefile/image_io.h"
+#include "imagefile/bmp/bmp_file.h"
+#include "imagefile/gif/gif_file.h"
+#include "imagefile/core/image_errors.h"
+#include "imagefile/core/image_io.h"
 #include "imagefile/image_wrapper.h"
-#include "imagefile/pcx_file.h"
-#include "imagefile/png_file.h"
-#include "imagefile/raw_file.h"
-#include "imagefile/tga_file.h"
+#include "imagefile/pcx/pcx_file.h"
+#include "imagefile/png/png_file.h"
+#include "imagefile/raw/raw_file.h"
+#include "imagefile/tga/tga_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The table's JPEG row.
 #include "imagefile/image_wrapper.h"
-#include "imagefile/jpeg.h"
+#include "imagefile/jpeg/jpeg.h"
 
 int Image_Load_Jpeg(const char* fileName, ImageDescriptor* image)
 {

@@ -1,7 +1,7 @@
 // The table's TIFF rows (".tif", ".cb", ".ct").
 #include "imagefile/image_wrapper.h"
-#include "imagefile/tiff_read.h"
-#include "imagefile/tiff_write.h"
+#include "imagefile/tiff/tiff_read.h"
+#include "imagefile/tiff/tiff_write.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "earth/earth_layehs.h"
-#include "matchloc/detection_catalogue.h"
+#include "matchloc/output/detection_catalogue.h"
 #include "matchloc/match_loc_params.h"
-#include "matchloc/run_outcome.h"
+#include "matchloc/run/run_outcome.h"
 #include "matchloc/scan/scan_types.h"
 #include "matchloc/similarity/cluster_options.h"
 #include "matchloc/similarity/dt_cc_options.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imagefile/fax_codec.h"
+#include "imagefile/tiff/fax_codec.h"
 #include "tests/imagefile/libtiff_bilevel.h"
 
 namespace {

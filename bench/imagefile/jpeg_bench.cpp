@@ -10,8 +10,8 @@
 
 #include <jpeglib.h>
 
-#include "imagefile/image_rows.h"
-#include "imagefile/jpeg.h"
+#include "imagefile/core/image_rows.h"
+#include "imagefile/jpeg/jpeg.h"
 
 namespace {
 

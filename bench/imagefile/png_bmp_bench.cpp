@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "imagefile/bmp_file.h"
-#include "imagefile/png_file.h"
+#include "imagefile/bmp/bmp_file.h"
+#include "imagefile/png/png_file.h"
 
 namespace {
 

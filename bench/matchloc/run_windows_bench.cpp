@@ -22,7 +22,7 @@
 
 #include "examples/example_data.h"
 #include "matchloc/match_loc.h"
-#include "matchloc/window_scanner.h"
+#include "matchloc/run/window_scanner.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // what was loaded.
 #include "fuzz/imagefile/load_save.h"
 #include "fuzz/imagefile/size_limit.h"
-#include "imagefile/bmp_file.h"
+#include "imagefile/bmp/bmp_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

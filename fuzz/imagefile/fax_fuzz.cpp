@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/imagefile/size_limit.h"
-#include "imagefile/fax_codec.h"
+#include "imagefile/tiff/fax_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

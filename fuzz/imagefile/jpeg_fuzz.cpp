@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "fuzz/imagefile/size_limit.h"
-#include "imagefile/image_descriptor.h"
-#include "imagefile/image_io.h"
-#include "imagefile/image_rows.h"
-#include "imagefile/jpeg.h"
-#include "imagefile/jpeg_source.h"
+#include "imagefile/core/image_descriptor.h"
+#include "imagefile/core/image_io.h"
+#include "imagefile/core/image_rows.h"
+#include "imagefile/jpeg/jpeg.h"
+#include "imagefile/jpeg/jpeg_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "imagefile/image_descriptor.h"
+#include "imagefile/core/image_descriptor.h"
 
 using Load_Fn = int (*)(const void*, size_t, ImageDescriptor*);
 using Save_Fn = int (*)(ImageDescriptor*, int, void**, size_t*);

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "fuzz/imagefile/size_limit.h"
-#include "imagefile/codec_error.h"
-#include "imagefile/pcx_codec.h"
+#include "imagefile/core/codec_error.h"
+#include "imagefile/pcx/pcx_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

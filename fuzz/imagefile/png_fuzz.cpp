@@ -2,7 +2,7 @@
 // are not checked in fuzzing builds.
 #include "fuzz/imagefile/load_save.h"
 #include "fuzz/imagefile/size_limit.h"
-#include "imagefile/png_file.h"
+#include "imagefile/png/png_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,6 +4,6 @@
 
 #include <cstdint>
 
-#include "imagefile/image_descriptor.h"
+#include "imagefile/core/image_descriptor.h"
 
 inline const bool fuzz_size_limit_set = (SetImageSizeLimit(uint64_t{1} << 30), true);

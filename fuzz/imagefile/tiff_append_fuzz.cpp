@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "fuzz/imagefile/size_limit.h"
-#include "imagefile/codec_error.h"
-#include "imagefile/image_io.h"
+#include "imagefile/core/codec_error.h"
+#include "imagefile/core/image_io.h"
 #include "imagefile/imagefile.h"
-#include "imagefile/tiff_append.h"
+#include "imagefile/tiff/tiff_append.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "matchloc/read_match_loc_inp.h"
-#include "matchloc/run_settings.h"
+#include "matchloc/run/run_settings.h"
 
 namespace {
 

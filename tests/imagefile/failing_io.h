@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "imagefile/image_io.h"
+#include "imagefile/core/image_io.h"
 
 class FailingIO final : public ImageIO {
 public:

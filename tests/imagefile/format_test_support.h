@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "imagefile/codec_error.h"
-#include "imagefile/image_descriptor.h"
+#include "imagefile/core/codec_error.h"
+#include "imagefile/core/image_descriptor.h"
 #include "tests/imagefile/failing_io.h"
 #include "tests/imagefile/image_fixtures.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefile/image_descriptor.h"
+#include "imagefile/core/image_descriptor.h"
 
 inline std::string Fixture_Path(const std::string& name) { return std::string(QUORVEL_TEST_DATA) + "/imagefile/" + name; }
 

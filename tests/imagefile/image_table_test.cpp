@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "imagefile/bmp_file.h"
-#include "imagefile/image_errors.h"
-#include "imagefile/png_file.h"
-#include "imagefile/tiff_write.h"
+#include "imagefile/bmp/bmp_file.h"
+#include "imagefile/core/image_errors.h"
+#include "imagefile/png/png_file.h"
+#include "imagefile/tiff/tiff_write.h"
 #include "tests/imagefile/format_test_support.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "imagefile/image_descriptor.h"
-#include "imagefile/image_rows.h"
-#include "imagefile/jpeg.h"
+#include "imagefile/core/image_descriptor.h"
+#include "imagefile/core/image_rows.h"
+#include "imagefile/jpeg/jpeg.h"
 
 struct JpegTestImage {
     int width = 0, height = 0, channels = 0;  // channels: 1 grey, 3 red-green-blue

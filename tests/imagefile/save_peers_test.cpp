@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "imagefile/bmp_file.h"
-#include "imagefile/image_errors.h"
-#include "imagefile/png_file.h"
+#include "imagefile/bmp/bmp_file.h"
+#include "imagefile/core/image_errors.h"
+#include "imagefile/png/png_file.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/temp_dir.h"
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "imagefile/bmp_file.h"
-#include "imagefile/image_errors.h"
+#include "imagefile/bmp/bmp_file.h"
+#include "imagefile/core/image_errors.h"
 #include "imagefile/image_table.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/temp_dir.h"

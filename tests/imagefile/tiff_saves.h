@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefile/image_rows.h"
+#include "imagefile/core/image_rows.h"
 #include "imagefile/imagefile.h"
 #include "tests/imagefile/bilevel_pages.h"
 #include "tests/imagefile/libtiff_memory.h"

@@ -1,7 +1,7 @@
 // The worked example detection of the catalogue tests.
 #pragma once
 
-#include "matchloc/detection_catalogue.h"
+#include "matchloc/output/detection_catalogue.h"
 #include "signal/date_time.h"
 
 inline Catalogue_Entry Example_Entry()

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "earth/layered_tt.h"
-#include "matchloc/window_pieces.h"
+#include "matchloc/loading/window_pieces.h"
 #include "tests/matchloc/match_loc_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/sac_field_table.h"

@@ -1,7 +1,7 @@
 #include "matchloc/scan/offset_grid.h"
 
 #include "matchloc/match_loc_params.h"
-#include "matchloc/scan_settings_from.h"
+#include "matchloc/detect/scan_settings_from.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,0 @@
-#include "imagefile/format_lock.h"
-
-std::recursive_mutex& Format_Lock(ImageFormat format)
-{
-    static std::recursive_mutex locks[6];
-    return locks[static_cast<int>(format)];
-}

@@ -1,0 +1,68 @@
+#include "imagefile/tiff/tiff_append.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "imagefile/core/codec_error.h"
+#include "imagefile/core/field_order.h"
+#include "imagefile/tiff/tiff_directory.h"
+#include "imagefile/core/untrusted_input.h"
+
+namespace imagefile::tiff {
+
+namespace {
+
+struct Patch {  // little-endian bytes that replace the old file's at `at`
+    uint64_t at;
+    uint8_t bytes[4];
+    int size;
+};
+
+}  // namespace
+
+void Append_Page(ImageIO& io, ImageIO& old, const ImageDescriptor* image, PageOptions options)
+{
+    std::vector<Patch> patches;
+    uint64_t lastLink = 0;
+    uint64_t size = 0;
+    int pages = 0;
+    {
+        const TiffFile file(old);
+        Require(!file.Big_Endian(), IMG_BIG_ENDIAN_APPEND);
+        size = file.Size();
+        file.Walk([&](const Directory& d, int, int) {
+            ++pages;
+            if (d.hasPageNumber && d.pageNumberValues.count >= 2)
+                patches.push_back(Patch{d.pageNumberValues.location + 2, {}, 2});
+            lastLink = d.nextIfdAt;
+            return false;
+        });
+    }
+    const uint64_t ifd = (size + 1) & ~uint64_t{1};
+    Require(ifd <= 0xFFFFFFFF, IMG_UNSUPPORTED);
+    options.hasPages = true;
+    options.pageCount = pages + 1;
+    for (Patch& p : patches) {
+        Require(p.at + 2 <= size, IMG_BAD_TIFF);
+        Put_LE16(p.bytes, static_cast<uint32_t>(options.pageCount));
+    }
+    Patch link{lastLink, {}, 4};
+    Put_LE32(link.bytes, static_cast<uint32_t>(ifd));
+    patches.push_back(link);
+
+    // The old bytes go across in blocks, each patched where a change falls in it.
+    std::vector<uint8_t> block(std::min<uint64_t>(size, uint64_t{1} << 20));
+    Seek_Or_Fail(old, 0, IMG_BAD_TIFF);
+    for (uint64_t at = 0; at < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
+        Read_Or_Fail(old, block.data(), n, IMG_BAD_TIFF);
+        for (const Patch& p : patches)
+            for (int j = 0; j < p.size; ++j)
+                if (p.at + uint64_t(j) >= at && p.at + uint64_t(j) < at + n) block[p.at + uint64_t(j) - at] = p.bytes[j];
+        Write_Or_Fail(io, block.data(), n);
+        at += n;
+    }
+    Require(Write_Page(io, image, options) == ifd, IMG_SHORT_WRITE);
+}
+
+}  // namespace imagefile::tiff

@@ -1,0 +1,21 @@
+// A page appended to an existing TIFF file: the old file's directories are
+// checked, linked to the new directory and renumbered while its bytes are
+// copied ahead of the new page.
+#pragma once
+
+#include <cstdint>
+
+#include "imagefile/core/image_descriptor.h"
+#include "imagefile/core/image_io.h"
+#include "imagefile/tiff/tiff_page_writer.h"
+
+namespace imagefile::tiff {
+
+// Writes the old file (read from `old`, which is left as it is) and then the
+// image as page number options.pageNumber of the pages that follow to the
+// destination, which starts empty. Every page's PageNumber count becomes the
+// new number of pages. Throws -69 for a big-endian file, -6 for a damaged
+// one, and what Write_Page throws.
+void Append_Page(ImageIO& io, ImageIO& old, const ImageDescriptor* image, PageOptions options);
+
+}  // namespace imagefile::tiff

@@ -1,0 +1,48 @@
+#pragma once
+/* TIFF reading: the tags of the first page, its pixels and colour map, and
+   the pages of a file. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "imagefile/core/image_descriptor.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct TiffInfo {
+    int32_t byteOrder;       /* 0x4949 "II" or 0x4D4D "MM" */
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerSample;   /* the first value */
+    int32_t compression;
+    int32_t samplesPerPixel;
+    int32_t photometric;
+    int32_t planarConfig;
+    int32_t bitsPerPixel;    /* bitsPerSample, or 24 for 3 samples or more */
+} TiffInfo;
+
+/* The tags of the first page: 0, -4, -6. */
+int TiffReadInfo(const char* fileName, TiffInfo* info);
+/* The first page into the image's area of interest, then its colour map:
+   0 or a negative code (-53 for LZW data, -9 for data not decoded, -26 when
+   the image's depth does not pair with the file's). */
+int TiffLoad(const char* fileName, ImageDescriptor* image);
+/* *pageCount = the number of pages; up to capacity page numbers go to
+   pageNumbers when it is not null. 0 or a negative code. */
+int TiffPageCount(const char* fileName, int* pageCount, int* pageNumbers, int capacity);
+
+/* Workers over a named file or, with no name, a block of memory. A page is
+   chosen by its number (pageFlag 0) or its position (pageFlag 1); page -1
+   is the first. */
+int TiffLoadPage(const char* fileName, const void* block, size_t size, ImageDescriptor* image, int page,
+                 int pageFlag);
+/* The page's colour map into palette (at most capacity entries): the
+   entries read, 0 when the page has none, or a negative code. */
+int TiffReadPalette(const char* fileName, const void* block, size_t size, RGBQUAD* palette, int capacity, int page,
+                    int pageFlag);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,70 @@
+#include "imagefile/tiff/tiff_write.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "imagefile/core/codec_error.h"
+#include "imagefile/core/format_lock.h"
+#include "imagefile/core/image_io.h"
+#include "imagefile/tiff/tiff_append.h"
+#include "imagefile/tiff/tiff_directory.h"
+#include "imagefile/tiff/tiff_lzw.h"
+#include "imagefile/tiff/tiff_page_writer.h"
+#include "imagefile/core/untrusted_input.h"
+
+using namespace imagefile::tiff;
+
+namespace {
+
+void Write_New(ImageIO& io, const ImageDescriptor* image, const PageOptions& options)
+{
+    Write_Header(io);
+    Write_Page(io, image, options);
+}
+
+}  // namespace
+
+extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* fileName, int page, void** block,
+                            size_t* size)
+{
+    if (block) *block = nullptr;
+    if (size) *size = 0;
+    if (!image || (!fileName && (!block || !size))) return IMG_BAD_ARGUMENT;
+    const int check = CheckImage1or8or16or24(image);
+    if (check != 0) return check;
+    const int compression = Option_Compression(option, image->header->biBitCount);
+    if (compression < 0) return compression;
+    if (compression == 5) return TiffLzwEncode(nullptr, 0, nullptr, 0);
+
+    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::tiff));
+    PageOptions options;
+    options.compression = compression;
+    options.oneStrip = (option & TIFF_SAVE_ONE_STRIP) != 0;
+    options.hasPages = page >= 0;
+    options.pageNumber = page;
+    options.pageCount = 1;
+    struct stat old {};
+    const bool append = page >= 0 && fileName && stat(fileName, &old) == 0;
+    std::unique_ptr<ImageIO> io = Open_Source_For_Write(fileName);
+    if (!io) return IMG_CANNOT_CREATE;
+    const int result = Run_Guarded([&] {
+        if (append) {
+            const std::unique_ptr<ImageIO> source = Open_Tiff(fileName, nullptr, 0);
+            Append_Page(*io, *source, image, options);
+        } else {
+            Write_New(*io, image, options);
+        }
+        return 0;
+    });
+    return Finish_Save(result, fileName, *io, block, size);
+}
+
+extern "C" int TiffSave(const char* fileName, ImageDescriptor* image, int option)
+{
+    if (!fileName) return IMG_BAD_ARGUMENT;
+    return TiffSavePage(option, image, fileName, -1, nullptr, nullptr);
+}

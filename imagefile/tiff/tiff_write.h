@@ -1,0 +1,42 @@
+#pragma once
+/* TIFF writing: the area of interest of a 1-, 8-, 16- or 24-bit image as a
+   little-endian TIFF page, uncompressed, PackBits or CCITT coded. */
+
+#include <stddef.h>
+
+#include "imagefile/core/image_descriptor.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Option bits 0 to 3 choose the compression: 0 none, 1 LZW (switched off:
+   -53), 2 PackBits, 3 CCITT modified Huffman, 4 CCITT Group 4 (both 1 bit
+   only); bit 4 asks for one strip instead of strips of at most 16 384 bytes
+   of rows. */
+enum {
+  TIFF_SAVE_NONE = 0,
+  TIFF_SAVE_LZW = 1,
+  TIFF_SAVE_PACKBITS = 2,
+  TIFF_SAVE_HUFFMAN = 3,
+  TIFF_SAVE_GROUP4 = 4,
+  TIFF_SAVE_ONE_STRIP = 16
+};
+
+/* A new file of one page: 0; -9 for an option the image's depth does not
+   take; -53 for LZW; -10 when the file cannot be created; -3 for a short
+   write; -44 for a Group 4 row with too many changes; -1, -26, -42, -12 for
+   the image. A failed save leaves the file that was there, or none. */
+int TiffSave(const char* fileName, ImageDescriptor* image, int option);
+
+/* The worker. page -1 writes a new file; page >= 0 appends the image to the
+   named file as the page of that number and sets every page's count (a file
+   that does not exist is created as a file with pages; -69 for a big-endian
+   file, which is then left as it was). A failed append leaves the old file
+   untouched. With no file name the file goes to memory: *block (freed by
+   FreeImageMemory) and *size receive it, and a short write there is -14. */
+int TiffSavePage(int option, ImageDescriptor* image, const char* fileName, int page, void** block, size_t* size);
+
+#ifdef __cplusplus
+}
+#endif

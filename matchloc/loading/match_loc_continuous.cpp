@@ -1,0 +1,337 @@
+// Continuous-data loading for one scan window (files found by name patterns
+// built from the window's date and the template stations) and the pairing of
+// template channels with continuous traces.
+#include "matchloc/match_loc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "matchloc/output/log_lines.h"
+#include "matchloc/loading/non_finite_samples.h"
+#include "matchloc/loading/window_pieces.h"
+#include "platform/list_files.h"
+#include "signal/date_time.h"
+#include "signal/paths.h"
+#include "wavedata/align_start_time.h"
+#include "wavedata/file_name_part.h"
+#include "wavedata/sac_field_table.h"
+#include "wavedata/sac_trace_build.h"
+#include "wavedata/seed_reader.h"
+
+namespace {
+
+enum class File_Kind { sacs, sac, seed };
+
+File_Kind Kind_Of(const std::string& name)
+{
+    if (Ends_With_NoCase(name, "SACS")) return File_Kind::sacs;
+    if (Ends_With_NoCase(name, "SAC")) return File_Kind::sac;
+    return File_Kind::seed;
+}
+
+std::unique_ptr<ZQ_WaveData> Make_Container(File_Kind kind)
+{
+    switch (kind) {
+    case File_Kind::sacs: return std::make_unique<ZQ_WaveDataSAC_Ex>();
+    case File_Kind::sac: return std::make_unique<ZQ_WaveDataSAC>();
+    case File_Kind::seed: break;
+    }
+    return std::make_unique<ZQ_WaveDataSeed>();
+}
+
+// True when `data` has the reader `kind` needs.
+bool Reads(ZQ_WaveData& data, File_Kind kind)
+{
+    switch (kind) {
+    case File_Kind::sacs: return dynamic_cast<ZQ_WaveDataSAC_Ex*>(&data) != nullptr;
+    case File_Kind::sac: return dynamic_cast<ZQ_WaveDataSAC*>(&data) != nullptr;
+    case File_Kind::seed: break;
+    }
+    return dynamic_cast<ZQ_WaveDataSeed*>(&data) != nullptr;
+}
+
+// SACS files whole, SAC and SEED files over the window only (SEED times are
+// UTC, the window's `zone` hours ahead).
+bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear, double t, float length, float zone)
+{
+    if (kind == File_Kind::sac) return data.LoadTimeWindow(path, clear, t, length) > 0;
+    if (kind == File_Kind::seed) return data.LoadTimeWindow(path, clear, t - zone / 24.0, length) > 0;
+    return data.LoadFile(path, clear) > 0;
+}
+
+// Moves the stations and copies the traces of `from` into `to` (a file of
+// another kind than the window's container). False when memory runs out.
+bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
+{
+    for (auto& st : from.GetStationList()) to.AddStation(std::move(st));
+    from.GetStationList().clear();
+    for (int i = 0; i < from.GetTraceCount(); ++i) {
+        const ZQ_WaveTrace& src = *from.GetTrace(i);
+        const int n = src.GetSampleCount();
+        auto copy = std::make_unique<ZQ_WaveTrace>(n);
+        if (copy->GetSampleCount() != n) return false;
+        if (n > 0) std::memcpy(copy->GetData(), src.GetData(), sizeof(float) * static_cast<std::size_t>(n));
+        copy->GetTraceHeader() = src.GetTraceHeader();
+        if (src.GetSacHeader()) copy->SetSacHeader(src.GetSacHeader());
+        copy->SetStation(src.GetStation());
+        to.AddTrace(std::move(copy));
+    }
+    return true;
+}
+
+// Loads one file into the window's container, made for the file's kind
+// while it holds no trace. A whole (SACS) file keeps only what it holds in
+// the window. False with *why when the file fails.
+bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
+               float zone, std::string* why)
+{
+    const bool clip = kind == File_Kind::sacs;
+    if (data && data->GetTraceCount() > 0 && !clip && Reads(*data, kind)) {
+        const bool ok = Load(*data, kind, path, 0, t, length, zone);
+        *why = data->LastError();
+        return ok;
+    }
+    auto fresh = Make_Container(kind);
+    if (!Load(*fresh, kind, path, 1, t, length, zone)) {
+        *why = fresh->LastError();
+        if (!data) data = std::move(fresh);
+        return false;
+    }
+    if (clip) Keep_Within(*fresh, t, t + static_cast<double>(length) / 86400.0);
+    if (!data || data->GetTraceCount() == 0) {
+        data = std::move(fresh);
+    } else if (!Take_Traces(*fresh, *data)) {
+        *why = path + ": no memory for its traces";
+        return false;
+    }
+    return true;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trimmed(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t");
+    return std::string(s.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+std::string Continuous_Date_Pattern(double t, int f_naming_code)
+{
+    DateTimeRec d;
+    JD_To_Date(t + kName_Shift_Days, &d, 0.0f);
+    switch (f_naming_code) {
+    case 1: return Format_Text("*%04d_%02d_%02d_%02d.", d.year, d.month, d.day, d.hour);
+    case 2: return Format_Text("*%04d%02d%02d%02d.", d.year, d.month, d.day, d.hour);
+    case 3: return Format_Text("*%04d_%02d_%02d.", d.year, d.month, d.day);
+    case 4: return Format_Text("*%04d%02d%02d.", d.year, d.month, d.day);
+    case 5: return Format_Text("%04d%02d%02d.", d.year, d.month, d.day);
+    default: return {};
+    }
+}
+
+std::string Continuous_File_Pattern(const std::string& date_pattern, const std::string& f_naming,
+                                    const std::string& network, const std::string& station)
+{
+    if (f_naming.find(".sta", 1) != std::string::npos)
+        return date_pattern + File_Name_Part(Trimmed(network)) + "." + File_Name_Part(Trimmed(station)) + "*.*";
+    if (f_naming.find(".nt", 1) != std::string::npos)
+        return date_pattern + File_Name_Part(Trimmed(network)) + "*.*";
+    return date_pattern + "*.*";
+}
+
+std::string Continuous_Folder(double t, const std::string& path_cont, const std::string& f_naming)
+{
+    std::string folder = path_cont;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    if (path_cont.find("byday", 1) == std::string::npos || f_naming.find_first_of("/\\", 1) == std::string::npos)
+        return folder;
+    DateTimeRec d;
+    JD_To_Date(t + kName_Shift_Days, &d, 0.0f);
+    return folder + Format_Text("%04d%02d%02d/", d.year, d.month, d.day);
+}
+
+std::string Channel_Key(const SacHeader& h)
+{
+    return std::string(Sac_Text(h.knetwk)) + std::string(Sac_Text(h.kstnm)) + "_" + std::string(Sac_Text(h.kcmpnm));
+}
+
+std::string Channel_Location(const SacHeader& h)
+{
+    std::string loc = Trimmed(Sac_Text(h.khole));
+    return loc.rfind("-12345", 0) == 0 ? std::string() : loc;
+}
+
+std::string Renamed_Network(const MatchLocParams& p) { return p.renam_net.substr(0, 7); }
+
+std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p)
+{
+    Job_Log log(*this);
+    return LoadContinuous(t, p, log);
+}
+
+std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log) const
+{
+    const std::string date = Continuous_Date_Pattern(t, p->f_naming_code);
+    std::string folder = Continuous_Folder(t, p->path_cont, p->f_naming);
+    log.Log("\nPath of waveform files: %s\n", folder.c_str());
+    if (date.empty()) {
+        log.Log(" f_naming_code %d names no file pattern\n", p->f_naming_code);
+        return nullptr;
+    }
+    const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;
+    // SAC files are read over t_load seconds; without a positive t_load, over
+    // the whole window (a day for daily names, else an hour).
+    float length = p->t_load;
+    bool length_told = false;
+    if (!(length > 0)) length = p->f_naming_code >= 3 ? 86400.0f : 3600.0f;
+    const double end = t + static_cast<double>(length) / 86400.0;
+
+    // One visit per station when the names hold the station, one per network
+    // when they hold only the network, else one visit for all.
+    const bool by_station = p->f_naming.find(".sta", 1) != std::string::npos;
+    const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
+    std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
+    std::set<std::string> unlisted;  // folders whose listing failed, said once
+
+    std::unique_ptr<ZQ_WaveData> data;
+    bool matched = false;
+    // Every file whose name period the window overlaps, each giving only
+    // its part within the window.
+    const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
+    for (std::size_t period = 0; period < periods.size(); ++period) {
+        const bool later = period > 0;
+        const std::string dates = later ? Continuous_Date_Pattern(periods[period], p->f_naming_code) : date;
+        if (later) {
+            const std::string next = Continuous_Folder(periods[period], p->path_cont, p->f_naming);
+            if (next != folder) log.Log("\nPath of waveform files: %s\n", next.c_str());
+            folder = next;
+        }
+        std::set<std::string> visited;
+        for (const auto& st : stations_) {
+            const std::string visit = by_station ? Lower(st->network + "." + st->station)
+                                      : by_network ? Lower(st->network)
+                                                   : std::string();
+            if (!visited.insert(visit).second) continue;
+
+            const std::string pattern = Continuous_File_Pattern(dates, p->f_naming, st->network, st->station);
+            std::string error;
+            const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+            if (!error.empty()) {
+                log.Log(" %s\n", error.c_str());
+                // A day folder that is not there is a gap in the data; one that is
+                // there but cannot be read, or a missing continuous folder, loses data.
+                std::error_code ec;
+                const bool day_folder = folder != Continuous_Folder(t, p->path_cont, "");
+                if ((std::filesystem::exists(folder, ec) || !day_folder) && unlisted.insert(folder).second)
+                    log.Skipped(error);
+            }
+            if (!names.empty()) matched = true;
+            for (const std::string& name : names) {
+                const std::string path = folder + name;
+                if (loaded.count(path)) continue;
+                const File_Kind kind = Kind_Of(name);
+                if (kind == File_Kind::sac && !(p->t_load > 0) && !length_told) {
+                    log.Log(" t_load is %.1f: SAC files are read over the window, %.0f s\n",
+                            static_cast<double>(p->t_load), static_cast<double>(length));
+                    length_told = true;
+                }
+                log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
+                const int before = data ? data->GetTraceCount() : 0;
+                std::string why;
+                if (!Load_Into(data, kind, path, t, length, p->tz_seed_fn, &why)) {
+                    log.Log("failed! \n");
+                    if (!why.empty()) log.Log("\t%s\n", why.c_str());
+                    log.Skipped(why.empty() ? path + " not loaded" : why);
+                    continue;
+                }
+                loaded.insert(path);
+                log.Log("OK! \n");
+                if (const long long bad = Fill_Non_Finite(*data, before))
+                    log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
+                data->Resample(interval);
+                const int n = data->GetTraceCount();
+                if (n >= 600) {
+                    log.Log("\nMaximum number of trace (%d) reached!\n", n);
+                    break;
+                }
+                log.Log("\nEnd of loading continue waveform");
+            }
+        }
+    }
+    if (!matched) return nullptr;
+    if (!data) data = std::make_unique<ZQ_WaveData>();
+
+    if (data->GetTraceCount() > 0) {
+        Join_Window_Pieces(*data, t, end);
+        Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, t);
+        const std::string network = Renamed_Network(*p);
+        if (!network.empty()) {
+            for (int i = 0; i < data->GetTraceCount(); ++i)
+                Put_Sac_Field(Ensure_Sac_Header(*data->GetTrace(i)).knetwk, network);
+        }
+        log.Log("\nVerify_SacHD, OK!");
+        log.Flush();
+    }
+    return data;
+}
+
+int CMatchLoc::MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
+                             std::vector<Channel_Pair>* pairs, int* station_count) const
+{
+    pairs->clear();
+    *station_count = 0;
+    if (!cont || !templ) return 0;
+    const int chn = p->chn_flag < 1 ? 7 : p->chn_flag;
+
+    // Continuous keys and locations, computed once.
+    std::vector<std::string> keys(static_cast<std::size_t>(cont->GetTraceCount()));
+    std::vector<std::string> locations(keys.size());
+    for (int j = 0; j < cont->GetTraceCount(); ++j) {
+        if (const SacHeader* h = cont->GetTrace(j)->GetSacHeader()) {
+            keys[static_cast<std::size_t>(j)] = Channel_Key(*h);
+            locations[static_cast<std::size_t>(j)] = Channel_Location(*h);
+        }
+    }
+
+    for (const auto& station : templ->GetStationList()) {
+        const std::size_t before = pairs->size();
+        for (int k = 0; k < templ->GetTraceCount() && k <= INT16_MAX; ++k) {
+            const ZQ_WaveTrace& trace = *templ->GetTrace(k);
+            const SacHeader* h = trace.GetSacHeader();
+            if (trace.GetStation() != station.get() || !h) continue;
+            if (trace.GetMax() - trace.GetMin() < 1e-9) continue;
+            const char component = h->kcmpnm[2];
+            if ((component == 'E' || component == 'R') && !(chn & 1)) continue;
+            if ((component == 'N' || component == 'T') && !(chn & 2)) continue;
+            if (component == 'Z' && !(chn & 4)) continue;
+            if (!(h->dist <= p->Rmx)) continue;
+            const float pick = p->phase == 1 ? h->t1 : h->t2;
+            if (!(h->e - pick >= p->t_after)) continue;
+            // A template without amplitude in its window would make every
+            // magnitude measured against it infinite.
+            if (!(h->user9 > 0)) continue;
+
+            const std::string key = Channel_Key(*h);
+            const std::string location = Channel_Location(*h);
+            for (std::size_t j = 0; j < keys.size() && j <= INT16_MAX; ++j) {
+                if (keys[j] != key) continue;
+                if (!location.empty() && !locations[j].empty() && location != locations[j]) continue;
+                pairs->push_back({static_cast<std::int16_t>(j), static_cast<std::int16_t>(k), key});
+                break;
+            }
+        }
+        if (pairs->size() > before) ++*station_count;
+    }
+    return static_cast<int>(pairs->size());
+}

@@ -1,0 +1,195 @@
+#include "matchloc/loading/window_pieces.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "matchloc/match_loc.h"
+#include "signal/date_time.h"
+#include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
+
+namespace {
+
+// No window spans more periods than this (a year of hours).
+constexpr int kMost_Periods = 9000;
+
+// Samples from `from` to `to` (Julian dates) at `interval` seconds, rounded.
+double Samples_Between(double from, double to, double interval) { return std::round((to - from) * 86400.0 / interval); }
+
+// A piece of a joined trace: its sample k becomes sample offset + k.
+struct Placement {
+    int trace = 0;
+    long long offset = 0;
+};
+
+// The data set's start: ACQUISITION_DATE, ACQUISITION_TIME and microseconds.
+void Set_Data_Start(ZQ_WaveHeader& header, double jd)
+{
+    DateTimeRec t;
+    JD_To_Date(jd, &t, 0.0f);
+    const double second = std::floor(static_cast<double>(t.second));
+    header.ACQUISITION_DATE = Format_Text("%04d/%02d/%02d", t.year, t.month, t.day);
+    header.ACQUISITION_TIME = Format_Text("%02d:%02d:%02d", t.hour, t.minute, static_cast<int>(second));
+    const long usec = std::lround((static_cast<double>(t.second) - second) * 1e6);
+    header.TIME_SEC_USEC.usec = static_cast<std::int32_t>(std::clamp(usec, 0L, 999999L));
+}
+
+}  // namespace
+
+std::vector<double> Window_Periods(double t, double seconds, int f_naming_code)
+{
+    DateTimeRec d;
+    JD_To_Date(t + kName_Shift_Days, &d, 0.0f);
+    const bool hourly = f_naming_code == 1 || f_naming_code == 2;
+    const double first = Julian_Day(d.year, d.month, d.day, hourly ? d.hour : 0, 0, 0.0f, 0.0f);
+    const double period = hourly ? 1.0 / 24.0 : 1.0;
+    const double last = t + seconds / 86400.0 - kName_Shift_Days;
+    std::vector<double> starts{first};
+    for (int k = 1; k < kMost_Periods && first + k * period < last; ++k) starts.push_back(first + k * period);
+    return starts;
+}
+
+double Trace_Start(const ZQ_WaveTrace& trace)
+{
+    const ZQ_TraceHeader& h = trace.GetTraceHeader();
+    return h.TIME_BEGIN + h.DELAY / 86400.0;
+}
+
+void Keep_Before(ZQ_WaveData& data, double end)
+{
+    for (int i = data.GetTraceCount() - 1; i >= 0; --i) {
+        ZQ_WaveTrace& trace = *data.GetTrace(i);
+        const double dt = trace.GetSampleInterval();
+        const double keep = dt > 0 ? Samples_Between(Trace_Start(trace), end, dt) : 0.0;
+        if (keep < 1)
+            data.RemoveTrace(i);
+        else if (keep < trace.GetSampleCount())
+            trace.SetSampleCount(static_cast<int>(keep));
+    }
+}
+
+void Keep_Within(ZQ_WaveData& data, double t, double end)
+{
+    for (int i = data.GetTraceCount() - 1; i >= 0; --i) {
+        ZQ_WaveTrace& trace = *data.GetTrace(i);
+        const double dt = trace.GetSampleInterval();
+        const double drop = dt > 0 ? Samples_Between(Trace_Start(trace), t, dt) : 0.0;
+        if (!(drop > 0)) continue;
+        if (drop >= trace.GetSampleCount()) {
+            data.RemoveTrace(i);
+            continue;
+        }
+        const std::int64_t start = Trace_Start_Us(trace);
+        trace.DropLeading(static_cast<int>(drop));
+        Set_Trace_Start_Us(&trace, start + std::llround(drop * dt * 1e6));
+    }
+    Keep_Before(data, end);
+}
+
+bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
+{
+    // The traces with samples in the window, by channel, and where the axis starts.
+    std::map<std::string, std::vector<int>> channels;
+    double axis = 0;
+    std::int64_t axis_us = 0;
+    bool any = false;
+    for (int i = 0; i < data.GetTraceCount(); ++i) {
+        const ZQ_WaveTrace& trace = *data.GetTrace(i);
+        const SacHeader* h = trace.GetSacHeader();
+        const double start = Trace_Start(trace);
+        const double last = start + trace.GetSampleCount() * trace.GetSampleInterval() / 86400.0;
+        if (!h || !(start < end && last > t)) continue;
+        channels[Channel_Key(*h) + "|" + Channel_Location(*h)].push_back(i);
+        if (!any || start < axis) {
+            axis = start;
+            axis_us = Trace_Start_Us(trace);
+        }
+        any = true;
+    }
+    if (!any) return false;
+    Set_Data_Start(data.GetWaveHeader(), axis);
+
+    std::vector<int> joined;
+    for (auto& [key, members] : channels) {
+        std::stable_sort(members.begin(), members.end(), [&](int a, int b) {
+            return Trace_Start(*data.GetTrace(a)) < Trace_Start(*data.GetTrace(b));
+        });
+        ZQ_WaveTrace& base = *data.GetTrace(members[0]);
+        const double dt = base.GetSampleInterval();
+        if (!(dt > 0)) continue;
+        std::vector<Placement> pieces;
+        long long length = 0;
+        for (int m : members) {
+            const ZQ_WaveTrace& piece = *data.GetTrace(m);
+            if (std::fabs(piece.GetSampleInterval() - dt) > 1e-4) continue;
+            const long long offset = static_cast<long long>(Samples_Between(axis, Trace_Start(piece), dt));
+            pieces.push_back({m, offset});
+            length = std::max(length, offset + piece.GetSampleCount());
+        }
+        if (length > INT_MAX) continue;
+        if (pieces.size() == 1 && pieces[0].offset == 0) continue;
+
+        // Later pieces first, so an earlier piece wins where two overlap.
+        std::vector<float> x(static_cast<std::size_t>(length), 0.0f);
+        const double scale = base.GetDescalingFactor();
+        for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+            const ZQ_WaveTrace& piece = *data.GetTrace(p->trace);
+            const float factor = scale != 0 ? static_cast<float>(piece.GetDescalingFactor() / scale) : 1.0f;
+            const float* src = piece.GetData();
+            for (int k = 0; k < piece.GetSampleCount(); ++k)
+                x[static_cast<std::size_t>(p->offset + k)] = src[k] * factor;
+        }
+        if (!base.SetSize(static_cast<int>(length))) continue;
+        std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
+        Set_Trace_Start_Us(&base, axis_us);
+        base.UpdateStats(false);
+        for (const Placement& p : pieces)
+            if (p.trace != members[0]) joined.push_back(p.trace);
+    }
+    std::sort(joined.rbegin(), joined.rend());
+    for (int i : joined) data.RemoveTrace(i);
+    return true;
+}
+
+bool Join_All_Pieces(ZQ_WaveData& data, std::string* why)
+{
+    std::int64_t base = 0;
+    if (!Header_Start_Us(data.GetWaveHeader(), &base)) return true;  // no clock to place them on
+    std::vector<std::int64_t> start(static_cast<std::size_t>(data.GetTraceCount()));
+    std::int64_t axis = base;
+    bool any = false;
+    for (int i = 0; i < data.GetTraceCount(); ++i) {
+        const ZQ_WaveTrace& trace = *data.GetTrace(i);
+        if (!trace.GetSacHeader()) continue;
+        start[static_cast<std::size_t>(i)] = Trace_Start_Us(trace, base);
+        axis = any ? std::min(axis, start[static_cast<std::size_t>(i)]) : start[static_cast<std::size_t>(i)];
+        any = true;
+    }
+    // Samples the axis would span, and those the traces hold.
+    double span = 0, held = 0;
+    bool moved = any && axis != base;
+    for (int i = 0; i < data.GetTraceCount(); ++i) {
+        const ZQ_WaveTrace& trace = *data.GetTrace(i);
+        const double dt = trace.GetSampleInterval();
+        if (!trace.GetSacHeader() || !(dt > 0)) continue;
+        const double offset = std::round(static_cast<double>(start[static_cast<std::size_t>(i)] - axis) * 1e-6 / dt);
+        moved = moved || offset != 0;
+        span = std::max(span, offset + trace.GetSampleCount());
+        held += trace.GetSampleCount();
+    }
+    if (!moved) return true;
+    if (span > 2 * held || span > INT_MAX) {
+        *why = Format_Text("its traces spread over %.0f samples, more than twice the %.0f they hold", span, held);
+        return false;
+    }
+    for (int i = 0; i < data.GetTraceCount(); ++i) {
+        ZQ_WaveTrace& trace = *data.GetTrace(i);
+        if (trace.GetSacHeader() && trace.GetTraceHeader().TIME_BEGIN < 1)
+            Set_Trace_Start_Us(&trace, start[static_cast<std::size_t>(i)]);
+    }
+    return Join_Window_Pieces(data, -HUGE_VAL, HUGE_VAL);
+}

@@ -1,0 +1,14 @@
+#include "matchloc/loading/window_prefetch.h"
+
+std::future<Loaded_Window> Prefetch_Window(const CMatchLoc& job, double t, const MatchLocParams& p, bool band_pass)
+{
+    return std::async(std::launch::async, [&job, t, p, band_pass] {
+        Loaded_Window w;
+        w.data = job.LoadContinuous(t, &p, w.log);
+        if (band_pass && w.data && w.data->GetTraceCount() > 0) {
+            w.data->BandPass(p.filter_fl, p.filter_fh);
+            w.band_passed = true;
+        }
+        return w;
+    });
+}

@@ -1,0 +1,126 @@
+// A detection run from its parameter file to its last log line.
+#include "matchloc/match_loc.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "matchloc/output/output_folder.h"
+#include "matchloc/run/run_settings.h"
+#include "signal/date_time.h"
+#include "wavedata/write_sacs.h"
+
+namespace {
+
+// The run mode of a run whose templates are loaded and prepared; what it
+// meets is in the log and the job's outcome.
+void Run_Mode(CMatchLoc& job, const Template_Array& templates, MatchLocParams* p)
+{
+    const int count = p->num_templ;
+    if (p->run_flat >= 11)
+        job.ExportPairs(templates, count, p);
+    else if (p->f_naming_code == 5)
+        job.RunFileList(templates, count, p);
+    else
+        job.RunTimeWindows(templates, count, p);
+}
+
+// Whether the run mode appends detections to the catalogue.
+bool Writes_Catalogue(const MatchLocParams& p)
+{
+    return p.run_flat < 11 && (p.run_flat == 3 || File_Naming_Code(p.f_naming) == 5);
+}
+
+}  // namespace
+
+int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
+{
+    CloseLog();
+    outcome_.Reset();
+    random_ = Random_Stream();
+    MatchLocParams p;
+    std::string error;
+
+    // A run refused before anything is loaded: the reason as the log's last
+    // line and as one line on standard error.
+    auto refuse = [&](const std::string& subject, const std::string& why) {
+        outcome_.Raise(Run_Status::not_started, why);
+        Log("Run not started: %s\n", why.c_str());
+        const std::string line = outcome_.Line(subject, "");
+        CloseLog();
+        std::fputs(line.c_str(), stderr);
+        return 0;
+    };
+    if (!ReadMatchLocInp(inp, &p, &error)) return refuse("", error);
+    if (!Read_Run_Hour(from, "start", &p.scan_start, &error) || !Read_Run_Hour(to, "end", &p.scan_end, &error))
+        return refuse(inp, error);
+
+    // A run that could not write what it finds does not start: the folder,
+    // the catalogue and the log are tried first, the log with a real write.
+    if (!Check_Output_Folder(p.path_out, Writes_Catalogue(p), &error)) return refuse(inp, error);
+    if (!OpenLog(Run_Log_Name(p), Log_Start::append)) return refuse(inp, LogError());
+    Log("%s", Parameter_Echo(p).c_str());
+    if (!FlushLog()) {
+        const std::string why = outcome_.Reason();
+        outcome_.Reset();
+        return refuse(inp, why);
+    }
+
+    if (!Fix_Correlation_Length(&p, &error)) return refuse(inp, error);
+    p.f_naming_code = File_Naming_Code(p.f_naming);
+    if (!Check_Run_Settings(p, &error)) return refuse(inp, error);
+
+    if (!model_.LoadModel(p.velmod_1D, &error)) {
+        model_.SetIASPEI91();
+        Log("faile to load %s, IASPEI91 is used\n", p.velmod_1D.c_str());
+        if (!error.empty()) Log(" %s\n", error.c_str());
+    }
+    Log("Started: %s\n", Now_Text(0).c_str());
+
+    Template_Array templates;
+    bool scanning = false;
+    try {
+        if (p.run_flat > 2)
+            templates = LoadTemplates(&p);
+        else
+            p.num_templ = 0;
+        FlushLog();
+        cc_stack_files = 0;
+
+        if (p.num_templ > 0 && (p.filt_flag & 2)) {
+            Log("\nStart bandpass filtering [%f, %f] to template waveforms %s\n", static_cast<double>(p.filter_fl),
+                static_cast<double>(p.filter_fh), Now_Text(0).c_str());
+            for (auto& templ : templates) {
+                Log("\nFiltering, cuting, saving %s\n", templ->file_name.c_str());
+                templ->BandPass(p.filter_fl, p.filter_fh);
+                templ->CutWindow(static_cast<float>(-p.sac_b), static_cast<float>(p.sac_len - p.sac_b));
+                if (p.out_flat > 3 && Write_Sacs(p.path_out, templ.get(), 0, 0, -1, false, false) != 0) {
+                    Log(" Error: template %s not saved in %s\n", templ->file_name.c_str(), p.path_out.c_str());
+                    outcome_.Raise(Run_Status::output_lost,
+                                   "template " + templ->file_name + " not saved in " + p.path_out);
+                }
+                templ->UpdateStats(false);
+            }
+            Log("\nEnd bandpass filtering %s\n", Now_Text(0).c_str());
+        }
+        FlushLog();
+
+        if (outcome_.Status() != Run_Status::not_started) {
+            scanning = true;
+            Run_Mode(*this, templates, &p);
+        }
+    } catch (const std::bad_alloc&) {
+        Run_Stopped(scanning ? Run_Status::stopped : Run_Status::not_started, "not enough memory for the run");
+    } catch (const std::exception& e) {
+        Run_Stopped(scanning ? Run_Status::stopped : Run_Status::not_started, e.what());
+    }
+
+    templates.clear();
+    p.pline.clear();
+    if (IsLogOpen()) Log("Ended: %s\n", Now_Text(0).c_str());
+    const std::string log = LogPath();
+    CloseLog();
+    const std::string line = outcome_.Line(inp, log);
+    if (!line.empty()) std::fputs(line.c_str(), stderr);
+    return outcome_.Status() == Run_Status::not_started ? 0 : 1;
+}

@@ -1,0 +1,257 @@
+// The drivers that walk a detection run's data: time windows (all of a
+// range, or one), numbered files, and one chosen file scanned with one
+// chosen template ("2 SACex").
+#include <algorithm>
+
+#include "matchloc/match_loc.h"
+#include "matchloc/loading/non_finite_samples.h"
+#include "matchloc/run/run_settings.h"
+#include "matchloc/run/scan_range.h"
+#include "matchloc/loading/window_prefetch.h"
+#include "matchloc/run/window_scanner.h"
+#include "platform/format_text.h"
+#include "signal/date_time.h"
+#include "signal/paths.h"
+#include "wavedata/align_start_time.h"
+#include "wavedata/seed_reader.h"
+#include "wavedata/write_sacs.h"
+
+namespace {
+
+int Longest_Trace(const ZQ_WaveData& data)
+{
+    int n = 0;
+    for (int i = 0; i < data.GetTraceCount(); ++i) n = std::max(n, data.GetTrace(i)->GetSampleCount());
+    return n;
+}
+
+// Non-finite samples filled as missing before a filter spreads them.
+void Log_Non_Finite(CMatchLoc& job, ZQ_WaveData& data, const std::string& name)
+{
+    if (const long long bad = Fill_Non_Finite(data, 0))
+        job.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
+}
+
+void Log_Band_Pass(CMatchLoc& job, const MatchLocParams& p)
+{
+    job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
+}
+
+void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p)
+{
+    if (!(p.filt_flag & 1)) return;
+    Log_Band_Pass(job, p);
+    data.BandPass(p.filter_fl, p.filter_fh);
+}
+
+// A window taken for its step: the log so far written; false when it holds
+// no trace, else named after its start and the time logged.
+bool Open_Window(CMatchLoc& job, ZQ_WaveData* data)
+{
+    job.FlushLog();
+    if (!data || data->GetTraceCount() == 0) return false;
+    data->file_name = Window_Name(*data);
+    job.Log("%s\n", Now_Text(0).c_str());
+    return true;
+}
+
+// The offset-grid scan of an opened window: band-passed (filt_flag bit 1)
+// unless it was read ahead so, logged either way, then scanned by `scanner`,
+// or by the job's ScanWindow (detections into *found) when null.
+void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* scanner,
+                        const Template_Array& templates, int count, MatchLocParams* p,
+                        std::vector<DetectedEvent>* found, const Owned_Origins& own = {})
+{
+    if (window.band_passed)
+        Log_Band_Pass(job, *p);
+    else
+        Band_Pass_Continuous(job, *window.data, *p);
+    if (scanner)
+        scanner->ScanWindow(job, window.data.get(), templates, count, p);
+    else
+        job.ScanWindow(window.data.get(), templates, count, p, found, own);
+}
+
+// The origins window k scans: all it covers, unless windows overlap; then
+// from its start to the next window's, the last one to the range's end.
+Owned_Origins Window_Share(const Scan_Steps& steps, int k, const MatchLocParams& p)
+{
+    Owned_Origins own;
+    if (!(static_cast<double>(steps.window_seconds) > steps.step * 86400.0 + 1e-3)) return own;
+    own.first = Window_Start(steps, k);
+    own.end = k + 1 < steps.count ? Window_Start(steps, k + 1) : Date_To_JD(p.scan_end, 0.0f);
+    return own;
+}
+
+}  // namespace
+
+int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p)
+{
+    Scan_Steps steps;
+    std::string error;
+    bool ok = Plan_Scan_Steps(*p, &steps, &error);
+    count = std::min(count, static_cast<int>(templates.size()));
+    if (ok && p->run_flat == 3) ok = Check_Scan_Settings(steps, *p, count, &error);
+    if (!ok) {
+        Run_Stopped(Run_Status::not_started, error);
+        return 0;
+    }
+    if (steps.load_sets_step) p->len_fft = steps.len_fft;
+
+    // Read ahead, the next window is band-passed beside the scan as well.
+    const bool band_pass = p->run_flat == 3 && (p->filt_flag & 1);
+    std::future<Loaded_Window> next;
+    if (prefetch_windows && steps.count > 0) next = Prefetch_Window(*this, Window_Start(steps, 0), *p, band_pass);
+    int windows = 0;
+    for (int k = 0; k < steps.count; ++k) {
+        Loaded_Window window;
+        if (next.valid()) {
+            window = next.get();
+            if (k + 1 < steps.count) next = Prefetch_Window(*this, Window_Start(steps, k + 1), *p, band_pass);
+            window.log.Write_To(*this);
+        } else {
+            window.data = LoadContinuous(Window_Start(steps, k), p);
+        }
+        if (!Open_Window(*this, window.data.get())) continue;
+        const std::unique_ptr<ZQ_WaveData>& data = window.data;
+        switch (p->run_flat) {
+        case 1: {
+            int piece = 0;
+            for (const int first : Hour_Piece_Starts(Longest_Trace(*data), p->sampl_rate, &piece))
+                if (Write_Sacs(p->path_out, data.get(), first, piece, -1, true, false) != 0) {
+                    Log(" Hour piece of %s from sample %d not written\n", data->file_name.c_str(), first);
+                    outcome_.Raise(Run_Status::output_lost, Format_Text("hour piece of %s from sample %d not written",
+                                                                        data->file_name.c_str(), first));
+                }
+            break;
+        }
+        case 2: Log("\n Detecting events [in construction]\n"); break;
+        case 3:
+            Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr, Window_Share(steps, k, *p));
+            break;
+        default: break;
+        }
+        ++windows;
+    }
+    return windows;
+}
+
+int CMatchLoc::ScanTimeWindow(double t, const Template_Array& templates, MatchLocParams* p,
+                              std::vector<DetectedEvent>* found)
+{
+    Loaded_Window window;
+    window.data = LoadContinuous(t, p);
+    if (!Open_Window(*this, window.data.get())) return 0;
+    Scan_Opened_Window(*this, window, nullptr, templates, p->num_templ, p, found);
+    return 1;
+}
+
+int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocParams* p)
+{
+    if (p->scan_start.year >= 1900) {
+        // Only runs whose f_naming holds no date pattern come here, so no
+        // file of a calendar range can be named.
+        Run_Stopped(Run_Status::not_started,
+                    Format_Text("f_naming \"%s\" names no date pattern for scan_start %04d %02d %02d %02d",
+                                p->f_naming.c_str(), p->scan_start.year, p->scan_start.month, p->scan_start.day,
+                                p->scan_start.hour));
+        return 0;
+    }
+    count = std::min(count, static_cast<int>(templates.size()));
+    if (count < 1) {
+        Run_Stopped(Run_Status::not_started, "no template to scan with");
+        return 0;
+    }
+    // Files numbered first to last, both included (numbers start at 1), so
+    // n..n scans file n; "Go" hands out ranges that share no file.
+    const int first = Packed_File_Number(p->scan_start);
+    const int last = Packed_File_Number(p->scan_end);
+    if (last < std::max(first, 1)) {
+        Run_Stopped(Run_Status::not_started, Format_Text("numbered range %d to %d holds no file", first, last));
+        return 0;
+    }
+    std::string error;
+    const std::vector<std::string> names = Numbered_Files(p->path_cont, &error);
+    if (!error.empty()) {
+        Run_Stopped(Run_Status::not_started, error);
+        return 0;
+    }
+    const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;
+    const int begin = std::clamp(first, 1, static_cast<int>(names.size()) + 1) - 1;
+    const int end = std::min(last, static_cast<int>(names.size()));
+    for (int i = begin; i < end; ++i) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        Log("  loading %s ", name.c_str());
+        const bool seed = Ends_With_NoCase(name, "SEED") != 0;
+        std::unique_ptr<ZQ_WaveData> data;
+        if (seed)
+            data = std::make_unique<ZQ_WaveDataSeed>();
+        else
+            data = std::make_unique<ZQ_WaveDataSAC_Ex>();
+        if (!data->LoadFile(p->path_cont + name, 1)) {
+            Log("failed!\n");
+            if (!data->LastError().empty()) Log("\t%s\n", data->LastError().c_str());
+            outcome_.Raise(Run_Status::stopped, Format_Text("numbered file %s not loaded", name.c_str()));
+            continue;
+        }
+        Log("OK\n");
+        data->file_name = name;
+        Log_Non_Finite(*this, *data, name);
+        if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);
+        data->Resample(interval);
+        Band_Pass_Continuous(*this, *data, *p);
+        if (window_scanner)
+            window_scanner->ScanWindowFullGrid(*this, data.get(), templates, count, p);
+        else
+            ScanWindowFullGrid(data.get(), templates, count, p);
+    }
+    return end;
+}
+
+int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& templ, MatchLocParams* p)
+{
+    Template_Array templates;
+    templates.push_back(std::make_unique<ZQ_WaveDataSAC_Ex>());
+    ZQ_WaveDataSAC_Ex data;
+    OpenLog(p->path_out + "ML.log");
+    if (std::string error; !Check_Template_On_File_Settings(*p, &error)) {
+        Log("Scan not started: %s\n", error.c_str());
+        return 0;
+    }
+    if (!Model().LoadModel(p->velmod_1D)) {
+        Model().SetIASPEI91();
+        Log("faile to load %s, IASPEI91 is used\n", p->velmod_1D.c_str());
+    }
+    ZQ_WaveDataSAC_Ex& t = *templates[0];
+    for (auto [container, path] : {std::pair<ZQ_WaveData*, const std::string*>{&t, &templ}, {&data, &target}}) {
+        if (container->LoadFile(*path, 1) && container->GetTraceCount() > 0) continue;
+        Log("  loading %s failed!\n", path->c_str());
+        if (!container->LastError().empty()) Log("\t%s\n", container->LastError().c_str());
+        return 0;
+    }
+    Log_Non_Finite(*this, t, templ);
+    Log_Non_Finite(*this, data, target);
+    t.file_name = Path_Title(templ, 0);
+    data.file_name = Path_Title(target, 0);
+    const double fl = static_cast<double>(p->filter_fl), fh = static_cast<double>(p->filter_fh);
+    if (p->filt_flag & 2) {
+        Log("\nStart bandpass filtering [%f, %f] to template waveforms %s\n", fl, fh, Now_Text(0).c_str());
+        t.BandPass(p->filter_fl, p->filter_fh);
+        t.UpdateStats(false);
+    }
+    if (p->filt_flag & 1) {
+        Log("\nStart bandpass filtering [%f, %f] to target waveforms %s\n", fl, fh, Now_Text(0).c_str());
+        data.BandPass(p->filter_fl, p->filter_fh);
+        data.UpdateStats(false);
+    }
+    t.SortStations(2);
+    if (PrepareTemplate(&t, p) < 1) {
+        Log("  template %s keeps no trace to scan with\n", templ.c_str());
+        return 0;
+    }
+    if (window_scanner)
+        window_scanner->ScanWindowFullGrid(*this, &data, templates, 1, p);
+    else
+        ScanWindowFullGrid(&data, templates, 1, p);
+    return 1;
+}

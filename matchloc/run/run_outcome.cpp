@@ -1,0 +1,55 @@
+#include "matchloc/run/run_outcome.h"
+
+namespace {
+
+// Gravity of a status: what decides which one a run ends with.
+int Rank(Run_Status s)
+{
+    switch (s) {
+    case Run_Status::completed: return 0;
+    case Run_Status::usage: return 0;
+    case Run_Status::stopped: return 1;
+    case Run_Status::output_lost: return 2;
+    case Run_Status::not_started: return 3;
+    }
+    return 0;
+}
+
+const char* Label(Run_Status s)
+{
+    switch (s) {
+    case Run_Status::not_started: return "Run not started: ";
+    case Run_Status::stopped: return "Run stopped: ";
+    case Run_Status::output_lost: return "Run lost output: ";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+void Run_Outcome::Raise(Run_Status status, const std::string& reason)
+{
+    if (Rank(status) == 0) return;
+    ++problems_;
+    if (Rank(status) <= Rank(status_)) return;
+    status_ = status;
+    reason_ = reason;
+    for (char& c : reason_)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!reason_.empty() && reason_.back() == ' ') reason_.pop_back();
+}
+
+std::string Run_Outcome::Line(const std::string& subject, const std::string& log) const
+{
+    if (Rank(status_) == 0) return {};
+    std::string line = Label(status_);
+    if (!subject.empty()) line += subject + ": ";
+    line += reason_;
+    std::string notes;
+    if (problems_ > 1) notes = std::to_string(problems_ - 1) + (problems_ == 2 ? " more problem" : " more problems");
+    if (!log.empty()) notes += (notes.empty() ? "see " : "; see ") + log;
+    if (!notes.empty()) line += " (" + notes + ")";
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line + "\n";
+}
