@@ -28,6 +28,13 @@ int Year_Of_Folder(const std::string& year_folder)
     return year;
 }
 
+int Year_Of_Folder(const std::string& year_folder, std::vector<std::string>* messages)
+{
+    const int year = Year_Of_Folder(year_folder);
+    if (year == 0) messages->push_back(year_folder + ": no year in the folder name");
+    return year;
+}
+
 bool Is_Hour_Channel(const std::string& name)
 {
     return name.find(".UHE.") != std::string::npos || name.find(".UHN.") != std::string::npos ||

@@ -21,6 +21,10 @@ bool Is_Leap_Year(int year);
 // 0 when there is none.
 int Year_Of_Folder(const std::string& year_folder);
 
+// The same, adding "<folder>: no year in the folder name" to `messages` when
+// there is none: what the tools that walk a year folder report.
+int Year_Of_Folder(const std::string& year_folder, std::vector<std::string>* messages);
+
 // True for names of the hourly channels the tools leave alone (".UHE.",
 // ".UHN.", ".UHZ.").
 bool Is_Hour_Channel(const std::string& name);

@@ -288,11 +288,8 @@ Convert_Report DaySAC_To_HourSAC(const std::string& year_folder_in, const std::s
 {
     Convert_Report report;
     const std::string year_folder = Folder_Path(year_folder_in), output = Folder_Path(output_in);
-    const int year = Year_Of_Folder(year_folder);
-    if (year == 0) {
-        report.messages.push_back(year_folder + ": no year in the folder name");
-        return report;
-    }
+    const int year = Year_Of_Folder(year_folder, &report.messages);
+    if (year == 0) return report;
     const int days = Is_Leap_Year(year) ? 366 : 365;
     int last_day = 0;
     for (int doy = std::max(first_doy, 1); doy <= std::min(last_doy, days); ++doy) {

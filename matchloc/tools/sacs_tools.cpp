@@ -126,11 +126,8 @@ Convert_Report SAC_To_SACex(const std::string& year_folder_in, const std::string
 {
     Convert_Report report;
     const std::string year_folder = Folder_Path(year_folder_in), output = Folder_Path(output_in);
-    const int year = Year_Of_Folder(year_folder);
-    if (year == 0) {
-        report.messages.push_back(year_folder + ": no year in the folder name");
-        return report;
-    }
+    const int year = Year_Of_Folder(year_folder, &report.messages);
+    if (year == 0) return report;
     int last_month = 0;
     for (int doy = 1; doy <= (Is_Leap_Year(year) ? 366 : 365); ++doy) {
         int month = 1, day = 1;
