@@ -16,8 +16,9 @@
 // Hot loops get AVX-512 and AVX2 clones chosen at load time, with their
 // callees inlined so the whole loop nest is built for the wider unit. The
 // build keeps -ffp-contract=off, and no clone enables FMA, so every clone
-// rounds as the plain one does.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// rounds as the plain one does. ThreadSanitizer cannot run the clones'
+// resolvers, which the loader calls before it starts: no clones there.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define NML_HOT_CLONES [[gnu::target_clones("avx512f", "avx2", "default"), gnu::flatten]]
 #else
 #define NML_HOT_CLONES
