@@ -143,13 +143,13 @@ extern "C" {
 
 double nml_d_beta_incomplete(double x, double pin, double qin)
 {
-    return nml::detail::Entry_Frame("nml_d_beta_incomplete", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_beta_incomplete", nml_dmach(6),
                                     [&] { return Beta_Incomplete_Work(x, pin, qin); });
 }
 
 float nml_f_beta_incomplete(float x, float pin, float qin)
 {
-    return nml::detail::Entry_Frame("nml_f_beta_incomplete", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_beta_incomplete", nml_amach(6),
                                     [&] { return Beta_Incomplete_Work(x, pin, qin); });
 }
 

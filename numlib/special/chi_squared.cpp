@@ -211,25 +211,25 @@ extern "C" {
 
 double nml_d_chi_squared_cdf(double chi_squared, double df)
 {
-    return nml::detail::Entry_Frame("nml_d_chi_squared_cdf", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_chi_squared_cdf", nml_dmach(6),
                                     [&] { return Chi_Squared_Cdf_Work(chi_squared, df); });
 }
 
 float nml_f_chi_squared_cdf(float chi_squared, float df)
 {
-    return nml::detail::Entry_Frame("nml_f_chi_squared_cdf", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_chi_squared_cdf", nml_amach(6),
                                     [&] { return Chi_Squared_Cdf_Work(chi_squared, df); });
 }
 
 double nml_d_chi_squared_inverse_cdf(double p, double df)
 {
-    return nml::detail::Entry_Frame("nml_d_chi_squared_inverse_cdf", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_chi_squared_inverse_cdf", nml_dmach(6),
                                     [&] { return Chi_Squared_Inverse_Work(p, df); });
 }
 
 float nml_f_chi_squared_inverse_cdf(float p, float df)
 {
-    return nml::detail::Entry_Frame("nml_f_chi_squared_inverse_cdf", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_chi_squared_inverse_cdf", nml_amach(6),
                                     [&] { return Chi_Squared_Inverse_Work(p, df); });
 }
 

@@ -51,13 +51,13 @@ extern "C" {
 
 double nml_d_F_cdf(double F, double df_numerator, double df_denominator)
 {
-    return nml::detail::Entry_Frame("nml_d_F_cdf", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_F_cdf", nml_dmach(6),
                                     [&] { return F_Cdf_Work(F, df_numerator, df_denominator); });
 }
 
 float nml_f_F_cdf(float F, float df_numerator, float df_denominator)
 {
-    return nml::detail::Entry_Frame("nml_f_F_cdf", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_F_cdf", nml_amach(6),
                                     [&] { return F_Cdf_Work(F, df_numerator, df_denominator); });
 }
 

@@ -165,6 +165,6 @@ double Gamma_Incomplete_Work(double a, double x)
 
 extern "C" double nml_d_gamma_incomplete(double a, double x)
 {
-    return nml::detail::Entry_Frame("nml_d_gamma_incomplete", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_gamma_incomplete", nml_dmach(6),
                                     [&] { return Gamma_Incomplete_Work(a, x); });
 }

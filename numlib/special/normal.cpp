@@ -101,25 +101,25 @@ extern "C" {
 
 double nml_d_normal_cdf(double x)
 {
-    return nml::detail::Entry_Frame("nml_d_normal_cdf", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_normal_cdf", nml_dmach(6),
                                     [&] { return Normal_Cdf_Work(x); });
 }
 
 float nml_f_normal_cdf(float x)
 {
-    return nml::detail::Entry_Frame("nml_f_normal_cdf", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_normal_cdf", nml_amach(6),
                                     [&] { return Normal_Cdf_Work(x); });
 }
 
 double nml_d_normal_inverse_cdf(double p)
 {
-    return nml::detail::Entry_Frame("nml_d_normal_inverse_cdf", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_normal_inverse_cdf", nml_dmach(6),
                                     [&] { return Normal_Inverse_Work(p); });
 }
 
 float nml_f_normal_inverse_cdf(float p)
 {
-    return nml::detail::Entry_Frame("nml_f_normal_inverse_cdf", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_normal_inverse_cdf", nml_amach(6),
                                     [&] { return Normal_Inverse_Work(p); });
 }
 

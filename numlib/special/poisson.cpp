@@ -127,6 +127,6 @@ double Poisson_Cdf_Work(int k, double theta)
 
 extern "C" double nml_d_poisson_cdf(int k, double theta)
 {
-    return nml::detail::Entry_Frame("nml_d_poisson_cdf", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_poisson_cdf", nml_dmach(6),
                                     [&] { return Poisson_Cdf_Work(k, theta); });
 }

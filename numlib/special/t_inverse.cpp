@@ -116,13 +116,13 @@ extern "C" {
 
 double nml_d_t_inverse(double p, double df)
 {
-    return nml::detail::Entry_Frame("nml_d_t_inverse", nml_dmach(6),
+    return nml::detail::Untrapped_Frame("nml_d_t_inverse", nml_dmach(6),
                                     [&] { return T_Inverse_Work(p, df); });
 }
 
 float nml_f_t_inverse(float p, float df)
 {
-    return nml::detail::Entry_Frame("nml_f_t_inverse", nml_amach(6),
+    return nml::detail::Untrapped_Frame("nml_f_t_inverse", nml_amach(6),
                                     [&] { return T_Inverse_Work(p, df); });
 }
 
