@@ -165,6 +165,78 @@ NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n,
     queue.count = 0;
 }
 
+// The reflections of a sweep, from the left, on the columns right of a
+// window of chunk reflections: those wait until the chunk is made and then
+// run column block by column block.
+template <class T>
+struct RowChunk {
+    static constexpr int kMax = 32;
+    static constexpr int kRows = kMax + 2;
+    int count;
+    PendingReflection<T> r[kMax];
+};
+
+// Applies the chunk's reflections in order to kGroups * 8 columns from jb
+// (the last of them repeated up to cols) through a copy laid out row by
+// row, so that eight columns' updates are one vector operation and the
+// groups' chains overlap; every element gets the same operations in the
+// same order.
+template <int kGroups, class T>
+void reflect_row_block(const Matrix<T>& h, const RowChunk<T>& chunk, int top, int rows, int jb, int cols)
+{
+    constexpr int kLanes = 8;
+    typedef T Lanes __attribute__((vector_size(kLanes * sizeof(T))));
+    Lanes buf[RowChunk<T>::kRows][kGroups];
+    Index offset[kGroups * kLanes];
+    for (int c = 0; c < kGroups * kLanes; ++c) offset[c] = std::min(c, cols - 1) * h.ld;
+    const T* const from = &h(top, jb);
+    for (int i = 0; i < rows; ++i) {
+        for (int u = 0; u < kGroups; ++u) {
+            Lanes v;
+            for (int c = 0; c < kLanes; ++c) v[c] = from[offset[u * kLanes + c] + i];
+            buf[i][u] = v;
+        }
+    }
+    for (int t = 0; t < chunk.count; ++t) {
+        const PendingReflection<T>& f = chunk.r[t];
+        Lanes(*const e)[kGroups] = buf + (f.k - top);
+        if (f.three) {
+            for (int u = 0; u < kGroups; ++u) {
+                const Lanes g = e[0][u] + f.q * e[1][u] + f.r * e[2][u];
+                e[0][u] -= g * f.x;
+                e[1][u] -= g * f.y;
+                e[2][u] -= g * f.zz;
+            }
+        } else {
+            for (int u = 0; u < kGroups; ++u) {
+                const Lanes g = e[0][u] + f.q * e[1][u];
+                e[0][u] -= g * f.x;
+                e[1][u] -= g * f.y;
+            }
+        }
+    }
+    T* const to = &h(top, jb);
+    for (int i = 0; i < rows; ++i) {
+        for (int u = 0; u < kGroups; ++u) {
+            const Lanes v = buf[i][u];
+            for (int c = 0; c < kLanes && u * kLanes + c < cols; ++c) to[offset[u * kLanes + c] + i] = v[c];
+        }
+    }
+}
+
+// The chunk's reflections on columns j0..j1 of h, from the left.
+template <class T>
+void reflect_rows(const Matrix<T>& h, const RowChunk<T>& chunk, int j0, int j1)
+{
+    if (chunk.count == 0 || j0 > j1) return;
+    const int top = chunk.r[0].k;
+    const PendingReflection<T>& last = chunk.r[chunk.count - 1];
+    const int rows = last.k + (last.three ? 2 : 1) - top + 1;
+    int jb = j0;
+    for (; jb + 31 <= j1; jb += 32) reflect_row_block<4>(h, chunk, top, rows, jb, 32);
+    for (; jb <= j1; jb += 8) reflect_row_block<1>(h, chunk, top, rows, jb, std::min(8, j1 - jb + 1));
+}
+
 // One double-shift sweep from row m (p, q, r the shift vector at m), by
 // Householder reflections. With vectors, the work on z and on the columns
 // right of the active block is queued (flush_pending); for eigenvalues only,
@@ -175,7 +247,22 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
 {
     const int first_row = reach.vectors ? 1 : l;
     PendingReflections<T>* const queue = reach.vectors ? &pending<T>() : nullptr;
+    // The reflections from the left reach at once only the columns up to
+    // window, which the chunk's later steps read; those past it (up to en)
+    // take the whole chunk at its end (reflect_rows). Each element still
+    // gets its updates in the same order: no column from window + 1 on is
+    // touched from the right within the chunk.
+    RowChunk<T> chunk;
+    chunk.count = 0;
+    int chunk_end = m - 1;
+    int window = en;
     for (int k = m; k <= en - 1; ++k) {
+        if (k > chunk_end) {
+            reflect_rows(h, chunk, window + 1, en);
+            chunk.count = 0;
+            chunk_end = k + RowChunk<T>::kMax - 1;
+            window = std::min(en, chunk_end + 2);
+        }
         const bool three = k != en - 1;
         T s;
         if (k == m) {
@@ -206,8 +293,9 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
             if (queue->count == PendingReflections<T>::kMax) flush_pending(h, z, reach.n, low, igh);
             queue->r[queue->count++] = {k, en, three, x, y, zz, q, r};
         }
+        chunk.r[chunk.count++] = {k, en, three, x, y, zz, q, r};
         if (three) {
-            for (int j = k; j <= en; ++j) {
+            for (int j = k; j <= window; ++j) {
                 const T g = h(k, j) + q * h(k + 1, j) + r * h(k + 2, j);
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
@@ -220,7 +308,7 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
                 h(i, k + 2) -= g * r;
             }
         } else {
-            for (int j = k; j <= en; ++j) {
+            for (int j = k; j <= window; ++j) {
                 const T g = h(k, j) + q * h(k + 1, j);
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
@@ -232,6 +320,7 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
             }
         }
     }
+    reflect_rows(h, chunk, window + 1, en);
 }
 
 // The iteration limits: budget sweeps for one eigenvalue (FATAL 2009 when
