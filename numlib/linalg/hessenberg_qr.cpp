@@ -98,75 +98,6 @@ PendingReflections<T>& pending()
     return *current_queue<T>();
 }
 
-template <class T>
-NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
-{
-    PendingReflections<T>& queue = pending<T>();
-    const int count = queue.count;
-    if (count == 0) return;
-    constexpr int kRows = 128;
-    for (int i0 = low; i0 <= igh; i0 += kRows) {
-        const int rows = std::min(kRows, igh - i0 + 1);
-        for (int t = 0; t < count; ++t) {
-            const PendingReflection<T>& f = queue.r[t];
-            T* __restrict const z0 = &z(i0, f.k);
-            T* __restrict const z1 = &z(i0, f.k + 1);
-            if (f.three) {
-                T* __restrict const z2 = &z(i0, f.k + 2);
-                for (int i = 0; i < rows; ++i) {
-                    const T g = f.x * z0[i] + f.y * z1[i] + f.zz * z2[i];
-                    z0[i] -= g;
-                    z1[i] -= g * f.q;
-                    z2[i] -= g * f.r;
-                }
-            } else {
-                for (int i = 0; i < rows; ++i) {
-                    const T g = f.x * z0[i] + f.y * z1[i];
-                    z0[i] -= g;
-                    z1[i] -= g * f.q;
-                }
-            }
-        }
-    }
-    // The active block only shrinks, so the reflections that reach column j
-    // (those made while en < j) are the last ones made; columns between two
-    // such en take the same ones, eight columns side by side so that their
-    // independent chains overlap.
-    constexpr int kCols = 8;
-    int first = count;
-    for (int j0 = queue.r[count - 1].en + 1; j0 <= n;) {
-        while (first > 0 && queue.r[first - 1].en < j0) --first;
-        const int limit = first > 0 ? std::min(n, queue.r[first - 1].en) : n;
-        for (; j0 <= limit; j0 += kCols) {
-            const int cols = std::min(kCols, limit - j0 + 1);
-            T* col[kCols];
-            for (int c = 0; c < kCols; ++c) col[c] = &h(1, j0 + std::min(c, cols - 1));
-            for (int t = first; t < count; ++t) {
-                const PendingReflection<T>& f = queue.r[t];
-                const Index k = f.k - 1;
-                if (f.three) {
-                    for (int c = 0; c < cols; ++c) {
-                        T* const e = col[c] + k;
-                        const T g = e[0] + f.q * e[1] + f.r * e[2];
-                        e[0] -= g * f.x;
-                        e[1] -= g * f.y;
-                        e[2] -= g * f.zz;
-                    }
-                } else {
-                    for (int c = 0; c < cols; ++c) {
-                        T* const e = col[c] + k;
-                        const T g = e[0] + f.q * e[1];
-                        e[0] -= g * f.x;
-                        e[1] -= g * f.y;
-                    }
-                }
-            }
-        }
-        j0 = limit + 1;
-    }
-    queue.count = 0;
-}
-
 // The reflections of a sweep, from the left, on the columns right of a
 // window of chunk reflections: those wait until the chunk is made and then
 // run column block by column block.
@@ -292,6 +223,53 @@ void reflect_rows(const Matrix<T>& h, const RowChunk<T>& chunk, int j0, int j1)
     int jb = j0;
     for (; jb + 31 <= j1; jb += 32) reflect_row_block<4>(h, chunk, top, rows, jb, 32);
     for (; jb <= j1; jb += 8) reflect_row_block<1>(h, chunk, top, rows, jb, std::min(8, j1 - jb + 1));
+}
+
+template <class T>
+NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+{
+    PendingReflections<T>& queue = pending<T>();
+    const int count = queue.count;
+    if (count == 0) return;
+    constexpr int kRows = 128;
+    for (int i0 = low; i0 <= igh; i0 += kRows) {
+        const int rows = std::min(kRows, igh - i0 + 1);
+        for (int t = 0; t < count; ++t) {
+            const PendingReflection<T>& f = queue.r[t];
+            T* __restrict const z0 = &z(i0, f.k);
+            T* __restrict const z1 = &z(i0, f.k + 1);
+            if (f.three) {
+                T* __restrict const z2 = &z(i0, f.k + 2);
+                for (int i = 0; i < rows; ++i) {
+                    const T g = f.x * z0[i] + f.y * z1[i] + f.zz * z2[i];
+                    z0[i] -= g;
+                    z1[i] -= g * f.q;
+                    z2[i] -= g * f.r;
+                }
+            } else {
+                for (int i = 0; i < rows; ++i) {
+                    const T g = f.x * z0[i] + f.y * z1[i];
+                    z0[i] -= g;
+                    z1[i] -= g * f.q;
+                }
+            }
+        }
+    }
+    // The columns past en, for runs of reflections of one sweep (they share
+    // en, and their rows lie within a chunk's), in the order made.
+    RowChunk<T> chunk;
+    for (int t = 0; t < count;) {
+        const PendingReflection<T>& first = queue.r[t];
+        chunk.count = 0;
+        for (; t < count && chunk.count < RowChunk<T>::kMax; ++t) {
+            const PendingReflection<T>& f = queue.r[t];
+            if (chunk.count > 0 && (f.en != first.en || f.k <= chunk.r[chunk.count - 1].k)) break;
+            if (f.k >= first.k + RowChunk<T>::kMax) break;
+            chunk.r[chunk.count++] = f;
+        }
+        reflect_rows(h, chunk, first.en + 1, n);
+    }
+    queue.count = 0;
 }
 
 // One double-shift sweep from row m (p, q, r the shift vector at m), by
