@@ -189,6 +189,49 @@ void reflect_rows(const Matrix<T>& h, const RowChunk<T>& chunk, int j0, int j1)
     for (; jb <= j1; jb += 8) reflect_row_block<1>(h, chunk, top, rows, jb, std::min(8, j1 - jb + 1));
 }
 
+// Whether the kRun reflections from f are three-row ones at consecutive k.
+template <int kRun, class T>
+bool consecutive_threes(const PendingReflection<T>* f)
+{
+    for (int u = 0; u < kRun; ++u)
+        if (!f[u].three || f[u].k != f[0].k + u) return false;
+    return true;
+}
+
+// Those kRun reflections on rows i0.. of z, eight rows at a time through
+// all of them, so that the shared columns stay in registers; each element
+// gets the same operations in the same order.
+template <int kRun, class T>
+void reflect_z_run(const Matrix<T>& z, const PendingReflection<T>* f, int i0, int rows)
+{
+    using Lanes = typename Lanes8<T>::type;
+    T* col[kRun + 2];
+    for (int c = 0; c < kRun + 2; ++c) col[c] = &z(i0, f[0].k + c);
+    int i = 0;
+    for (; i + 8 <= rows; i += 8) {
+        Lanes e[kRun + 2];
+        for (int c = 0; c < kRun + 2; ++c) std::memcpy(&e[c], col[c] + i, sizeof(Lanes));
+        for (int u = 0; u < kRun; ++u) {
+            const Lanes g = f[u].x * e[u] + f[u].y * e[u + 1] + f[u].zz * e[u + 2];
+            e[u] -= g;
+            e[u + 1] -= g * f[u].q;
+            e[u + 2] -= g * f[u].r;
+        }
+        for (int c = 0; c < kRun + 2; ++c) std::memcpy(col[c] + i, &e[c], sizeof(Lanes));
+    }
+    for (; i < rows; ++i) {
+        T e[kRun + 2];
+        for (int c = 0; c < kRun + 2; ++c) e[c] = col[c][i];
+        for (int u = 0; u < kRun; ++u) {
+            const T g = f[u].x * e[u] + f[u].y * e[u + 1] + f[u].zz * e[u + 2];
+            e[u] -= g;
+            e[u + 1] -= g * f[u].q;
+            e[u + 2] -= g * f[u].r;
+        }
+        for (int c = 0; c < kRun + 2; ++c) col[c][i] = e[c];
+    }
+}
+
 template <class T>
 NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
 {
@@ -200,6 +243,11 @@ NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n,
         const int rows = std::min(kRows, igh - i0 + 1);
         for (int t = 0; t < count; ++t) {
             const PendingReflection<T>& f = queue.r[t];
+            if (t + 3 < count && consecutive_threes<4>(queue.r + t)) {
+                reflect_z_run<4>(z, queue.r + t, i0, rows);
+                t += 3;
+                continue;
+            }
             T* __restrict const z0 = &z(i0, f.k);
             T* __restrict const z1 = &z(i0, f.k + 1);
             if (f.three) {
