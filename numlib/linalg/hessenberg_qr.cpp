@@ -198,11 +198,11 @@ bool consecutive_threes(const PendingReflection<T>* f)
     return true;
 }
 
-// Those kRun reflections on rows i0.. of z, eight rows at a time through
-// all of them, so that the shared columns stay in registers; each element
-// gets the same operations in the same order.
+// Those kRun reflections on rows i0.. of z (or h), eight rows at a time
+// through all of them, so that the shared columns stay in registers; each
+// element gets the same operations in the same order.
 template <int kRun, class T>
-void reflect_z_run(const Matrix<T>& z, const PendingReflection<T>* f, int i0, int rows)
+void reflect_run(const Matrix<T>& z, const PendingReflection<T>* f, int i0, int rows)
 {
     using Lanes = typename Lanes8<T>::type;
     T* col[kRun + 2];
@@ -232,26 +232,25 @@ void reflect_z_run(const Matrix<T>& z, const PendingReflection<T>* f, int i0, in
     }
 }
 
+// count reflections from r, in order, from the right on rows first..last
+// of m, a block of rows at a time.
 template <class T>
-NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+void reflect_from_right(const Matrix<T>& m, const PendingReflection<T>* r, int count, int first, int last)
 {
-    PendingReflections<T>& queue = pending<T>();
-    const int count = queue.count;
-    if (count == 0) return;
     constexpr int kRows = 128;
-    for (int i0 = low; i0 <= igh; i0 += kRows) {
-        const int rows = std::min(kRows, igh - i0 + 1);
+    for (int i0 = first; i0 <= last; i0 += kRows) {
+        const int rows = std::min(kRows, last - i0 + 1);
         for (int t = 0; t < count; ++t) {
-            const PendingReflection<T>& f = queue.r[t];
-            if (t + 3 < count && consecutive_threes<4>(queue.r + t)) {
-                reflect_z_run<4>(z, queue.r + t, i0, rows);
+            const PendingReflection<T>& f = r[t];
+            if (t + 3 < count && consecutive_threes<4>(r + t)) {
+                reflect_run<4>(m, r + t, i0, rows);
                 t += 3;
                 continue;
             }
-            T* __restrict const z0 = &z(i0, f.k);
-            T* __restrict const z1 = &z(i0, f.k + 1);
+            T* __restrict const z0 = &m(i0, f.k);
+            T* __restrict const z1 = &m(i0, f.k + 1);
             if (f.three) {
-                T* __restrict const z2 = &z(i0, f.k + 2);
+                T* __restrict const z2 = &m(i0, f.k + 2);
                 for (int i = 0; i < rows; ++i) {
                     const T g = f.x * z0[i] + f.y * z1[i] + f.zz * z2[i];
                     z0[i] -= g;
@@ -267,6 +266,15 @@ NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n,
             }
         }
     }
+}
+
+template <class T>
+NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+{
+    PendingReflections<T>& queue = pending<T>();
+    const int count = queue.count;
+    if (count == 0) return;
+    reflect_from_right(z, queue.r, count, low, igh);
     // The columns past en, for runs of reflections of one sweep (they share
     // en, and their rows lie within a chunk's), in the order made.
     RowChunk<T> chunk;
@@ -298,15 +306,19 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
     // window, which the chunk's later steps read; those past it (up to en)
     // take the whole chunk at its end (reflect_rows). Each element still
     // gets its updates in the same order: no column from window + 1 on is
-    // touched from the right within the chunk.
+    // touched from the right within the chunk. Likewise the reflections from
+    // the right reach the rows above the chunk's first step at its end.
     RowChunk<T> chunk;
     chunk.count = 0;
+    int chunk_start = m;
     int chunk_end = m - 1;
     int window = en;
     for (int k = m; k <= en - 1; ++k) {
         if (k > chunk_end) {
             reflect_rows(h, chunk, window + 1, en);
+            reflect_from_right(h, chunk.r, chunk.count, first_row, chunk_start - 1);
             chunk.count = 0;
+            chunk_start = k;
             chunk_end = k + RowChunk<T>::kMax - 1;
             window = std::min(en, chunk_end + 2);
         }
@@ -348,7 +360,7 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
                 h(k + 1, j) -= g * y;
                 h(k + 2, j) -= g * zz;
             }
-            for (int i = first_row; i <= std::min(en, k + 3); ++i) {
+            for (int i = chunk_start; i <= std::min(en, k + 3); ++i) {
                 const T g = x * h(i, k) + y * h(i, k + 1) + zz * h(i, k + 2);
                 h(i, k) -= g;
                 h(i, k + 1) -= g * q;
@@ -360,7 +372,7 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
             }
-            for (int i = first_row; i <= std::min(en, k + 3); ++i) {
+            for (int i = chunk_start; i <= std::min(en, k + 3); ++i) {
                 const T g = x * h(i, k) + y * h(i, k + 1);
                 h(i, k) -= g;
                 h(i, k + 1) -= g * q;
@@ -368,6 +380,7 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
         }
     }
     reflect_rows(h, chunk, window + 1, en);
+    reflect_from_right(h, chunk.r, chunk.count, first_row, chunk_start - 1);
 }
 
 // The iteration limits: budget sweeps for one eigenvalue (FATAL 2009 when
