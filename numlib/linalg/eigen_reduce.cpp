@@ -4,10 +4,12 @@
 
 #include "numlib/core/kernels.h"
 #include "numlib/linalg/column_matrix.h"
+#include "numlib/linalg/lanes.h"
 #include "numlib/core/nml_error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -27,7 +29,7 @@ void swap_rows_cols(const Matrix<T>& a, int n, int j, int m, int rows_to, int co
 // For each of count columns from col0 (leading dimension ld): the sum of
 // v(i) * col(i) over rows i0..i1 (0-based), taken downwards or upwards as
 // kDown says, then col(i) -/+ finish(sum) * v(i). Eight columns side by
-// side, so that the eight sums, each in its own order, overlap.
+// side, so that the eight sums, each in its own order, run as one.
 template <class T, bool kDown, bool kSubtract, class Finish>
 void reflect_columns(T* col0, Index ld, int count, int i0, int i1, const T* v, Finish finish)
 {
@@ -36,14 +38,38 @@ void reflect_columns(T* col0, Index ld, int count, int i0, int i1, const T* v, F
         const int w = std::min(kCols, count - c);
         T* col[kCols];
         for (int q = 0; q < kCols; ++q) col[q] = col0 + (c + std::min(q, w - 1)) * ld;
-        T s[kCols] = {};
+        // Eight rows of the eight columns at a time, turned into rows by
+        // shuffles, so that the eight sums are one vector operation.
+        using Lanes = typename Lanes8<T>::type;
+        Lanes acc = {};
+        Lanes part[kCols];
         if (kDown) {
-            for (int i = i1; i >= i0; --i)
-                for (int q = 0; q < kCols; ++q) s[q] = s[q] + v[i] * col[q][i];
+            int i = i1;
+            for (; i - 7 >= i0; i -= 8) {
+                for (int q = 0; q < kCols; ++q) std::memcpy(&part[q], col[q] + i - 7, sizeof(Lanes));
+                transpose8(part);
+                for (int r = 7; r >= 0; --r) acc = acc + v[i - 7 + r] * part[r];
+            }
+            for (; i >= i0; --i) {
+                Lanes row;
+                for (int q = 0; q < kCols; ++q) row[q] = col[q][i];
+                acc = acc + v[i] * row;
+            }
         } else {
-            for (int i = i0; i <= i1; ++i)
-                for (int q = 0; q < kCols; ++q) s[q] = s[q] + v[i] * col[q][i];
+            int i = i0;
+            for (; i + 7 <= i1; i += 8) {
+                for (int q = 0; q < kCols; ++q) std::memcpy(&part[q], col[q] + i, sizeof(Lanes));
+                transpose8(part);
+                for (int r = 0; r < 8; ++r) acc = acc + v[i + r] * part[r];
+            }
+            for (; i <= i1; ++i) {
+                Lanes row;
+                for (int q = 0; q < kCols; ++q) row[q] = col[q][i];
+                acc = acc + v[i] * row;
+            }
         }
+        T s[kCols];
+        for (int q = 0; q < kCols; ++q) s[q] = acc[q];
         for (int q = 0; q < w; ++q) {
             const T f = finish(s[q]);
             T* const cq = col[q];

@@ -5,10 +5,12 @@
 
 #include "numlib/core/kernels.h"
 #include "numlib/linalg/column_matrix.h"
+#include "numlib/linalg/lanes.h"
 #include "numlib/core/nml_error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace nml::detail {
 namespace {
@@ -96,21 +98,159 @@ PendingReflections<T>& pending()
     return *current_queue<T>();
 }
 
+// The reflections of a sweep, from the left, on the columns right of a
+// window of chunk reflections: those wait until the chunk is made and then
+// run column block by column block.
 template <class T>
-NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+struct RowChunk {
+    static constexpr int kMax = 32;
+    static constexpr int kRows = kMax + 2;
+    int count;
+    PendingReflection<T> r[kMax];
+};
+
+// Applies the chunk's reflections in order to kGroups * 8 columns from jb
+// (the last of them repeated up to cols) through a copy laid out row by
+// row, so that eight columns' updates are one vector operation and the
+// groups' chains overlap; every element gets the same operations in the
+// same order.
+template <int kGroups, class T>
+void reflect_row_block(const Matrix<T>& h, const RowChunk<T>& chunk, int top, int rows, int jb, int cols)
 {
-    PendingReflections<T>& queue = pending<T>();
-    const int count = queue.count;
-    if (count == 0) return;
+    constexpr int kLanes = 8;
+    typedef T Lanes __attribute__((vector_size(kLanes * sizeof(T))));
+    Lanes buf[RowChunk<T>::kRows][kGroups];
+    Index offset[kGroups * kLanes];
+    for (int c = 0; c < kGroups * kLanes; ++c) offset[c] = std::min(c, cols - 1) * h.ld;
+    const T* const from = &h(top, jb);
+    // Whole 8 x 8 blocks of full groups by shuffles, the rest lane by lane.
+    const bool whole = cols == kGroups * kLanes;
+    const int blocked = whole ? rows / kLanes * kLanes : 0;
+    for (int i = 0; i < blocked; i += kLanes) {
+        for (int u = 0; u < kGroups; ++u) {
+            Lanes v[kLanes];
+            for (int c = 0; c < kLanes; ++c) std::memcpy(&v[c], from + offset[u * kLanes + c] + i, sizeof(Lanes));
+            transpose8(v);
+            for (int r = 0; r < kLanes; ++r) buf[i + r][u] = v[r];
+        }
+    }
+    for (int i = blocked; i < rows; ++i) {
+        for (int u = 0; u < kGroups; ++u) {
+            Lanes v;
+            for (int c = 0; c < kLanes; ++c) v[c] = from[offset[u * kLanes + c] + i];
+            buf[i][u] = v;
+        }
+    }
+    for (int t = 0; t < chunk.count; ++t) {
+        const PendingReflection<T>& f = chunk.r[t];
+        Lanes(*const e)[kGroups] = buf + (f.k - top);
+        if (f.three) {
+            for (int u = 0; u < kGroups; ++u) {
+                const Lanes g = e[0][u] + f.q * e[1][u] + f.r * e[2][u];
+                e[0][u] -= g * f.x;
+                e[1][u] -= g * f.y;
+                e[2][u] -= g * f.zz;
+            }
+        } else {
+            for (int u = 0; u < kGroups; ++u) {
+                const Lanes g = e[0][u] + f.q * e[1][u];
+                e[0][u] -= g * f.x;
+                e[1][u] -= g * f.y;
+            }
+        }
+    }
+    T* const to = &h(top, jb);
+    for (int i = 0; i < blocked; i += kLanes) {
+        for (int u = 0; u < kGroups; ++u) {
+            Lanes v[kLanes];
+            for (int r = 0; r < kLanes; ++r) v[r] = buf[i + r][u];
+            transpose8(v);
+            for (int c = 0; c < kLanes; ++c) std::memcpy(to + offset[u * kLanes + c] + i, &v[c], sizeof(Lanes));
+        }
+    }
+    for (int i = blocked; i < rows; ++i) {
+        for (int u = 0; u < kGroups; ++u) {
+            const Lanes v = buf[i][u];
+            for (int c = 0; c < kLanes && u * kLanes + c < cols; ++c) to[offset[u * kLanes + c] + i] = v[c];
+        }
+    }
+}
+
+// The chunk's reflections on columns j0..j1 of h, from the left.
+template <class T>
+void reflect_rows(const Matrix<T>& h, const RowChunk<T>& chunk, int j0, int j1)
+{
+    if (chunk.count == 0 || j0 > j1) return;
+    const int top = chunk.r[0].k;
+    const PendingReflection<T>& last = chunk.r[chunk.count - 1];
+    const int rows = last.k + (last.three ? 2 : 1) - top + 1;
+    int jb = j0;
+    for (; jb + 31 <= j1; jb += 32) reflect_row_block<4>(h, chunk, top, rows, jb, 32);
+    for (; jb <= j1; jb += 8) reflect_row_block<1>(h, chunk, top, rows, jb, std::min(8, j1 - jb + 1));
+}
+
+// Whether the kRun reflections from f are three-row ones at consecutive k.
+template <int kRun, class T>
+bool consecutive_threes(const PendingReflection<T>* f)
+{
+    for (int u = 0; u < kRun; ++u)
+        if (!f[u].three || f[u].k != f[0].k + u) return false;
+    return true;
+}
+
+// Those kRun reflections on rows i0.. of z (or h), eight rows at a time
+// through all of them, so that the shared columns stay in registers; each
+// element gets the same operations in the same order.
+template <int kRun, class T>
+void reflect_run(const Matrix<T>& z, const PendingReflection<T>* f, int i0, int rows)
+{
+    using Lanes = typename Lanes8<T>::type;
+    T* col[kRun + 2];
+    for (int c = 0; c < kRun + 2; ++c) col[c] = &z(i0, f[0].k + c);
+    int i = 0;
+    for (; i + 8 <= rows; i += 8) {
+        Lanes e[kRun + 2];
+        for (int c = 0; c < kRun + 2; ++c) std::memcpy(&e[c], col[c] + i, sizeof(Lanes));
+        for (int u = 0; u < kRun; ++u) {
+            const Lanes g = f[u].x * e[u] + f[u].y * e[u + 1] + f[u].zz * e[u + 2];
+            e[u] -= g;
+            e[u + 1] -= g * f[u].q;
+            e[u + 2] -= g * f[u].r;
+        }
+        for (int c = 0; c < kRun + 2; ++c) std::memcpy(col[c] + i, &e[c], sizeof(Lanes));
+    }
+    for (; i < rows; ++i) {
+        T e[kRun + 2];
+        for (int c = 0; c < kRun + 2; ++c) e[c] = col[c][i];
+        for (int u = 0; u < kRun; ++u) {
+            const T g = f[u].x * e[u] + f[u].y * e[u + 1] + f[u].zz * e[u + 2];
+            e[u] -= g;
+            e[u + 1] -= g * f[u].q;
+            e[u + 2] -= g * f[u].r;
+        }
+        for (int c = 0; c < kRun + 2; ++c) col[c][i] = e[c];
+    }
+}
+
+// count reflections from r, in order, from the right on rows first..last
+// of m, a block of rows at a time.
+template <class T>
+void reflect_from_right(const Matrix<T>& m, const PendingReflection<T>* r, int count, int first, int last)
+{
     constexpr int kRows = 128;
-    for (int i0 = low; i0 <= igh; i0 += kRows) {
-        const int rows = std::min(kRows, igh - i0 + 1);
+    for (int i0 = first; i0 <= last; i0 += kRows) {
+        const int rows = std::min(kRows, last - i0 + 1);
         for (int t = 0; t < count; ++t) {
-            const PendingReflection<T>& f = queue.r[t];
-            T* __restrict const z0 = &z(i0, f.k);
-            T* __restrict const z1 = &z(i0, f.k + 1);
+            const PendingReflection<T>& f = r[t];
+            if (t + 3 < count && consecutive_threes<4>(r + t)) {
+                reflect_run<4>(m, r + t, i0, rows);
+                t += 3;
+                continue;
+            }
+            T* __restrict const z0 = &m(i0, f.k);
+            T* __restrict const z1 = &m(i0, f.k + 1);
             if (f.three) {
-                T* __restrict const z2 = &z(i0, f.k + 2);
+                T* __restrict const z2 = &m(i0, f.k + 2);
                 for (int i = 0; i < rows; ++i) {
                     const T g = f.x * z0[i] + f.y * z1[i] + f.zz * z2[i];
                     z0[i] -= g;
@@ -126,41 +266,28 @@ NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n,
             }
         }
     }
-    // The active block only shrinks, so the reflections that reach column j
-    // (those made while en < j) are the last ones made; columns between two
-    // such en take the same ones, eight columns side by side so that their
-    // independent chains overlap.
-    constexpr int kCols = 8;
-    int first = count;
-    for (int j0 = queue.r[count - 1].en + 1; j0 <= n;) {
-        while (first > 0 && queue.r[first - 1].en < j0) --first;
-        const int limit = first > 0 ? std::min(n, queue.r[first - 1].en) : n;
-        for (; j0 <= limit; j0 += kCols) {
-            const int cols = std::min(kCols, limit - j0 + 1);
-            T* col[kCols];
-            for (int c = 0; c < kCols; ++c) col[c] = &h(1, j0 + std::min(c, cols - 1));
-            for (int t = first; t < count; ++t) {
-                const PendingReflection<T>& f = queue.r[t];
-                const Index k = f.k - 1;
-                if (f.three) {
-                    for (int c = 0; c < cols; ++c) {
-                        T* const e = col[c] + k;
-                        const T g = e[0] + f.q * e[1] + f.r * e[2];
-                        e[0] -= g * f.x;
-                        e[1] -= g * f.y;
-                        e[2] -= g * f.zz;
-                    }
-                } else {
-                    for (int c = 0; c < cols; ++c) {
-                        T* const e = col[c] + k;
-                        const T g = e[0] + f.q * e[1];
-                        e[0] -= g * f.x;
-                        e[1] -= g * f.y;
-                    }
-                }
-            }
+}
+
+template <class T>
+NML_HOT_CLONES void flush_pending(const Matrix<T>& h, const Matrix<T>& z, int n, int low, int igh)
+{
+    PendingReflections<T>& queue = pending<T>();
+    const int count = queue.count;
+    if (count == 0) return;
+    reflect_from_right(z, queue.r, count, low, igh);
+    // The columns past en, for runs of reflections of one sweep (they share
+    // en, and their rows lie within a chunk's), in the order made.
+    RowChunk<T> chunk;
+    for (int t = 0; t < count;) {
+        const PendingReflection<T>& first = queue.r[t];
+        chunk.count = 0;
+        for (; t < count && chunk.count < RowChunk<T>::kMax; ++t) {
+            const PendingReflection<T>& f = queue.r[t];
+            if (chunk.count > 0 && (f.en != first.en || f.k <= chunk.r[chunk.count - 1].k)) break;
+            if (f.k >= first.k + RowChunk<T>::kMax) break;
+            chunk.r[chunk.count++] = f;
         }
-        j0 = limit + 1;
+        reflect_rows(h, chunk, first.en + 1, n);
     }
     queue.count = 0;
 }
@@ -175,7 +302,26 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
 {
     const int first_row = reach.vectors ? 1 : l;
     PendingReflections<T>* const queue = reach.vectors ? &pending<T>() : nullptr;
+    // The reflections from the left reach at once only the columns up to
+    // window, which the chunk's later steps read; those past it (up to en)
+    // take the whole chunk at its end (reflect_rows). Each element still
+    // gets its updates in the same order: no column from window + 1 on is
+    // touched from the right within the chunk. Likewise the reflections from
+    // the right reach the rows above the chunk's first step at its end.
+    RowChunk<T> chunk;
+    chunk.count = 0;
+    int chunk_start = m;
+    int chunk_end = m - 1;
+    int window = en;
     for (int k = m; k <= en - 1; ++k) {
+        if (k > chunk_end) {
+            reflect_rows(h, chunk, window + 1, en);
+            reflect_from_right(h, chunk.r, chunk.count, first_row, chunk_start - 1);
+            chunk.count = 0;
+            chunk_start = k;
+            chunk_end = k + RowChunk<T>::kMax - 1;
+            window = std::min(en, chunk_end + 2);
+        }
         const bool three = k != en - 1;
         T s;
         if (k == m) {
@@ -206,32 +352,35 @@ NML_HOT_CLONES void sweep(const Matrix<T>& h, const Matrix<T>& z, Reach reach, i
             if (queue->count == PendingReflections<T>::kMax) flush_pending(h, z, reach.n, low, igh);
             queue->r[queue->count++] = {k, en, three, x, y, zz, q, r};
         }
+        chunk.r[chunk.count++] = {k, en, three, x, y, zz, q, r};
         if (three) {
-            for (int j = k; j <= en; ++j) {
+            for (int j = k; j <= window; ++j) {
                 const T g = h(k, j) + q * h(k + 1, j) + r * h(k + 2, j);
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
                 h(k + 2, j) -= g * zz;
             }
-            for (int i = first_row; i <= std::min(en, k + 3); ++i) {
+            for (int i = chunk_start; i <= std::min(en, k + 3); ++i) {
                 const T g = x * h(i, k) + y * h(i, k + 1) + zz * h(i, k + 2);
                 h(i, k) -= g;
                 h(i, k + 1) -= g * q;
                 h(i, k + 2) -= g * r;
             }
         } else {
-            for (int j = k; j <= en; ++j) {
+            for (int j = k; j <= window; ++j) {
                 const T g = h(k, j) + q * h(k + 1, j);
                 h(k, j) -= g * x;
                 h(k + 1, j) -= g * y;
             }
-            for (int i = first_row; i <= std::min(en, k + 3); ++i) {
+            for (int i = chunk_start; i <= std::min(en, k + 3); ++i) {
                 const T g = x * h(i, k) + y * h(i, k + 1);
                 h(i, k) -= g;
                 h(i, k + 1) -= g * q;
             }
         }
     }
+    reflect_rows(h, chunk, window + 1, en);
+    reflect_from_right(h, chunk.r, chunk.count, first_row, chunk_start - 1);
 }
 
 // The iteration limits: budget sweeps for one eigenvalue (FATAL 2009 when
