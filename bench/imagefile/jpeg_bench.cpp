@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "imagefile/core/image_rows.h"
+#include "bench/imagefile/bench_photo.h"
 #include "imagefile/jpeg/jpeg.h"
 
 namespace {
@@ -23,21 +23,7 @@ struct Fixture {
     std::vector<unsigned char> encoded; // our baseline file
     Fixture()
     {
-        AllocateImage(&image, kWidth, kHeight, 24);
-        std::mt19937 rng(5);
-        rgb.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-        for (int y = 0; y < kHeight; ++y) {
-            std::uint8_t* row = Image_Row(&image, y);
-            for (int x = 0; x < kWidth; ++x) {
-                const bool disc = (x - 2000) * (x - 2000) + (y - 1500) * (y - 1500) < 1000 * 1000;
-                const int v[3] = {x * 200 / kWidth + int(rng() % 16), y * 220 / kHeight + int(rng() % 16),
-                                  (disc ? 200 : 40) + int(rng() % 16)};
-                for (int c = 0; c < 3; ++c) {
-                    rgb[(static_cast<size_t>(y) * kWidth + x) * 3 + c] = static_cast<unsigned char>(v[c]);
-                    row[3 * x + 2 - c] = static_cast<std::uint8_t>(v[c]);
-                }
-            }
-        }
+        Make_Bench_Photo(kWidth, kHeight, &image, &rgb);
         void* block = nullptr;
         size_t size = 0;
         JpegSaveMemory(&block, &size, &image, 85, JPEG_BASELINE);

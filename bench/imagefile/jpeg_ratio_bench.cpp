@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "imagefile/core/image_rows.h"
+#include "bench/imagefile/bench_photo.h"
 #include "imagefile/jpeg/jpeg.h"
 
 namespace {
@@ -28,23 +28,8 @@ struct Picture {
 
     Picture(int w, int h) : width(w), height(h)
     {
-        AllocateImage(&image, w, h, 24);
-        std::mt19937 rng(5);
-        rgb.resize(static_cast<size_t>(w) * h * 3);
+        Make_Bench_Photo(w, h, &image, &rgb);
         decoded.resize(rgb.size());
-        for (int y = 0; y < h; ++y) {
-            std::uint8_t* row = Image_Row(&image, y);
-            for (int x = 0; x < w; ++x) {
-                const int dx = x - w / 2, dy = y - h / 2, radius = h / 3;
-                const bool disc = dx * dx + dy * dy < radius * radius;
-                const int v[3] = {x * 200 / w + int(rng() % 16), y * 220 / h + int(rng() % 16),
-                                  (disc ? 200 : 40) + int(rng() % 16)};
-                for (int c = 0; c < 3; ++c) {
-                    rgb[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<unsigned char>(v[c]);
-                    row[3 * x + 2 - c] = static_cast<std::uint8_t>(v[c]);
-                }
-            }
-        }
         void* block = nullptr;
         size_t size = 0;
         if (JpegSaveMemory(&block, &size, &image, 85, JPEG_BASELINE) != 0) std::abort();
