@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "numlib/core/entry_frame.h"
-#include "numlib/special/large_parameters.h"
+#include "numlib/special/incomplete_huge_shapes.h"
 #include "numlib/special/distributions_internal.h"
 #include "numlib/special/nml_gamma.h"
 #include "numlib/special/real_traits.h"

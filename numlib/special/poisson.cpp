@@ -6,7 +6,7 @@
 #include "numlib/core/entry_frame.h"
 #include "numlib/special/distributions_internal.h"
 #include "numlib/special/gamma_internal.h"
-#include "numlib/special/large_parameters.h"
+#include "numlib/special/incomplete_huge_shapes.h"
 #include "numlib/special/real_traits.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the same arguments, which cross every branch of each function. The
 // _Untrapped runs switch the library's signal trap off; these functions
 // read no caller memory and skip the trap, so both runs should agree.
-// special_vs_libs_bench adds GSL and reports medians and ratios.
+// erf_gamma_bessel_vs_libs_bench adds GSL and reports medians and ratios.
 #include <benchmark/benchmark.h>
 #include <math.h>
 

@@ -18,7 +18,7 @@ const double kInf = INFINITY;
 
 double Chi_Squared(double x, double df) { return boost::math::cdf(boost::math::chi_squared(df), x); }
 
-TEST(ExtremeParameters, FDistributionEndsAndMeetsItsLimits)
+TEST(DistributionLimits, FDistributionEndsAndMeetsItsLimits)
 {
     struct Case {
         double F, m, n, want, tol, tol_f;
@@ -65,7 +65,7 @@ TEST(ExtremeParameters, FDistributionEndsAndMeetsItsLimits)
     }
 }
 
-TEST(ExtremeParameters, IncompleteBetaEndsAndMeetsItsLimits)
+TEST(DistributionLimits, IncompleteBetaEndsAndMeetsItsLimits)
 {
     struct Case {
         double x, p, q, want, tol;
@@ -94,7 +94,7 @@ TEST(ExtremeParameters, IncompleteBetaEndsAndMeetsItsLimits)
     EXPECT_TRUE(Posted(capture, NML_TERMINAL, 9031, "l_beta_incomplete", 0));
 }
 
-TEST(ExtremeParameters, ChiSquaredAtInfinity)
+TEST(DistributionLimits, ChiSquaredAtInfinity)
 {
     nml_test::ErrorCapture capture;
     for (double df : {0.5, 1.0, 3.0, 10.0, 65.0, 66.0, 1e6}) {
@@ -108,7 +108,7 @@ TEST(ExtremeParameters, ChiSquaredAtInfinity)
     EXPECT_TRUE(Posted(capture, NML_TERMINAL, 9051, "l_chi_squared_cdf", 0));
 }
 
-TEST(ExtremeParameters, TInverseTendsToTheNormalInverse)
+TEST(DistributionLimits, TInverseTendsToTheNormalInverse)
 {
     nml_test::ErrorCapture capture;
     for (double p : {1e-300, 1e-10, 0.025, 0.3, 0.7, 0.975, 1 - 1e-12}) {
@@ -122,7 +122,7 @@ TEST(ExtremeParameters, TInverseTendsToTheNormalInverse)
     EXPECT_TRUE(capture.posted().empty());
 }
 
-TEST(ExtremeParameters, PoissonForHugeCountsEndsInTime)
+TEST(DistributionLimits, PoissonForHugeCountsEndsInTime)
 {
     ASSERT_TRUE(nml_test::ends_in_time([] { (void)nml_d_poisson_cdf(INT_MAX, 5.0); }, std::chrono::seconds(20)));
     nml_test::ErrorCapture capture;

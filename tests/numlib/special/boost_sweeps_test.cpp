@@ -49,7 +49,7 @@ const Range kRanges[] = {
     {"gamma, negative", nml_d_gamma, Tgamma, -9.9999, -1e-3, 8, 0, 0},
 };
 
-TEST(SeriesAccuracy, DenseSweepsAgreeWithBoost)
+TEST(BoostSweeps, DenseSweepsAgreeWithBoost)
 {
     nml_test::ErrorCapture capture;
     constexpr int kPoints = 100000;

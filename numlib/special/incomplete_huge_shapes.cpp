@@ -4,7 +4,7 @@
 // root of that parameter only), Temme's uniform asymptotic expansion where
 // both are huge. The prefactor x^a (1-x)^b / B(a, b) is formed from
 // ln(1 + t) - t and Stirling's correction, so nothing cancels in it.
-#include "numlib/special/large_parameters.h"
+#include "numlib/special/incomplete_huge_shapes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // against glibc and GSL in the same run: each round times one pass of
 // each library over the same arguments, in a rotating order, and the
 // report gives the median of the rounds and the ratios of the medians.
-// Usage: special_vs_libs_bench [rounds]
+// Usage: erf_gamma_bessel_vs_libs_bench [rounds]
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_sf_bessel.h>
 #include <gsl/gsl_sf_erf.h>
