@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 
 #include "imagefile/core/image_rows.h"
-#include "bench/imagefile/bench_photo.h"
+#include "bench/imagefile/jpeg_bench_support.h"
 #include "imagefile/jpeg/jpeg.h"
 
 namespace {
@@ -48,23 +48,7 @@ void BM_LibjpegDecode(benchmark::State& state)
 {
     Fixture& f = Shared();
     std::vector<unsigned char> out(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, f.encoded.data(), static_cast<unsigned long>(f.encoded.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.dct_method = JDCT_ISLOW;
-        cinfo.do_fancy_upsampling = FALSE;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out.data() + static_cast<size_t>(cinfo.output_scanline) * kWidth * 3;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-    }
+    for (auto _ : state) Libjpeg_Decode(f.encoded, kWidth, out.data());
 }
 
 void BM_QuorvelEncode(benchmark::State& state)
@@ -81,31 +65,7 @@ void BM_QuorvelEncode(benchmark::State& state)
 void BM_LibjpegEncode(benchmark::State& state)
 {
     Fixture& f = Shared();
-    for (auto _ : state) {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        unsigned char* mem = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &mem, &size);
-        cinfo.image_width = kWidth;
-        cinfo.image_height = kHeight;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 85, TRUE);
-        cinfo.dct_method = JDCT_ISLOW;
-        cinfo.optimize_coding = state.range(0) == 2;
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = f.rgb.data() + static_cast<size_t>(cinfo.next_scanline) * kWidth * 3;
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        std::free(mem);
-    }
+    for (auto _ : state) Libjpeg_Encode(f.rgb, kWidth, kHeight, state.range(0) == 2);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <jpeglib.h>
 
 #include "imagefile/core/image_rows.h"
-#include "bench/imagefile/bench_photo.h"
+#include "bench/imagefile/jpeg_bench_support.h"
 #include "imagefile/jpeg/jpeg.h"
 
 namespace {
@@ -43,24 +43,7 @@ void OurDecode(Picture& p)
     if (JpegLoadMemory(p.encoded.data(), p.encoded.size(), &p.image) != 0) std::abort();
 }
 
-void TheirDecode(Picture& p)
-{
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, p.encoded.data(), static_cast<unsigned long>(p.encoded.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.dct_method = JDCT_ISLOW;
-    cinfo.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = p.decoded.data() + static_cast<size_t>(cinfo.output_scanline) * p.width * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-}
+void TheirDecode(Picture& p) { Libjpeg_Decode(p.encoded, p.width, p.decoded.data()); }
 
 void OurEncode(Picture& p)
 {
@@ -70,31 +53,7 @@ void OurEncode(Picture& p)
     FreeImageMemory(block);
 }
 
-void TheirEncode(Picture& p)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(p.width);
-    cinfo.image_height = static_cast<JDIMENSION>(p.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    cinfo.dct_method = JDCT_ISLOW;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = p.rgb.data() + static_cast<size_t>(cinfo.next_scanline) * p.width * 3;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::free(mem);
-}
+void TheirEncode(Picture& p) { Libjpeg_Encode(p.rgb, p.width, p.height, false); }
 
 // Seconds of the fastest of `reps` calls.
 double Time(const std::function<void()>& f, int reps)

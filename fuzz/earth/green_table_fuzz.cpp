@@ -7,7 +7,7 @@
 #include <string>
 
 #include "earth/earth_layehs.h"
-#include "fuzz/earth/memory_file.h"
+#include "fuzz/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "earth/plot_data.h"
-#include "fuzz/earth/memory_file.h"
+#include "fuzz/support/memory_file.h"
 
 namespace {
 

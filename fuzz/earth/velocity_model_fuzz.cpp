@@ -12,7 +12,7 @@
 #include "earth/earth_layehs.h"
 #include "earth/layered_tt.h"
 #include "earth/travel_time.h"
-#include "fuzz/earth/memory_file.h"
+#include "fuzz/support/memory_file.h"
 
 namespace {
 

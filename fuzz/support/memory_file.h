@@ -1,6 +1,6 @@
-// Bytes as an anonymous file in memory, named through /proc: the earth
-// loaders read paths only, and nothing is left on disk whichever way the
-// fuzzer ends.
+// Bytes as an anonymous file in memory, named through /proc: for readers
+// that take paths only, with nothing left on disk whichever way the fuzzer
+// ends.
 #pragma once
 
 #include <sys/mman.h>

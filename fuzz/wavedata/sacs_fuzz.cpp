@@ -12,9 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include "fuzz/support/memory_file.h"
 #include "platform/input_source.h"
 #include "wavedata/sacs_codec.h"
 #include "wavedata/wave_trace.h"
@@ -53,16 +51,9 @@ bool Same_Bits(const std::vector<float>& a, const ZQ_WaveTrace& t)
 void Check_Placed(const std::uint8_t* data, std::size_t size, Sacs_Fault fault,
                   const std::vector<SacRecord>& records)
 {
-    const int fd = memfd_create("fuzz.sacs", 0);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    std::unique_ptr<platform::InputSource> in = done == size ? platform::Open_Input(path) : nullptr;
+    const Memory_File file(data, size);
+    const std::string& path = file.Path();
+    std::unique_ptr<platform::InputSource> in = platform::Open_Input(path);
     if (in) {
         std::vector<std::pair<SacHeader, std::unique_ptr<ZQ_WaveTrace>>> placed;
         auto place = [&placed](const SacHeader& h) {
@@ -80,7 +71,6 @@ void Check_Placed(const std::uint8_t* data, std::size_t size, Sacs_Fault fault,
                     std::abort();
         }
     }
-    close(fd);
 }
 
 }  // namespace
