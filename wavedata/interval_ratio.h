@@ -16,10 +16,14 @@ struct Interval_Ratio {
     std::int64_t up = 1, down = 1;  // new rate / old rate
 };
 
-// The fraction up/down with the smallest terms that lies within a relative
-// 1e-6 of old / new interval: float intervals (0.01f) stand for the decimal
-// ones they were written from. Both terms stay below 2^31. False when the
-// intervals are not positive and finite or no such fraction exists.
+// The ratio up/down of the new rate to the old. Each rate (1 / interval) is
+// read as the fraction with the smallest terms within float precision of it,
+// so float intervals (0.01f, 0.001f) stand for the whole or decimal rates
+// they were written from and the ratio of two such rates is exact however
+// large its terms (1000 Hz to 0.001 Hz is 1/1000000). Rates that are no
+// such fraction give the smallest-term fraction within float precision of
+// old / new interval. Both terms stay below 2^31. False when the intervals
+// are not positive and finite or no such fraction exists.
 bool Interval_Ratio_Of(double old_interval, double new_interval, Interval_Ratio* out);
 
 // The count of n samples at the new rate: floor(n * up / down); -1 when it

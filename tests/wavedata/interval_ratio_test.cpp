@@ -29,6 +29,13 @@ TEST(IntervalRatio, SmallestFractionOfTheRates)
         {1.0 / 50, 1.0 / 250.0, 5, 1},
         {1.0 / 100, 1.0 / 1.0, 1, 100},
         {1.0, 1.0 + 1e-7, 1, 1},
+        {0.025f, 0.005f, 5, 1},               // 40 -> 200 Hz from float intervals
+        {0.001f, 1000.0f, 1, 1000000},        // 1000 Hz -> 0.001 Hz: not 1/999999
+        {1000.0f, 0.001f, 1000000, 1},
+        {0.001f, 10000.0f, 1, 10000000},      // 1000 Hz -> 0.0001 Hz
+        {1.0f / 3, 0.001f, 1000, 3},          // 3 Hz -> 1000 Hz
+        {0.02f, 1.0f / 999, 999, 50},         // 50 Hz -> 999 Hz
+        {1.0f / 19.98f, 0.01f, 5000, 999},    // 19.98 Hz -> 100 Hz
     };
     for (const Case& c : cases) {
         Interval_Ratio r;
@@ -37,10 +44,12 @@ TEST(IntervalRatio, SmallestFractionOfTheRates)
         EXPECT_EQ(r.down, c.down) << c.old_interval << " " << c.new_interval;
     }
 
-    // A ratio that is no small fraction still comes within 1e-6.
+    // A ratio that is no small fraction still comes within float precision.
     Interval_Ratio r;
     ASSERT_TRUE(Interval_Ratio_Of(0.0123456789, 0.01, &r));
-    EXPECT_NEAR(static_cast<double>(r.up) / static_cast<double>(r.down), 1.23456789, 1.3e-6);
+    EXPECT_NEAR(static_cast<double>(r.up) / static_cast<double>(r.down), 1.23456789, 6e-7);
+    ASSERT_TRUE(Interval_Ratio_Of(0.01 * M_PI, 0.01, &r));
+    EXPECT_NEAR(static_cast<double>(r.up) / static_cast<double>(r.down), M_PI, 1.5e-6);
 
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
     for (auto [a, b] : {std::pair{0.0, 0.01}, {0.01, 0.0}, {-0.01, 0.01}, {nan, 0.01}, {0.01, inf},
