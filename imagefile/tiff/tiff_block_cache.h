@@ -1,0 +1,38 @@
+// Small reads scattered over a file: a directory's entry count, its link and
+// the few entries a search probes. Each would cost a seek and a read of its
+// own; a few hundred blocks of the file are kept instead, so that the walk
+// over a long chain of directories reads each block it touches about once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imagefile/core/image_io.h"
+
+namespace imagefile::tiff {
+
+class BlockCache {
+public:
+    // The source must outlive the cache; `size` is the file's size.
+    BlockCache(ImageIO& io, uint64_t size) : io_(io), size_(size) {}
+
+    // Copies the n (at most kBlock) bytes at `at` to out: throws -6 when
+    // they do not lie within the file or cannot be read.
+    void Get(uint64_t at, size_t n, uint8_t* out);
+
+    static constexpr size_t kBlock = 512;
+
+private:
+    static constexpr size_t kSlots = 128;
+
+    // The block of the file that starts at index * kBlock, read if need be.
+    const uint8_t* Block(uint64_t index);
+
+    ImageIO& io_;
+    uint64_t size_;
+    std::vector<uint8_t> bytes_;   // kSlots blocks, allocated at the first read
+    std::vector<uint64_t> held_;   // the block index in each slot, or ~0
+};
+
+}  // namespace imagefile::tiff
