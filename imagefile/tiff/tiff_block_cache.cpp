@@ -22,14 +22,14 @@ void BlockCache::Get(uint64_t at, size_t n, uint8_t* out)
 
 const uint8_t* BlockCache::Block(uint64_t index)
 {
-    if (bytes_.empty()) {
-        bytes_.resize(kSlots * kBlock);
+    if (!bytes_) {
+        bytes_.reset(new uint8_t[kSlots * kBlock]);
         held_.assign(kSlots, ~uint64_t{0});
     }
     // A search probes at strides of powers of two: hashed slots keep such
     // blocks from landing on one slot.
     const size_t slot = static_cast<size_t>((index * 0x9E3779B97F4A7C15u) >> 40) % kSlots;
-    uint8_t* block = bytes_.data() + slot * kBlock;
+    uint8_t* block = bytes_.get() + slot * kBlock;
     if (held_[slot] != index) {
         held_[slot] = ~uint64_t{0};
         const uint64_t start = index * kBlock;

@@ -1,11 +1,13 @@
 // Small reads scattered over a file: a directory's entry count, its link and
 // the few entries a search probes. Each would cost a seek and a read of its
-// own; a few hundred blocks of the file are kept instead, so that the walk
-// over a long chain of directories reads each block it touches about once.
+// own; 128 blocks of 2 KiB are kept instead, so that a walk over directories
+// that lie close together, or overlap, reads each block it touches about
+// once for each place of a probe.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imagefile/core/image_io.h"
@@ -21,7 +23,7 @@ public:
     // they do not lie within the file or cannot be read.
     void Get(uint64_t at, size_t n, uint8_t* out);
 
-    static constexpr size_t kBlock = 512;
+    static constexpr size_t kBlock = 2048;
 
 private:
     static constexpr size_t kSlots = 128;
@@ -31,8 +33,8 @@ private:
 
     ImageIO& io_;
     uint64_t size_;
-    std::vector<uint8_t> bytes_;   // kSlots blocks, allocated at the first read
-    std::vector<uint64_t> held_;   // the block index in each slot, or ~0
+    std::unique_ptr<uint8_t[]> bytes_;  // kSlots blocks, allocated at the first read
+    std::vector<uint64_t> held_;        // the block index in each slot, or ~0
 };
 
 }  // namespace imagefile::tiff

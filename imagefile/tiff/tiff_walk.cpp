@@ -1,5 +1,7 @@
 #include "imagefile/tiff/tiff_walk.h"
 
+#include <algorithm>
+
 #include "imagefile/core/field_order.h"
 #include "imagefile/core/untrusted_input.h"
 
@@ -80,6 +82,23 @@ ChainReader::Search ChainReader::Search_Sorted(uint64_t first, uint32_t count)
     return {ordered && lo >= 0 && low == kPageNumber ? lo : -1, ordered};
 }
 
+int64_t ChainReader::Scan(uint64_t first, uint32_t count)
+{
+    constexpr uint32_t kRun = 4096;  // entries a read
+    std::vector<uint8_t> run(12 * size_t{std::min(count, kRun)});
+    int64_t last = -1;
+    for (uint32_t i = 0; i < count; i += kRun) {
+        const uint32_t n = std::min(kRun, count - i);
+        Seek_Or_Fail(file_.Source(), static_cast<int64_t>(first + 12 * uint64_t{i}), IMG_BAD_TIFF);
+        Read_Or_Fail(file_.Source(), run.data(), 12 * size_t{n}, IMG_BAD_TIFF);
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t* tag = run.data() + 12 * size_t{k};
+            if ((file_.Big_Endian() ? Get_BE16(tag) : Get_LE16(tag)) == kPageNumber) last = i + k;
+        }
+    }
+    return last;
+}
+
 int64_t ChainReader::Find_Page_Number(uint64_t first, uint32_t count)
 {
     if (count == 0) return -1;
@@ -88,10 +107,7 @@ int64_t ChainReader::Find_Page_Number(uint64_t first, uint32_t count)
     if (count <= scanBudget_) {
         // Not found, or the tags are out of order: the entries are read.
         scanBudget_ -= count;
-        int64_t last = -1;
-        for (uint32_t i = 0; i < count; ++i)
-            if (file_.U16(first + 12 * uint64_t{i}) == kPageNumber) last = i;
-        return last;
+        return Scan(first, count);
     }
     // More entries than the file holds: the directories overlap, and none is
     // read in full again.

@@ -59,6 +59,9 @@ private:
     };
     // Binary search of the `count` entries from `first`.
     Search Search_Sorted(uint64_t first, uint32_t count);
+    // The index of the last PageNumber entry among all `count` entries from
+    // `first` (within the file), or -1.
+    int64_t Scan(uint64_t first, uint32_t count);
     // The index of the last PageNumber entry, or -1: searched, then read in
     // full if need be and the budget allows.
     int64_t Find_Page_Number(uint64_t first, uint32_t count);
