@@ -22,13 +22,17 @@ void BlockCache::Get(uint64_t at, size_t n, uint8_t* out)
 
 const uint8_t* BlockCache::Block(uint64_t index)
 {
+    const uint64_t blocks = (size_ + kBlock - 1) / kBlock;
     if (!bytes_) {
-        bytes_.reset(new uint8_t[kSlots * kBlock]);
-        held_.assign(kSlots, ~uint64_t{0});
+        // A small file gets a slot for each of its blocks, no more.
+        const auto slots = static_cast<size_t>(std::min<uint64_t>(blocks, kSlots));
+        bytes_.reset(new uint8_t[slots * kBlock]);
+        held_.assign(slots, ~uint64_t{0});
     }
     // A search probes at strides of powers of two: hashed slots keep such
     // blocks from landing on one slot.
-    const size_t slot = static_cast<size_t>((index * 0x9E3779B97F4A7C15u) >> 40) % kSlots;
+    const size_t slot = blocks <= kSlots ? static_cast<size_t>(index)
+                                         : static_cast<size_t>((index * 0x9E3779B97F4A7C15u) >> 40) % kSlots;
     uint8_t* block = bytes_.get() + slot * kBlock;
     if (held_[slot] != index) {
         held_[slot] = ~uint64_t{0};
