@@ -4,7 +4,7 @@
 // files in the same run: ours without page numbers (count and link a
 // directory, as libtiff reads them), and with them (a binary search over
 // each directory's tags besides). Reading every entry, as the walk did
-// before, took 0.13 s a thousand directories.
+// before, took 0.14 s, 1.4 s and 14 s over these chains.
 //
 // Run without arguments, it interleaves the benchmarks at random and repeats
 // each 9 times, reporting mean, median and spread; the machine's load is
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,13 @@ const std::string& Folder()
 // The chain of `count` directories in a file, written once.
 const std::string& Chain_File(uint32_t count)
 {
-    static std::vector<std::pair<uint32_t, std::string>> files;
-    for (const auto& [n, path] : files)
-        if (n == count) return path;
+    static std::map<uint32_t, std::string> files;
+    if (const auto found = files.find(count); found != files.end()) return found->second;
     const std::vector<uint8_t> bytes = Overlapping_Chain(count, true, ChainTags::ordered);
     const std::string path = Folder() + "/chain" + std::to_string(count) + ".tif";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) std::abort();
-    files.emplace_back(count, path);
-    return files.back().second;
+    return files.emplace(count, path).first->second;
 }
 
 void Set_Counters(benchmark::State& state, uint32_t count)
