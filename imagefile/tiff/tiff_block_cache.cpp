@@ -37,8 +37,11 @@ const uint8_t* BlockCache::Block(uint64_t index)
     if (held_[slot] != index) {
         held_[slot] = ~uint64_t{0};
         const uint64_t start = index * kBlock;
+        const uint64_t length = std::min<uint64_t>(kBlock, size_ - start);
+        Require(length <= budget_, IMG_BAD_TIFF);
+        budget_ -= length;
         Seek_Or_Fail(io_, static_cast<int64_t>(start), IMG_BAD_TIFF);
-        Read_Or_Fail(io_, block, static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - start)), IMG_BAD_TIFF);
+        Read_Or_Fail(io_, block, static_cast<size_t>(length), IMG_BAD_TIFF);
         held_[slot] = index;
     }
     return block;

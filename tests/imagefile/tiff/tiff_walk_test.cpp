@@ -17,6 +17,7 @@
 #include "imagefile/core/image_rows.h"
 #include "imagefile/imagefile.h"
 #include "imagefile/tiff/tiff_append.h"
+#include "imagefile/tiff/tiff_block_cache.h"
 #include "imagefile/tiff/tiff_directory.h"
 #include "tests/imagefile/counting_reader.h"
 #include "tests/imagefile/libtiff_memory.h"
@@ -263,6 +264,43 @@ TEST(TiffWalk, UnsortedDirectoriesKeepTheirPageNumbers)
         }
         FreeImage(&image);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Probes that land on a new block each time, far apart in a large file,
+// would each cost a read of their own: the cache refuses the file once it
+// has read its budget, and a walk that reads each block a few times passes.
+TEST(TiffWalk, BlockReadsAreBudgetedByTheFileSize)
+{
+    using imagefile::tiff::BlockCache;
+    const Bytes file(4 << 20, 0);
+    const uint64_t blocks = file.size() / BlockCache::kBlock;
+    const uint64_t budget = BlockCache::kBudgetBase + file.size() * BlockCache::kBudgetPerByte;
+
+    CountingReader sound(file);
+    BlockCache passes(sound, file.size());
+    uint8_t b[4];
+    for (int round = 0; round < 8; ++round)
+        for (uint64_t i = 0; i < blocks; ++i) passes.Get(i * BlockCache::kBlock + 7, 4, b);
+    EXPECT_EQ(sound.read, 8 * file.size());
+
+    // A stride of 129 blocks visits every block before any returns, so no
+    // probe finds its block still held.
+    CountingReader scattered(file);
+    BlockCache refuses(scattered, file.size());
+    int code = 0;
+    try {
+        for (uint64_t k = 0; k < 2 * budget / BlockCache::kBlock; ++k)
+            refuses.Get((k * 129 % blocks) * BlockCache::kBlock, 4, b);
+    } catch (const CodecError& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, IMG_BAD_TIFF);
+    EXPECT_LE(scattered.read, budget);
+    EXPECT_GT(scattered.read, budget - BlockCache::kBlock);
 }
 
 }  // namespace
