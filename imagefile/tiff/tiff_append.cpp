@@ -6,6 +6,7 @@
 #include "imagefile/core/codec_error.h"
 #include "imagefile/core/field_order.h"
 #include "imagefile/tiff/tiff_directory.h"
+#include "imagefile/tiff/tiff_walk.h"
 #include "imagefile/core/untrusted_input.h"
 
 namespace imagefile::tiff {
@@ -30,7 +31,7 @@ void Append_Page(ImageIO& io, ImageIO& old, const ImageDescriptor* image, PageOp
         const TiffFile file(old);
         Require(!file.Big_Endian(), IMG_BIG_ENDIAN_APPEND);
         size = file.Size();
-        file.Walk([&](const Directory& d, int, int) {
+        Walk_Pages(file, PageNumbers::read, [&](const PageLink& d, int, int) {
             ++pages;
             if (d.hasPageNumber && d.pageNumberValues.count >= 2)
                 patches.push_back(Patch{d.pageNumberValues.location + 2, {}, 2});

@@ -152,41 +152,13 @@ Directory TiffFile::Read_Directory(uint32_t offset) const
             d.stripByteCounts = ref;
             d.hasStripByteCounts = true;
             break;
-        case 297:
-            Require(ref.type == 3 && ref.count >= 1, IMG_BAD_TIFF);
-            d.pageNumber = U16(ref.location);
-            d.pageNumberValues = ref;
-            d.hasPageNumber = true;
-            break;
         case 320: d.colorMap = ref; break;
         default: break;
         }
     }
-    d.nextIfdAt = first + 12 * count;
-    d.nextIfd = U32(d.nextIfdAt);
     if (d.info.compression == 2 && !d.photometricTag) d.info.photometric = 0;
     d.info.bitsPerPixel = d.info.samplesPerPixel >= 3 ? 24 : d.info.bitsPerSample;
     return d;
-}
-
-bool OffsetSet::Insert(uint32_t offset)
-{
-    if (2 * (count_ + 1) > table_.size()) {
-        std::vector<uint32_t> old(2 * table_.size(), 0);
-        old.swap(table_);
-        count_ = 0;
-        for (uint32_t o : old)
-            if (o) Insert(o);
-    }
-    const size_t mask = table_.size() - 1;
-    for (size_t i = (offset * size_t{0x9E3779B1u}) >> 7 & mask;; i = (i + 1) & mask) {
-        if (table_[i] == offset) return false;
-        if (table_[i] == 0) {
-            table_[i] = offset;
-            ++count_;
-            return true;
-        }
-    }
 }
 
 StripTable::StripTable(const TiffFile& file, const Directory& d) : file_(file), d_(d)

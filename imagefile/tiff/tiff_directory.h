@@ -1,8 +1,8 @@
 // TIFF files read through a seekable source: the header, image file
-// directories (IFDs) with the tags the reader uses, the walk over the pages
-// and the strip tables. Only the bytes asked for are read; every offset and
-// count is checked against the file's size; failures throw CodecError (-6
-// for a damaged file).
+// directories (IFDs) with the tags the reader uses, and the strip tables.
+// Only the bytes asked for are read; every offset and count is checked
+// against the file's size; failures throw CodecError (-6 for a damaged
+// file).
 #pragma once
 
 #include <cstddef>
@@ -38,11 +38,6 @@ struct Directory {
     ValueRef stripOffsets;
     ValueRef stripByteCounts;
     ValueRef colorMap;
-    bool hasPageNumber = false;
-    int pageNumber = 0;
-    ValueRef pageNumberValues;  // where the writer renumbers an appended file
-    uint32_t nextIfd = 0;
-    uint64_t nextIfdAt = 0;     // the file position of the next-IFD offset
 };
 
 class TiffFile {
@@ -53,13 +48,9 @@ public:
 
     uint32_t First_Ifd() const { return firstIfd_; }
     bool Big_Endian() const { return bigEndian_; }
-    // Reads the IFD at `offset`.
+    // Reads the IFD at `offset`, every entry (the walk over the pages,
+    // tiff_walk.h, reads only what it needs).
     Directory Read_Directory(uint32_t offset) const;
-    // Visits every IFD in file order with its page number (the PageNumber
-    // tag's first value, else the previous page's number + 1 from 0); the
-    // visitor returns true to stop. A chain that loops throws -6.
-    template <class Visit>
-    void Walk(Visit&& visit) const;
     // Value i of an array of SHORT or LONG values (checked by Check_Values).
     uint32_t Value(const ValueRef& ref, uint32_t i) const;
     // Throws -6 unless the array is of SHORT or LONG values within the file.
@@ -114,34 +105,5 @@ private:
 TiffInfo Read_Info(ImageIO& io);
 int Count_Pages(ImageIO& io, int* pageNumbers, int capacity);
 int Load_From(ImageIO& io, ImageDescriptor* image, int page, int pageFlag);
-
-// The directory offsets a walk has met, in an open-addressed table at most
-// half full: 16 bytes an entry at most, while each directory takes 6 bytes of
-// the file at least.
-class OffsetSet {
-public:
-    // False when the offset (never 0) was there already.
-    bool Insert(uint32_t offset);
-    size_t Size() const { return count_; }
-
-private:
-    std::vector<uint32_t> table_ = std::vector<uint32_t>(64, 0);  // 0: an empty slot
-    size_t count_ = 0;
-};
-
-template <class Visit>
-void TiffFile::Walk(Visit&& visit) const
-{
-    OffsetSet seen;
-    int number = 0;
-    for (uint32_t offset = firstIfd_;;) {
-        if (offset == 0 || !seen.Insert(offset) || seen.Size() > 0x7FFFFFFF) Fail(IMG_BAD_TIFF);
-        const Directory d = Read_Directory(offset);
-        if (d.hasPageNumber) number = d.pageNumber;
-        if (visit(d, number, static_cast<int>(seen.Size()) - 1) || d.nextIfd == 0) return;
-        ++number;
-        offset = d.nextIfd;
-    }
-}
 
 }  // namespace imagefile::tiff

@@ -16,25 +16,24 @@
 #include "imagefile/tiff/tiff_codes.h"
 #include "imagefile/tiff/tiff_directory.h"
 #include "imagefile/tiff/tiff_lzw.h"
+#include "imagefile/tiff/tiff_walk.h"
 #include "imagefile/core/untrusted_input.h"
 
 using namespace imagefile::tiff;
 
 namespace {
 
+// The page asked for, its entries read.
 Directory Select_Page(const TiffFile& file, int page, int pageFlag)
 {
-    Directory chosen;
-    bool found = false;
-    file.Walk([&](const Directory& d, int number, int position) {
-        if (page == -1 || (pageFlag == 0 ? number == page : position == page)) {
-            chosen = d;
-            found = true;
-        }
-        return found;
+    uint32_t chosen = 0;  // no directory lies at offset 0
+    const PageNumbers numbers = page != -1 && pageFlag == 0 ? PageNumbers::read : PageNumbers::skipped;
+    Walk_Pages(file, numbers, [&](const PageLink& d, int number, int position) {
+        if (page == -1 || (pageFlag == 0 ? number == page : position == page)) chosen = d.offset;
+        return chosen != 0;
     });
-    if (!found) Fail(IMG_NO_SUCH_PAGE);
-    return chosen;
+    if (chosen == 0) Fail(IMG_NO_SUCH_PAGE);
+    return file.Read_Directory(chosen);
 }
 
 // The row decoder for the page, or throws what refuses it.
@@ -302,7 +301,8 @@ int Count_Pages(ImageIO& io, int* pageNumbers, int capacity)
 {
     const TiffFile file(io);
     int count = 0;
-    file.Walk([&](const Directory&, int number, int position) {
+    const PageNumbers numbers = pageNumbers && capacity > 0 ? PageNumbers::read : PageNumbers::skipped;
+    Walk_Pages(file, numbers, [&](const PageLink&, int number, int position) {
         if (pageNumbers && position < capacity) pageNumbers[position] = number;
         ++count;
         return false;

@@ -21,6 +21,7 @@
 #include "imagefile/core/image_rows.h"
 #include "imagefile/imagefile.h"
 #include "imagefile/tiff/tiff_directory.h"
+#include "tests/imagefile/counting_reader.h"
 #include "tests/imagefile/libtiff_memory.h"
 #include "tests/imagefile/memory_limit.h"
 #include "tests/support/temp_dir.h"
@@ -29,30 +30,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A memory source that counts the bytes read from it.
-class CountingReader final : public ImageIO {
-public:
-    explicit CountingReader(const Bytes& bytes) : inner_(bytes.data(), bytes.size()) {}
-    bool Read(void* destination, size_t count, size_t* got) override
-    {
-        const bool ok = inner_.Read(destination, count, got);
-        read += *got;
-        return ok;
-    }
-    bool Write(const void*, size_t, size_t* put) override
-    {
-        *put = 0;
-        return false;
-    }
-    int64_t Seek(int64_t distance, int origin) override { return inner_.Seek(distance, origin); }
-    bool Close() override { return true; }
-
-    uint64_t read = 0;
-
-private:
-    MemReader inner_;
-};
 
 Bytes Read_File(const std::string& path)
 {

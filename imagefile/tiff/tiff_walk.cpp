@@ -1,0 +1,139 @@
+#include "imagefile/tiff/tiff_walk.h"
+
+#include <algorithm>
+
+#include "imagefile/core/field_order.h"
+#include "imagefile/core/untrusted_input.h"
+
+namespace imagefile::tiff {
+
+namespace {
+
+constexpr uint32_t kPageNumber = 297;
+
+}  // namespace
+
+// Directories that do not overlap hold at most one 12-byte entry for every
+// 12 bytes of the file.
+ChainReader::ChainReader(const TiffFile& file)
+    : file_(file), blocks_(file.Source(), file.Size()), scanBudget_(file.Size() / 12)
+{
+}
+
+uint16_t ChainReader::U16(uint64_t at)
+{
+    uint8_t b[2];
+    blocks_.Get(at, 2, b);
+    return file_.Big_Endian() ? Get_BE16(b) : Get_LE16(b);
+}
+
+uint32_t ChainReader::U32(uint64_t at)
+{
+    uint8_t b[4];
+    blocks_.Get(at, 4, b);
+    return file_.Big_Endian() ? Get_BE32(b) : Get_LE32(b);
+}
+
+PageLink ChainReader::Read(uint32_t offset, PageNumbers numbers)
+{
+    PageLink d;
+    d.offset = offset;
+    const uint32_t count = U16(offset);
+    const uint64_t first = uint64_t{offset} + 2;
+    Require(first + 12 * uint64_t{count} + 4 <= file_.Size(), IMG_BAD_TIFF);
+    d.nextIfdAt = first + 12 * uint64_t{count};
+    d.nextIfd = U32(d.nextIfdAt);
+    if (numbers == PageNumbers::skipped) return d;
+    const int64_t index = Find_Page_Number(first, count);
+    if (index >= 0) {
+        const uint64_t entry = first + 12 * static_cast<uint64_t>(index);
+        ValueRef ref{U16(entry + 2), U32(entry + 4), entry + 8};
+        Require(ref.type == 3 && ref.count >= 1, IMG_BAD_TIFF);
+        if (ref.count > 2) ref.location = U32(entry + 8);  // more than the entry's 4 bytes hold
+        d.pageNumber = U16(ref.location);
+        d.pageNumberValues = ref;
+        d.hasPageNumber = true;
+    }
+    return d;
+}
+
+ChainReader::Search ChainReader::Search_Sorted(uint64_t first, uint32_t count)
+{
+    auto tag = [&](int64_t i) -> uint32_t { return U16(first + 12 * static_cast<uint64_t>(i)); };
+    // Tags up to lo are at most PageNumber, those from hi on above it; every
+    // tag probed lies between the nearest probed below and above it, the
+    // first and last entries' tags bounding the rest.
+    int64_t lo = -1, hi = count;
+    uint32_t low = tag(0), high = tag(hi - 1);
+    bool ordered = low <= high;
+    while (ordered && hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        const uint32_t t = tag(mid);
+        if (t < low || t > high) {
+            ordered = false;
+        } else if (t <= kPageNumber) {
+            lo = mid;
+            low = t;
+        } else {
+            hi = mid;
+            high = t;
+        }
+    }
+    return {ordered && lo >= 0 && low == kPageNumber ? lo : -1, ordered};
+}
+
+int64_t ChainReader::Scan(uint64_t first, uint32_t count)
+{
+    constexpr uint32_t kRun = 4096;  // entries a read
+    std::vector<uint8_t> run(12 * size_t{std::min(count, kRun)});
+    int64_t last = -1;
+    for (uint32_t i = 0; i < count; i += kRun) {
+        const uint32_t n = std::min(kRun, count - i);
+        Seek_Or_Fail(file_.Source(), static_cast<int64_t>(first + 12 * uint64_t{i}), IMG_BAD_TIFF);
+        Read_Or_Fail(file_.Source(), run.data(), 12 * size_t{n}, IMG_BAD_TIFF);
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t* tag = run.data() + 12 * size_t{k};
+            if ((file_.Big_Endian() ? Get_BE16(tag) : Get_LE16(tag)) == kPageNumber) last = i + k;
+        }
+    }
+    return last;
+}
+
+int64_t ChainReader::Find_Page_Number(uint64_t first, uint32_t count)
+{
+    if (count == 0) return -1;
+    const Search search = Search_Sorted(first, count);
+    if (search.index >= 0) return search.index;
+    if (count <= scanBudget_) {
+        // Not found, or the tags are out of order: the entries are read.
+        scanBudget_ -= count;
+        return Scan(first, count);
+    }
+    // More entries than the file holds: the directories overlap, and none is
+    // read in full again.
+    scanBudget_ = 0;
+    Require(search.ordered, IMG_BAD_TIFF);
+    return -1;
+}
+
+bool OffsetSet::Insert(uint32_t offset)
+{
+    if (2 * (count_ + 1) > table_.size()) {
+        std::vector<uint32_t> old(2 * table_.size(), 0);
+        old.swap(table_);
+        count_ = 0;
+        for (uint32_t o : old)
+            if (o) Insert(o);
+    }
+    const size_t mask = table_.size() - 1;
+    for (size_t i = (offset * size_t{0x9E3779B1u}) >> 7 & mask;; i = (i + 1) & mask) {
+        if (table_[i] == offset) return false;
+        if (table_[i] == 0) {
+            table_[i] = offset;
+            ++count_;
+            return true;
+        }
+    }
+}
+
+}  // namespace imagefile::tiff
