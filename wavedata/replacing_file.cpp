@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,19 @@ bool Write_In_Place(int to, int from)
     return ::ftruncate(to, source.st_size) == 0 && Sync(to);
 }
 
+// Renames `temp` to `path`. A new file must not replace one that another
+// program made under its name meanwhile: where the file system cannot rename
+// without replacing, a link that fails on an existing name stands in.
+bool Move_Into_Place(const std::string& temp, const std::string& path, bool is_new)
+{
+    if (!is_new) return std::rename(temp.c_str(), path.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(temp.c_str(), path.c_str()) != 0) return false;
+    ::unlink(temp.c_str());
+    return true;
+}
+
 }  // namespace
 
 bool Reserve_File_Length(int fd, off_t old_size, off_t size)
@@ -334,7 +348,7 @@ bool Replacing_File::Commit()
         ok = ok && Sync(::fileno(file_));
         ok = std::fclose(file_) == 0 && ok;
         file_ = nullptr;
-        if (ok && std::rename(temp_.c_str(), resolved_.c_str()) != 0) {
+        if (ok && !Move_Into_Place(temp_, resolved_, mode_ == Mode::create)) {
             // A file mounted in place (a bind mount of one file) cannot be
             // renamed over: its bytes are written in place instead.
             ok = false;

@@ -233,6 +233,33 @@ std::string Follow_Links(std::string path)
     return {};
 }
 
+// Gives the file `fd` of `old_size` bytes room for `size` (more) bytes
+// without touching a byte it holds: its blocks allocated, or where the file
+// system cannot allocate ahead, zeros written past its end and synced, so a
+// file system that counts late says so now. False, with the old length back,
+// when the disk refuses.
+bool Reserve_Length(int fd, off_t old_size, off_t size)
+{
+    int status;
+    do status = fallocate(fd, 0, 0, size);
+    while (status != 0 && errno == EINTR);
+    if (status == 0) return true;
+    bool ok = false;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+        static const uint8_t zeros[65536] = {};
+        ok = true;
+        for (off_t at = old_size; ok && at < size;) {
+            const auto n = static_cast<size_t>(std::min<off_t>(sizeof zeros, size - at));
+            ok = Write_Fully(fd, zeros, n, at);
+            at += static_cast<off_t>(n);
+        }
+        ok = ok && fdatasync(fd) == 0;
+    }
+    // An allocation or a write that stopped part way may have moved the end.
+    if (!ok) (void)ftruncate(fd, old_size);
+    return ok;
+}
+
 // Overwrites the regular file `fd` with `size` bytes, its new length
 // reserved first: a full disk refuses the save before anything is
 // overwritten. False on failure.
@@ -241,11 +268,7 @@ bool Write_In_Place(int fd, const uint8_t* data, size_t size)
     struct stat now {};
     if (fstat(fd, &now) != 0) return false;
     const auto length = static_cast<off_t>(size);
-    if (length > now.st_size && fallocate(fd, 0, 0, length) != 0 && errno != EOPNOTSUPP) {
-        // An allocation that stopped part way may have moved the end.
-        (void)ftruncate(fd, now.st_size);
-        return false;
-    }
+    if (length > now.st_size && !Reserve_Length(fd, now.st_size, length)) return false;
     if (!Write_Fully(fd, data, size, 0)) {
         // Back to the old length; the old bytes may be partly overwritten.
         (void)ftruncate(fd, now.st_size);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,15 +18,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <cstring>
-#include <functional>
-
-#include <sys/resource.h>
 
 #include "tests/support/full_disk.h"
 #include "tests/support/mount_namespace.h"
@@ -432,6 +430,22 @@ TEST(ReplacingFile, NewFileIsMadeWhereTheNameLeads)
         for (const auto& [link, to] : c.links) EXPECT_EQ(Link_Text(dir.Path() + link), Held(dir, to)) << link;
     }
     umask(umask_before);
+}
+
+// A file that another program makes under the name while a new one is being
+// written is not replaced by it: the save fails and leaves both alone.
+TEST(ReplacingFile, NewFileDoesNotReplaceOneMadeMeanwhile)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "new.txt";
+    Replacing_File file(path);
+    std::FILE* f = file.Open();
+    ASSERT_NE(f, nullptr);
+    std::fputs(kNew.c_str(), f);
+    Write(path, kOld);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(Content(path), Shown(kOld));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"new.txt"});
 }
 
 // A link another user put in a shared sticky folder (/tmp) is not followed,
