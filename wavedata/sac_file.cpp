@@ -1,6 +1,8 @@
 #include "wavedata/sac_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "wavedata/replacing_file.h"
 
@@ -36,6 +38,16 @@ bool Write_Samples(std::FILE* f, const float* samples, std::size_t count, float 
         done += n;
     }
     return true;
+}
+
+// An existing FIFO or device opened for writing; never creates a file.
+std::FILE* Open_Stream(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return f;
 }
 
 }  // namespace
@@ -113,25 +125,22 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
         std::fprintf(stderr, "Error in allocating memory for writing %s\n", path.c_str());
         return -1;
     }
-    // An existing file is replaced only once the new one is complete; a new
-    // file that cannot be completed is removed. Anything else (a FIFO, a
-    // device) is written as it is.
+    // A FIFO or a character device takes the bytes as they come. Anything
+    // else goes through Replacing_File: a failed write leaves the old file,
+    // or no file, as it was, and a link keeps leading to what it led to.
     struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    const bool regular = existed && S_ISREG(st.st_mode);
+    const bool stream = ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
     Replacing_File replacing(path);
-    std::FILE* f = regular ? replacing.Open() : std::fopen(path.c_str(), "wb");
+    std::FILE* f = stream ? Open_Stream(path) : replacing.Open();
     if (!f) {
         std::fprintf(stderr, "Error in opening file for writing %s\n", path.c_str());
         return -1;
     }
     auto fail = [&](const char* what) {
-        if (regular) {
-            replacing.Discard();
-        } else {
+        if (stream)
             std::fclose(f);
-            if (!existed) std::remove(path.c_str());
-        }
+        else
+            replacing.Discard();
         std::fprintf(stderr, "Error in writing SAC %s for writing %s\n", what, path.c_str());
         return -1;
     };
@@ -143,8 +152,7 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
     bool ok = Write_Samples(f, samples, npts, factor, buffer);
     if (ok && header.iftype == 4) ok = Write_Samples(f, nullptr, npts, factor, buffer);
     if (!ok) return fail("data");
-    if (regular ? !replacing.Commit() : std::fclose(f) != 0) {
-        if (!regular && !existed) std::remove(path.c_str());
+    if (stream ? std::fclose(f) != 0 : !replacing.Commit()) {
         std::fprintf(stderr, "Error in writing SAC data for writing %s\n", path.c_str());
         return -1;
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "imagefile/core/image_errors.h"
 
@@ -232,6 +233,69 @@ std::string Follow_Links(std::string path)
     return {};
 }
 
+// Gives the file `fd` of `old_size` bytes room for `size` (more) bytes
+// without touching a byte it holds: its blocks allocated, or where the file
+// system cannot allocate ahead, zeros written past its end and synced, so a
+// file system that counts late says so now. False, with the old length back,
+// when the disk refuses.
+bool Reserve_Length(int fd, off_t old_size, off_t size)
+{
+    int status;
+    do status = fallocate(fd, 0, 0, size);
+    while (status != 0 && errno == EINTR);
+    if (status == 0) return true;
+    bool ok = false;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+        static const uint8_t zeros[65536] = {};
+        ok = true;
+        for (off_t at = old_size; ok && at < size;) {
+            const auto n = static_cast<size_t>(std::min<off_t>(sizeof zeros, size - at));
+            ok = Write_Fully(fd, zeros, n, at);
+            at += static_cast<off_t>(n);
+        }
+        ok = ok && fdatasync(fd) == 0;
+    }
+    // An allocation or a write that stopped part way may have moved the end.
+    if (!ok) (void)ftruncate(fd, old_size);
+    return ok;
+}
+
+// Overwrites the regular file `fd` with `size` bytes, its new length
+// reserved first: a full disk refuses the save before anything is
+// overwritten. False on failure.
+bool Write_In_Place(int fd, const uint8_t* data, size_t size)
+{
+    struct stat now {};
+    if (fstat(fd, &now) != 0) return false;
+    const auto length = static_cast<off_t>(size);
+    if (length > now.st_size && !Reserve_Length(fd, now.st_size, length)) return false;
+    if (!Write_Fully(fd, data, size, 0)) {
+        // Back to the old length; the old bytes may be partly overwritten.
+        (void)ftruncate(fd, now.st_size);
+        return false;
+    }
+    return ftruncate(fd, length) == 0 && fsync(fd) == 0;
+}
+
+// A file mounted in place (a bind mount of one file) cannot be renamed
+// over: the complete temporary is written into it instead.
+bool Copy_Over_Mount(const std::string& temp, const std::string& target)
+{
+    std::unique_ptr<FileIO> body = FileIO::Open_Read(temp.c_str());
+    if (!body) return false;
+    const int64_t size = body->Seek(0, ImageIO::from_end);
+    if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX || body->Seek(0, ImageIO::from_start) != 0) return false;
+    const auto count = static_cast<size_t>(size);
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[count ? count : 1]);
+    if (!bytes || !body->Read_All(bytes.get(), count)) return false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Write_In_Place(fd, bytes.get(), count);
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 bool Close_Descriptor(int& fd)
 {
     if (fd < 0) return true;
@@ -331,25 +395,17 @@ int SaveFile::Commit(int result)
     case Mode::replace:
         if (!static_cast<FileIO&>(*body_).Sync() || !body_->Close()) break;
         if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+            const bool mounted = errno == EBUSY || errno == EXDEV;
+            const bool copied = mounted && Copy_Over_Mount(temp_, target_);
             Discard();
-            return IMG_CANNOT_CREATE;
+            if (copied) return IMG_OK;
+            return mounted ? IMG_SHORT_WRITE : IMG_CANNOT_CREATE;
         }
         open_ = false;
         return IMG_OK;
     case Mode::in_place: {
         const auto& bytes = static_cast<const MemWriter&>(*body_);
-        struct stat now {};
-        if (fstat(fd_, &now) != 0) break;
-        const auto size = static_cast<off_t>(bytes.Size());
-        // Reserving the new length first turns a full disk into a refusal
-        // that leaves the old bytes alone.
-        if (size > now.st_size && fallocate(fd_, 0, 0, size) != 0 && errno != EOPNOTSUPP) break;
-        if (!Write_Fully(fd_, bytes.Data(), bytes.Size(), 0)) {
-            // Back to the old length; the old bytes may be partly overwritten.
-            if (ftruncate(fd_, now.st_size) != 0) break;
-            break;
-        }
-        if (ftruncate(fd_, size) != 0 || fsync(fd_) != 0 || !Close_Descriptor(fd_)) break;
+        if (!Write_In_Place(fd_, bytes.Data(), bytes.Size()) || !Close_Descriptor(fd_)) break;
         open_ = false;
         return IMG_OK;
     }

@@ -115,6 +115,8 @@ int Check_Memory_Source(const char* name, const void* block, size_t size);
 //    is encoded into memory first and then written in place
 //    over the old bytes, its full length reserved beforehand so that a full
 //    disk refuses the save before anything is overwritten;
+//  - a file mounted in place (a bind mount of one file), which a rename
+//    cannot replace, gets the complete temporary's bytes the same way;
 //  - a character device or a FIFO (with a reader) is written in place once
 //    the encoding is complete; other kinds of file are refused.
 class SaveFile final : public ImageIO {

@@ -112,6 +112,39 @@ TEST(PlotSaveSafety, SaveThroughALinkWritesTheFileItLeadsTo)
     }
 }
 
+// A plot file with a second name, another owner and a group of its own:
+// the save writes both names and changes none of that; a failed one keeps
+// the old bytes under both names.
+TEST(PlotSaveSafety, SaveKeepsOwnerGroupModeAndHardLinks)
+{
+    for (const Saver& s : Savers()) {
+        SCOPED_TRACE(s.name);
+        Temp_Dir dir;
+        ASSERT_EQ(s.save(dir.Path() + "direct.out"), 1);
+        const std::string first = dir.Path() + "plot.out", second = dir.Path() + "other-name.out";
+        Write(first, kOld);
+        ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+        // Root makes it another user's; anyone else keeps it their own.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(first.c_str(), 65534, 4242), 0);
+        }
+        ASSERT_EQ(chmod(first.c_str(), 0664), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(first.c_str(), &before), 0);
+        EXPECT_EQ(Run_On_Full_Disk(1024, [&] { return s.save(first); }), 0);
+        EXPECT_EQ(Read_All(second), kOld);
+        ASSERT_EQ(s.save(first), 1);
+        EXPECT_EQ(Read_All(second), Read_All(dir.Path() + "direct.out"));
+        struct stat after {};
+        ASSERT_EQ(stat(first.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, 0664u);
+    }
+}
+
 TEST(PlotSaveSafety, WhatIsNoFileIsRefusedAndLeftAlone)
 {
     for (const Saver& s : Savers()) {

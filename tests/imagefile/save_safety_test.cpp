@@ -26,6 +26,7 @@
 #include "imagefile/core/image_errors.h"
 #include "imagefile/image_table.h"
 #include "tests/imagefile/image_fixtures.h"
+#include "tests/support/mount_namespace.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -202,10 +203,70 @@ TEST(SaveSafety, SavesThroughHardLinks)
     }
 }
 
+// A file bind-mounted in place (as containers mount files) cannot be
+// renamed over: each saver writes it in place, and a failed save keeps it.
+TEST(SaveSafety, FileMountedInPlaceIsWrittenInPlace)
+{
+    Temp_Dir dir;
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.extension);
+        Image image(64, 64, s.bits);
+        const Bytes expected = Expected(s, image, dir.Path());
+        const std::string path = dir.Path() + "mounted" + s.extension;
+        Write_File(path, kOld);
+        const int status = Run_With_Own_Mounts([&] {
+            if (!Bind_File(path, path)) return 77;
+            struct stat before {};
+            if (stat(path.c_str(), &before) != 0) return 2;
+            {
+                Full_Disk full(1024);
+                if (s.save(path.c_str(), &image.d, 0) != IMG_SHORT_WRITE) return 3;
+            }
+            if (Read_Bytes(path) != kOld) return 4;
+            if (s.save(path.c_str(), &image.d, 0) != 0) return 5;
+            struct stat after {};
+            if (stat(path.c_str(), &after) != 0 || after.st_ino != before.st_ino) return 6;
+            if (Read_Bytes(path) != expected) return 7;
+            return Folder(dir.Path()) == std::set<std::string>{"mounted" + std::string(s.extension)} ? 0 : 8;
+        });
+        if (status == 77) GTEST_SKIP() << "cannot bind-mount a file here";
+        EXPECT_EQ(status, 0);
+        std::filesystem::remove(path);
+    }
+}
+
 bool Is_Character_Device(const std::string& path)
 {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// On a file system that cannot allocate ahead (ramfs), the room for an
+// in-place save is claimed by writing past the old end first: a full disk
+// still fails the save before an old byte is overwritten.
+TEST(SaveSafety, InPlaceSaveWithoutAllocationKeepsTheOldFileOnAFullDisk)
+{
+    Temp_Dir dir;
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.extension);
+        Image image(64, 64, s.bits);
+        const Bytes expected = Expected(s, image, dir.Path());
+        const int status = Run_With_Own_Mounts([&] {
+            if (!Mount_Small("ramfs", dir.Path(), "")) return 77;
+            const std::string first = dir.Path() + "first" + s.extension, second = dir.Path() + "second" + s.extension;
+            Write_File(first, kOld);
+            if (link(first.c_str(), second.c_str()) != 0) return 2;
+            {
+                Full_Disk full(1024);
+                if (s.save(second.c_str(), &image.d, 0) != IMG_SHORT_WRITE) return 3;
+            }
+            if (Read_Bytes(first) != kOld) return 4;
+            if (s.save(second.c_str(), &image.d, 0) != 0) return 5;
+            return Read_Bytes(first) == expected ? 0 : 6;
+        });
+        if (status == 77) GTEST_SKIP() << "cannot mount a file system here";
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // Nodes like /dev/null and /dev/full made in the test's folder (root only).

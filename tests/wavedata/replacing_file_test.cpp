@@ -1,19 +1,30 @@
-// Replacing a file through a temporary: links are followed, and what is not a
-// plain writable file is refused without being touched.
+// Saving over a file: links are followed, the file keeps its owner, group,
+// mode and hard links, a failed save keeps the old bytes (or leaves no new
+// file), and what is not a plain writable file is refused without being
+// touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/full_disk.h"
+#include "tests/support/mount_namespace.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_file.h"
 #include "wavedata/replacing_file.h"
@@ -46,35 +57,39 @@ std::string Link_Text(const std::string& path)
     return std::filesystem::read_symlink(path, ec).string();
 }
 
+// A case of saving through links made in a fresh folder.
+struct Link_Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds ('@': from the folder)
+    const char* saved_through;
+};
+
+// What a link of a case holds in `dir`.
+std::string Held(const Temp_Dir& dir, const std::string& to) { return to[0] == '@' ? dir.Path() + to.substr(1) : to; }
+
+void Make_Links(const Temp_Dir& dir, const Link_Case& c)
+{
+    for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(Held(dir, to).c_str(), (dir.Path() + link).c_str()), 0);
+}
+
 TEST(ReplacingFile, SaveThroughALinkWritesTheFileItLeadsTo)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
-        const char* saved_through;
-    };
-    const Case cases[] = {
+    const Link_Case cases[] = {
         {"relative link into another folder", {{"link.txt", "real/data.txt"}}, "link.txt"},
         {"absolute link", {{"link.txt", "@real/data.txt"}}, "link.txt"},
         {"chain of links", {{"first.txt", "second.txt"}, {"second.txt", "real/data.txt"}}, "first.txt"},
         {"link to the folder", {{"alias", "real"}}, "alias/data.txt"},
     };
-    for (const Case& c : cases) {
+    for (const Link_Case& c : cases) {
         SCOPED_TRACE(c.name);
         Temp_Dir dir;
         ASSERT_EQ(mkdir((dir.Path() + "real").c_str(), 0755), 0);
         const std::string data = dir.Path() + "real/data.txt";
         Write(data, "old bytes");
-        for (const auto& [link, to] : c.links) {
-            const std::string held = to[0] == '@' ? dir.Path() + to.substr(1) : to;
-            ASSERT_EQ(symlink(held.c_str(), (dir.Path() + link).c_str()), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(Make_Links(dir, c));
         ASSERT_TRUE(Replace(dir.Path() + c.saved_through, "new"));
         EXPECT_EQ(Read_All(data), "new");
-        for (const auto& [link, to] : c.links) {
-            const std::string held = to[0] == '@' ? dir.Path() + to.substr(1) : to;
-            EXPECT_EQ(Link_Text(dir.Path() + link), held) << link;
-        }
+        for (const auto& [link, to] : c.links) EXPECT_EQ(Link_Text(dir.Path() + link), Held(dir, to)) << link;
         EXPECT_EQ(Names(dir.Path() + "real"), std::vector<std::string>{"data.txt"});
     }
 }
@@ -137,6 +152,379 @@ TEST(ReplacingFile, ReadOnlyFileIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the read-only file was replaced";
     EXPECT_EQ(Read_All(path), "old bytes");
     EXPECT_EQ(Names(folder), std::vector<std::string>{"kept.txt"});
+}
+
+// Saves that cannot succeed on a disk full beyond 1024 bytes.
+const std::string kOld = "old bytes";
+const std::string kNew = std::string(8192, 'n') + "new bytes";
+
+const uid_t kNobody = 65534;
+const gid_t kGroup = 4242, kOtherGroup = 4243;
+
+// Runs `body` in a child process as `uid` with primary group `gid` and the
+// extra `groups`: its exit status, or 77 when the child cannot change user.
+int Run_As(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(77);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// 0 when a save of kNew on a full disk fails and keeps kOld under every
+// name, then succeeds with room: the steps below return what went wrong.
+int Failed_Then_Saved(const std::string& path, const std::vector<std::string>& names)
+{
+    if (Run_On_Full_Disk(1024, [&] { return Replace(path, kNew) ? 1 : 0; }) != 0) return 2;
+    for (const std::string& name : names)
+        if (Read_All(name) != kOld) return 3;
+    return Replace(path, kNew) ? 0 : 4;
+}
+
+// A long content shown by its length and ends, so a failure stays readable.
+std::string Shown(const std::string& bytes)
+{
+    if (bytes.size() <= 40) return bytes;
+    return bytes.substr(0, 12) + "..." + bytes.substr(bytes.size() - 12) + " (" + std::to_string(bytes.size()) +
+           " bytes)";
+}
+
+std::string Content(const std::string& path) { return Shown(Read_All(path)); }
+
+// The descriptors this process has open.
+std::set<int> Open_Descriptors()
+{
+    std::set<int> fds;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) fds.insert(std::stoi(e.path().filename()));
+    return fds;
+}
+
+struct stat Stat(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// Root gives the replacement the old file's owner and group before its
+// mode (a new owner clears the set-id bits).
+TEST(ReplacingFile, KeepsTheOwnerGroupAndModeOfAnotherUsersFile)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+    struct Case {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    for (const Case c : {Case{"another user's private file", kNobody, kNobody, 0600},
+                         Case{"writable by a group of its own", 0, kGroup, 0664},
+                         Case{"set-id bits", kNobody, kGroup, 06755}}) {
+        SCOPED_TRACE(c.name);
+        Temp_Dir dir;
+        const std::string path = dir.Path() + "kept.txt";
+        Write(path, kOld);
+        ASSERT_EQ(chown(path.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        EXPECT_EQ(Failed_Then_Saved(path, {path}), 0);
+        EXPECT_EQ(Content(path), Shown(kNew));
+        const struct stat st = Stat(path);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"kept.txt"});
+    }
+}
+
+// A saver that may write a file but not give a new file its owner or group
+// writes it in place; a group it belongs to is given to the replacement.
+TEST(ReplacingFile, SaverWhoCannotGiveTheOwnerOrGroupWritesInPlace)
+{
+    struct Case {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        bool in_place;
+    };
+    for (const Case c : {Case{"written through its group", 0, kGroup, 0664, true},
+                         Case{"in a group the saver is not in", kNobody, kOtherGroup, 0664, true},
+                         Case{"in another group of the saver", kNobody, kGroup, 0640, false}}) {
+        SCOPED_TRACE(c.name);
+        Temp_Dir dir;
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+        const std::string path = dir.Path() + "shared.txt";
+        Write(path, kOld);
+        if (chown(path.c_str(), c.uid, c.gid) != 0) GTEST_SKIP() << "giving a file another owner needs root";
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const struct stat before = Stat(path);
+        const int status = Run_As(kNobody, kNobody, {kGroup}, [&] { return Failed_Then_Saved(path, {path}); });
+        if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Content(path), Shown(kNew));
+        const struct stat after = Stat(path);
+        EXPECT_EQ(after.st_uid, c.uid);
+        EXPECT_EQ(after.st_gid, c.gid);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"shared.txt"});
+    }
+}
+
+TEST(ReplacingFile, FileWithOtherHardLinksIsWrittenInPlace)
+{
+    Temp_Dir dir;
+    const std::string first = dir.Path() + "first.txt", second = dir.Path() + "second.txt";
+    Write(first, kOld);
+    ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+    EXPECT_EQ(Failed_Then_Saved(second, {first, second}), 0);
+    EXPECT_EQ(Content(first), Shown(kNew));
+    EXPECT_EQ(Stat(first).st_nlink, 2u);
+    EXPECT_EQ(Stat(first).st_ino, Stat(second).st_ino);
+    // A shorter save over a longer file leaves nothing of the old tail.
+    ASSERT_TRUE(Replace(first, "short"));
+    EXPECT_EQ(Read_All(second), "short");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"first.txt", "second.txt"}));
+}
+
+// Root may write any folder, so the save runs as another user.
+TEST(ReplacingFile, FileInAFolderWithoutRoomForATemporaryIsWrittenInPlace)
+{
+    Temp_Dir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string path = dir.Path() + "mine.txt";
+    Write(path, kOld);
+    if (chown(path.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "giving a file another owner needs root";
+    const ino_t inode = Stat(path).st_ino;
+    const int status = Run_As(kNobody, kNobody, {}, [&] {
+        if (access(dir.Path().c_str(), W_OK) == 0) return 77;
+        return Failed_Then_Saved(path, {path});
+    });
+    if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Content(path), Shown(kNew));
+    EXPECT_EQ(Stat(path).st_ino, inode);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"mine.txt"});
+}
+
+// Every name the file system takes saves, new or replaced, however little
+// room it leaves for a temporary's suffix.
+TEST(ReplacingFile, NamesUpToTheLongestAllowedSave)
+{
+    std::string accents;
+    while (accents.size() + 2 <= 254) accents += "\xC3\xA9";  // é
+    for (const std::string& name : {std::string(200, 'a'), std::string(240, 'b'), std::string(255, 'c'),
+                                    accents + "x", "." + std::string(254, 'd')}) {
+        SCOPED_TRACE(name.size());
+        Temp_Dir dir;
+        const std::string path = dir.Path() + name;
+        ASSERT_TRUE(Replace(path, kOld));
+        EXPECT_EQ(Failed_Then_Saved(path, {path}), 0);
+        EXPECT_EQ(Content(path), Shown(kNew));
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
+    }
+}
+
+// A file bind-mounted in place (as containers mount files) cannot be
+// renamed over; it is written in place.
+TEST(ReplacingFile, FileMountedInPlaceIsWrittenInPlace)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "mounted.txt";
+    const int status = Run_With_Own_Mounts([&] {
+        Write(path, kOld);
+        if (!Bind_File(path, path)) return 77;
+        const ino_t inode = Stat(path).st_ino;
+        const int saved = Failed_Then_Saved(path, {path});
+        if (saved != 0) return saved;
+        if (Read_All(path) != kNew || Stat(path).st_ino != inode) return 5;
+        return Names(dir.Path()) == std::vector<std::string>{"mounted.txt"} ? 0 : 6;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot bind-mount a file here";
+    EXPECT_EQ(status, 0);
+}
+
+// On a disk that is really full (a small tmpfs; the new content is
+// completed elsewhere), an in-place save is refused before it overwrites.
+TEST(ReplacingFile, FullDiskRefusesAnInPlaceSaveBeforeItOverwrites)
+{
+    Temp_Dir dir;
+    const std::string folder = dir.Path() + "small/";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string first = folder + "first.txt", second = folder + "second.txt";
+    std::string old(40000, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('a' + i % 26);
+    const int status = Run_With_Own_Mounts([&] {
+        if (!Mount_Small("tmpfs", folder, "size=64k")) return 77;
+        Write(first, old);
+        if (link(first.c_str(), second.c_str()) != 0) return 2;
+        if (Replace(second, std::string(100000, 'n'))) return 3;
+        if (Read_All(first) != old || Read_All(second) != old) return 4;
+        if (Names(folder) != std::vector<std::string>{"first.txt", "second.txt"}) return 5;
+        return Replace(second, std::string(20000, 'n')) && Read_All(first) == std::string(20000, 'n') ? 0 : 6;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(status, 0);
+}
+
+// The reservation itself, where the file system allocates ahead (tmpfs) and
+// where it cannot (ramfs: the file is extended by zeros instead), against a
+// disk or a size limit that refuses.
+TEST(ReplacingFile, ReservationFailsWithoutChangingTheFile)
+{
+    for (const char* type : {"tmpfs", "ramfs"}) {
+        SCOPED_TRACE(type);
+        Temp_Dir dir;
+        const std::string path = dir.Path() + "file";
+        const std::string old(1000, 'o');
+        const int status = Run_With_Own_Mounts([&] {
+            if (!Mount_Small(type, dir.Path(), std::string(type) == "tmpfs" ? "size=16k" : "")) return 77;
+            Write(path, old);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16384, 16384};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 77;
+            const int fd = open(path.c_str(), O_WRONLY);
+            if (fd < 0) return 2;
+            if (Reserve_File_Length(fd, 1000, 100000)) return 3;
+            if (Read_All(path) != old) return 4;
+            if (!Reserve_File_Length(fd, 1000, 3000)) return 5;
+            const std::string now = Read_All(path);
+            close(fd);
+            return now.size() >= 1000 && now.size() <= 3000 && now.compare(0, 1000, old) == 0 ? 0 : 6;
+        });
+        if (status == 77) GTEST_SKIP() << "cannot mount a small file system here";
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// A save to a name that does not exist yet, or through a link to a file
+// that does not: the file the link names is made with the umask's mode, and
+// a failed save leaves no file and the link as it was.
+TEST(ReplacingFile, NewFileIsMadeWhereTheNameLeads)
+{
+    const Link_Case cases[] = {
+        {"plain name", {}, "real/new.txt"},
+        {"dangling link into another folder", {{"link.txt", "real/new.txt"}}, "link.txt"},
+        {"dangling absolute link", {{"link.txt", "@real/new.txt"}}, "link.txt"},
+        {"chain ending nowhere", {{"first.txt", "second.txt"}, {"second.txt", "real/new.txt"}}, "first.txt"},
+    };
+    const mode_t umask_before = umask(027);
+    for (const Link_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Temp_Dir dir;
+        ASSERT_EQ(mkdir((dir.Path() + "real").c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(Make_Links(dir, c));
+        const auto before = Names(dir.Path());
+        const std::string path = dir.Path() + c.saved_through, made = dir.Path() + "real/new.txt";
+        EXPECT_EQ(Run_On_Full_Disk(1024, [&] { return Replace(path, kNew) ? 1 : 0; }), 0);
+        EXPECT_EQ(Names(dir.Path()), before);
+        EXPECT_TRUE(Names(dir.Path() + "real").empty());
+        ASSERT_TRUE(Replace(path, kNew));
+        EXPECT_EQ(Content(made), Shown(kNew));
+        EXPECT_EQ(Stat(made).st_mode & 07777, 0640u);
+        EXPECT_EQ(Names(dir.Path()), before);
+        for (const auto& [link, to] : c.links) EXPECT_EQ(Link_Text(dir.Path() + link), Held(dir, to)) << link;
+    }
+    umask(umask_before);
+}
+
+// A file that another program makes under the name while a new one is being
+// written is not replaced by it: the save fails and leaves both alone.
+TEST(ReplacingFile, NewFileDoesNotReplaceOneMadeMeanwhile)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "new.txt";
+    Replacing_File file(path);
+    std::FILE* f = file.Open();
+    ASSERT_NE(f, nullptr);
+    std::fputs(kNew.c_str(), f);
+    Write(path, kOld);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(Content(path), Shown(kOld));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"new.txt"});
+}
+
+// A link another user put in a shared sticky folder (/tmp) is not followed,
+// as the kernel refuses it where protected_symlinks is set: it could make
+// root's save overwrite or create any file. A link of the saver's own is.
+TEST(ReplacingFile, LinkPlantedInASharedStickyFolderIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link another owner needs root";
+    Temp_Dir dir;
+    const std::string shared = dir.Path() + "shared/", secret = dir.Path() + "secret.txt";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    Write(secret, kOld);
+    ASSERT_EQ(symlink("../secret.txt", (shared + "planted").c_str()), 0);
+    ASSERT_EQ(symlink("../created.txt", (shared + "planted-new").c_str()), 0);
+    ASSERT_EQ(symlink("../secret.txt", (shared + "own").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "planted").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(lchown((shared + "planted-new").c_str(), kNobody, kNobody), 0);
+    EXPECT_FALSE(Replace(shared + "planted", kNew));
+    EXPECT_FALSE(Replace(shared + "planted-new", kNew));
+    EXPECT_EQ(Content(secret), kOld);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"secret.txt", "shared"}));
+    EXPECT_TRUE(Replace(shared + "own", kNew));
+    EXPECT_EQ(Content(secret), Shown(kNew));
+}
+
+// What a save holds open is closed on exec: a program the application
+// starts meanwhile inherits neither the content nor the file.
+TEST(ReplacingFile, WhatASaveHoldsOpenIsNotInherited)
+{
+    Temp_Dir dir;
+    const std::string fresh = dir.Path() + "fresh.txt", single = dir.Path() + "single.txt";
+    const std::string linked = dir.Path() + "linked.txt", other = dir.Path() + "other-name.txt";
+    Write(single, kOld);
+    Write(linked, kOld);
+    ASSERT_EQ(link(linked.c_str(), other.c_str()), 0);
+    for (const std::string& path : {fresh, single, linked}) {
+        SCOPED_TRACE(path);
+        const std::set<int> before = Open_Descriptors();
+        Replacing_File file(path);
+        std::FILE* f = file.Open();
+        ASSERT_NE(f, nullptr);
+        for (int fd : Open_Descriptors()) {
+            const int flags = fcntl(fd, F_GETFD);  // -1: the listing's own, closed again
+            if (!before.count(fd) && flags >= 0) {
+                EXPECT_TRUE(flags & FD_CLOEXEC) << "descriptor " << fd;
+            }
+        }
+        EXPECT_TRUE(file.Commit());
+    }
+}
+
+// An in-place save waits while another saver holds the file's write lock
+// (as each in-place save does while it writes), so two never interleave.
+TEST(ReplacingFile, InPlaceSaveWaitsForAnotherSaverOfTheFile)
+{
+    Temp_Dir dir;
+    const std::string first = dir.Path() + "first.txt", second = dir.Path() + "second.txt";
+    Write(first, kOld);
+    ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+    const int held = open(first.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        close(held);  // the lock lives while any copy of its descriptor does
+        _exit(Replace(second, kNew) ? 0 : 1);
+    }
+    usleep(500000);
+    EXPECT_EQ(Content(first), kOld) << "the save did not wait";
+    close(held);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Content(first), Shown(kNew));
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "signal/date_time.h"
 #include "tests/support/full_disk.h"
@@ -187,6 +191,30 @@ TEST(SacFile, FailedWriteLeavesTheOldFileOrNoFile)
               0);
     EXPECT_EQ(File_Bytes(old_path), old_bytes);
     EXPECT_FALSE(std::ifstream(new_path).good());
+}
+
+// A write through a link to a file that does not exist yet makes that file;
+// when it fails, it removes what it made and leaves the link as it was.
+TEST(SacFile, FailedWriteThroughADanglingLinkKeepsTheLinkAndLeavesNoFile)
+{
+    Temp_Dir dir;
+    ASSERT_EQ(mkdir((dir.Path() + "real").c_str(), 0755), 0);
+    const std::string link = dir.Path() + "link.sac", target = dir.Path() + "real/new.sac";
+    ASSERT_EQ(symlink("real/new.sac", link.c_str()), 0);
+    std::vector<float> big(4096, 1.0f);
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, static_cast<int>(big.size()), 0.0f);
+    EXPECT_EQ(Run_On_Full_Disk(1000, [&] { return Write_Sac(link, header, big.data(), 1.0f) == -1 ? 0 : 1; }), 0);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), "real/new.sac");
+    EXPECT_FALSE(std::filesystem::exists(target, ec));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() + "real", ec));
+
+    ASSERT_EQ(Write_Sac(link, header, big.data(), 1.0f), 0);
+    EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), "real/new.sac");
+    auto record = Read_Sac(target);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->samples, big);
 }
 
 }  // namespace
