@@ -20,7 +20,9 @@ struct BmpHeader {
 BmpHeader Bmp_Read_Header(ImageIO& io);
 // Reads up to `capacity` colour-table entries; the number read.
 int Bmp_Read_Palette(ImageIO& io, const BmpHeader& header, RGBQUAD* palette, int capacity);
-int Bmp_Load_From(ImageIO& io, ImageDescriptor* image);
+// Loads the pixels of the file at the source's start into the image's area;
+// *header is the file's header once it has been read. 0 or an error.
+int Bmp_Load_From(ImageIO& io, ImageDescriptor* image, BmpHeader* header);
 int Bmp_Save_To(ImageIO& io, ImageDescriptor* image, int rle);
 
 // RLE8 coding of one row (its end of line included) appended to `out`.

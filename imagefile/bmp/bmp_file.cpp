@@ -14,28 +14,26 @@ std::unique_lock<std::recursive_mutex> Hold_Bmp_Lock()
     return std::unique_lock<std::recursive_mutex>(Format_Lock(ImageFormat::bmp));
 }
 
-// Loads the pixels under the lock, then the palette under a second hold.
+// Loads the pixels, then the colour table from the same source.
 int Load(const char* name, const void* block, size_t size, ImageDescriptor* image)
 {
     int result = CheckImage1or8or24(image);
     if (result != IMG_OK) return result;
     if ((result = Check_Memory_Source(name, block, size)) != IMG_OK) return result;
-    {
-        auto hold = Hold_Bmp_Lock();
-        auto io = Open_Source_For_Read(name, block, size);
-        if (!io) return IMG_CANNOT_OPEN;
-        result = Run_Guarded([&] { return Bmp_Load_From(*io, image); });
-        io->Close();
-    }
-    if (result != IMG_OK) return result;
+    auto hold = Hold_Bmp_Lock();
+    auto io = Open_Source_For_Read(name, block, size);
+    if (!io) return IMG_CANNOT_OPEN;
+    BmpHeader header;
+    result = Run_Guarded([&] { return Bmp_Load_From(*io, image, &header); });
     const int capacity = Palette_Capacity(image);
-    if (capacity > 0) {
-        const int n = BmpReadPalette(name, block, size, reinterpret_cast<RGBQUAD*>(image->palette), capacity);
-        if (n < 0) return n;
+    if (result == IMG_OK && capacity > 0) {
+        const int n = Bmp_Read_Palette(*io, header, reinterpret_cast<RGBQUAD*>(image->palette), capacity);
         image->flags &= ~uint32_t{IMG_GRAY_SCALE};
         image->colorCount = n;
         if (IsGrayImage(image)) image->flags |= IMG_GRAY_SCALE;
     }
+    io->Close();
+    if (result != IMG_OK) return result;
     return SyncDibColorTable(image);
 }
 

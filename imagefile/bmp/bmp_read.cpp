@@ -66,6 +66,47 @@ struct Channel {
     }
 };
 
+// The bytes read ahead from the source at a time.
+constexpr size_t kReadBuffer = 98304;
+
+// Where the rows of a file go.
+struct Layout {
+    const BmpHeader& header;
+    uint64_t fileRow;  // bytes of a stored row, its padding included
+    uint64_t kept;     // bytes of a row that reach into the area
+    int64_t areaRows;  // rows of the file that reach into the area
+};
+
+// Uncompressed 8- and 24-bit rows stored bottom-up without padding, in a
+// file as wide as the image, are the block's own rows: those of the area are
+// read straight into the block in one read. Rows are counted from the
+// source's size, so that only whole rows are stored, as when they are copied
+// one at a time (a file cut shorter while it is read may leave the last row
+// part-filled). False, nothing read, where the layouts differ or the size is
+// not known.
+bool Read_Rows_In_Place(ImageIO& io, const Layout& at, ImageDescriptor* image)
+{
+    const BmpHeader& h = at.header;
+    // Whole rows from the image's left edge fill the area's rows end to end.
+    if (h.topDown || at.fileRow != at.kept || image->left != 0 || h.info.biWidth != Image_Width(image) ||
+        at.fileRow != uint64_t(image->rowBytes))
+        return false;
+    const int64_t size = io.Seek(0, ImageIO::from_end);
+    if (size <= int64_t{h.pixelOffset}) return false;
+    // The file's bottom rows, below the area, come first and are passed over.
+    const uint64_t skipped = uint64_t(h.info.biHeight - at.areaRows);
+    const uint64_t present = (uint64_t(size) - h.pixelOffset) / at.fileRow;
+    if (present <= skipped) return true;
+    const uint64_t rows = std::min(present - skipped, uint64_t(at.areaRows));
+    const int64_t start = int64_t{h.pixelOffset} + int64_t(skipped * at.fileRow);
+    if (io.Seek(start, ImageIO::from_start) != start) return true;
+    // The area's bottom row is the first of them in the block.
+    uint8_t* out = Image_Row(image, image->bottom);
+    size_t got = 0;
+    io.Read(out, size_t(rows * at.fileRow), &got);
+    return true;
+}
+
 enum class RleEnd { line, bitmap, data, bad };
 
 // Decodes one RLE8 (or RLE4) row of `capacity` pixels, of which the first
@@ -181,9 +222,9 @@ int Bmp_Read_Palette(ImageIO& io, const BmpHeader& header, RGBQUAD* palette, int
     return entries;
 }
 
-int Bmp_Load_From(ImageIO& io, ImageDescriptor* image)
+int Bmp_Load_From(ImageIO& io, ImageDescriptor* image, BmpHeader* header)
 {
-    const BmpHeader h = Bmp_Read_Header(io);
+    const BmpHeader h = *header = Bmp_Read_Header(io);
     const int fileBits = h.info.biBitCount;
     const int imageBits = Image_Bits(image);
     Require(Depths_Pair(imageBits, fileBits), IMG_BAD_DEPTH);
@@ -196,32 +237,37 @@ int Bmp_Load_From(ImageIO& io, ImageDescriptor* image)
     const uint64_t fileRow = Checked_Row_Bytes(uint64_t(fileWidth), uint64_t(fileBits), 4, IMG_BAD_BMP);
     // Only the part of a row that reaches into the area is kept.
     const uint64_t kept = rle ? uint64_t(areaWidth) : (uint64_t(areaWidth) * uint64_t(fileBits) + 7) / 8;
-    std::vector<uint8_t> row = Bounded_Buffer(kept);
+    Require(kept <= kMaxDecodeBytes, IMG_TOO_LARGE);
 
+    const Layout layout{h, fileRow, kept, areaRows};
+    if ((type == Row::bytes || type == Row::bgr) && Read_Rows_In_Place(io, layout, image)) return IMG_OK;
     if (io.Seek(h.pixelOffset, ImageIO::from_start) != int64_t{h.pixelOffset}) return IMG_OK;
-    BufferedReader in(io);
+    // The buffer holds a whole kept row, so that rows are converted straight
+    // from it.
+    BufferedReader in(io, std::max<size_t>(kReadBuffer, size_t(kept)));
+    std::vector<uint8_t> decoded = Bounded_Buffer(rle ? kept : 0);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     const uint32_t left = image->left;
     const size_t width = static_cast<size_t>(areaWidth);
 
     for (int64_t k = 0; k < fileHeight; ++k) {
         RleEnd end = RleEnd::line;
+        const uint8_t* src = decoded.data();
         if (rle) {
-            std::fill(row.begin(), row.end(), uint8_t{0});
+            std::fill(decoded.begin(), decoded.end(), uint8_t{0});
             // Rows may code their padding pixels too.
-            end = Decode_Rle_Row(in, type == Row::rle4, row.data(), row.size(), fileRow * 8 / size_t(fileBits));
+            end = Decode_Rle_Row(in, type == Row::rle4, decoded.data(), decoded.size(), fileRow * 8 / size_t(fileBits));
             if (end == RleEnd::bad) return IMG_UNSUPPORTED;
             if (end == RleEnd::data) return IMG_OK;  // a file cut short ends the rows
-        } else if (in.Take(row.data(), row.size()) < row.size()) {
-            return IMG_OK;  // only whole rows are stored
         } else {
-            in.Skip(fileRow - kept);
+            size_t held = 0;
+            src = in.Window(kept, &held);
+            if (held < kept) return IMG_OK;  // only whole rows are stored
         }
         // The file's top rows fill the area from its top row.
         const int64_t fy = h.topDown ? k : fileHeight - 1 - k;
         if (fy < areaRows) {
             uint8_t* out = Image_Row(image, int64_t{image->bottom} - (areaRows - 1 - fy));
-            const uint8_t* src = row.data();
             switch (type) {
             case Row::bits1: InsertBits(out + left / 8, src, left, static_cast<unsigned>(width)); break;
             case Row::nibbles:
@@ -244,6 +290,10 @@ int Bmp_Load_From(ImageIO& io, ImageDescriptor* image)
                 }
                 break;
             }
+        }
+        if (!rle) {
+            in.Advance(kept);
+            in.Skip(fileRow - kept);
         }
         if (end == RleEnd::bitmap) break;
     }

@@ -63,7 +63,8 @@ uint64_t SetImageSizeLimit(uint64_t bytes);
    grey ramp palette: 0, -26 for another depth, -1 for a size <= 0, -15 when
    the block would exceed the size limit or its pixels 4 GiB (the header's
    32-bit field), -14 when memory runs out. The descriptor is cleared first
-   without freeing what it described. */
+   without freeing what it described. Only FreeImage frees the block (large
+   blocks are memory mappings, not malloc blocks). */
 int AllocateImage(ImageDescriptor* image, int width, int height, int bitsPerPixel);
 /* Frees a block this library allocated and clears the descriptor; a foreign
    block is left alone (and the descriptor too). */

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "imagefile/core/image_errors.h"
@@ -80,6 +81,33 @@ TEST(ImageSizeLimit, LargeImagesAllocateAndTheLimitIsTheCallers)
     FreeImage(&large.d);
     EXPECT_EQ(SetImageSizeLimit(0), uint64_t{1} << 20);
     EXPECT_EQ(ImageSizeLimit(), before);
+}
+
+// Blocks from 32 MiB on are mapped by the library itself: on either side of
+// that size a block comes zero-filled, is live over exactly the bytes asked
+// for (not the whole mapping) and is freed.
+TEST(AllocateImage, BlocksEitherSideOfTheMappedSize)
+{
+    for (const int height : {8191, 8192}) {
+        SCOPED_TRACE(height);
+        Image image;
+        ASSERT_EQ(AllocateImage(&image.d, 4096, height, 8), IMG_OK);
+        const uint8_t* pixels = image.d.pixels;
+        const size_t bytes = image.d.header->biSizeImage;
+        EXPECT_EQ(bytes, 4096u * uint32_t(height));
+        EXPECT_TRUE(std::all_of(pixels, pixels + bytes, [](uint8_t b) { return b == 0; }));
+        image.d.pixels[bytes - 1] = 1;
+        EXPECT_EQ(CheckImage8or24(&image.d), IMG_OK);
+        // One row more than the block holds is past its end.
+        image.d.header->biHeight = height + 1;
+        EXPECT_EQ(CheckImage8or24(&image.d), IMG_BAD_ARGUMENT);
+        image.d.header->biHeight = height;
+        const ImageDescriptor stale = image.d;
+        FreeImage(&image.d);
+        EXPECT_EQ(image.d.header, nullptr);
+        ImageDescriptor copy = stale;
+        EXPECT_EQ(CheckImage8or24(&copy), IMG_UNREADABLE_PIXELS);
+    }
 }
 
 TEST(CheckImage, AreaLimitsAndDepths)
