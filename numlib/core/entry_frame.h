@@ -27,11 +27,30 @@ namespace nml::detail {
 // signal posts the signal's error and TERMINAL 102 and returns.
 void Run_Guarded(void (*work)(void*), void* arg);
 
-// malloc and free for the work arrays of a guarded call: what is still
-// allocated when a trapped signal abandons the call is freed at its
-// landing. Blocks left at the call's normal end are the caller's.
+// malloc, calloc and free for the work arrays of a guarded call (in
+// work_blocks.cpp): what is still allocated when a trapped signal abandons
+// the call is freed at its landing. Blocks left at the call's normal end
+// are the caller's. NULL when out of memory (or count * size overflows);
+// Work_Free takes NULL and blocks that were never listed.
 void* Work_Malloc(std::size_t bytes);
+void* Work_Calloc(std::size_t count, std::size_t size);
 void Work_Free(void* block);
+
+// Takes block off the call's list: a later fault in the call leaves it
+// alone. For a block that has just become the caller's.
+void Work_Hand_Over(void* block);
+
+// Stores block in the caller's *slot, then hands it over: a fault on the
+// store itself still frees the block, and once the caller holds it no
+// landing frees it. Publics hand their new arrays over after their last
+// read and write of the caller's arrays: a trapped fault then hands over
+// nothing.
+template <class T>
+void Hand_Over(T** slot, T* block)
+{
+    *slot = block;
+    Work_Hand_Over(block);
+}
 
 // Taken by every public call but the quick path of scalar publics: one
 // thread at a time in the library's shared caches. A thread that holds it

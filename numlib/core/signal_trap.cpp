@@ -104,30 +104,6 @@ namespace nml::detail {
 
 void Set_Signal_Trapping(int flag) { g_trap_flag.store(flag, std::memory_order_relaxed); }
 
-void* Work_Malloc(std::size_t bytes)
-{
-    void* block = std::malloc(bytes);
-    ErrorContext* c = t_context;
-    if (block != nullptr && c != nullptr && c->guard_depth > 0) c->work_blocks.push_back(block);
-    return block;
-}
-
-void Work_Free(void* block)
-{
-    if (block == nullptr) return;
-    ErrorContext* c = t_context;
-    if (c != nullptr) {
-        auto& blocks = c->work_blocks;
-        for (std::size_t i = blocks.size(); i-- > 0;) {
-            if (blocks[i] == block) {
-                blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
-    }
-    std::free(block);
-}
-
 // Context() again after the jump point: a local that lives across
 // sigsetjmp may be clobbered by the jump back.
 void Run_Guarded(void (*work)(void*), void* arg)

@@ -1,8 +1,6 @@
 // The allocator of the curve-fitting routines.
 #include "numlib/fitting/fit_common.h"
 
-#include <cstdlib>
-
 namespace nml::fit {
 namespace {
 Allocator g_allocator = nullptr;
@@ -10,7 +8,7 @@ Allocator g_allocator = nullptr;
 
 void* fit_malloc(std::size_t bytes)
 {
-    return g_allocator != nullptr ? g_allocator(bytes) : std::malloc(bytes);
+    return g_allocator != nullptr ? g_allocator(bytes) : detail::Work_Malloc(bytes);
 }
 
 void set_allocator(Allocator allocator) { g_allocator = allocator; }

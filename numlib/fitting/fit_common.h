@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "numlib/core/entry_frame.h"
 #include "numlib/core/kernels.h"
 #include "numlib/core/nml_error.h"
 
@@ -99,10 +100,14 @@ struct Mat1 {
     T* at(Index i, Index j) const { return p + (i - 1) + (j - 1) * ld; }
 };
 
-// The C heap, or a replacement that tests use to make allocations fail.
+// The work arrays of the call, which a trapped fault frees (entry_frame.h),
+// or a replacement that tests use to make allocations fail. Blocks of
+// either are freed with Work_Free, or handed to the caller by Hand_Over.
 using Allocator = void* (*)(std::size_t);
 void* fit_malloc(std::size_t bytes);
-void set_allocator(Allocator allocator);  // null restores malloc
+void set_allocator(Allocator allocator);  // null restores Work_Malloc
+using detail::Hand_Over;
+using detail::Work_Free;
 
 // count elements of E from fit_malloc; null for a negative or too large count.
 template <class E>

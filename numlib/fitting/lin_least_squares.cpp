@@ -4,7 +4,6 @@
 // and back before returning.
 #include <cmath>
 #include <cstdarg>
-#include <cstdlib>
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/nml_matrix.h"
@@ -221,7 +220,7 @@ bool solve_only(int m, int n, const T* b, const Options<T>& o, Work<T>* w)
         for (int i = k; i < n; ++i) w->x[i] = T(0);
         if (o.ipvt != nullptr) ok = permute(n, w->x, o.ipvt, 2, w->x);
     }
-    std::free(qty);
+    Work_Free(qty);
     return ok;
 }
 
@@ -246,65 +245,69 @@ bool factor_and_solve(int m, int n, T* a, const T* b, const Options<T>& o, Work<
         ok = ok && qr_least_squares(m, n, a, m, b, o.tol, w->x, w->res, &kbasis, w->qr, w->qraux, w->ipvt, work);
         if (ok && o.rank) *o.kbasis = kbasis;
     }
-    std::free(work);
+    Work_Free(work);
     return ok;
 }
 
-// Q into the caller's array or a new one (handed over through *p_q).
+// Q into the caller's array or a new one (*q_new, for hand_over).
 template <class T>
-bool form_q(int m, int n, const Options<T>& o, const Work<T>& w)
+bool form_q(int m, int n, const Options<T>& o, const Work<T>& w, T** q_new)
 {
     const int qcd = o.q_col_dim;
     T* q = o.q_alloc ? alloc_array<T>(static_cast<std::int64_t>(m) * qcd) : o.q_user;
     T* work = alloc_array<T>(2 * static_cast<std::int64_t>(m));
     if (q == nullptr || work == nullptr) {
-        if (o.q_alloc) std::free(q);
-        std::free(work);
+        Work_Free(work);
+        if (o.q_alloc) Work_Free(q);
         out_of_memory(1029);
         return false;
     }
     if (!o.q_alloc && m < qcd) transpose(m, qcd, q);
     const bool ok = qr_form_q(m, n, w.qr, m, w.qraux, q, m, work);
-    std::free(work);
+    Work_Free(work);
     if (o.q_alloc) {
         if (!ok) {
-            std::free(q);
+            Work_Free(q);
             return false;
         }
         for (std::int64_t i = static_cast<std::int64_t>(m) * m; i < static_cast<std::int64_t>(m) * qcd; ++i) q[i] = T(0);
     }
     transpose(qcd, m, q);
-    if (o.q_alloc) *o.p_q = q;
+    if (o.q_alloc) *q_new = q;
     return ok;
 }
 
 // Turns the factors back to row-major and hands over or frees what was
-// allocated; the solution only when everything succeeded.
+// allocated; the solution only when everything succeeded. New arrays are
+// handed over once the caller's arrays are written: a trapped fault on
+// one hands over none.
 template <class T>
-T* hand_over(int m, int n, const Options<T>& o, Work<T>* w, bool ok)
+T* hand_over(int m, int n, const Options<T>& o, Work<T>* w, bool ok, T* q_new)
 {
     const int qcd = o.qr_col_dim;
-    if (w->qr_allocated) {
-        if (ok && o.factor_alloc) {
-            for (std::int64_t i = static_cast<std::int64_t>(m) * n; i < static_cast<std::int64_t>(m) * qcd; ++i)
-                w->qr[i] = T(0);
-            transpose(qcd, m, w->qr);
-            *o.p_qr = w->qr;
-            *o.p_qraux = w->qraux;
-        } else {
-            std::free(w->qr);
-            std::free(w->qraux);
-        }
-    } else if (w->qr != nullptr) {
+    const bool factors_out = w->qr_allocated && ok && o.factor_alloc;
+    if (factors_out) {
+        for (std::int64_t i = static_cast<std::int64_t>(m) * n; i < static_cast<std::int64_t>(m) * qcd; ++i)
+            w->qr[i] = T(0);
+        transpose(qcd, m, w->qr);
+    } else if (!w->qr_allocated && w->qr != nullptr) {
         transpose(qcd, m, w->qr);
     }
+    if (q_new != nullptr) Hand_Over(o.p_q, q_new);
     if (w->res_allocated) {
-        if (ok && o.res_alloc) *o.p_res = w->res;
-        else std::free(w->res);
+        if (ok && o.res_alloc) Hand_Over(o.p_res, w->res);
+        else Work_Free(w->res);
     }
-    if (w->ipvt_allocated) std::free(w->ipvt);
+    if (w->ipvt_allocated) Work_Free(w->ipvt);
+    if (factors_out) {
+        Hand_Over(o.p_qr, w->qr);
+        Hand_Over(o.p_qraux, w->qraux);
+    } else if (w->qr_allocated) {
+        Work_Free(w->qraux);
+        Work_Free(w->qr);
+    }
     if (!ok || o.factor_only) {
-        if (w->x_allocated) std::free(w->x);
+        if (w->x_allocated) Work_Free(w->x);
         return ok && o.return_user ? o.x_user : nullptr;
     }
     return w->x;
@@ -346,8 +349,9 @@ T* l_lin_least_squares(int m, int n, T* a, T* b, std::va_list* args)
         ok = factor_and_solve(m, n, a, b, o, &w);
         transpose(o.a_col_dim, m, a);
     }
-    if (ok && (o.q_alloc || o.q_user_given)) ok = form_q(m, n, o, w);
-    return hand_over(m, n, o, &w, ok);
+    T* q_new = nullptr;
+    if (ok && (o.q_alloc || o.q_user_given)) ok = form_q(m, n, o, w, &q_new);
+    return hand_over(m, n, o, &w, ok, q_new);
 }
 
 }  // namespace

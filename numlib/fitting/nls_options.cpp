@@ -166,28 +166,30 @@ T* finish_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
 {
     const bool ran = run->w.jac_valid && !ends_call(nml_err_type_at_level(0));
     const int cd = o.fjac_cd == -1 ? n : o.fjac_cd;
-    T* out_jac = nullptr;
+    T* new_jac = nullptr;
     if (ran && (o.fjac_user != nullptr || o.p_fjac != nullptr)) {
-        out_jac = o.fjac_user != nullptr ? o.fjac_user : alloc_array<T>(static_cast<std::int64_t>(m) * cd);
+        T* out_jac = o.fjac_user != nullptr ? o.fjac_user : alloc_array<T>(static_cast<std::int64_t>(m) * cd);
         if (out_jac == nullptr) {
             nml_err_post(NML_TERMINAL, 200);
         } else {
             for (int i = 0; i < m; ++i)
                 for (int j = 0; j < n; ++j)
                     out_jac[static_cast<Index>(i) * cd + j] = run->w.jfull[i + static_cast<Index>(j) * m];
-            if (o.p_fjac != nullptr && o.fjac_user == nullptr) *o.p_fjac = out_jac;
+            if (o.p_fjac != nullptr && o.fjac_user == nullptr) new_jac = out_jac;
         }
     }
     const bool terminal = ends_call(nml_err_type_at_level(0));
     const bool keep_f = run->f == o.fvec_user || (o.p_fvec != nullptr && !terminal);
-    if (o.p_fvec != nullptr && !terminal) *o.p_fvec = run->f;
-    if (!keep_f) std::free(run->f);
-    std::free(run->d);
-    std::free(run->scale);
-    std::free(run->fjac);
+    if (new_jac != nullptr) Hand_Over(o.p_fjac, new_jac);
+    if (run->inv != nullptr) Hand_Over(o.p_inv, run->inv);
+    if (o.p_fvec != nullptr && !terminal) Hand_Over(o.p_fvec, run->f);
     free_work(&run->w);
+    Work_Free(run->fjac);
+    Work_Free(run->scale);
+    Work_Free(run->d);
+    if (!keep_f) Work_Free(run->f);
     if (terminal) {
-        if (run->x != o.x_user) std::free(run->x);
+        if (run->x != o.x_user) Work_Free(run->x);
         return nullptr;
     }
     return run->x;

@@ -49,6 +49,7 @@ struct NlsRun {
     T* d = nullptr;
     T* scale = nullptr;
     T* fjac = nullptr;  // rows for the caller's Jacobian function
+    T* inv = nullptr;   // a new inverse of J'J, for finish_run to hand over
     NlsWork<T> w{};
 };
 
@@ -57,8 +58,9 @@ struct NlsRun {
 template <class T>
 bool start_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run);
 
-// Hands back residuals and Jacobian as asked, frees the run and returns
-// the result, or null after a TERMINAL error.
+// Hands back residuals, Jacobian and inverse as asked (new arrays only once
+// the caller's arrays are written), frees the run and returns the result,
+// or null after a TERMINAL error.
 template <class T>
 T* finish_run(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run);
 

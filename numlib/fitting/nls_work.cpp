@@ -1,6 +1,4 @@
 // Work space of the nonlinear solvers and the product with Q'.
-#include <cstdlib>
-
 #include "numlib/fitting/nls.h"
 
 namespace nml::fit {
@@ -23,13 +21,14 @@ bool alloc_work(int m, int n, NlsWork<T>* w)
     return ok;
 }
 
+// The newest first, as alloc_work took them.
 template <class T>
 void free_work(NlsWork<T>* w)
 {
-    for (T* p : {w->xplus, w->s, w->sn, w->g, w->qraux, w->colnorm, w->scratch, w->xp, w->fp, w->qtf, w->fplus,
-                 w->w1, w->w2, w->sfree, w->dfree, w->gfree, w->jfull, w->a})
-        std::free(p);
-    for (int* p : {w->ipvt, w->active, w->free_index}) std::free(p);
+    for (int* p : {w->free_index, w->active, w->ipvt}) Work_Free(p);
+    for (T* p : {w->a, w->jfull, w->fplus, w->qtf, w->fp, w->scratch, w->gfree, w->dfree, w->sfree, w->w2, w->w1,
+                 w->xp, w->colnorm, w->qraux, w->g, w->sn, w->s, w->xplus})
+        Work_Free(p);
     *w = NlsWork<T>{};
 }
 

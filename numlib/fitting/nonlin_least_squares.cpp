@@ -71,7 +71,7 @@ void rank_and_inverse(int m, int n, const NlsOptions<T>& o, NlsRun<T>* run)
     rcovb(n, a, m, a, m);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) inv[static_cast<Index>(i) * cd + j] = a[i + static_cast<Index>(j) * m];
-    if (o.p_inv != nullptr) *o.p_inv = inv;
+    if (o.p_inv != nullptr) run->inv = inv;
 }
 
 template <class T>

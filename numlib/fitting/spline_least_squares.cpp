@@ -2,7 +2,6 @@
 // the fit with fixed or optimised knots, and the record of the result.
 #include <cmath>
 #include <cstdarg>
-#include <cstdlib>
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/option_reader.h"
@@ -109,9 +108,9 @@ bool fit_free(int ndata, const T* x, const T* f, const T* w, const LsqOptions<T>
         ok = nml_err_type_at_level(1) <= NML_WARNING;
         if (ok && o.sse != nullptr) *o.sse = rsse * rsse;
     }
-    std::free(guess);
-    std::free(work);
-    std::free(iwork);
+    Work_Free(iwork);
+    Work_Free(work);
+    Work_Free(guess);
     return ok;
 }
 
@@ -149,11 +148,11 @@ bool fit_fixed(int ndata, const T* x, const T* f, const T* w, const LsqOptions<T
             *o.sse = sum;
         }
     }
-    std::free(wa);
-    std::free(wb);
-    std::free(wc);
-    std::free(wd);
-    std::free(iwork);
+    Work_Free(iwork);
+    Work_Free(wd);
+    Work_Free(wc);
+    Work_Free(wb);
+    Work_Free(wa);
     return ok;
 }
 
@@ -202,16 +201,14 @@ Record_t<T>* l_spline_least_squares(int ndata, const T* x, const T* f, int n, st
         nml_e1mes(0, 0, " ");
         nml_err_param_string(1, "ndata");
         post(NML_TERMINAL, 201, {ndata});
-        std::free(ones);
+        Work_Free(ones);
         return nullptr;
     }
     if (o.knots == nullptr) default_knots(ndata, x, k, n, sp->knots[0]);
     const bool ok = o.optimize ? fit_free(ndata, x, f, w, o, sp) : fit_fixed(ndata, x, f, w, o, sp);
-    std::free(ones);
-    if (!ok) {
-        std::free(sp);
-        return nullptr;
-    }
+    if (!ok) Work_Free(sp);
+    Work_Free(ones);
+    if (!ok) return nullptr;
     return sp;
 }
 

@@ -1,6 +1,5 @@
 // Value, derivative and grid evaluation of the spline in a record.
 #include <cstdarg>
-#include <cstdlib>
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/post_error.h"
@@ -41,9 +40,9 @@ void grid_into(int ideriv, int npts, const T* xgrid, int k, int n, const T* t, c
     } else if (!grid_values(ideriv, npts, xgrid, k, t, n, c, out, ppcoef, brk, cppwork)) {
         fill_nan(out, npts);
     }
-    std::free(ppcoef);
-    std::free(brk);
-    std::free(cppwork);
+    Work_Free(cppwork);
+    Work_Free(brk);
+    Work_Free(ppcoef);
 }
 
 template <class T>
@@ -96,14 +95,16 @@ T l_spline_value(T x, const Record_t<T>* sp, std::va_list* args)
         }
         bool ok = false;
         T v = bsp_value_checked(ideriv, x, k, t, n, c, work, work + k, work + 2 * k, &ok);
-        std::free(work);
+        Work_Free(work);
         return ok ? v : nan;
     }
     if (values != nullptr) {
         // The array is handed over even when the evaluation fails; it then
-        // holds NaN, never unset values.
-        *values = alloc_array<T>(npts > 0 ? npts : 0);
-        grid_into(ideriv, npts, xgrid, k, n, t, c, *values);
+        // holds NaN, never unset values. A trapped fault leaves NULL.
+        *values = nullptr;
+        T* v = alloc_array<T>(npts > 0 ? npts : 0);
+        grid_into(ideriv, npts, xgrid, k, n, t, c, v);
+        Hand_Over(values, v);
     }
     if (user != nullptr) grid_into(ideriv, npts, xgrid, k, n, t, c, user);
     return nan;

@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdlib>
 #include <limits>
 
 using namespace nml::detail;
@@ -142,7 +141,7 @@ bool arguments_ok(int n, const T* a, EigOptions<T>& o)
     return !pending();
 }
 
-// Every array of one call, freed together.
+// Every work array of one call, freed together (newest first).
 template <class T>
 struct EigWork {
     using C = typename Complex<T>::type;
@@ -154,11 +153,11 @@ struct EigWork {
     T* scale() const { return wk; }
     void release() const
     {
-        std::free(acopy);
-        std::free(z);
-        std::free(wk);
-        std::free(iwk);
-        std::free(ev);
+        Work_Free(ev);
+        Work_Free(z);
+        Work_Free(iwk);
+        Work_Free(wk);
+        Work_Free(acopy);
     }
 };
 
@@ -318,6 +317,8 @@ typename Complex<T>::type* l_eig_gen(int n, const T* a, OptionReader& in)
     parse(in, o);
     if (!arguments_ok(n, a, o)) return nullptr;
     const bool vectors = o.p_evec != nullptr || o.vectors_user;
+    // NULL until the vectors are complete, a trapped fault included.
+    if (o.p_evec != nullptr) *o.p_evec = nullptr;
     EigWork<T> w;
     C* evec = nullptr;
     C* eval = nullptr;
@@ -351,14 +352,14 @@ typename Complex<T>::type* l_eig_gen(int n, const T* a, OptionReader& in)
         if (evec != nullptr) store_vectors(n, w, evec);
         if (o.vectors_user) store_vectors(n, w, o.evecu);
     }
-    w.release();
     if (failed()) {
-        if (eval != o.eval_user) std::free(eval);
-        std::free(evec);
-        if (o.p_evec != nullptr) *o.p_evec = nullptr;
+        if (eval != o.eval_user) Work_Free(eval);
+        Work_Free(evec);
+        w.release();
         return nullptr;
     }
-    if (o.p_evec != nullptr) *o.p_evec = evec;
+    if (o.p_evec != nullptr) Hand_Over(o.p_evec, evec);
+    w.release();
     return eval;
 }
 

@@ -13,7 +13,6 @@
 #include "numlib/linalg/work_size.h"
 
 #include <cstdarg>
-#include <cstdlib>
 
 using namespace nml::detail;
 
@@ -148,7 +147,8 @@ bool arguments_ok(int n, const double* a, const double* b, LinSolOptions& o)
     return !pending();
 }
 
-// The work arrays of one call; every pointer is freed by release().
+// The work arrays of one call; every pointer is freed by release(), the
+// newest first.
 struct Work {
     double* lu = nullptr;     // column-major factor, leading dimension n
     int* pvt = nullptr;       // allocated pivots
@@ -159,21 +159,20 @@ struct Work {
     int* inv_iwork = nullptr;
     void release() const
     {
-        Work_Free(lu);
+        Work_Free(inv_iwork);
+        Work_Free(inv_work);
+        Work_Free(inv);
+        Work_Free(x);
         Work_Free(pvt);
         Work_Free(vec);
-        Work_Free(x);
-        Work_Free(inv);
-        Work_Free(inv_work);
-        Work_Free(inv_iwork);
+        Work_Free(lu);
     }
 };
 
 template <class T>
 T* allocate_or_post(std::size_t count, int n)
 {
-    // Freed at the landing when a trapped fault abandons the call.
-    T* p = count == 0 || count > SIZE_MAX / sizeof(T) ? nullptr : static_cast<T*>(Work_Malloc(count * sizeof(T)));
+    T* p = allocate_array<T>(count);
     if (p == nullptr) {
         nml_err_param_string(1, "n");
         nml_err_param_int(1, n);
@@ -257,7 +256,8 @@ void invert(int n, const double* a, const LinSolOptions& o, Work& w)
 }
 
 // Hands the computed factor and inverse to the caller: both or, when an
-// allocation for them fails, neither.
+// allocation for them fails, neither. The caller's arrays are written
+// before any new array is handed over: a fault on them hands over nothing.
 void hand_back(int n, const LinSolOptions& o, Work& w, bool factored)
 {
     const bool factor_out = factored && o.factor == Out::kAlloc;
@@ -265,22 +265,20 @@ void hand_back(int n, const LinSolOptions& o, Work& w, bool factored)
     double* f = factor_out ? allocate_or_post<double>(checked_product(n, o.fac_cd), n) : nullptr;
     double* inv = inverse_out ? allocate_or_post<double>(checked_product(n, o.inv_cd), n) : nullptr;
     if ((factor_out && f == nullptr) || (inverse_out && inv == nullptr)) {
-        Work_Free(f);
         Work_Free(inv);
+        Work_Free(f);
         return;
     }
     if (factored && o.factor == Out::kUser) to_row_major(n, w.lu, o.factor_user, o.fac_cd, false);
+    if (w.inv != nullptr && o.inverse == Out::kUser) to_row_major(n, w.inv, o.inva, o.inv_cd, false);
+    if (factor_out) to_row_major(n, w.lu, f, o.fac_cd, true);
+    if (inverse_out) to_row_major(n, w.inv, inv, o.inv_cd, true);
     if (factor_out) {
-        to_row_major(n, w.lu, f, o.fac_cd, true);
-        *o.p_factor = f;
-        *o.p_pvt = w.pvt;
+        Hand_Over(o.p_factor, f);
+        Hand_Over(o.p_pvt, w.pvt);
         w.pvt = nullptr;
     }
-    if (w.inv != nullptr && o.inverse == Out::kUser) to_row_major(n, w.inv, o.inva, o.inv_cd, false);
-    if (inverse_out) {
-        to_row_major(n, w.inv, inv, o.inv_cd, true);
-        *o.p_inva = inv;
-    }
+    if (inverse_out) Hand_Over(o.p_inva, inv);
 }
 
 double* l_lin_sol_gen_d(int n, const double* a, const double* b, OptionReader& in)
@@ -289,11 +287,12 @@ double* l_lin_sol_gen_d(int n, const double* a, const double* b, OptionReader& i
     parse(in, o);
     // The caller's solution array comes back whatever happened.
     if (!arguments_ok(n, a, b, o)) return o.x_user;
-    if (o.inverse_only && o.factor == Out::kAlloc) {
-        // No factor is computed in this mode.
+    // NULL unless handed over (no factor is computed for the inverse only).
+    if (o.factor == Out::kAlloc) {
         *o.p_pvt = nullptr;
         *o.p_factor = nullptr;
     }
+    if (o.inverse == Out::kAlloc) *o.p_inva = nullptr;
     Work w;
     int* pvt = o.pvt;
     const bool factoring = !o.solve_only && !o.inverse_only;

@@ -155,9 +155,7 @@ void post_shapes(const Coded* c, int count)
 // Allocates n floats, posting TERMINAL 200 on failure.
 float* allocate(std::size_t count)
 {
-    // Freed at the landing when a trapped fault abandons the call.
-    float* p = count == 0 || count > SIZE_MAX / sizeof(float) ? nullptr
-                                                              : static_cast<float*>(Work_Malloc(count * sizeof(float)));
+    float* p = allocate_array<float>(count);
     if (p == nullptr) nml_err_post(NML_TERMINAL, 200);
     return p;
 }

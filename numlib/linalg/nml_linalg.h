@@ -57,7 +57,9 @@ float *nml_f_mat_mul_rect(const char *expression, ...);
    the inverse and the condition number, or solve with a given factor. The
    NML_RETURN_USER array whatever happened (check the error state);
    otherwise a new array (free it), or NULL when no solution was asked for
-   or after an error above WARNING. */
+   or after an error above WARNING. Once the arguments are accepted, the
+   pointers given with NML_FACTOR_ALLOC and NML_INVERSE_ALLOC hold NULL
+   until new arrays (free them) are handed back. */
 double *nml_d_lin_sol_gen(int n, double a[], double b[], ...);
 
 /* The n eigenvalues of the row-major a, by decreasing modulus, a conjugate

@@ -1,9 +1,11 @@
-// Element counts of work arrays, computed without int overflow.
+// Element counts of work arrays, computed without int overflow, and the
+// arrays themselves.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+
+#include "numlib/core/entry_frame.h"
 
 namespace nml::detail {
 
@@ -15,13 +17,14 @@ inline std::size_t checked_product(std::size_t a, std::size_t b)
     return a * b;
 }
 
-// Allocates count elements of T with malloc; NULL when count is 0 or too
-// large. The library's arrays go to callers that free them with free().
+// Allocates count elements of T from the work arrays of the call (which a
+// trapped fault frees); NULL when count is 0 or too large. Those handed to
+// callers are freed with free().
 template <class T>
 T* allocate_array(std::size_t count)
 {
     if (count == 0 || count > SIZE_MAX / sizeof(T)) return nullptr;
-    return static_cast<T*>(std::malloc(count * sizeof(T)));
+    return static_cast<T*>(Work_Malloc(count * sizeof(T)));
 }
 
 }  // namespace nml::detail

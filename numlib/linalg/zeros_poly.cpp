@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdlib>
 
 using namespace nml::detail;
 
@@ -68,7 +67,7 @@ void by_companion(int ndeg, const double* coef, nml_cplx_d* zeros)
 {
     const int k = peel_infinite(ndeg, coef, zeros);
     if (k == 0) return;
-    double* m = static_cast<double*>(std::calloc(checked_product(k, k), sizeof(double)));
+    double* m = static_cast<double*>(Work_Calloc(checked_product(k, k), sizeof(double)));
     if (m == nullptr) {
         post_no_memory(ndeg);
         return;
@@ -76,7 +75,7 @@ void by_companion(int ndeg, const double* coef, nml_cplx_d* zeros)
     for (int r = 0; r + 1 < k; ++r) m[static_cast<std::size_t>(r) * k + r + 1] = 1.0;
     for (int r = 0; r < k; ++r) m[static_cast<std::size_t>(k - 1) * k + r] = -coef[r] / coef[k];
     (void)nml_d_eig_gen(k, m, NML_RETURN_USER, zeros, 0);
-    std::free(m);
+    Work_Free(m);
 }
 
 nml_cplx_d* l_zeros_poly_d(int ndeg, const double* coef, OptionReader& in)
@@ -119,7 +118,7 @@ nml_cplx_d* l_zeros_poly_d(int ndeg, const double* coef, OptionReader& in)
     if (companion) by_companion(ndeg, coef, zeros);
     else l_zporc(ndeg, coef, zeros);
     if (nml_err_type_at_level(0) > NML_WARNING) {
-        if (zeros != user) std::free(zeros);
+        if (zeros != user) Work_Free(zeros);
         return nullptr;
     }
     return zeros;

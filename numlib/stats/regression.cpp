@@ -96,13 +96,14 @@ bool parse(OptionReader& in, std::va_list* args, Options<T>& o)
     return true;
 }
 
-// Null when the byte count would not fit: a wrapped size would give a
-// block smaller than the one written.
+// A work array of the call (freed by a trapped fault); null when the byte
+// count would not fit: a wrapped size would give a block smaller than the
+// one written.
 template <class T>
 T* alloc(long long count)
 {
     if (count > static_cast<long long>(PTRDIFF_MAX / sizeof(T))) return nullptr;
-    return static_cast<T*>(std::malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
+    return static_cast<T*>(nml::detail::Work_Malloc(static_cast<std::size_t>(count > 0 ? count : 1) * sizeof(T)));
 }
 
 // What the fit leaves for the optional results.
@@ -172,13 +173,19 @@ void l_r2se(int n, int nind, const T* x, const T* y, int intcep, T tol, T* coef,
     });
 }
 
-// The optional results after a successful fit; each stands alone.
+// The optional results after a successful fit; each stands alone. New
+// arrays are handed over once every caller's array is written: a trapped
+// fault on one hands over none.
 template <class T>
 bool extras(int n, int nind, const T* x, const T* y, const Options<T>& o, const T* coef, T* r,
             const FitResult<T>& f)
 {
     const int nb = nind + o.intercept;
     bool ok = true;
+    T* cov_new = nullptr;
+    T* table_new = nullptr;
+    T* mean_new = nullptr;
+    T* resid_new = nullptr;
     if (o.cov_out != nullptr || o.cov_user != nullptr) {
         T* cov = o.cov_user != nullptr ? o.cov_user : alloc<T>(static_cast<long long>(nb) * o.cov_col_dim);
         if (cov == nullptr) {
@@ -188,13 +195,13 @@ bool extras(int n, int nind, const T* x, const T* y, const Options<T>& o, const 
             covariances(nb, r, Safe_Divide(f.sse, f.dfe), cov, o.cov_col_dim);
             if (callee_failed()) {
                 ok = false;
-                if (o.cov_user == nullptr) std::free(cov);
+                if (o.cov_user == nullptr) nml::detail::Work_Free(cov);
             } else if (o.cov_out != nullptr) {
-                *o.cov_out = cov;
+                cov_new = cov;
             }
         }
     }
-    std::free(r);
+    nml::detail::Work_Free(r);
     const T nan = machine<T>(6);
     if (o.table_out != nullptr || o.table_user != nullptr) {
         T* table = o.table_user != nullptr ? o.table_user : alloc<T>(15);
@@ -215,9 +222,9 @@ bool extras(int n, int nind, const T* x, const T* y, const Options<T>& o, const 
             anova(dfr, ssr, f.dfe, f.sse, ybar, table);
             if (callee_failed()) {
                 ok = false;
-                if (o.table_user == nullptr) std::free(table);
+                if (o.table_user == nullptr) nml::detail::Work_Free(table);
             } else if (o.table_out != nullptr) {
-                *o.table_out = table;
+                table_new = table;
             }
         }
     }
@@ -239,7 +246,7 @@ bool extras(int n, int nind, const T* x, const T* y, const Options<T>& o, const 
                 }
                 mean[j] = used > 0 ? sum / static_cast<T>(used) : nan;
             }
-            if (o.mean_out != nullptr) *o.mean_out = mean;
+            if (o.mean_out != nullptr) mean_new = mean;
         }
     }
     if (o.resid_out != nullptr || o.resid_user != nullptr) {
@@ -258,9 +265,14 @@ bool extras(int n, int nind, const T* x, const T* y, const Options<T>& o, const 
                 if (o.intercept == 1) e -= coef[0];
                 resid[i] = e;
             }
-            if (o.resid_out != nullptr) *o.resid_out = resid;
+            if (o.resid_out != nullptr) resid_new = resid;
         }
     }
+    using nml::detail::Hand_Over;
+    if (cov_new != nullptr) Hand_Over(o.cov_out, cov_new);
+    if (table_new != nullptr) Hand_Over(o.table_out, table_new);
+    if (mean_new != nullptr) Hand_Over(o.mean_out, mean_new);
+    if (resid_new != nullptr) Hand_Over(o.resid_out, resid_new);
     return ok;
 }
 
@@ -336,7 +348,7 @@ T* regression(int n, int nind, T* x, T* y, OptionReader& in, std::va_list* args)
         FitResult<T> f;
         l_r2se(n, nind, x, y, o.intercept, o.tol, coef, r, work, f);
         ok = !callee_failed();
-        std::free(work);
+        nml::detail::Work_Free(work);
         work = nullptr;
         if (ok && o.rank_out != nullptr) *o.rank_out = static_cast<int>(static_cast<T>(n - f.n_missing) - f.dfe);
         if (ok) {
@@ -345,9 +357,9 @@ T* regression(int n, int nind, T* x, T* y, OptionReader& in, std::va_list* args)
         }
         transpose(o.x_col_dim, n, x);
     }
-    std::free(work);
-    std::free(r);
-    if (!ok && o.coef_user == nullptr) std::free(coef);
+    if (!ok && o.coef_user == nullptr) nml::detail::Work_Free(coef);
+    nml::detail::Work_Free(work);
+    nml::detail::Work_Free(r);
     return ok ? coef : nullptr;
 }
 

@@ -106,14 +106,15 @@ bool Arguments_Ok(int n_observations, int n_variables, const T* x, Options<T>& o
     return true;
 }
 
+// A work array of the call: a trapped fault frees it.
 template <class T>
 T* Allocate(std::size_t count)
 {
-    return static_cast<T*>(std::malloc(count * sizeof(T)));
+    return static_cast<T*>(Work_Malloc(count * sizeof(T)));
 }
 
-// Memory of one call; freed by Release, never by a destructor (a trapped
-// signal would skip it).
+// Memory of one call; freed by Release (the newest first), never by a
+// destructor (a trapped signal would skip it).
 template <class T>
 struct Work {
     T* moments = nullptr;
@@ -124,11 +125,11 @@ struct Work {
 
     void Release()
     {
-        std::free(moments);
-        std::free(stat);
-        std::free(values);
-        std::free(perm);
-        std::free(result);
+        Work_Free(result);
+        Work_Free(perm);
+        Work_Free(values);
+        Work_Free(stat);
+        Work_Free(moments);
     }
 };
 
@@ -149,7 +150,7 @@ bool Allocate_Work(int n_observations, int n_variables, const Options<T>& o, Wor
     bool ok = w.stat != nullptr;
     if (o.rows > 14) {
         w.values = Allocate<T>(n);
-        w.perm = static_cast<int*>(std::malloc(n * sizeof(int)));
+        w.perm = Allocate<int>(n);
         ok = ok && w.values != nullptr && w.perm != nullptr;
     }
     if (!o.user_given && ok) {
@@ -217,8 +218,12 @@ T* Simple_Statistics(int n_observations, int n_variables, T* x, OptionReader& in
     const bool core_failed = Failed(nml_err_type_at_level(1));
     if (nrmiss > 0) nml_err_post(NML_WARNING_IMMEDIATE, 11062);
     T* result = nullptr;
-    if (!core_failed || o.user_given) {
-        if (ld > kMedian) Medians(n_observations, n_variables, x, w.stat, ld, w);
+    const bool fill = !core_failed || o.user_given;
+    if (fill && ld > kMedian) Medians(n_observations, n_variables, x, w.stat, ld, w);
+    // x is the caller's again before the caller's result array is written:
+    // a fault there leaves x as it was given.
+    Real<T>::Transpose(o.x_cd, n_observations, x);
+    if (fill) {
         result = o.user_given ? o.user : w.result;
         // Only the variables' columns are written: a caller's padding stays.
         for (int r = 0; r < ld; ++r) {
@@ -229,7 +234,6 @@ T* Simple_Statistics(int n_observations, int n_variables, T* x, OptionReader& in
         }
         if (!o.user_given) w.result = nullptr;
     }
-    Real<T>::Transpose(o.x_cd, n_observations, x);
     w.Release();
     return result;
 }

@@ -1,10 +1,12 @@
 // What the entry frame of a public costs around work that does nothing:
 // with the signal trap on and off, the quick path of scalar publics, and
 // its parts (the library lock, a routine-stack push and pop) alone. Set against a call of glibc's erf in
-// the same run, the yardstick of the special functions.
+// the same run, the yardstick of the special functions. And what the list
+// of work arrays, which a trapped fault frees, adds to malloc and free.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "numlib/core/entry_frame.h"
 #include "numlib/nml.h"
@@ -57,6 +59,31 @@ void Push_Pop_Only(benchmark::State& state)
     }
 }
 
+// The work of a trapped frame takes 20 small work arrays (as the nonlinear
+// fits do) and frees them, the newest first or the oldest first, 100
+// times over: from the call's list, or from malloc alone.
+constexpr int kBlocks = 20;
+constexpr int kRounds = 100;
+
+template <bool kListed, bool kNewestFirst>
+void Work_Arrays(benchmark::State& state)
+{
+    for (auto _ : state) {
+        nml::detail::Entry_Frame("nml_d_empty", [&] {
+            for (int round = 0; round < kRounds; ++round) {
+                void* blocks[kBlocks];
+                for (void*& b : blocks) b = kListed ? nml::detail::Work_Malloc(64) : std::malloc(64);
+                benchmark::DoNotOptimize(blocks);
+                for (int i = 0; i < kBlocks; ++i) {
+                    void* b = blocks[kNewestFirst ? kBlocks - 1 - i : i];
+                    if (kListed) nml::detail::Work_Free(b);
+                    else std::free(b);
+                }
+            }
+        });
+    }
+}
+
 void Glibc_Erf(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -71,6 +98,9 @@ BENCHMARK(Scalar_Quick);
 BENCHMARK(Lock_Only);
 BENCHMARK(Push_Pop_Only);
 BENCHMARK(Glibc_Erf);
+BENCHMARK(Work_Arrays<false, true>)->Name("Work_Arrays/Malloc");
+BENCHMARK(Work_Arrays<true, true>)->Name("Work_Arrays/Listed_Newest_First");
+BENCHMARK(Work_Arrays<true, false>)->Name("Work_Arrays/Listed_Oldest_First");
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +42,52 @@ TEST(WorkArrays, FaultFreesTheAbandonedCallsArrays)
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Public_With_Work(true), nullptr);
     EXPECT_TRUE(capture.has(NML_TERMINAL, 102));
     EXPECT_LT(Heap_In_Use(), before + kBlock);
+}
+
+// A public that hands a block over through the caller's pointer, then
+// faults (or not) before it ends.
+void Public_Handing_Over(double** slot, bool fault)
+{
+    nml::detail::Entry_Frame("nml_i_hand_over", [&] {
+        auto* block = static_cast<double*>(nml::detail::Work_Malloc(kBlock));
+        for (std::size_t i = 0; i < kBlock / sizeof(double); ++i) block[i] = 1.0;
+        nml::detail::Hand_Over(slot, block);
+        if (fault) std::raise(SIGSEGV);
+    });
+}
+
+TEST(WorkArrays, BlockHandedOverSurvivesALaterFault)
+{
+    nml_test::ErrorCapture capture;
+    for (const bool fault : {false, true}) {
+        SCOPED_TRACE(fault);
+        double* mine = nullptr;
+        Public_Handing_Over(&mine, fault);
+        EXPECT_EQ(capture.has(NML_TERMINAL, 102), fault);
+        ASSERT_NE(mine, nullptr);
+        // Still the caller's: the heap does not hand it out again, and it
+        // holds what the call wrote (AddressSanitizer checks the reads).
+        void* fresh = std::malloc(kBlock);
+        EXPECT_NE(fresh, static_cast<void*>(mine));
+        std::free(fresh);
+        EXPECT_EQ(mine[0], 1.0);
+        EXPECT_EQ(mine[kBlock / sizeof(double) - 1], 1.0);
+        std::free(mine);
+    }
+}
+
+TEST(WorkArrays, CallocZeroFillsAndRefusesOverflowingSizes)
+{
+    nml_test::ErrorCapture capture;
+    nml::detail::Entry_Frame("nml_i_calloc", [&] {
+        auto* zeros = static_cast<unsigned char*>(nml::detail::Work_Calloc(kBlock, 1));
+        ASSERT_NE(zeros, nullptr);
+        std::size_t nonzero = 0;
+        for (std::size_t i = 0; i < kBlock; ++i) nonzero += zeros[i] != 0 ? 1 : 0;
+        EXPECT_EQ(nonzero, 0u);
+        nml::detail::Work_Free(zeros);
+        EXPECT_EQ(nml::detail::Work_Calloc(SIZE_MAX / 8 + 1, 8), nullptr);
+    });
 }
 
 TEST(WorkArrays, FinishedCallKeepsItsResult)

@@ -1,0 +1,86 @@
+// A fault trapped inside the statistics publics, once their work arrays
+// exist, frees every one of them and hands the caller nothing. The
+// sanitizer build sees a leak through LeakSanitizer when the test program
+// ends; the release build through the heap in use.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "numlib/nml.h"
+#include "tests/numlib/support/error_capture.h"
+#include "tests/numlib/support/trapped_fault.h"
+
+namespace {
+
+using nml_test::Expect_Nothing_Handed_Over;
+using nml_test::Heap_Growth;
+using nml_test::Trapped;
+
+constexpr int kCalls = 8;
+
+std::vector<double> Data(int count)
+{
+    std::vector<double> v(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>((i * 37) % 101) - 50.0;
+    return v;
+}
+
+// The medians' arrays are the largest; the caller's result array is
+// written last, and x is the caller's again before that.
+TEST(TrappedFault, SimpleStatisticsWritingAnUnwritableResultLeaksNothingAndRestoresX)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 500, m = 4;
+    const std::vector<double> given = Data(n * m);
+    std::vector<double> x = given;
+    auto* unwritable = reinterpret_cast<double*>(8);
+    const std::size_t growth = Heap_Growth(kCalls, [&] {
+        capture.clear();
+        EXPECT_EQ(nml_d_simple_statistics(n, m, x.data(), NML_MEDIAN_AND_SCALE, NML_RETURN_USER, unwritable, 0),
+                  nullptr);
+        EXPECT_TRUE(Trapped(capture));
+    });
+    EXPECT_LT(growth, n * (sizeof(double) + sizeof(int)));
+    EXPECT_EQ(std::memcmp(x.data(), given.data(), x.size() * sizeof(double)), 0);
+}
+
+TEST(TrappedFault, RegressionReadingAnUnreadableResponseLeaksNothing)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 200, nind = 12;
+    auto* unreadable = reinterpret_cast<double*>(8);
+    const std::size_t growth = Heap_Growth(kCalls, [&] {
+        capture.clear();
+        // Transposed for the call, x is not put back after the fault.
+        std::vector<double> x = Data(n * nind);
+        EXPECT_EQ(nml_d_regression(n, nind, x.data(), unreadable, 0), nullptr);
+        EXPECT_TRUE(Trapped(capture));
+    });
+    EXPECT_LT(growth, (nind + 1) * (nind + 1) * sizeof(double));
+}
+
+// The covariances, table and means are ready when the caller's residual
+// array turns out unwritable: none is handed over, and none leaks.
+TEST(TrappedFault, RegressionHandsNothingOverWhenAResultArrayFaults)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 200, nind = 12;
+    std::vector<double> y = Data(n);
+    auto* unwritable = reinterpret_cast<double*>(8);
+    const std::size_t growth = Heap_Growth(kCalls, [&] {
+        capture.clear();
+        std::vector<double> x = Data(n * nind);
+        double* cov = nullptr;
+        double* table = nullptr;
+        double* means = nullptr;
+        EXPECT_EQ(nml_d_regression(n, nind, x.data(), y.data(), NML_COEF_COV, &cov, NML_ANOVA_TABLE, &table,
+                                   NML_X_MEAN, &means, NML_RESIDUAL_USER, unwritable, 0),
+                  nullptr);
+        EXPECT_TRUE(Trapped(capture));
+        Expect_Nothing_Handed_Over({cov, table, means});
+    });
+    EXPECT_LT(growth, (nind + 1) * (nind + 1) * sizeof(double));
+}
+
+}  // namespace
