@@ -10,14 +10,25 @@
 // objects with destructors (they would not run), only plain values and
 // memory from Work_Malloc, which the landing frees.
 //
+// The frame records the call (call_frames.h), so that a caller who leaves
+// it from a callback (long jump, exception, thread cancellation) leaves
+// nothing held. Entry frames are never inlined: each call has a frame of
+// its own, below the frames of the calls it runs in. Work that calls the
+// caller's code wraps it in nml_err_user_code("ON") and ("OFF"), which
+// give the library lock up meanwhile: no shared cache may be held across
+// such a call.
+//
 // Publics whose work reads no caller memory run in Untrapped_Frame, or in
 // Scalar_Frame: no lock, no names and no trap unless the work has
 // something to post.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <type_traits>
 
+#include "numlib/core/call_frames.h"
 #include "numlib/core/error_context.h"
 #include "numlib/core/nml_error.h"
 
@@ -59,11 +70,53 @@ void Hand_Over(T** slot, T* block)
 void Library_Enter();
 void Library_Leave();
 
+// This thread's depth in the lock (0: not held), and setting it: taking
+// the lock when it was not held, giving it up at 0.
+int Library_Depth();
+void Library_Set_Depth(int depth);
+
 struct LibraryHold {
     LibraryHold() { Library_Enter(); }
     ~LibraryHold() { Library_Leave(); }
     LibraryHold(const LibraryHold&) = delete;
     LibraryHold& operator=(const LibraryHold&) = delete;
+};
+
+// Gives the lock up while the caller's code (error callback, printer)
+// runs: a caller who jumps out from there leaves nothing locked.
+struct OutsideLibrary {
+    int depth = Library_Depth();  // the depth to take back
+    OutsideLibrary() { Library_Set_Depth(0); }
+    ~OutsideLibrary() { Library_Set_Depth(depth); }
+    OutsideLibrary(const OutsideLibrary&) = delete;
+    OutsideLibrary& operator=(const OutsideLibrary&) = delete;
+};
+
+// The record of one public call, a local of its entry frame: takes the
+// lock, records the call and pushes its name; Leave() pops the name and
+// gives back the lock. Destroyed without Leave() (an exception, a
+// cancellation through the call) it drops the call and all inside it.
+struct FrameScope;
+void Frame_Enter(FrameScope& scope, const char* name, const void* top);
+void Frame_Leave(FrameScope& scope, const char* name);
+void Frame_Abandon(FrameScope& scope);
+
+struct FrameScope {
+#if defined(__GLIBC__)
+    _pthread_cleanup_buffer cleanup;  // run by glibc when the caller jumps out
+#endif
+    int index = -1;      // its record in the thread's frames, -1 when none
+    int lock_depth = 0;  // the lock depth before the call
+    bool left = false;   // Leave() ran
+
+    FrameScope(const char* name, const void* top) { Frame_Enter(*this, name, top); }
+    ~FrameScope()
+    {
+        if (!left) Frame_Abandon(*this);
+    }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+    void Leave(const char* name) { Frame_Leave(*this, name); }
 };
 
 template <class Work>
@@ -79,43 +132,40 @@ void Run_Work(Work& work)
 // Runs work under name; returns what it returned, or initial when the work
 // was skipped or interrupted.
 template <class Result, class Work>
-Result Entry_Frame(const char* name, Result initial, Work&& work)
+[[gnu::noinline]] Result Entry_Frame(const char* name, Result initial, Work&& work)
 {
-    const LibraryHold hold;
+    FrameScope frame(name, NML_FRAME_TOP());
     Result result = initial;
-    nml_err_push_name(name);
     if (nml_err_type_at_level(0) == 0) {
         auto call = [&] { result = work(); };
         Run_Work(call);
     }
-    nml_err_pop_name(name);
+    frame.Leave(name);
     return result;
 }
 
 // The same for work without a result.
 template <class Work>
-void Entry_Frame(const char* name, Work&& work)
+[[gnu::noinline]] void Entry_Frame(const char* name, Work&& work)
 {
-    const LibraryHold hold;
-    nml_err_push_name(name);
+    FrameScope frame(name, NML_FRAME_TOP());
     if (nml_err_type_at_level(0) == 0) {
         auto call = [&] { work(); };
         Run_Work(call);
     }
-    nml_err_pop_name(name);
+    frame.Leave(name);
 }
 
 // The frame of a public whose work reads no caller memory (scalar
 // arguments only): lock and names, no signal trap, whose handler swap
 // would cost more than such work.
 template <class Result, class Work>
-Result Untrapped_Frame(const char* name, Result initial, Work&& work)
+[[gnu::noinline]] Result Untrapped_Frame(const char* name, Result initial, Work&& work)
 {
-    const LibraryHold hold;
+    FrameScope frame(name, NML_FRAME_TOP());
     Result result = initial;
-    nml_err_push_name(name);
     if (nml_err_type_at_level(0) == 0) result = work();
-    nml_err_pop_name(name);
+    frame.Leave(name);
     return result;
 }
 

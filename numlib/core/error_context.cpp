@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "numlib/core/call_frames.h"
+#include "numlib/core/entry_frame.h"
 #include "numlib/core/format.h"
 
 namespace nml::detail {
@@ -17,10 +19,17 @@ constexpr std::array<signed char, kTypeCount> kImmediate{0, 0, 0, 0, 0, 1, 1, 1,
 
 std::atomic<PostHook> g_post_hook{nullptr};
 
-// Frees this thread's context when the thread ends.
+// Frees this thread's context when the thread ends, after giving back what
+// calls it left by a long jump still hold: the lock, its count in the
+// signal trap.
 struct ContextOwner {
     ~ContextOwner()
     {
+        if (t_context != nullptr) {
+            Drop_Frames(*t_context, 0, false);
+            while (t_context->trap_depth > 0) nml_err_trap_signals(0);
+        }
+        Library_Set_Depth(0);
         delete t_context;
         t_context = nullptr;
     }
@@ -43,14 +52,19 @@ void Print_Message(ErrorContext& c, int type, int code)
 {
     SharedOptions& o = Options();
     if (o.print[static_cast<std::size_t>(type)] == 0) return;
-    o.printer.load()(type, code, c.Top().name, c.message.data());
+    {
+        const OutsideLibrary outside;
+        o.printer.load()(type, code, c.Top().name, c.message.data());
+    }
     if (o.traceback[static_cast<std::size_t>(type)] != 0) Print_Traceback();
 }
 
 void Call_Back(int type, int code, const char* message)
 {
     const nml_err_callback callback = g_callback.load();
-    if (callback != nullptr) callback(type, code, message);
+    if (callback == nullptr) return;
+    const OutsideLibrary outside;
+    callback(type, code, message);
 }
 
 // A posting the machinery cannot take: reported and stopped at once.
@@ -117,6 +131,18 @@ void Quiet_Success_Slow(ErrorContext* c)
     c->level0_type = c->level1_type = c->level0_code = c->level1_code = 0;
 }
 
+void Unwind_Routines(ErrorContext& c, int top)
+{
+    while (c.top > top && c.top > 0) {
+        RoutineRec& below = c.stack[static_cast<std::size_t>(c.top - 1)];
+        if (below.type <= c.Top().type) {
+            below.type = c.Top().type;
+            below.code = c.Top().code;
+        }
+        --c.top;
+    }
+}
+
 void Set_Post_Hook(PostHook hook) { g_post_hook.store(hook); }
 
 void Stop(int status)
@@ -152,14 +178,9 @@ void nml_err_pop_name(const char* name)
         // Unwind the routines a trapped signal interrupted; their errors
         // pass down as on a normal return.
         c.signal_caught = 0;
-        while (c.top > 1 && !Same_Name(c.Top().name, name)) {
-            RoutineRec& below = c.stack[static_cast<std::size_t>(c.top - 1)];
-            if (below.type <= c.Top().type) {
-                below.type = c.Top().type;
-                below.code = c.Top().code;
-            }
-            --c.top;
-        }
+        int own = c.top;
+        while (own > 1 && !Same_Name(c.stack[static_cast<std::size_t>(own)].name, name)) --own;
+        Unwind_Routines(c, own);
     }
     if (c.top == 0 || !Same_Name(c.Top().name, name)) {
         nml_err_param_string(1, name);
@@ -185,11 +206,16 @@ void nml_err_pop_name(const char* name)
     --c.top;
 }
 
+// Brackets a call of the caller's code from a public's work.
 void nml_err_user_code(const char* onoff)
 {
-    ErrorContext& c = Context();
     const bool on = onoff != nullptr && onoff[0] != '\0' && (onoff[1] == 'N' || onoff[1] == 'n');
-    c.Top().user_level = on ? 1 : 0;
+    if (on) {
+        Caller_Code_Begin(NML_FRAME_TOP());
+    } else {
+        Caller_Code_End(NML_FRAME_TOP());
+    }
+    Context().Top().user_level = on ? 1 : 0;
 }
 
 void nml_err_param_int(int slot, int value)

@@ -40,6 +40,23 @@ struct Params {
     std::array<std::string, kSlots> strings{};
 };
 
+// One public call of this thread: running, or left by its caller without
+// returning (a long jump out of a callback) and not yet dropped; see
+// call_frames.h.
+struct FrameRec {
+    const void* scope = nullptr;                   // the call's FrameScope, in its entry frame
+    const void* top = nullptr;                     // the caller's stack pointer at the call
+    void* cleanup_prev = nullptr;                  // the thread's cleanup chain below the call's buffer
+    volatile bool left = false;                    // the caller jumped out (set by the cleanup buffer)
+    int names = 0;                                 // routine-stack top before its name was pushed
+    int lock_depth = 0;                            // the thread's library-lock depth before the call
+    int lock_out = 0;                              // depth given up while the caller's code runs
+    int guard = -1;                                // its jump point in jumps, -1 when none
+    bool trapped = false;                          // counted in trap_depth
+    bool armed = false;                            // the handler may jump to its jump point
+    std::size_t work_mark = 0;                     // work blocks of the calls outside it
+};
+
 // What one thread's calls leave behind: its routine stack, levels,
 // message and parameters, and the jump points of its guarded calls.
 struct ErrorContext {
@@ -56,6 +73,11 @@ struct ErrorContext {
     // Work arrays of the innermost guarded call, freed when a trapped
     // signal abandons it.
     std::vector<void*> work_blocks;
+    // The public calls in progress, innermost last, and how many of them
+    // still ran when the last trapped signal struck.
+    std::array<FrameRec, kStackSize> frames{};
+    int frame_count = 0;
+    int live_at_signal = 0;
 
     ErrorContext();
     RoutineRec& Top() { return stack[static_cast<std::size_t>(top)]; }
@@ -120,6 +142,10 @@ inline void Quiet_Success()
 // test fixtures that record what was posted.
 using PostHook = void (*)(int type, int code, const char* routine, const Params& params);
 void Set_Post_Hook(PostHook hook);
+
+// Leaves the routines above index top as a return from each would: their
+// type and code pass down when at least the caller's.
+void Unwind_Routines(ErrorContext& c, int top);
 
 // Changes the process-wide signal-trapping flag.
 void Set_Signal_Trapping(int flag);

@@ -2,89 +2,28 @@
 // access violations inside the work become TERMINAL errors and the call is
 // abandoned at its entry frame.
 //
-// Our handlers stand only while some thread is inside a guarded call: the
-// first thread to enter puts them in and keeps the caller's actions, the
-// last to leave puts the caller's actions back. Between calls a program's
-// own handlers (set before or after its first library call) see its
-// faults. A signal that strikes a thread outside a guard while another
-// thread is inside one is handed to the caller's action.
+// Our handler stands only while some thread is inside a guarded call
+// (program_actions.h). It jumps only into a guard whose call still runs on
+// the thread that faulted (call_frames.h): a fault outside any call, or
+// after the caller left a call by a long jump, goes to the program's own
+// action.
+#include <ucontext.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 
+#include "numlib/core/call_frames.h"
 #include "numlib/core/entry_frame.h"
 #include "numlib/core/error_context.h"
+#include "numlib/core/program_actions.h"
 
 namespace {
 
-constexpr int kTrapped[] = {SIGILL, SIGSEGV};
-constexpr int kTrappedCount = 2;
+using nml::detail::ErrorContext;
+using nml::detail::FrameRec;
 
 std::atomic<int> g_trap_flag{1};
-
-// Threads inside a guard, and the caller's actions kept while ours stand.
-std::mutex g_install_lock;
-int g_guarded_threads = 0;
-struct sigaction g_saved[kTrappedCount];
-
-int Slot(int sig) { return sig == kTrapped[0] ? 0 : 1; }
-
-// A signal outside any guard of this thread: what the caller's action does.
-void Pass_On(int sig, siginfo_t* info, void* context)
-{
-    const struct sigaction old = g_saved[Slot(sig)];
-    const bool is_function =
-        (old.sa_flags & SA_SIGINFO) != 0 || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
-    if (!is_function) {
-        // Default or ignored: deliver it again under that action. A fault
-        // that returns here strikes again and the kernel ends the process.
-        sigaction(sig, &old, nullptr);
-        std::raise(sig);
-        return;
-    }
-    if ((old.sa_flags & SA_SIGINFO) != 0) {
-        old.sa_sigaction(sig, info, context);
-    } else {
-        old.sa_handler(sig);
-    }
-}
-
-// Only records the signal and jumps: posting (files, heap, stdio) waits for
-// the landing, since the fault may have struck inside any of them. The
-// context pointer is thread-local storage of the program itself, which a
-// handler may read.
-void l_err_on_signal(int sig, siginfo_t* info, void* context)
-{
-    nml::detail::ErrorContext* c = nml::detail::t_context;
-    if (c != nullptr && c->guard_depth >= 1) {
-        c->signal = sig;
-        --c->guard_depth;
-        siglongjmp(c->jumps[static_cast<std::size_t>(c->guard_depth)], 1);
-    }
-    Pass_On(sig, info, context);
-}
-
-// SA_NODEFER leaves the signal unblocked in the handler, so jumping out
-// needs no saved mask and sigsetjmp(jump, 0) makes no system call.
-void Install()
-{
-    const std::lock_guard<std::mutex> lock(g_install_lock);
-    if (g_guarded_threads++ != 0) return;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_sigaction = l_err_on_signal;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kTrappedCount; ++i) sigaction(kTrapped[i], &action, &g_saved[i]);
-}
-
-void Restore()
-{
-    const std::lock_guard<std::mutex> lock(g_install_lock);
-    if (g_guarded_threads == 0 || --g_guarded_threads != 0) return;
-    for (int i = 0; i < kTrappedCount; ++i) sigaction(kTrapped[i], &g_saved[i], nullptr);
-}
 
 int Signal_Code(int sig)
 {
@@ -98,45 +37,141 @@ int Signal_Code(int sig)
     }
 }
 
+// The stack pointer of the interrupted code: the handler itself may run on
+// an alternate stack.
+const void* Interrupted_Stack(const void* context, const void* fallback)
+{
+    const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    (void)fallback;
+    return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+    (void)fallback;
+    return reinterpret_cast<const void*>(uc->uc_mcontext.sp);
+#else
+    // Right unless the handler runs on an alternate stack.
+    (void)uc;
+    return fallback;
+#endif
+}
+
+// How many of this thread's calls still run at here (the innermost ones
+// may have been left), and of those the innermost with its jump point set,
+// or -1.
+int Live_Calls(const ErrorContext& c, const void* here)
+{
+    int live = c.frame_count;
+    while (live > 0 && !nml::detail::Frame_Lives(c.frames[static_cast<std::size_t>(live - 1)], here)) --live;
+    return live;
+}
+
+int Live_Guard(const ErrorContext& c, int live)
+{
+    for (int k = live - 1; k >= 0; --k) {
+        if (c.frames[static_cast<std::size_t>(k)].armed) return k;
+    }
+    return -1;
+}
+
+// After the jump into call k's guard: calls the caller had left before go
+// as if they never ran; the calls inside this one that the jump left go
+// too, their routines unwound into this call with their errors. This call
+// holds the lock again (given up when the fault struck in the caller's
+// code), its work arrays go, and the signal's errors are posted.
+void Land(int k, std::size_t outer_blocks)
+{
+    ErrorContext& c = nml::detail::Context();
+    nml::detail::Drop_Frames(c, c.live_at_signal, false);
+    nml::detail::Drop_Frames(c, k + 1, true);
+    FrameRec& rec = c.frames[static_cast<std::size_t>(k)];
+    rec.lock_out = 0;
+    nml::detail::Library_Set_Depth(rec.lock_depth + 1);
+    nml::detail::Free_Work_From(c, outer_blocks);
+    const int sig = c.signal;
+    nml_err_param_int(1, sig);
+    if (Signal_Code(sig) != 0) nml_err_post(NML_TERMINAL, Signal_Code(sig));
+    nml_err_post(NML_TERMINAL, 102);
+    nml::detail::Unwind_Routines(c, rec.names + 1);
+    c.signal_caught = 1;
+}
+
 }  // namespace
 
 namespace nml::detail {
 
+// Only records the signal and jumps: posting (files, heap, stdio) waits for
+// the landing, since the fault may have struck inside any of them. The
+// context pointer is thread-local storage of the program itself, which a
+// handler may read.
+void l_err_on_signal(int sig, siginfo_t* info, void* context)
+{
+    ErrorContext* c = t_context;
+    if (c != nullptr) {
+        const int live = Live_Calls(*c, Interrupted_Stack(context, &sig));
+        const int k = Live_Guard(*c, live);
+        if (k >= 0) {
+            FrameRec& rec = c->frames[static_cast<std::size_t>(k)];
+            rec.armed = false;
+            c->live_at_signal = live;
+            c->signal = sig;
+            siglongjmp(c->jumps[static_cast<std::size_t>(rec.guard)], 1);
+        }
+    }
+    Pass_To_Program(sig, info, context);
+}
+
 void Set_Signal_Trapping(int flag) { g_trap_flag.store(flag, std::memory_order_relaxed); }
 
-// Context() again after the jump point: a local that lives across
-// sigsetjmp may be clobbered by the jump back.
+void Free_Work_From(ErrorContext& c, std::size_t mark)
+{
+    for (std::size_t i = mark; i < c.work_blocks.size(); ++i) std::free(c.work_blocks[i]);
+    if (mark < c.work_blocks.size()) c.work_blocks.resize(mark);
+}
+
+// Runs in the innermost recorded call, the one its entry frame has just
+// made (one already guarded is an outer call: this one has no record). Of
+// the locals only k, outer_blocks and jump live across the jump point, and
+// none changes after it.
 void Run_Guarded(void (*work)(void*), void* arg)
 {
-    if (Context().guard_depth >= kJumpBuffers) {
+    const int k = Context().frame_count - 1;
+    if (k < 0 || Context().frames[static_cast<std::size_t>(k)].guard >= 0 ||
+        Context().guard_depth >= kJumpBuffers) {
         work(arg);
         return;
     }
     // Blocks of an outer guarded call stay with it.
-    const volatile std::size_t outer_blocks = Context().work_blocks.size();
-    sigjmp_buf& jump = Context().jumps[static_cast<std::size_t>(Context().guard_depth)];
-    ++Context().guard_depth;
-    if (sigsetjmp(jump, 0) == 0) {
-        nml_err_trap_signals(1);
-        work(arg);
-        --Context().guard_depth;
-    } else {
-        // The handler lowered the depth. Unwinding the interrupted routines
-        // happens at the pop of this entry; their work arrays go now.
+    const std::size_t outer_blocks = Context().work_blocks.size();
+    sigjmp_buf* jump = nullptr;
+    {
         ErrorContext& c = Context();
-        for (std::size_t i = outer_blocks; i < c.work_blocks.size(); ++i) std::free(c.work_blocks[i]);
-        c.signal_caught = 1;
-        const int sig = c.signal;
-        nml_err_param_int(1, sig);
-        if (Signal_Code(sig) != 0) nml_err_post(NML_TERMINAL, Signal_Code(sig));
-        nml_err_post(NML_TERMINAL, 102);
+        FrameRec& rec = c.frames[static_cast<std::size_t>(k)];
+        rec.guard = c.guard_depth++;
+        jump = &c.jumps[static_cast<std::size_t>(rec.guard)];
+        nml_err_trap_signals(1);
+        rec.trapped = true;
+    }
+    if (sigsetjmp(*jump, 0) == 0) {
+        FrameRec& rec = Context().frames[static_cast<std::size_t>(k)];
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        rec.armed = true;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        work(arg);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        rec.armed = false;
+    } else {
+        Land(k, outer_blocks);
     }
     ErrorContext& c = Context();
+    FrameRec& rec = c.frames[static_cast<std::size_t>(k)];
+    c.guard_depth = rec.guard;
+    rec.guard = -1;
     const int caught = c.signal_caught;
+    rec.trapped = false;
     nml_err_trap_signals(0);
     c.signal_caught = caught;
     // Blocks a finished call did not free are its results: the caller's.
-    c.work_blocks.resize(outer_blocks);
+    if (c.work_blocks.size() > outer_blocks) c.work_blocks.resize(outer_blocks);
 }
 
 }  // namespace nml::detail
@@ -151,10 +186,10 @@ void nml_err_trap_signals(int on)
 {
     nml::detail::ErrorContext& c = nml::detail::Context();
     if (on != 0) {
-        if (c.trap_depth++ == 0) Install();
+        if (c.trap_depth++ == 0) nml::detail::Install_Trap();
         c.signal_caught = 0;
     } else if (c.trap_depth > 0) {
-        if (--c.trap_depth == 0) Restore();
+        if (--c.trap_depth == 0) nml::detail::Restore_Trap();
     }
 }
 

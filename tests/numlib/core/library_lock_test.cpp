@@ -1,14 +1,23 @@
 // Publics entered from several threads at once run one at a time, and a
-// public may call publics while it holds the lock.
+// public may call publics while it holds the lock. The caller's own code
+// that a public calls back runs without the lock, and a call left from
+// there by a long jump holds nothing afterwards.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csetjmp>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "numlib/core/entry_frame.h"
+#include "tests/numlib/core/trap_test_support.h"
 
 namespace {
+
+using trap_test::Public_With_Callback;
 
 TEST(LibraryLock, OneThreadInTheLibraryAtATime)
 {
@@ -29,6 +38,103 @@ TEST(LibraryLock, OneThreadInTheLibraryAtATime)
     for (auto& t : threads) t.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(total, 4 * 20000);
+}
+
+// Runs body on each of threads threads; true when all end within a
+// minute. Threads still stuck then are left behind with their state.
+template <class Body>
+bool All_End(int threads, Body body)
+{
+    struct Shared {
+        explicit Shared(Body b) : body(std::move(b)) {}
+        Body body;
+        std::atomic<int> ended{0};
+    };
+    auto shared = std::make_shared<Shared>(std::move(body));
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([shared, t] {
+            shared->body(t);
+            shared->ended.fetch_add(1);
+        });
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (shared->ended.load() < threads && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const bool all = shared->ended.load() == threads;
+    for (auto& t : running) {
+        if (all) {
+            t.join();
+        } else {
+            t.detach();
+        }
+    }
+    return all;
+}
+
+struct Meeting {
+    std::atomic<bool> first_inside{false};
+    std::atomic<bool> second_done{false};
+    std::atomic<bool> met{false};
+};
+
+// Waits in the caller's code of one call until another thread has been
+// through a public.
+void Wait_For_The_Other(void* arg)
+{
+    auto* m = static_cast<Meeting*>(arg);
+    m->first_inside.store(true);
+    for (int i = 0; i < 5000 && !m->second_done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m->met.store(m->second_done.load());
+}
+
+TEST(LibraryLock, CallerCodeRunsWithoutTheLock)
+{
+    auto m = std::make_shared<Meeting>();
+    const bool ended = All_End(2, [m](int t) {
+        if (t == 0) {
+            Public_With_Callback(&Wait_For_The_Other, m.get());
+        } else {
+            while (!m->first_inside.load()) std::this_thread::yield();
+            Public_With_Callback(&trap_test::Nothing, nullptr);
+            m->second_done.store(true);
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(m->met.load());
+}
+
+thread_local sigjmp_buf t_out;
+void Jump_Out(void*) { siglongjmp(t_out, 1); }
+
+[[gnu::noinline]] void Leave_By_A_Long_Jump()
+{
+    if (sigsetjmp(t_out, 0) == 0) Public_With_Callback(&Jump_Out, nullptr);
+}
+
+// Threads that leave every other call by a long jump out of its callback,
+// beside threads that call normally.
+TEST(LibraryLock, CallsLeftByALongJumpHoldNothing)
+{
+    auto inside = std::make_shared<std::atomic<int>>(0);
+    auto overlaps = std::make_shared<std::atomic<int>>(0);
+    const bool ended = All_End(4, [inside, overlaps](int t) {
+        for (int i = 0; i < 2000; ++i) {
+            if (t % 2 == 0 && i % 2 == 0) {
+                Leave_By_A_Long_Jump();
+                continue;
+            }
+            nml::detail::Entry_Frame("nml_outer", [&] {
+                if (inside->fetch_add(1) != 0) overlaps->fetch_add(1);
+                nml::detail::Entry_Frame("nml_inner", [] {});
+                inside->fetch_sub(1);
+            });
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(overlaps->load(), 0);
+    EXPECT_EQ(nml::detail::Library_Depth(), 0);
 }
 
 }  // namespace

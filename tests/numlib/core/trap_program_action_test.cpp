@@ -1,0 +1,303 @@
+// While the library's trap stands for a guarded call on one thread, a
+// signal it does not own behaves as the program's own action says (its
+// flags, mask, siginfo and alternate stack), and an action the program sets
+// meanwhile is not put back to an older one when the calls end.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "tests/numlib/core/trap_test_support.h"
+#include "tests/numlib/support/error_capture.h"
+
+namespace {
+
+using namespace trap_test;
+
+using TrapProgramActionDeathTest = testing::Test;
+
+bool Blocked_Now(int sig)
+{
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    return sigismember(&now, sig) == 1;
+}
+
+void Siginfo_Handler(int, siginfo_t* info, void*)
+{
+    Require(info != nullptr && info->si_addr == static_cast<void*>(g_bad_address), "wrong si_addr");
+    Require(info->si_code == SEGV_MAPERR, "wrong si_code");
+    Say("siginfo handler");
+    _exit(20);
+}
+
+void Masking_Handler(int, siginfo_t*, void*)
+{
+    Require(Blocked_Now(SIGUSR1), "the action's mask is not blocked");
+    Require(Blocked_Now(SIGSEGV), "the signal itself is not blocked");
+    Say("masking handler");
+    _exit(21);
+}
+
+void No_Defer_Handler(int, siginfo_t*, void*)
+{
+    Require(!Blocked_Now(SIGSEGV), "SA_NODEFER: the signal is blocked");
+    Say("no-defer handler");
+    _exit(22);
+}
+
+void Plain_Handler(int sig)
+{
+    Require(sig == SIGSEGV, "wrong signal number");
+    Say("plain handler");
+    _exit(23);
+}
+
+// A crash reporter set up to run once: it returns, the fault strikes again
+// and the default action ends the process.
+volatile std::sig_atomic_t g_reports = 0;
+void Reporter(int, siginfo_t*, void*)
+{
+    g_reports = g_reports + 1;
+    if (g_reports > 1) {
+        Say("reporter called again");
+        _exit(7);
+    }
+    Say("report");
+}
+
+struct ActionCase {
+    const char* what;
+    void* handler;
+    int flags;  // sa_flags
+    bool mask_usr1;
+    std::function<bool(int)> ends;
+    const char* says;
+};
+
+// The program's action, set before any library call; a fault on this
+// thread outside any call while another thread sits in a guarded call.
+void Fault_Beside_A_Guarded_Call(const ActionCase& c)
+{
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (c.mask_usr1) sigaddset(&mask, SIGUSR1);
+    Set_Program_Action(SIGSEGV, c.handler, c.flags, &mask);
+    const Sitter sitter;
+    Write_Bad_Address();
+    Say("returned from the fault");
+    _exit(1);
+}
+
+TEST_F(TrapProgramActionDeathTest, FaultOutsideACallTakesTheProgramsActionAsSet)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<ActionCase> cases = {
+        {"SA_SIGINFO", reinterpret_cast<void*>(&Siginfo_Handler), SA_SIGINFO, false, testing::ExitedWithCode(20),
+         "siginfo handler"},
+        {"sa_mask", reinterpret_cast<void*>(&Masking_Handler), SA_SIGINFO, true, testing::ExitedWithCode(21),
+         "masking handler"},
+        {"SA_NODEFER", reinterpret_cast<void*>(&No_Defer_Handler), SA_SIGINFO | SA_NODEFER, false,
+         testing::ExitedWithCode(22), "no-defer handler"},
+        {"plain handler", reinterpret_cast<void*>(&Plain_Handler), 0, false, testing::ExitedWithCode(23),
+         "plain handler"},
+        {"SA_RESETHAND", reinterpret_cast<void*>(&Reporter), SA_SIGINFO | static_cast<int>(SA_RESETHAND), false,
+         testing::KilledBySignal(SIGSEGV), "report"},
+        {"SIG_DFL", reinterpret_cast<void*>(SIG_DFL), 0, false, testing::KilledBySignal(SIGSEGV), ""},
+        {"SIG_IGN", reinterpret_cast<void*>(SIG_IGN), 0, false, testing::KilledBySignal(SIGSEGV), ""},
+    };
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(Fault_Beside_A_Guarded_Call(c), c.ends, c.says);
+    }
+}
+
+// A stack overflow on a thread with an alternate stack.
+constexpr std::size_t kThreadStack = 256 * 1024;
+constexpr std::size_t kAltStack = 64 * 1024;
+
+volatile int g_depth_limit = 1 << 30;
+
+[[gnu::noinline]] int Recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_depth_limit) return frame[0];
+    return Recurse(depth + 1) + frame[0];
+}
+
+char* g_alt_stack = nullptr;
+stack_t g_old_alt_stack{};
+
+// The thread's alternate stack, and the one it had (AddressSanitizer's),
+// back before the thread ends.
+void Set_Alt_Stack()
+{
+    g_alt_stack = static_cast<char*>(std::malloc(kAltStack));
+    stack_t alt{};
+    alt.ss_sp = g_alt_stack;
+    alt.ss_size = kAltStack;
+    sigaltstack(&alt, &g_old_alt_stack);
+}
+
+void Put_Back_Alt_Stack()
+{
+    sigaltstack(&g_old_alt_stack, nullptr);
+    std::free(g_alt_stack);
+}
+
+// Runs body on a new thread of a small stack and waits for it.
+void On_Small_Stack(void* (*body)(void*))
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kThreadStack);
+    pthread_t thread;
+    Require(pthread_create(&thread, &attr, body, nullptr) == 0, "no thread");
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+void Overflow_Handler(int, siginfo_t*, void*)
+{
+    const char here = 0;
+    Require(&here >= g_alt_stack && &here < g_alt_stack + kAltStack, "not on the alternate stack");
+    Say("overflow on the alternate stack");
+    _exit(42);
+}
+
+void* Overflow_Outside_A_Call(void*)
+{
+    Set_Alt_Stack();
+    Recurse(0);
+    return nullptr;
+}
+
+TEST_F(TrapProgramActionDeathTest, StackOverflowBesideAGuardedCallReachesTheAlternateStack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Set_Program_Action(SIGSEGV, reinterpret_cast<void*>(&Overflow_Handler), SA_SIGINFO | SA_ONSTACK);
+            const Sitter sitter;
+            On_Small_Stack(&Overflow_Outside_A_Call);
+        },
+        testing::ExitedWithCode(42), "overflow on the alternate stack");
+}
+
+void Recurse_Cb(void*) { Recurse(0); }
+
+void* Overflow_Inside_A_Call(void*)
+{
+    Set_Alt_Stack();
+    const nml_test::ErrorCapture capture;
+    Require(Public_With_Callback(&Recurse_Cb, nullptr) == 0, "the overflow did not interrupt the call");
+    Require(capture.has(NML_TERMINAL, 511), "no TERMINAL 511");
+    Say("overflow trapped");
+    Put_Back_Alt_Stack();
+    return nullptr;
+}
+
+// The library's own handler runs on the alternate stack too, so an
+// overflow inside a guarded call is trapped where the thread has one.
+TEST_F(TrapProgramActionDeathTest, StackOverflowInsideAGuardedCallIsTrapped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            On_Small_Stack(&Overflow_Inside_A_Call);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "overflow trapped");
+}
+
+void Earlier_Handler(int)
+{
+    Say("earlier handler");
+    _exit(5);
+}
+
+void Later_Handler(int)
+{
+    Say("later handler");
+    _exit(6);
+}
+
+void* Later_Address() { return reinterpret_cast<void*>(&Later_Handler); }
+
+void Set_Later(void*) { Set_Program_Action(SIGSEGV, Later_Address(), 0); }
+
+// When the program sets its action relative to the guarded calls that
+// stand meanwhile, and the order in which those calls end.
+enum class During { kOwnCallback, kOneCall, kTwoCallsFirstEndsFirst, kTwoCallsLastEndsFirst };
+
+void Set_During_Calls(During during)
+{
+    Set_Program_Action(SIGSEGV, reinterpret_cast<void*>(&Earlier_Handler), 0);
+    switch (during) {
+        case During::kOwnCallback: Public_With_Callback(&Set_Later, nullptr); break;
+        case During::kOneCall: {
+            Sitter one;
+            Set_Later(nullptr);
+            one.Leave();
+            break;
+        }
+        case During::kTwoCallsFirstEndsFirst:
+        case During::kTwoCallsLastEndsFirst: {
+            Sitter first;
+            Sitter second;
+            Set_Later(nullptr);
+            if (during == During::kTwoCallsFirstEndsFirst) first.Leave();
+            second.Leave();
+            first.Leave();
+            break;
+        }
+    }
+    Require(Current_Handler(SIGSEGV) == Later_Address(), "the later action was replaced");
+    // A guarded call now keeps it too, and traps its own faults.
+    const nml_test::ErrorCapture capture;
+    Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
+    Require(Current_Handler(SIGSEGV) == Later_Address(), "a later call replaced the later action");
+    Write_Bad_Address();
+}
+
+TEST_F(TrapProgramActionDeathTest, ActionSetDuringACallStays)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const During during :
+         {During::kOwnCallback, During::kOneCall, During::kTwoCallsFirstEndsFirst, During::kTwoCallsLastEndsFirst}) {
+        SCOPED_TRACE(static_cast<int>(during));
+        EXPECT_EXIT(Set_During_Calls(during), testing::ExitedWithCode(6), "later handler");
+    }
+}
+
+// The program keeps the library's action it met during a call and puts it
+// back later: it stands for the program's action from before the calls.
+TEST_F(TrapProgramActionDeathTest, LibraryActionPutBackByTheProgramPassesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Set_Program_Action(SIGSEGV, reinterpret_cast<void*>(&Earlier_Handler), 0);
+            static struct sigaction kept;
+            Public_With_Callback(
+                [](void*) {
+                    struct sigaction later;
+                    std::memset(&later, 0, sizeof later);
+                    later.sa_handler = &Later_Handler;
+                    sigaction(SIGSEGV, &later, &kept);
+                },
+                nullptr);
+            sigaction(SIGSEGV, &kept, nullptr);
+            const nml_test::ErrorCapture capture;
+            Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
+            Write_Bad_Address();
+        },
+        testing::ExitedWithCode(5), "earlier handler");
+}
+
+}  // namespace
