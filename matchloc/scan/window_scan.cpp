@@ -760,6 +760,10 @@ void Chunk_Scanner::Run(double t0, Scan_Listener* listener, std::vector<Detected
     if (shared_run.failure) std::rethrow_exception(shared_run.failure);
 }
 
+// Origins kept on each side of the owned ones, for the noise windows and
+// the refinement around a peak.
+int Margin_Samples(double delta) { return Samples_In(2.0, delta) + 3 * Samples_In(1.0, delta); }
+
 int Round_Up_Power_Of_Two(long long n)
 {
     long long p = 4;
@@ -779,7 +783,7 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     plan.window = F;
     plan.k1 = Samples_In(1.0, settings.delta);
     plan.k2 = Samples_In(2.0, settings.delta);
-    plan.margin = plan.k2 + 3 * plan.k1;
+    plan.margin = Margin_Samples(settings.delta);
     for (const Continuous_Channel& c : channels) plan.total = std::max(plan.total, c.count);
     Shift_Range(templates, settings, plan.shift_lo, plan.shift_hi);
     if (plan.shift_lo > plan.shift_hi) return true;  // nothing paired
@@ -810,6 +814,14 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     }
     plan.chunks = k + 1;
     return true;
+}
+
+long long Origin_Reach(const Scan_Settings& settings, const std::vector<Scan_Template>& templates)
+{
+    int lo = 0, hi = 0;
+    Shift_Range(templates, settings, lo, hi);
+    if (lo > hi) return 0;
+    return std::max(0LL, static_cast<long long>(hi) + settings.window + Margin_Samples(settings.delta));
 }
 
 Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)

@@ -57,6 +57,14 @@ struct Chunk_Span {
 bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
                  const std::vector<Continuous_Channel>& channels, Chunk_Plan& plan, std::string* error);
 
+// Samples from an origin on that scanning it reads when it is scanned as
+// any origin inside a window is: its template windows at the largest
+// travel-time shift over both grids, then the margin of origins kept past
+// it for the noise windows and the refinement. A window that owns the
+// origins up to some instant reads this much past it. 0 when no template
+// has a channel. settings.delta must be positive.
+long long Origin_Reach(const Scan_Settings& settings, const std::vector<Scan_Template>& templates);
+
 // Chunk k of the plan (0 <= k < chunks).
 Chunk_Span Chunk_At(const Chunk_Plan& plan, int k);
 
