@@ -220,6 +220,7 @@ public:
     {
         long long n = 0;
         for (const Chunk_Correlator& c : correlators_) n += c.Recomputed();
+        for (const Chunk_Correlator& c : tail_correlators_) n += c.Recomputed();
         return n;
     }
     int Threads() const { return threads_; }
@@ -232,6 +233,12 @@ private:
     bool Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Listener* listener,
                 std::vector<DetectedEvent>& detections, Scan_Stats& stats);
     void Channel_Spectra(Slot& slot);
+    // The calling thread's correlator for the chunk's transform length.
+    Chunk_Correlator& Correlator_For(const Chunk_Span& span, int thread)
+    {
+        std::vector<Chunk_Correlator>& set = span.transform == plan_.length ? correlators_ : tail_correlators_;
+        return set[static_cast<std::size_t>(thread)];
+    }
     void Correlate_Pair(const Slot& slot, Template_Pass& w, int p);
     void Clear_Coarse(const Chunk_Span& span, Template_Pass& w) const;
     void Crossing_Blocks(const Chunk_Span& span, Template_Pass& w, int from_block, int to_block);
@@ -251,6 +258,7 @@ private:
     const int threads_;
 
     std::vector<Chunk_Correlator> correlators_;        // one per thread
+    std::vector<Chunk_Correlator> tail_correlators_;   // one per thread, for a shorter last chunk
     std::vector<std::vector<float>> scratch_;          // one template spectrum per thread
     std::vector<int> used_;                            // continuous channels some template pairs with
     std::vector<std::vector<std::vector<float>>> template_spectra_;  // kept when within budget
@@ -274,6 +282,12 @@ bool Chunk_Scanner::Prepare(std::string* error)
         scratch_.resize(static_cast<std::size_t>(threads_));
         for (Chunk_Correlator& c : correlators_)
             if (!c.Prepare(N, plan_.window)) return Scan_Fail(error, "not enough memory for the correlation transforms");
+        if (s_.use_fft && plan_.tail_length < N) {
+            tail_correlators_.resize(static_cast<std::size_t>(threads_));
+            for (Chunk_Correlator& c : tail_correlators_)
+                if (!c.Prepare(plan_.tail_length, plan_.window))
+                    return Scan_Fail(error, "not enough memory for the correlation transforms");
+        }
         std::vector<char> used(channels_.size(), 0);
         std::size_t pairs = 0, most = 0;
         for (const Scan_Template& t : templates_) {
@@ -365,8 +379,8 @@ void Chunk_Scanner::Channel_Spectra(Slot& slot)
         if (s_.use_fft) slot.channel_spectra[c].resize(static_cast<std::size_t>(plan_.length));
         if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, slot.energies[c].data());
         slot.chunk_energy[c] = Sum_Of_Squares(x, n);
-        if (s_.use_fft) correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Chunk_Spectrum(n > 0 ? x : nullptr, n,
-                                                                                           slot.channel_spectra[c].data());
+        if (s_.use_fft)
+            Correlator_For(span, Scan_Thread_Index()).Chunk_Spectrum(n > 0 ? x : nullptr, n, slot.channel_spectra[c].data());
     });
 }
 
@@ -386,9 +400,9 @@ void Chunk_Scanner::Correlate_Pair(const Slot& slot, Template_Pass& w, int p)
     float* cc = row.data();
     const int th = Scan_Thread_Index();
     if (s_.use_fft) {
-        Chunk_Correlator& corr = correlators_[static_cast<std::size_t>(th)];
+        Chunk_Correlator& corr = Correlator_For(span, th);
         const float* tsp;
-        if (!template_spectra_.empty()) {
+        if (!template_spectra_.empty() && span.transform == plan_.length) {
             tsp = template_spectra_[static_cast<std::size_t>(w.t)][static_cast<std::size_t>(p)].data();
         } else {
             std::vector<float>& scratch = scratch_[static_cast<std::size_t>(th)];
@@ -813,6 +827,8 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
         k = 0;
     }
     plan.chunks = k + 1;
+    const long long tail = static_cast<long long>(plan.total) - static_cast<long long>(k) * plan.step;
+    plan.tail_length = std::min(plan.length, Round_Up_Power_Of_Two(std::max<long long>(tail, F)));
     return true;
 }
 
@@ -838,6 +854,7 @@ Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
     c.own_first = std::max(c.own_first, plan.own_lo - c.start);
     c.own_end = std::min(c.own_end, plan.own_hi - c.start);
     c.own_end = std::max(c.own_end, c.own_first);
+    c.transform = last ? plan.tail_length : plan.length;
     return c;
 }
 

@@ -339,3 +339,30 @@ TEST(Window_Scan, PlanRefusesSettingsItCannotScan)
 }
 
 }  // namespace
+
+// A last chunk that holds few samples is transformed at a shorter length;
+// an event there is found as the time-domain correlation finds it.
+TEST(Window_Scan, EventInAShortLastChunkFoundAsInTheTimeDomain)
+{
+    Synthetic probe(280.0, {});
+    Chunk_Plan plan;
+    ASSERT_TRUE(Plan_Chunks(probe.settings, probe.templates, probe.channels, plan, nullptr));
+    const Chunk_Span last = Chunk_At(plan, plan.chunks - 1);
+    ASSERT_LT(last.transform, plan.length);
+    EXPECT_EQ(plan.tail_length, last.transform);
+    EXPECT_GE(last.transform, plan.total - last.start);
+    const int origin = last.start + (last.own_first + last.own_end) / 2;
+    const Planted event{origin * kDelta, 0.5, 1.0, 0.0, 1.0};
+    Synthetic syn(280.0, {event});
+    const std::vector<DetectedEvent> fft = syn.Scan();
+    ASSERT_EQ(fft.size(), 1u);
+    Expect_At(fft[0], event);
+    syn.settings.use_fft = false;
+    const std::vector<DetectedEvent> direct = syn.Scan();
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(fft[0].dOrigin, direct[0].dOrigin);
+    EXPECT_NEAR(fft[0].fCC, direct[0].fCC, 1e-5);
+    EXPECT_EQ(fft[0].fDX, direct[0].fDX);
+    EXPECT_EQ(fft[0].fDY, direct[0].fDY);
+    EXPECT_EQ(fft[0].fDZ, direct[0].fDZ);
+}
