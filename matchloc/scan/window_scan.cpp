@@ -236,7 +236,8 @@ private:
     // The calling thread's correlator for the chunk's transform length.
     Chunk_Correlator& Correlator_For(const Chunk_Span& span, int thread)
     {
-        std::vector<Chunk_Correlator>& set = span.transform == plan_.length ? correlators_ : tail_correlators_;
+        const bool tail = span.transform != plan_.length && !tail_correlators_.empty();
+        std::vector<Chunk_Correlator>& set = tail ? tail_correlators_ : correlators_;
         return set[static_cast<std::size_t>(thread)];
     }
     void Correlate_Pair(const Slot& slot, Template_Pass& w, int p);
@@ -402,7 +403,7 @@ void Chunk_Scanner::Correlate_Pair(const Slot& slot, Template_Pass& w, int p)
     if (s_.use_fft) {
         Chunk_Correlator& corr = Correlator_For(span, th);
         const float* tsp;
-        if (!template_spectra_.empty() && span.transform == plan_.length) {
+        if (!template_spectra_.empty() && corr.Length() == plan_.length) {
             tsp = template_spectra_[static_cast<std::size_t>(w.t)][static_cast<std::size_t>(p)].data();
         } else {
             std::vector<float>& scratch = scratch_[static_cast<std::size_t>(th)];
@@ -816,8 +817,10 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     plan.own_lo = std::max(plan.origin_lo, settings.own_first);
     plan.own_hi = std::min(plan.origin_hi, settings.own_end);
     if (plan.own_hi <= plan.own_lo) return true;
+    // Without a step (the template window, shifts and margins fill the
+    // chunk) the chunk holds all the data: one chunk.
     int k = 0;
-    while (static_cast<long long>(k) * plan.step + N - plan.margin < plan.total) ++k;
+    while (plan.step > 0 && static_cast<long long>(k) * plan.step + N - plan.margin < plan.total) ++k;
     // Chunks after the one whose owned origins reach own_hi own nothing.
     const long long own_reach = N - F + 1 - plan.shift_hi - plan.margin;  // owned end of chunk 0 when not last
     if (plan.step > 0 && plan.own_hi > own_reach) {
@@ -827,6 +830,14 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
         k = 0;
     }
     plan.chunks = k + 1;
+    // Where data lie past the owned origins (a window's reach into the next
+    // hour), the chunks before the last read none of them if the last can
+    // take them all: a loud event there would make every quiet lag of a
+    // whole chunk need a direct sum (Chunk_Correlator::Correlate).
+    if (k >= 2 && plan.own_hi < plan.origin_hi) {
+        const long long step = std::min<long long>(plan.step, (plan.own_hi - N) / (k - 1));
+        if (step > 0 && plan.total - k * step <= N) plan.step = static_cast<int>(step);
+    }
     const long long tail = static_cast<long long>(plan.total) - static_cast<long long>(k) * plan.step;
     plan.tail_length = std::min(plan.length, Round_Up_Power_Of_Two(std::max<long long>(tail, F)));
     return true;
@@ -850,7 +861,8 @@ Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
     c.row_count = std::max(0, c.lags - (plan.shift_hi - plan.shift_lo));
     const bool last = k == plan.chunks - 1;
     c.own_first = k == 0 ? c.row_first : c.row_first + plan.margin;
-    c.own_end = last ? c.row_first + c.row_count : plan.length - F + 1 - plan.shift_hi - plan.margin;
+    // Up to where the next chunk's own begin.
+    c.own_end = last ? c.row_first + c.row_count : plan.step + c.row_first + plan.margin;
     c.own_first = std::max(c.own_first, plan.own_lo - c.start);
     c.own_end = std::min(c.own_end, plan.own_hi - c.start);
     c.own_end = std::max(c.own_end, c.own_first);
