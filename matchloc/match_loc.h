@@ -32,8 +32,8 @@ class Log_Sink;
 class Window_Scanner;
 
 // Origins (Julian dates) a window of a run scans and catalogues: [first,
-// end). Overlapping windows split the time between them, so an event in
-// their overlap is found once.
+// end). Windows split the range between them, so an event near a window's
+// edge, or in the overlap of two, is found once.
 struct Owned_Origins {
     double first = -HUGE_VAL;
     double end = HUGE_VAL;
@@ -130,20 +130,24 @@ public:
     // resampled to sampl_rate, each channel's pieces joined by their times
     // (Join_Window_Pieces), aligned to `t`, networks renamed. Stations are
     // visited one by one when f_naming holds ".sta", once per network with
-    // ".nt" alone, once otherwise. Returns null when no file matched; a
-    // container without traces when every matching file failed.
-    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p);
+    // ".nt" alone, once otherwise. A positive `past_end` reads that many
+    // seconds more past the window's end, what the scan of its last origins
+    // needs: from the window's files where they hold them (a file cut at the
+    // hour plus 100 s), and for a visit with a channel that ends sooner from
+    // the files of the following periods, from their start (a following
+    // file that begins later is a gap, logged, not a fault). Returns null
+    // when no file of the window's own periods matched; a container without
+    // traces when every matching file failed.
+    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, double past_end = 0.0);
     // The same with its log lines into `log`. It reads only the template
     // stations of the job, so it may run on another thread beside a scan
     // while nothing changes them.
-    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log) const;
+    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log,
+                                                double past_end = 0.0) const;
     // Pairs the template's channels, station by station in trace order, with
-    // continuous traces. A template trace pairs when it is not flat (max -
-    // min >= 1e-9), chn_flag allows its component letter (third of kcmpnm:
-    // E/R bit 1, N/T bit 2, Z bit 4, other letters always; below 1 counts as
-    // 7), its dist is at most Rmx, its record lasts t_after past the pick (t1
-    // for phase 1, else t2), its user9 is positive, and a continuous trace has
-    // its channel key and no other location; the first such trace is taken.
+    // continuous traces. A template trace pairs when Template_Trace_Pairs
+    // takes it and a continuous trace has its channel key and no other
+    // location; the first such trace is taken.
     // Replaces *pairs; *station_count gets the number of template stations
     // with at least one pair. Returns the pair count.
     int MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
@@ -166,9 +170,13 @@ public:
     // some chunk's detections could not be appended (their lines are kept by
     // Keep_Lost_Lines, raised as output_lost; the rest of the window is still
     // scanned). A correlation or event file not written raises output_lost.
-    // Only origins within `own` are scanned and catalogued.
+    // Only origins within `own` are scanned and catalogued; *scanned_to
+    // (when given) gets the instant before which the scan covered them:
+    // own.end when the data reach it, earlier when they end sooner, own.first
+    // when nothing was scanned.
     int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
-                   std::vector<DetectedEvent>* found = nullptr, const Owned_Origins& own = {});
+                   std::vector<DetectedEvent>* found = nullptr, const Owned_Origins& own = {},
+                   double* scanned_to = nullptr);
     // One window of a detection run: loads the continuous data starting at
     // `t` (Julian date, LoadContinuous), names the container after its start
     // (Window_Name), band-passes it when bit 1 of filt_flag is set and scans
@@ -190,10 +198,14 @@ public:
     // (LoadContinuous), names it after its start (Window_Name) and, by
     // run_flat: 1 writes hour pieces into path_out (Write_Sacs), 2 logs
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
-    // bit 1) and scans it; 4 to 10 nothing. Where windows overlap (t_load
-    // longer than the step), window k scans the origins from its start to
-    // the next window's, the last one to scan_end. With prefetch_windows the next
-    // window is loaded (and band-passed) on another thread meanwhile.
+    // bit 1) and scans it; 4 to 10 nothing. The scan's windows split the
+    // range: window k owns the origins from its start to the next window's,
+    // the last one to scan_end (Share_Of_Window), and reads past its end the
+    // data they need (Scan_Reach_Seconds); a window whose data stopped short
+    // of its share leaves the rest to the next one. The longest such window
+    // must fit the memory (Check_Run_Size), else nothing is scanned. With
+    // prefetch_windows the next window is loaded (and band-passed) on another
+    // thread meanwhile.
     // Returns the number of windows that had data; 0 after one log line when
     // the range or the settings cannot be scanned (raised as not_started:
     // nothing was scanned).
@@ -401,6 +413,17 @@ std::string Continuous_File_Pattern(const std::string& date_pattern, const std::
 // Folder of a window's files: path_cont, plus "yyyymmdd/" of `t` when
 // path_cont holds "byday" and f_naming a folder separator.
 std::string Continuous_Folder(double t, const std::string& path_cont, const std::string& f_naming);
+// True when a prepared template trace takes part in pairing: it has a SAC
+// header, is not flat (max - min >= 1e-9), chn_flag allows its component
+// letter (third of kcmpnm: E/R bit 1, N/T bit 2, Z bit 4, other letters
+// always; below 1 counts as 7), its dist is at most Rmx, its record lasts
+// t_after past the pick (t1 for phase 1, else t2) and its user9 is positive.
+bool Template_Trace_Pairs(const ZQ_WaveTrace& trace, const MatchLocParams& p);
+// Seconds of data past an origin that the window scan reads to scan it
+// (Origin_Reach) with templates[0 .. count-1], every trace that may pair
+// (Template_Trace_Pairs) counted; a window that owns the origins up to an
+// instant reads this much past it. 0 when no trace may pair.
+double Scan_Reach_Seconds(const Template_Array& templates, int count, const MatchLocParams& p);
 // Channel key of a SAC header: knetwk + kstnm + "_" + kcmpnm.
 std::string Channel_Key(const SacHeader& h);
 // SEED location code of a SAC header (khole trimmed); "" when not set.

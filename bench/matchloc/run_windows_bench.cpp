@@ -110,10 +110,16 @@ public:
     int ScanWindow(CMatchLoc& job, ZQ_WaveData* cont, const Template_Array& templates, int count,
                    MatchLocParams* p) override
     {
+        double reached = 0.0;
+        return ScanWindowShare(job, cont, templates, count, p, {}, &reached);
+    }
+    int ScanWindowShare(CMatchLoc& job, ZQ_WaveData* cont, const Template_Array& templates, int count,
+                        MatchLocParams* p, const Owned_Origins& own, double* scanned_to) override
+    {
         const Clock::time_point begin = Clock::now();
         if (!scanned_) first = begin;
         scanned_ = true;
-        const int r = job.ScanWindow(cont, templates, count, p);
+        const int r = job.ScanWindow(cont, templates, count, p, nullptr, own, scanned_to);
         scan += Clock::now() - begin;
         return r;
     }

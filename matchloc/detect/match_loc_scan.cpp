@@ -52,8 +52,25 @@ int Origin_Sample(double jd, double t0, double delta)
 
 float Pick_Of(const SacHeader& h, const MatchLocParams& p) { return p.phase == 1 ? h.t1 : h.t2; }
 
+// Where a template trace's phase window lies: its first sample *first,
+// floor((pick - b - t_before)/delta + 0.5) within the record, the window's
+// start from the template origin, slownesses and azimuth (no samples).
+Template_Channel Channel_Timing(const ZQ_WaveTrace& trace, const MatchLocParams& p, int* first)
+{
+    const SacHeader& h = *trace.GetSacHeader();
+    Template_Channel c;
+    const double delta = h.delta;
+    const double k = std::floor((Pick_Of(h, p) - h.b - p.t_before) / delta + 0.5);
+    *first = k > 0 ? static_cast<int>(std::min<double>(k, trace.GetSampleCount())) : 0;
+    c.window_start = static_cast<float>(h.b + *first * delta);
+    c.dtdr = p.phase == 1 ? h.t6 : h.t8;
+    c.dtdz = p.phase == 1 ? h.t7 : h.t9;
+    c.azimuth = h.az;
+    return c;
+}
+
 // The kernel's record of one template: its pairs' phase windows (F samples
-// from floor((pick - b - t_before)/delta + 0.5), zeros past the record's end),
+// from Channel_Timing's first sample, zeros past the record's end),
 // slownesses, azimuths and peak amplitudes.
 Scan_Template Scan_Template_Of(const ZQ_WaveData& templ, const std::vector<Channel_Pair>& pairs, int stations,
                                const MatchLocParams& p, int F)
@@ -62,19 +79,12 @@ Scan_Template Scan_Template_Of(const ZQ_WaveData& templ, const std::vector<Chann
     t.stations = stations;
     for (const Channel_Pair& pair : pairs) {
         const ZQ_WaveTrace& trace = *templ.GetTrace(pair.templ);
-        const SacHeader& h = *trace.GetSacHeader();
-        Template_Channel c;
-        const double delta = h.delta;
-        const double first = std::floor((Pick_Of(h, p) - h.b - p.t_before) / delta + 0.5);
-        const int st = first > 0 ? static_cast<int>(std::min<double>(first, trace.GetSampleCount())) : 0;
+        int st = 0;
+        Template_Channel c = Channel_Timing(trace, p, &st);
         c.window.assign(static_cast<std::size_t>(F), 0.0f);
         const int n = std::clamp(trace.GetSampleCount() - st, 0, F);
         if (n > 0) std::memcpy(c.window.data(), trace.GetData() + st, sizeof(float) * static_cast<std::size_t>(n));
-        c.window_start = static_cast<float>(h.b + st * delta);
-        c.dtdr = p.phase == 1 ? h.t6 : h.t8;
-        c.dtdz = p.phase == 1 ? h.t7 : h.t9;
-        c.azimuth = h.az;
-        c.peak_amplitude = h.user9;
+        c.peak_amplitude = trace.GetSacHeader()->user9;
         c.continuous = pair.continuous;
         t.channels.push_back(std::move(c));
     }
@@ -340,11 +350,42 @@ double Common_Interval(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& 
 
 bool Usable_Threshold(float x) { return std::isfinite(x) && x > 0.0f; }
 
+bool Finite_Channel(const Template_Channel& c)
+{
+    return std::isfinite(c.window_start) && std::isfinite(c.dtdr) && std::isfinite(c.dtdz) && std::isfinite(c.azimuth);
+}
+
 }  // namespace
 
-int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
-                          std::vector<DetectedEvent>* found, const Owned_Origins& own)
+double Scan_Reach_Seconds(const Template_Array& templates, int count, const MatchLocParams& p)
 {
+    count = std::clamp(count, 0, static_cast<int>(templates.size()));
+    // Every trace that may pair, as if each one did; the scan refuses a
+    // channel whose times are not numbers, which asks nothing of the data.
+    std::vector<Scan_Template> timings(static_cast<std::size_t>(count));
+    double delta = 0.0;
+    for (std::size_t t = 0; t < timings.size(); ++t) {
+        const ZQ_WaveData& templ = *templates[t];
+        for (int k = 0; k < templ.GetTraceCount(); ++k) {
+            const ZQ_WaveTrace& trace = *templ.GetTrace(k);
+            if (!Template_Trace_Pairs(trace, p)) continue;
+            int first = 0;
+            const Template_Channel c = Channel_Timing(trace, p, &first);
+            if (!Finite_Channel(c)) continue;
+            timings[t].channels.push_back(c);
+            if (!(delta > 0.0)) delta = trace.GetSacHeader()->delta;
+        }
+    }
+    if (!(delta > 0.0) || !std::isfinite(delta)) return 0.0;
+    const Scan_Settings settings = Scan_Settings_From(p, delta);
+    if (settings.window < 1) return 0.0;
+    return static_cast<double>(Origin_Reach(settings, timings)) * delta;
+}
+
+int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
+                          std::vector<DetectedEvent>* found, const Owned_Origins& own, double* scanned_to)
+{
+    if (scanned_to) *scanned_to = own.first;
     if (!cont || !p) return 0;
     if (p->chn_flag < 1) p->chn_flag = 7;
     count = std::clamp(count, 0, static_cast<int>(templates.size()));
@@ -425,6 +466,8 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         FlushLog();
         return 0;
     }
+    if (scanned_to)
+        *scanned_to = plan.own_hi >= settings.own_end ? own.end : t0 + plan.own_hi * delta / 86400.0;
     if (found) found->insert(found->end(), detections.begin(), detections.end());
     return listener.Written() ? last_pairs : 0;
 }

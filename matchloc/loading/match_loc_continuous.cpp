@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "matchloc/output/log_lines.h"
@@ -110,6 +112,45 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
     return true;
 }
 
+// True when a loader's failure says only that the window asked for holds
+// none of the file's samples.
+bool Holds_None(const std::string& why) { return why.ends_with("the window holds none of the file's samples"); }
+
+// How far the loaded channels reach, by the visit whose files gave them, in
+// the window's time (SEED traces are UTC).
+class Channel_Reach {
+public:
+    // Takes note of the traces of `data` from index `first` on.
+    void Add(const ZQ_WaveData& data, int first, const std::string& visit, double zone_days)
+    {
+        for (int i = first; i < data.GetTraceCount(); ++i) {
+            const ZQ_WaveTrace& trace = *data.GetTrace(i);
+            const SacHeader* h = trace.GetSacHeader();
+            const std::string key = h ? Channel_Key(*h) + "|" + Channel_Location(*h) : "#" + std::to_string(i);
+            auto [at, fresh] = visits_[visit].try_emplace(key, Channel_End{});
+            Channel_End& c = at->second;
+            const double last = Trace_End(trace) + zone_days;
+            if (fresh || last > c.end) c = {last, trace.GetSampleInterval() / 2.0 / 86400.0};
+        }
+    }
+    // The visits with a channel that ends before `end` by more than half a sample.
+    std::set<std::string> Short_Of(double end) const
+    {
+        std::set<std::string> visits;
+        for (const auto& [visit, channels] : visits_)
+            for (const auto& [key, c] : channels)
+                if (c.end < end - c.half) visits.insert(visit);
+        return visits;
+    }
+
+private:
+    struct Channel_End {
+        double end = 0.0;   // Julian date just past the last sample
+        double half = 0.0;  // half a sample, days
+    };
+    std::map<std::string, std::map<std::string, Channel_End>> visits_;
+};
+
 std::string Lower(std::string s)
 {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -174,13 +215,14 @@ std::string Channel_Location(const SacHeader& h)
 
 std::string Renamed_Network(const MatchLocParams& p) { return p.renam_net.substr(0, 7); }
 
-std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p)
+std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, double past_end)
 {
     Job_Log log(*this);
-    return LoadContinuous(t, p, log);
+    return LoadContinuous(t, p, log, past_end);
 }
 
-std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log) const
+std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log,
+                                                       double past_end) const
 {
     const std::string date = Continuous_Date_Pattern(t, p->f_naming_code);
     std::string folder = Continuous_Folder(t, p->path_cont, p->f_naming);
@@ -195,7 +237,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     float length = p->t_load;
     bool length_told = false;
     if (!(length > 0)) length = p->f_naming_code >= 3 ? 86400.0f : 3600.0f;
-    const double end = t + static_cast<double>(length) / 86400.0;
+    // Then past the window's end what its last origins need.
+    const double past = std::isfinite(past_end) && past_end > 0 ? past_end : 0.0;
+    const double end = t + (static_cast<double>(length) + past) / 86400.0;
+    const double zone = static_cast<double>(p->tz_seed_fn) / 24.0;
 
     // One visit per station when the names hold the station, one per network
     // when they hold only the network, else one visit for all.
@@ -203,26 +248,29 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
     std::set<std::string> unlisted;  // folders whose listing failed, said once
+    Channel_Reach reach;
 
     std::unique_ptr<ZQ_WaveData> data;
     bool matched = false;
-    // Every file whose name period the window overlaps, each giving only
-    // its part within the window.
-    const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
-    for (std::size_t period = 0; period < periods.size(); ++period) {
-        const bool later = period > 0;
-        const std::string dates = later ? Continuous_Date_Pattern(periods[period], p->f_naming_code) : date;
-        if (later) {
-            const std::string next = Continuous_Folder(periods[period], p->path_cont, p->f_naming);
+    // The files of one name period, each giving its part from `from` (Julian
+    // date) to the end; following periods only to the visits whose channels
+    // end before it.
+    auto load_period = [&](double period, bool first, double from, bool following) {
+        const std::string dates = first ? date : Continuous_Date_Pattern(period, p->f_naming_code);
+        if (!first) {
+            const std::string next = Continuous_Folder(period, p->path_cont, p->f_naming);
             if (next != folder) log.Log("\nPath of waveform files: %s\n", next.c_str());
             folder = next;
         }
+        const std::set<std::string> short_visits = following ? reach.Short_Of(end) : std::set<std::string>{};
+        const float seconds = static_cast<float>((end - from) * 86400.0);
         std::set<std::string> visited;
         for (const auto& st : stations_) {
             const std::string visit = by_station ? Lower(st->network + "." + st->station)
                                       : by_network ? Lower(st->network)
                                                    : std::string();
             if (!visited.insert(visit).second) continue;
+            if (following && !short_visits.count(visit)) continue;
 
             const std::string pattern = Continuous_File_Pattern(dates, p->f_naming, st->network, st->station);
             std::string error;
@@ -236,7 +284,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 if ((std::filesystem::exists(folder, ec) || !day_folder) && unlisted.insert(folder).second)
                     log.Skipped(error);
             }
-            if (!names.empty()) matched = true;
+            if (!names.empty() && !following) matched = true;
             for (const std::string& name : names) {
                 const std::string path = folder + name;
                 if (loaded.count(path)) continue;
@@ -249,7 +297,13 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
-                if (!Load_Into(data, kind, path, t, length, p->tz_seed_fn, &why)) {
+                if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why)) {
+                    // A file that begins after the part a window reads past
+                    // its end is a gap there, not a fault.
+                    if (following && Holds_None(why)) {
+                        log.Log("nothing before the window's end \n");
+                        continue;
+                    }
                     log.Log("failed! \n");
                     if (!why.empty()) log.Log("\t%s\n", why.c_str());
                     log.Skipped(why.empty() ? path + " not loaded" : why);
@@ -257,6 +311,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 loaded.insert(path);
                 log.Log("OK! \n");
+                reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
                 if (const long long bad = Fill_Non_Finite(*data, before))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
                 data->Resample(interval);
@@ -268,7 +323,15 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 log.Log("\nEnd of loading continue waveform");
             }
         }
-    }
+    };
+    // Every file whose name period the window overlaps, each giving only
+    // its part within the window; then, for channels that end sooner, the
+    // files of the periods that follow, from their start.
+    const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
+    for (std::size_t period = 0; period < periods.size(); ++period) load_period(periods[period], period == 0, t, false);
+    if (data && data->GetTraceCount() > 0)
+        for (const double period : Following_Periods(periods.back(), end, p->f_naming_code))
+            load_period(period, false, period, true);
     if (!matched) return nullptr;
     if (!data) data = std::make_unique<ZQ_WaveData>();
 
@@ -286,13 +349,29 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     return data;
 }
 
+bool Template_Trace_Pairs(const ZQ_WaveTrace& trace, const MatchLocParams& p)
+{
+    const SacHeader* h = trace.GetSacHeader();
+    if (!h || trace.GetMax() - trace.GetMin() < 1e-9) return false;
+    const int chn = p.chn_flag < 1 ? 7 : p.chn_flag;
+    const char component = h->kcmpnm[2];
+    if ((component == 'E' || component == 'R') && !(chn & 1)) return false;
+    if ((component == 'N' || component == 'T') && !(chn & 2)) return false;
+    if (component == 'Z' && !(chn & 4)) return false;
+    if (!(h->dist <= p.Rmx)) return false;
+    const float pick = p.phase == 1 ? h->t1 : h->t2;
+    if (!(h->e - pick >= p.t_after)) return false;
+    // A template without amplitude in its window would make every
+    // magnitude measured against it infinite.
+    return h->user9 > 0;
+}
+
 int CMatchLoc::MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,
                              std::vector<Channel_Pair>* pairs, int* station_count) const
 {
     pairs->clear();
     *station_count = 0;
     if (!cont || !templ) return 0;
-    const int chn = p->chn_flag < 1 ? 7 : p->chn_flag;
 
     // Continuous keys and locations, computed once.
     std::vector<std::string> keys(static_cast<std::size_t>(cont->GetTraceCount()));
@@ -308,20 +387,8 @@ int CMatchLoc::MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, 
         const std::size_t before = pairs->size();
         for (int k = 0; k < templ->GetTraceCount() && k <= INT16_MAX; ++k) {
             const ZQ_WaveTrace& trace = *templ->GetTrace(k);
+            if (trace.GetStation() != station.get() || !Template_Trace_Pairs(trace, *p)) continue;
             const SacHeader* h = trace.GetSacHeader();
-            if (trace.GetStation() != station.get() || !h) continue;
-            if (trace.GetMax() - trace.GetMin() < 1e-9) continue;
-            const char component = h->kcmpnm[2];
-            if ((component == 'E' || component == 'R') && !(chn & 1)) continue;
-            if ((component == 'N' || component == 'T') && !(chn & 2)) continue;
-            if (component == 'Z' && !(chn & 4)) continue;
-            if (!(h->dist <= p->Rmx)) continue;
-            const float pick = p->phase == 1 ? h->t1 : h->t2;
-            if (!(h->e - pick >= p->t_after)) continue;
-            // A template without amplitude in its window would make every
-            // magnitude measured against it infinite.
-            if (!(h->user9 > 0)) continue;
-
             const std::string key = Channel_Key(*h);
             const std::string location = Channel_Location(*h);
             for (std::size_t j = 0; j < keys.size() && j <= INT16_MAX; ++j) {

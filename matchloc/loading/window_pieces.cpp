@@ -53,6 +53,20 @@ std::vector<double> Window_Periods(double t, double seconds, int f_naming_code)
     return starts;
 }
 
+std::vector<double> Following_Periods(double last, double end, int f_naming_code)
+{
+    const double period = f_naming_code == 1 || f_naming_code == 2 ? 1.0 / 24.0 : 1.0;
+    const double before = end - 0.001 / 86400.0;
+    std::vector<double> starts;
+    for (int k = 1; k <= kMost_Periods && last + k * period < before; ++k) starts.push_back(last + k * period);
+    return starts;
+}
+
+double Trace_End(const ZQ_WaveTrace& trace)
+{
+    return Trace_Start(trace) + trace.GetSampleCount() * trace.GetSampleInterval() / 86400.0;
+}
+
 double Trace_Start(const ZQ_WaveTrace& trace)
 {
     const ZQ_TraceHeader& h = trace.GetTraceHeader();
@@ -101,7 +115,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
         const ZQ_WaveTrace& trace = *data.GetTrace(i);
         const SacHeader* h = trace.GetSacHeader();
         const double start = Trace_Start(trace);
-        const double last = start + trace.GetSampleCount() * trace.GetSampleInterval() / 86400.0;
+        const double last = Trace_End(trace);
         if (!h || !(start < end && last > t)) continue;
         channels[Channel_Key(*h) + "|" + Channel_Location(*h)].push_back(i);
         if (!any || start < axis) {

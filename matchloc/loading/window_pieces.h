@@ -17,8 +17,17 @@ inline constexpr double kName_Shift_Days = 5.8e-05;
 // starts more than 5 s before the window's end. At least one.
 std::vector<double> Window_Periods(double t, double seconds, int f_naming_code);
 
+// Starts of the periods that follow the one starting at `last` (one of
+// Window_Periods) and begin before `end` (Julian date; a millisecond before
+// it counts as at it): the periods whose files a window reads only for the
+// data past its own span that its last origins need. At most a year of
+// hours.
+std::vector<double> Following_Periods(double last, double end, int f_naming_code);
+
 // Instant (Julian date) of the first sample of a trace: TIME_BEGIN + DELAY.
 double Trace_Start(const ZQ_WaveTrace& trace);
+// Instant just past its last sample: the start plus its samples' span.
+double Trace_End(const ZQ_WaveTrace& trace);
 
 // Ends every trace before the instant `end` (Julian date); a trace with no
 // sample before it is removed.

@@ -5,10 +5,12 @@
 
 #include "matchloc/match_loc.h"
 #include "matchloc/loading/non_finite_samples.h"
+#include "matchloc/run/run_memory.h"
 #include "matchloc/run/run_settings.h"
 #include "matchloc/run/scan_range.h"
 #include "matchloc/loading/window_prefetch.h"
 #include "matchloc/run/window_scanner.h"
+#include "matchloc/scan/scan_threads.h"
 #include "platform/format_text.h"
 #include "signal/date_time.h"
 #include "signal/paths.h"
@@ -57,30 +59,23 @@ bool Open_Window(CMatchLoc& job, ZQ_WaveData* data)
 
 // The offset-grid scan of an opened window: band-passed (filt_flag bit 1)
 // unless it was read ahead so, logged either way, then scanned by `scanner`,
-// or by the job's ScanWindow (detections into *found) when null.
+// or by the job's ScanWindow (detections into *found) when null, over the
+// origins `own`; *scanned_to (when given) tells how far the scan got.
 void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* scanner,
                         const Template_Array& templates, int count, MatchLocParams* p,
-                        std::vector<DetectedEvent>* found, const Owned_Origins& own = {})
+                        std::vector<DetectedEvent>* found, const Owned_Origins& own = {},
+                        double* scanned_to = nullptr)
 {
     if (window.band_passed)
         Log_Band_Pass(job, *p);
     else
         Band_Pass_Continuous(job, *window.data, *p);
+    double reached = own.end;
     if (scanner)
-        scanner->ScanWindow(job, window.data.get(), templates, count, p);
+        scanner->ScanWindowShare(job, window.data.get(), templates, count, p, own, &reached);
     else
-        job.ScanWindow(window.data.get(), templates, count, p, found, own);
-}
-
-// The origins window k scans: all it covers, unless windows overlap; then
-// from its start to the next window's, the last one to the range's end.
-Owned_Origins Window_Share(const Scan_Steps& steps, int k, const MatchLocParams& p)
-{
-    Owned_Origins own;
-    if (!(static_cast<double>(steps.window_seconds) > steps.step * 86400.0 + 1e-3)) return own;
-    own.first = Window_Start(steps, k);
-    own.end = k + 1 < steps.count ? Window_Start(steps, k + 1) : Date_To_JD(p.scan_end, 0.0f);
-    return own;
+        job.ScanWindow(window.data.get(), templates, count, p, found, own, &reached);
+    if (scanned_to) *scanned_to = reached;
 }
 
 }  // namespace
@@ -98,19 +93,45 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     }
     if (steps.load_sets_step) p->len_fft = steps.len_fft;
 
+    // A scan reads past each window's end the data its last origins need,
+    // and the run's memory must hold the longest such window.
+    const bool scanning = p->run_flat == 3;
+    const double reach = scanning ? Scan_Reach_Seconds(templates, count, *p) : 0.0;
+    const double scan_end = Date_To_JD(p->scan_end, 0.0f);
+    if (scanning && !Check_Run_Size(*p, Run_Shape::window_scan, Longest_Window_Read(steps, scan_end, reach),
+                                    steps.len_fft, Scan_Thread_Count(Scan_Settings{}), Physical_Memory_Bytes(),
+                                    &error)) {
+        Run_Stopped(Run_Status::not_started,
+                    Format_Text("templates that reach %.1f s past their origin: %s", reach, error.c_str()));
+        return 0;
+    }
+    auto share_of = [&](int k) {
+        return scanning ? Share_Of_Window(steps, k, scan_end, reach) : Window_Share{Window_Start(steps, k), 0.0, 0.0};
+    };
+
     // Read ahead, the next window is band-passed beside the scan as well.
-    const bool band_pass = p->run_flat == 3 && (p->filt_flag & 1);
+    const bool band_pass = scanning && (p->filt_flag & 1);
     std::future<Loaded_Window> next;
-    if (prefetch_windows && steps.count > 0) next = Prefetch_Window(*this, Window_Start(steps, 0), *p, band_pass);
+    if (prefetch_windows && steps.count > 0) {
+        const Window_Share first = share_of(0);
+        next = Prefetch_Window(*this, first.start, *p, band_pass, first.past_end);
+    }
+    // Each window owns the origins from where the one before it stopped (its
+    // start, unless data ran out sooner) to the next window's start.
+    double owned_from = steps.first;
     int windows = 0;
     for (int k = 0; k < steps.count; ++k) {
+        const Window_Share share = share_of(k);
         Loaded_Window window;
         if (next.valid()) {
             window = next.get();
-            if (k + 1 < steps.count) next = Prefetch_Window(*this, Window_Start(steps, k + 1), *p, band_pass);
+            if (k + 1 < steps.count) {
+                const Window_Share following = share_of(k + 1);
+                next = Prefetch_Window(*this, following.start, *p, band_pass, following.past_end);
+            }
             window.log.Write_To(*this);
         } else {
-            window.data = LoadContinuous(Window_Start(steps, k), p);
+            window.data = LoadContinuous(share.start, p, share.past_end);
         }
         if (!Open_Window(*this, window.data.get())) continue;
         const std::unique_ptr<ZQ_WaveData>& data = window.data;
@@ -127,7 +148,8 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         }
         case 2: Log("\n Detecting events [in construction]\n"); break;
         case 3:
-            Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr, Window_Share(steps, k, *p));
+            Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr,
+                               Owned_Origins{owned_from, share.own_end}, &owned_from);
             break;
         default: break;
         }

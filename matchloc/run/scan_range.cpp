@@ -1,5 +1,6 @@
 #include "matchloc/run/scan_range.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -81,6 +82,25 @@ bool Plan_Scan_Steps(const MatchLocParams& p, Scan_Steps* steps, std::string* er
 }
 
 double Window_Start(const Scan_Steps& steps, int k) { return steps.first + k * steps.step; }
+
+Window_Share Share_Of_Window(const Scan_Steps& steps, int k, double scan_end, double reach)
+{
+    Window_Share share;
+    share.start = Window_Start(steps, k);
+    share.own_end = k + 1 < steps.count ? Window_Start(steps, k + 1) : scan_end;
+    const double needed = (share.own_end - share.start) * 86400.0 + std::max(reach, 0.0);
+    share.past_end = std::max(needed - static_cast<double>(steps.window_seconds), 0.0);
+    return share;
+}
+
+double Longest_Window_Read(const Scan_Steps& steps, double scan_end, double reach)
+{
+    // Windows between the first and the last own a step each.
+    double past = 0.0;
+    for (const int k : {0, steps.count - 1})
+        if (k >= 0 && k < steps.count) past = std::max(past, Share_Of_Window(steps, k, scan_end, reach).past_end);
+    return static_cast<double>(steps.window_seconds) + past;
+}
 
 bool Check_Scan_Settings(const Scan_Steps& steps, const MatchLocParams& p, int template_count, std::string* error)
 {

@@ -33,6 +33,23 @@ bool Plan_Scan_Steps(const MatchLocParams& p, Scan_Steps* steps, std::string* er
 // Start (Julian date) of window k of a plan.
 double Window_Start(const Scan_Steps& steps, int k);
 
+// What window k of a scanning run owns and reads. Windows split the scan
+// range, not the data: each owns the origins from its start to the next
+// window's start, the last one to the range's end, and reads past its own
+// window_seconds what the last of them need.
+struct Window_Share {
+    double start = 0.0;     // Julian date of the window's start (Window_Start)
+    double own_end = 0.0;   // the origins before this instant are the window's
+    double past_end = 0.0;  // seconds read past window_seconds (0 when the window holds them)
+};
+// The share of window k (0 <= k < steps.count) when scanning an origin
+// reads `reach` seconds of data past it (Scan_Reach_Seconds); `scan_end`
+// is the range's end (Julian date).
+Window_Share Share_Of_Window(const Scan_Steps& steps, int k, double scan_end, double reach);
+// Seconds the longest window of the plan reads: window_seconds plus the
+// largest past_end.
+double Longest_Window_Read(const Scan_Steps& steps, double scan_end, double reach);
+
 // Settings a scanning mode needs beyond the plan: templates to scan with, a
 // positive len_fft, and windows at least as long as the template window
 // (t_before + t_after). Returns true when they hold; false with *error.

@@ -220,6 +220,7 @@ public:
     {
         long long n = 0;
         for (const Chunk_Correlator& c : correlators_) n += c.Recomputed();
+        for (const Chunk_Correlator& c : tail_correlators_) n += c.Recomputed();
         return n;
     }
     int Threads() const { return threads_; }
@@ -232,6 +233,13 @@ private:
     bool Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Listener* listener,
                 std::vector<DetectedEvent>& detections, Scan_Stats& stats);
     void Channel_Spectra(Slot& slot);
+    // The calling thread's correlator for the chunk's transform length.
+    Chunk_Correlator& Correlator_For(const Chunk_Span& span, int thread)
+    {
+        const bool tail = span.transform != plan_.length && !tail_correlators_.empty();
+        std::vector<Chunk_Correlator>& set = tail ? tail_correlators_ : correlators_;
+        return set[static_cast<std::size_t>(thread)];
+    }
     void Correlate_Pair(const Slot& slot, Template_Pass& w, int p);
     void Clear_Coarse(const Chunk_Span& span, Template_Pass& w) const;
     void Crossing_Blocks(const Chunk_Span& span, Template_Pass& w, int from_block, int to_block);
@@ -251,6 +259,7 @@ private:
     const int threads_;
 
     std::vector<Chunk_Correlator> correlators_;        // one per thread
+    std::vector<Chunk_Correlator> tail_correlators_;   // one per thread, for a shorter last chunk
     std::vector<std::vector<float>> scratch_;          // one template spectrum per thread
     std::vector<int> used_;                            // continuous channels some template pairs with
     std::vector<std::vector<std::vector<float>>> template_spectra_;  // kept when within budget
@@ -274,6 +283,12 @@ bool Chunk_Scanner::Prepare(std::string* error)
         scratch_.resize(static_cast<std::size_t>(threads_));
         for (Chunk_Correlator& c : correlators_)
             if (!c.Prepare(N, plan_.window)) return Scan_Fail(error, "not enough memory for the correlation transforms");
+        if (s_.use_fft && plan_.tail_length < N) {
+            tail_correlators_.resize(static_cast<std::size_t>(threads_));
+            for (Chunk_Correlator& c : tail_correlators_)
+                if (!c.Prepare(plan_.tail_length, plan_.window))
+                    return Scan_Fail(error, "not enough memory for the correlation transforms");
+        }
         std::vector<char> used(channels_.size(), 0);
         std::size_t pairs = 0, most = 0;
         for (const Scan_Template& t : templates_) {
@@ -365,8 +380,8 @@ void Chunk_Scanner::Channel_Spectra(Slot& slot)
         if (s_.use_fft) slot.channel_spectra[c].resize(static_cast<std::size_t>(plan_.length));
         if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, slot.energies[c].data());
         slot.chunk_energy[c] = Sum_Of_Squares(x, n);
-        if (s_.use_fft) correlators_[static_cast<std::size_t>(Scan_Thread_Index())].Chunk_Spectrum(n > 0 ? x : nullptr, n,
-                                                                                           slot.channel_spectra[c].data());
+        if (s_.use_fft)
+            Correlator_For(span, Scan_Thread_Index()).Chunk_Spectrum(n > 0 ? x : nullptr, n, slot.channel_spectra[c].data());
     });
 }
 
@@ -386,9 +401,9 @@ void Chunk_Scanner::Correlate_Pair(const Slot& slot, Template_Pass& w, int p)
     float* cc = row.data();
     const int th = Scan_Thread_Index();
     if (s_.use_fft) {
-        Chunk_Correlator& corr = correlators_[static_cast<std::size_t>(th)];
+        Chunk_Correlator& corr = Correlator_For(span, th);
         const float* tsp;
-        if (!template_spectra_.empty()) {
+        if (!template_spectra_.empty() && corr.Length() == plan_.length) {
             tsp = template_spectra_[static_cast<std::size_t>(w.t)][static_cast<std::size_t>(p)].data();
         } else {
             std::vector<float>& scratch = scratch_[static_cast<std::size_t>(th)];
@@ -760,6 +775,10 @@ void Chunk_Scanner::Run(double t0, Scan_Listener* listener, std::vector<Detected
     if (shared_run.failure) std::rethrow_exception(shared_run.failure);
 }
 
+// Origins kept on each side of the owned ones, for the noise windows and
+// the refinement around a peak.
+int Margin_Samples(double delta) { return Samples_In(2.0, delta) + 3 * Samples_In(1.0, delta); }
+
 int Round_Up_Power_Of_Two(long long n)
 {
     long long p = 4;
@@ -779,7 +798,7 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     plan.window = F;
     plan.k1 = Samples_In(1.0, settings.delta);
     plan.k2 = Samples_In(2.0, settings.delta);
-    plan.margin = plan.k2 + 3 * plan.k1;
+    plan.margin = Margin_Samples(settings.delta);
     for (const Continuous_Channel& c : channels) plan.total = std::max(plan.total, c.count);
     Shift_Range(templates, settings, plan.shift_lo, plan.shift_hi);
     if (plan.shift_lo > plan.shift_hi) return true;  // nothing paired
@@ -798,8 +817,10 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     plan.own_lo = std::max(plan.origin_lo, settings.own_first);
     plan.own_hi = std::min(plan.origin_hi, settings.own_end);
     if (plan.own_hi <= plan.own_lo) return true;
+    // Without a step (the template window, shifts and margins fill the
+    // chunk) the chunk holds all the data: one chunk.
     int k = 0;
-    while (static_cast<long long>(k) * plan.step + N - plan.margin < plan.total) ++k;
+    while (plan.step > 0 && static_cast<long long>(k) * plan.step + N - plan.margin < plan.total) ++k;
     // Chunks after the one whose owned origins reach own_hi own nothing.
     const long long own_reach = N - F + 1 - plan.shift_hi - plan.margin;  // owned end of chunk 0 when not last
     if (plan.step > 0 && plan.own_hi > own_reach) {
@@ -809,7 +830,25 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
         k = 0;
     }
     plan.chunks = k + 1;
+    // Where data lie past the owned origins (a window's reach into the next
+    // hour), the chunks before the last read none of them if the last can
+    // take them all: a loud event there would make every quiet lag of a
+    // whole chunk need a direct sum (Chunk_Correlator::Correlate).
+    if (k >= 2 && plan.own_hi < plan.origin_hi) {
+        const long long step = std::min<long long>(plan.step, (plan.own_hi - N) / (k - 1));
+        if (step > 0 && plan.total - k * step <= N) plan.step = static_cast<int>(step);
+    }
+    const long long tail = static_cast<long long>(plan.total) - static_cast<long long>(k) * plan.step;
+    plan.tail_length = std::min(plan.length, Round_Up_Power_Of_Two(std::max<long long>(tail, F)));
     return true;
+}
+
+long long Origin_Reach(const Scan_Settings& settings, const std::vector<Scan_Template>& templates)
+{
+    int lo = 0, hi = 0;
+    Shift_Range(templates, settings, lo, hi);
+    if (lo > hi) return 0;
+    return std::max(0LL, static_cast<long long>(hi) + settings.window + Margin_Samples(settings.delta));
 }
 
 Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
@@ -822,10 +861,12 @@ Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
     c.row_count = std::max(0, c.lags - (plan.shift_hi - plan.shift_lo));
     const bool last = k == plan.chunks - 1;
     c.own_first = k == 0 ? c.row_first : c.row_first + plan.margin;
-    c.own_end = last ? c.row_first + c.row_count : plan.length - F + 1 - plan.shift_hi - plan.margin;
+    // Up to where the next chunk's own begin.
+    c.own_end = last ? c.row_first + c.row_count : plan.step + c.row_first + plan.margin;
     c.own_first = std::max(c.own_first, plan.own_lo - c.start);
     c.own_end = std::min(c.own_end, plan.own_hi - c.start);
     c.own_end = std::max(c.own_end, c.own_first);
+    c.transform = last ? plan.tail_length : plan.length;
     return c;
 }
 

@@ -33,6 +33,8 @@ struct Chunk_Plan {
     int own_lo = 0;        // those of them the scan owns (Scan_Settings
     int own_hi = 0;        // own_first, own_end): [own_lo, own_hi)
     int chunks = 0;
+    int tail_length = 0;   // transform length of the last chunk: the power of two
+                           // that holds its samples, at most `length`
 };
 
 // One chunk: origins are samples from the chunk start.
@@ -43,12 +45,15 @@ struct Chunk_Span {
     int row_count = 0;     // stack positions
     int own_first = 0;     // owned origins [own_first, own_end)
     int own_end = 0;
+    int transform = 0;     // transform length (FFT path): plan length, or the tail's
 };
 
 // Lays out the chunks. The chunk length starts from settings.chunk_length
 // rounded up to a power of two, is cut to the data (the smallest power of two
 // holding `total` samples) and doubled while the owned part of a chunk would
-// be below a quarter of it. Chunks cover the owned origins only. Returns
+// be below a quarter of it. Chunks cover the owned origins only; the last
+// one, which often holds only a few samples, is transformed at the smallest
+// power of two that holds them. Returns
 // false with *error set when the settings cannot be scanned (F < 1, delta not
 // positive, grid counts below 1, a template window not of F samples, a
 // channel index out of range, or a chunk beyond 2^26 samples). A window too
@@ -56,6 +61,14 @@ struct Chunk_Span {
 // no chunks.
 bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
                  const std::vector<Continuous_Channel>& channels, Chunk_Plan& plan, std::string* error);
+
+// Samples from an origin on that scanning it reads when it is scanned as
+// any origin inside a window is: its template windows at the largest
+// travel-time shift over both grids, then the margin of origins kept past
+// it for the noise windows and the refinement. A window that owns the
+// origins up to some instant reads this much past it. 0 when no template
+// has a channel. settings.delta must be positive.
+long long Origin_Reach(const Scan_Settings& settings, const std::vector<Scan_Template>& templates);
 
 // Chunk k of the plan (0 <= k < chunks).
 Chunk_Span Chunk_At(const Chunk_Plan& plan, int k);

@@ -128,6 +128,37 @@ TEST_F(WindowFiles, WholeFilesOfTheNextHourAddTheirPartBeforeTheWindowsEnd)
     for (int k : {0, 35999, 36000, 36999}) EXPECT_EQ(tr.GetData()[k], static_cast<float>(k)) << "sample " << k;
 }
 
+// A window reads past its end what the scan of its last origins needs:
+// from its own file where that holds the hour plus 100 s, else from the
+// start of the next hour's file; where there is none, what there is.
+TEST_F(WindowFiles, PastItsEndAWindowReadsItsOwnFileOrTheNextOnes)
+{
+    Write_Counting_Hour(cont + "2019010100.XX.ST01.BHZ.sac", "ST01", 0, 0, 3700);
+    Write_Counting_Hour(cont + "2019010101.XX.ST01.BHZ.sac", "ST01", 1);
+    Write_Counting_Hour(cont + "2019010100.XX.ST02.BHZ.sac", "ST02", 0);
+    Write_Counting_Hour(cont + "2019010101.XX.ST02.BHZ.sac", "ST02", 1);
+    Write_Counting_Hour(cont + "2019010100.XX.ST03.BHZ.sac", "ST03", 0);
+    std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(Julian_Day(2019, 1, 1, 0, 0, 0.0f, 0.0f), &p, 20.0);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetTraceCount(), 3);
+    const int samples[] = {36200, 36200, 36000};
+    for (int i = 0; i < 3; ++i) {
+        const ZQ_WaveTrace& tr = *data->GetTrace(i);
+        SCOPED_TRACE(std::string(Sac_Text(tr.GetSacHeader()->kstnm)));
+        ASSERT_EQ(tr.GetSampleCount(), samples[i]);
+        for (int k : {0, 35999, 36000, 36199}) {
+            if (k < samples[i]) {
+                EXPECT_EQ(tr.GetData()[k], static_cast<float>(k)) << "sample " << k;
+            }
+        }
+    }
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::completed) << job.Outcome().Reason();
+    job.FlushLog();
+    const std::string log = example_run::Read_Text(dir.Path() + "run.log");
+    EXPECT_EQ(log.find("\tloading 2019010101.XX.ST01.BHZ.sac "), std::string::npos) << log;
+    EXPECT_NE(log.find("\tloading 2019010101.XX.ST02.BHZ.sac "), std::string::npos) << log;
+}
+
 TEST_F(WindowFiles, WindowsOfTheHourLengthStepByTheHour)
 {
     // An hour of t_load is the hour, not a little shorter: windows start on

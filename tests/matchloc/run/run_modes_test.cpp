@@ -3,6 +3,7 @@
 // scans themselves are replaced by a recorder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,7 +51,18 @@ public:
     {
         return Record(true, cont, count);
     }
+    // Records the share and tells that the data ran out `short_by` seconds
+    // before its end.
+    int ScanWindowShare(CMatchLoc&, ZQ_WaveData* cont, const Template_Array&, int count, MatchLocParams*,
+                        const Owned_Origins& own, double* scanned_to) override
+    {
+        shares.push_back(own);
+        *scanned_to = own.end - short_by / 86400.0;
+        return Record(false, cont, count);
+    }
     std::vector<Scan_Call> calls;
+    std::vector<Owned_Origins> shares;
+    double short_by = 0.0;
 
 private:
     int Record(bool full, ZQ_WaveData* cont, int count)
@@ -157,6 +169,22 @@ TEST_F(RunModes, ScanModeHandsEachWindowWithDataToTheScan)
         EXPECT_EQ(c.count, 1);
     }
     EXPECT_EQ(Count(Log_Text(), "\nBandpass filtering [0.050000, 0.250000]\n"), 2);
+}
+
+// Windows split the range: each owns the origins up to the next window's
+// start, from where the one before it got; a window whose data ran out
+// sooner leaves the rest to the next.
+TEST_F(RunModes, WindowsOwnTheRangeBetweenThemFromWhereTheOneBeforeGot)
+{
+    recorder.short_by = 30.0;
+    p.scan_end = Hour(2019, 1, 1, 2);
+    EXPECT_EQ(job.RunTimeWindows(templates, 1, &p), 2);
+    ASSERT_EQ(recorder.shares.size(), 2u);
+    auto seconds = [](double jd) { return std::round((jd - Julian_Day(2019, 1, 1, 0, 0, 0.0f, 0.0f)) * 86400.0); };
+    EXPECT_EQ(seconds(recorder.shares[0].first), 0.0);
+    EXPECT_EQ(seconds(recorder.shares[0].end), 3600.0);
+    EXPECT_EQ(seconds(recorder.shares[1].first), 3570.0);
+    EXPECT_EQ(seconds(recorder.shares[1].end), 7200.0);
 }
 
 TEST_F(RunModes, ScanModeWithoutScannerRunsTheJobsWindowScan)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "signal/date_time.h"
 #include "tests/matchloc/scan_hour.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +16,20 @@ namespace {
 
 // Seconds from 2019-01-01 00:00 UTC, to the millisecond.
 double Seconds_Into_2019(double jd) { return std::round((jd - 2458484.5) * 86400.0 * 1000.0) / 1000.0; }
+
+// Parameters of a run over start .. end with naming code `code` and t_load,
+// at 50 samples per second with len_fft 7.
+MatchLocParams Range_Params(int code, float t_load, const DateTimeRec& start, const DateTimeRec& end)
+{
+    MatchLocParams p;
+    p.f_naming_code = code;
+    p.t_load = t_load;
+    p.sampl_rate = 50;
+    p.len_fft = 7;
+    p.scan_start = start;
+    p.scan_end = end;
+    return p;
+}
 
 }  // namespace
 
@@ -45,12 +60,7 @@ TEST(PlanScanSteps, WindowStartsPerNamingCodeAndLoadLength)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MatchLocParams p;
-        p.f_naming_code = c.code;
-        p.t_load = c.t_load;
-        p.len_fft = 7;
-        p.scan_start = c.start;
-        p.scan_end = c.end;
+        const MatchLocParams p = Range_Params(c.code, c.t_load, c.start, c.end);
         Scan_Steps s;
         std::string error;
         ASSERT_TRUE(Plan_Scan_Steps(p, &s, &error)) << error;
@@ -61,6 +71,50 @@ TEST(PlanScanSteps, WindowStartsPerNamingCodeAndLoadLength)
         EXPECT_EQ(s.len_fft, c.len_fft);
         EXPECT_EQ(s.load_sets_step, c.len_fft != 7);
         EXPECT_FLOAT_EQ(s.window_seconds, c.t_load > 0 ? c.t_load : static_cast<float>(c.step_s));
+    }
+}
+
+// Windows split the range: each owns the origins up to the next window's
+// start (the last one up to the range's end) and reads past its own length
+// what the last of them need, `reach` seconds past them.
+TEST(WindowShares, EachOwnsToTheNextStartAndReadsWhatItsLastOriginsNeed)
+{
+    struct Case {
+        const char* what;
+        int code;
+        float t_load;
+        DateTimeRec end;
+        double reach;
+        int k;                    // the window looked at; -1 the last
+        double start_s, own_end_s;  // seconds from 2019-01-01 00:00
+        double past_end, longest;   // seconds
+    };
+    const Case cases[] = {
+        {"hour windows", 2, -1, Hour(2019, 1, 1, 3), 20, 1, 3600, 7200, 20, 3620},
+        {"hour windows, the last", 2, -1, Hour(2019, 1, 1, 3), 20, -1, 7200, 10800, 20, 3620},
+        // The 100 s beyond the hour hold it.
+        {"hour windows, t_load 3700", 2, 3700, Hour(2019, 1, 1, 3), 20, 0, 0, 3600, 0, 3700},
+        // They overlap by less than the reach.
+        {"hour windows, t_load 3605", 2, 3605, Hour(2019, 1, 1, 3), 20, 0, 0, 3600, 15, 3620},
+        // Windows of 1800 s every 1700 s: the 100 s overlap holds a short reach.
+        {"t_load 1800", 1, 1800, Hour(2019, 1, 1, 1), 20, 0, 0, 1700, 0, 1800},
+        {"t_load 1800, the last", 1, 1800, Hour(2019, 1, 1, 1), 20, -1, 3400, 3600, 0, 1800},
+        {"t_load 1800, a long reach", 1, 1800, Hour(2019, 1, 1, 1), 150, 0, 0, 1700, 50, 1850},
+        // A day window of a range that ends at noon the next day owns it all.
+        {"day window, a day and a half", 4, -1, Hour(2019, 1, 2, 12), 20, -1, 0, 129600, 43220, 129620},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MatchLocParams p = Range_Params(c.code, c.t_load, Hour(2019, 1, 1, 0), c.end);
+        Scan_Steps s;
+        std::string error;
+        ASSERT_TRUE(Plan_Scan_Steps(p, &s, &error)) << error;
+        const double scan_end = Date_To_JD(p.scan_end, 0.0f);
+        const Window_Share share = Share_Of_Window(s, c.k < 0 ? s.count - 1 : c.k, scan_end, c.reach);
+        EXPECT_NEAR(Seconds_Into_2019(share.start), c.start_s, 1e-3);
+        EXPECT_NEAR(Seconds_Into_2019(share.own_end), c.own_end_s, 1e-3);
+        EXPECT_NEAR(share.past_end, c.past_end, 1e-3);
+        EXPECT_NEAR(Longest_Window_Read(s, scan_end, c.reach), c.longest, 1e-3);
     }
 }
 

@@ -298,6 +298,32 @@ TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
     Expect_At(b[0], events[2]);
 }
 
+// A window that owns its origins up to sample B reads a little past it; the
+// chunks before the last end by B, so a loud event past it makes only the
+// short last chunk sum its quiet lags directly, and events on either side
+// of B are found by their owner only.
+TEST(Window_Scan, ChunksBeforeTheLastEndWhereTheShareEnds)
+{
+    const int B = 20000;
+    const std::vector<Planted> events = {{(B - 400) * kDelta, 0.5, 1.0, 0.0, 1.0},
+                                         {B * kDelta + 3.0, 0.0, 0.0, 0.0, 1.0}};
+    Synthetic syn(215.0, events);
+    syn.settings.own_end = B;
+    Chunk_Plan plan;
+    ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, plan, nullptr));
+    ASSERT_GE(plan.chunks, 3);
+    for (int k = 0; k + 1 < plan.chunks; ++k) EXPECT_LE(Chunk_At(plan, k).start + plan.length, B) << k;
+    for (int k = 0; k + 1 < plan.chunks; ++k)
+        EXPECT_EQ(Chunk_At(plan, k).start + Chunk_At(plan, k).own_end,
+                  Chunk_At(plan, k + 1).start + Chunk_At(plan, k + 1).own_first)
+            << k;
+    const Chunk_Span last = Chunk_At(plan, plan.chunks - 1);
+    EXPECT_EQ(last.start + last.own_end, B);
+    const std::vector<DetectedEvent> found = syn.Scan();
+    ASSERT_EQ(found.size(), 1u);
+    Expect_At(found[0], events[0]);
+}
+
 TEST(Window_Scan, NoiseOrSilenceGivesNothing)
 {
     for (bool quiet : {false, true}) {
@@ -336,6 +362,42 @@ TEST(Window_Scan, PlanRefusesSettingsItCannotScan)
     Chunk_Plan plan;
     ASSERT_TRUE(Plan_Chunks(tiny.settings, tiny.templates, tiny.channels, plan, nullptr));
     EXPECT_EQ(plan.chunks, 0);
+    // Data a little longer than a template window with its shifts and
+    // margins leave no step between chunks: one chunk holds them all.
+    Synthetic short_data(8.0, {});
+    ASSERT_TRUE(Plan_Chunks(short_data.settings, short_data.templates, short_data.channels, plan, nullptr));
+    EXPECT_EQ(plan.step, 0);
+    EXPECT_EQ(plan.chunks, 1);
+    EXPECT_GE(plan.length, plan.total);
+    EXPECT_TRUE(short_data.Scan().empty());
 }
 
 }  // namespace
+
+// A last chunk that holds few samples is transformed at a shorter length;
+// an event there is found as the time-domain correlation finds it.
+TEST(Window_Scan, EventInAShortLastChunkFoundAsInTheTimeDomain)
+{
+    Synthetic probe(280.0, {});
+    Chunk_Plan plan;
+    ASSERT_TRUE(Plan_Chunks(probe.settings, probe.templates, probe.channels, plan, nullptr));
+    const Chunk_Span last = Chunk_At(plan, plan.chunks - 1);
+    ASSERT_LT(last.transform, plan.length);
+    EXPECT_EQ(plan.tail_length, last.transform);
+    EXPECT_GE(last.transform, plan.total - last.start);
+    const int origin = last.start + (last.own_first + last.own_end) / 2;
+    const Planted event{origin * kDelta, 0.5, 1.0, 0.0, 1.0};
+    Synthetic syn(280.0, {event});
+    const std::vector<DetectedEvent> fft = syn.Scan();
+    ASSERT_EQ(fft.size(), 1u);
+    Expect_At(fft[0], event);
+    syn.settings.use_fft = false;
+    const std::vector<DetectedEvent> direct = syn.Scan();
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(fft[0].dOrigin, direct[0].dOrigin);
+    EXPECT_NEAR(fft[0].fCC, direct[0].fCC, 1e-5);
+    EXPECT_EQ(fft[0].fDX, direct[0].fDX);
+    EXPECT_EQ(fft[0].fDY, direct[0].fDY);
+    EXPECT_EQ(fft[0].fDZ, direct[0].fDZ);
+}
+
