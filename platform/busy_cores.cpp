@@ -38,7 +38,7 @@ constexpr auto kSampleGap = std::chrono::microseconds(200);
 // never waits long for its count.
 constexpr std::int64_t kWalkCpuNs = 20'000'000;
 constexpr auto kWalkWall = std::chrono::seconds(1);
-// Affinity masks are tried up to this many CPUs.
+// CPU numbers go up to this (affinity masks are tried up to this size).
 constexpr int kMostCpus = 1 << 18;
 
 // The CPUs the calling thread may run on, ascending; empty when the system
@@ -131,11 +131,12 @@ public:
     Neighbour_Count(const std::vector<int>& cpus, const std::string& proc) : proc_(proc)
     {
         int highest = -1;
-        for (int c : cpus) highest = std::max(highest, c);
+        for (int c : cpus)
+            if (c < kMostCpus) highest = std::max(highest, c);
         ours_.assign(static_cast<std::size_t>(highest + 1), 0);
         marks_.assign(ours_.size(), 0);
         for (int c : cpus)
-            if (c >= 0 && !ours_[static_cast<std::size_t>(c)]) {
+            if (c >= 0 && c < kMostCpus && !ours_[static_cast<std::size_t>(c)]) {
                 ours_[static_cast<std::size_t>(c)] = 1;
                 ++cores_;
             }

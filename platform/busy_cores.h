@@ -26,8 +26,8 @@ namespace platform {
 // after 20 ms of CPU time on hosts of thousands of threads.
 int Cores_Not_Busy_Elsewhere();
 
-// The same for the CPUs `cpus` (CPU numbers; negative ones and repeats are
-// passed over) with the process table of the folder `proc` laid out as
+// The same for the CPUs `cpus` (CPU numbers; repeats, negative ones and
+// ones beyond 2^18 are passed over) with the process table of the folder `proc` laid out as
 // /proc is: "self" naming this process, "stat" with its procs_running line,
 // <pid>/stat and <pid>/task/<tid>/stat. 0 when `cpus` holds no CPU or the
 // table does not say.

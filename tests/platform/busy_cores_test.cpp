@@ -197,7 +197,7 @@ TEST(BusyCores, CountsOnlyOtherThreadsReadyOnItsOwnCpus)
          2},
         {"sleeping, waiting and ended threads", {0, 1}, {{300, {{300, 'S', 0}}}, {301, {{301, 'D', 1}}}, {302, {{302, 'Z', 0}}}}, 2},
         {"every CPU busy: never none", {0, 1}, {{300, {{300, 'R', 0}}}, {301, {{301, 'R', 1}}}}, 1},
-        {"repeated and negative CPU numbers", {1, 1, -3, 0}, {{300, {{300, 'R', 5}}}}, 2},
+        {"repeated, negative and impossible CPU numbers", {1, 1, -3, 0, 2147483647}, {{300, {{300, 'R', 5}}}}, 2},
         {"no CPU", {}, {}, 0},
     };
     for (const Case& c : cases) {
