@@ -217,6 +217,8 @@ void Kernel_Scan(benchmark::State& state)
     state.counters["corr_s"] = stats.correlation_seconds;
     state.counters["detect_s"] = stats.detection_seconds;
     state.counters["recomputed_lags"] = static_cast<double>(stats.recomputed_lags);
+    // The cores a scan started now would take (all threads asked for).
+    state.counters["free_cores"] = platform::Cores_Not_Busy_Elsewhere();
 }
 
 // Processes that spin until this benchmark ends them.
@@ -253,12 +255,11 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// The scan's counters and the cores the scan would take now.
+// The scan beside `busy`, counting them.
 void Kernel_Scan_Counted(benchmark::State& state, const Busy_Processes& busy)
 {
     Kernel_Scan(state);
     state.counters["busy_processes"] = busy.Count();
-    state.counters["free_cores"] = platform::Cores_Not_Busy_Elsewhere();
 }
 
 // The whole kernel scan on all threads while another process holds one core
