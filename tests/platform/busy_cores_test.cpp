@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,45 +84,81 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// Cores_Not_Busy_Elsewhere() in a child process bound to `cpus`, with
-// `own_spinners` threads of its own spinning: the largest of up to `tries`
-// counts 10 ms apart (other work on the machine can only lower a count, and
-// a count never exceeds the CPUs). -1 when the child fails. The test process
-// itself stays unbound.
-int Count_In_Bound_Child(const std::vector<int>& cpus, int own_spinners, int tries)
+// What a job bound to some CPUs counted.
+struct Bound_Counts {
+    int best = 0;         // the largest count
+    int free_tries = 0;   // counts taken while its CPUs were free of other work
+    int best_free = 0;    // the largest of those
+};
+
+// Nanoseconds of CPU time the thread `t` has used; -1 when unknown.
+long long Cpu_Ns(std::thread& t)
 {
+    clockid_t clock;
+    timespec ts{};
+    if (pthread_getcpuclockid(t.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+long long Now_Ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+// Cores_Not_Busy_Elsewhere() in a child process bound to `cpus`, up to
+// `tries` times 20 ms apart, while a thread of the child spins on each of
+// those CPUs as a scan's team does between windows. A CPU counts as free
+// of other work around a count when its spinning thread got 80 % of it
+// since the count before (a neighbour of the same priority would take half):
+// the machine's other work, which this test does not control, is told
+// apart so. The test process itself stays unbound; {-1, ...} when the child
+// fails.
+Bound_Counts Count_In_Bound_Child(const std::vector<int>& cpus, int tries)
+{
+    Bound_Counts counts;
+    counts.best = -1;
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return -1;
+    if (pipe(pipe_fds) != 0) return counts;
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipe_fds[0]);
         const cpu_set_t set = Set_Of(cpus);
         if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(1);
-        for (int t = 0; t < own_spinners; ++t) std::thread(Spin).detach();
-        int best = 0;
-        for (int t = 0; t < tries && best < static_cast<int>(cpus.size()); ++t) {
-            if (t > 0) usleep(10000);
-            best = std::max(best, platform::Cores_Not_Busy_Elsewhere());
+        std::vector<std::thread> team;
+        for (int c : cpus)
+            team.emplace_back([c] {
+                const cpu_set_t one = Set_Of({c});
+                if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(1);
+                Spin();
+            });
+        Bound_Counts found;
+        std::vector<long long> before(team.size());
+        for (int t = 0; t < tries && found.best_free < static_cast<int>(cpus.size()); ++t) {
+            const long long start = Now_Ns();
+            for (std::size_t i = 0; i < team.size(); ++i) before[i] = Cpu_Ns(team[i]);
+            usleep(20000);
+            const int count = platform::Cores_Not_Busy_Elsewhere();
+            const long long span = Now_Ns() - start;
+            bool free = true;
+            for (std::size_t i = 0; i < team.size(); ++i) free = free && Cpu_Ns(team[i]) - before[i] >= span * 8 / 10;
+            found.best = std::max(found.best, count);
+            if (free) {
+                ++found.free_tries;
+                found.best_free = std::max(found.best_free, count);
+            }
         }
-        const bool sent = write(pipe_fds[1], &best, sizeof best) == static_cast<ssize_t>(sizeof best);
+        const bool sent = write(pipe_fds[1], &found, sizeof found) == static_cast<ssize_t>(sizeof found);
         _exit(sent ? 0 : 1);
     }
     close(pipe_fds[1]);
-    int best = -1;
-    if (pid < 0 || read(pipe_fds[0], &best, sizeof best) != static_cast<ssize_t>(sizeof best)) best = -1;
+    Bound_Counts found;
+    const bool got = pid > 0 && read(pipe_fds[0], &found, sizeof found) == static_cast<ssize_t>(sizeof found);
     close(pipe_fds[0]);
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? best : -1;
-}
-
-// True when a job bound to `cpus` finds them all free within half a second:
-// other work on the machine (tests run beside this one) may keep them busy
-// on its own, and a test has nothing to learn then. Asked before a count and
-// again after a count that came out low.
-bool Free_Now(const std::vector<int>& cpus)
-{
-    return Count_In_Bound_Child(cpus, 0, 50) == static_cast<int>(cpus.size());
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? found : counts;
 }
 
 // A thread as a process table shows it.
@@ -236,15 +274,12 @@ TEST(BusyCores, BoundJobKeepsItsIdleCpusBesideABusyHost)
     const std::vector<int> cpus = Our_Cpus();
     if (cpus.size() < 4) GTEST_SKIP() << "needs four CPUs";
     const std::vector<int> pair = {cpus[0], cpus[1]};
-    if (!Free_Now(pair)) GTEST_SKIP() << "other work keeps CPU " << pair[0] << " or " << pair[1] << " busy";
-    int free = 0;
-    {
-        Spinners others;
-        for (std::size_t i = 2; i < cpus.size(); ++i) ASSERT_TRUE(others.On(cpus[i], true));
-        free = Count_In_Bound_Child(pair, 0, 50);
-    }
-    if (free < 2 && !Free_Now(pair)) GTEST_SKIP() << "other work took CPU " << pair[0] << " or " << pair[1];
-    EXPECT_EQ(free, 2);
+    Spinners others;
+    for (std::size_t i = 2; i < cpus.size(); ++i) ASSERT_TRUE(others.On(cpus[i], true));
+    const Bound_Counts counts = Count_In_Bound_Child(pair, 50);
+    ASSERT_GE(counts.best, 1);
+    if (counts.free_tries == 0) GTEST_SKIP() << "other work kept CPU " << pair[0] << " or " << pair[1] << " busy";
+    EXPECT_EQ(counts.best_free, 2) << "in " << counts.free_tries << " counts with both CPUs free";
 }
 
 // Load on the job's own CPUs still counts, beside a busy host or not.
@@ -252,14 +287,15 @@ TEST(BusyCores, NeighbourOnItsOwnCpuTakesItAway)
 {
     const std::vector<int> cpus = Our_Cpus();
     if (cpus.size() < 4) GTEST_SKIP() << "needs four CPUs";
+    const std::vector<int> pair = {cpus[0], cpus[1]};
     Spinners others;
     ASSERT_TRUE(others.On(cpus[1]));
-    EXPECT_EQ(Count_In_Bound_Child({cpus[0], cpus[1]}, 0, 1), 1);
+    EXPECT_EQ(Count_In_Bound_Child(pair, 3).best, 1);
     for (std::size_t i = 2; i < cpus.size(); ++i) ASSERT_TRUE(others.On(cpus[i]));
-    EXPECT_EQ(Count_In_Bound_Child({cpus[0], cpus[1]}, 0, 1), 1);
+    EXPECT_EQ(Count_In_Bound_Child(pair, 3).best, 1);
     // Never none, even when every CPU of the job is busy.
     ASSERT_TRUE(others.On(cpus[0]));
-    EXPECT_EQ(Count_In_Bound_Child({cpus[0], cpus[1]}, 0, 1), 1);
+    EXPECT_EQ(Count_In_Bound_Child(pair, 3).best, 1);
 }
 
 // The job's own threads spinning on its CPUs (a thread team waiting for
@@ -269,10 +305,10 @@ TEST(BusyCores, OwnThreadsAreNotOthersWork)
     const std::vector<int> cpus = Our_Cpus();
     if (cpus.size() < 2) GTEST_SKIP() << "needs two CPUs";
     const std::vector<int> pair = {cpus[0], cpus[1]};
-    if (!Free_Now(pair)) GTEST_SKIP() << "other work keeps CPU " << pair[0] << " or " << pair[1] << " busy";
-    const int free = Count_In_Bound_Child(pair, 3, 50);
-    if (free < 2 && !Free_Now(pair)) GTEST_SKIP() << "other work took CPU " << pair[0] << " or " << pair[1];
-    EXPECT_EQ(free, 2);
+    const Bound_Counts counts = Count_In_Bound_Child(pair, 50);
+    ASSERT_GE(counts.best, 1);
+    if (counts.free_tries == 0) GTEST_SKIP() << "other work kept CPU " << pair[0] << " or " << pair[1] << " busy";
+    EXPECT_EQ(counts.best_free, 2) << "in " << counts.free_tries << " counts with both CPUs free";
 }
 
 }  // namespace
