@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@
 #include "matchloc/scan/window_scan.h"
 #include "platform/busy_cores.h"
 #include "tests/matchloc/scan/scan_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -221,7 +224,10 @@ void Kernel_Scan(benchmark::State& state)
     state.counters["free_cores"] = platform::Cores_Not_Busy_Elsewhere();
 }
 
-// Processes that spin until this benchmark ends them.
+// Processes that spin until this benchmark ends them: shells in a busy
+// loop, started without fork() (a forked copy of this process would share
+// its pages copy-on-write, and the scan would pay a page copy on its next
+// write to each of them: not the cost of a busy neighbour).
 class Busy_Processes {
 public:
     Busy_Processes() = default;
@@ -237,10 +243,10 @@ public:
     // be made or bound.
     bool Add(int cpu)
     {
-        const pid_t pid = fork();
-        if (pid == 0)
-            for (unsigned spin = 0;; ++spin) benchmark::DoNotOptimize(spin);
-        if (pid < 0) return false;
+        char sh[] = "sh", c[] = "-c", loop[] = "while :; do :; done";
+        char* argv[] = {sh, c, loop, nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return false;
         pids_.push_back(pid);
         if (cpu < 0) return true;
         cpu_set_t one;
@@ -263,7 +269,7 @@ void Kernel_Scan_Counted(benchmark::State& state, const Busy_Processes& busy)
 }
 
 // The whole kernel scan on all threads while another process holds one core
-// with a busy loop (a child spinning for the whole benchmark). Run beside
+// with a busy loop (spinning for the whole benchmark). Run beside
 // Kernel_Scan/0 with --benchmark_enable_random_interleaving=true and
 // repetitions, so both see the same machine.
 void Kernel_Scan_Beside_Busy_Process(benchmark::State& state)
