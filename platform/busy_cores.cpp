@@ -92,31 +92,37 @@ long Pid_Of(const char* name)
     return error == std::errc() && end == name + length && pid >= 0 ? pid : -1;
 }
 
-// This thread's CPU time in nanoseconds; a huge value when unknown (so that
-// a budget counts as spent).
+// This thread's CPU time in nanoseconds; -1 when unknown.
 std::int64_t Thread_Cpu_Ns()
 {
     timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return INT64_MAX / 2;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return -1;
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// Tells the walk when to stop: after kWalkCpuNs of its own CPU time or
-// kWalkWall of time, looked at every few files.
+// Tells the walk when to stop: after kWalkCpuNs of its own CPU time (of
+// time, when the system keeps no CPU time for threads) or kWalkWall of
+// time, looked at every few files.
 class Walk_Budget {
 public:
     // True once the budget is spent (and from then on).
     bool Spent()
     {
-        if (!spent_ && ++files_ % 8 == 0)
-            spent_ = Clock::now() > wall_end_ || Thread_Cpu_Ns() - cpu_start_ > kWalkCpuNs;
+        if (!spent_ && ++files_ % 8 == 0) {
+            const Clock::duration taken = Clock::now() - start_;
+            const std::int64_t cpu = Thread_Cpu_Ns();
+            const std::int64_t used = cpu >= 0 && cpu_start_ >= 0
+                                          ? cpu - cpu_start_
+                                          : std::chrono::duration_cast<std::chrono::nanoseconds>(taken).count();
+            spent_ = taken > kWalkWall || used > kWalkCpuNs;
+        }
         return spent_;
     }
 
 private:
     bool spent_ = false;
     std::int64_t cpu_start_ = Thread_Cpu_Ns();
-    Clock::time_point wall_end_ = Clock::now() + kWalkWall;
+    Clock::time_point start_ = Clock::now();
     unsigned files_ = 0;
 };
 
