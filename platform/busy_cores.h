@@ -21,16 +21,17 @@ namespace platform {
 // few samples a fraction of a millisecond apart (a task that runs only
 // briefly is not a busy neighbour); never below 1. 0 when the system does
 // not say (no readable /proc, or the affinity cannot be read). Costs a read
-// of /proc/stat when nothing else on the host is ready to run, otherwise a
-// read of every thread's stat file (a few microseconds each), cut short
-// after 20 ms of CPU time on hosts of thousands of threads.
+// of /proc/stat and of this process's thread states when nothing else on
+// the host is ready to run, otherwise a read of every thread's stat file
+// (several microseconds each), cut short after 20 ms of CPU time on hosts
+// of thousands of threads.
 int Cores_Not_Busy_Elsewhere();
 
 // The same for the CPUs `cpus` (CPU numbers; repeats, negative ones and
-// ones beyond 2^18 are passed over) with the process table of the folder `proc` laid out as
-// /proc is: "self" naming this process, "stat" with its procs_running line,
-// <pid>/stat and <pid>/task/<tid>/stat. 0 when `cpus` holds no CPU or the
-// table does not say.
+// ones beyond 2^18 are passed over) with the process table of the folder
+// `proc` laid out as /proc is: "self" naming this process, "stat" with its
+// procs_running line, <pid>/stat and <pid>/task/<tid>/stat. 0 when `cpus`
+// holds no CPU or the table does not say.
 int Cores_Not_Busy_Elsewhere(const std::vector<int>& cpus, const std::string& proc);
 
 }  // namespace platform
