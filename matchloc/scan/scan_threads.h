@@ -40,17 +40,23 @@ inline int Scan_Thread_Index()
 // the tasks Scan_For_Each makes (so does the driver while it waits for
 // them). One team serves a whole scan: no thread waits at a barrier until the
 // driver returns, so a thread the system holds back delays only its own task.
-// Inside a team, or with one thread, the driver simply runs. Cores that
-// other processes keep busy are left out of the team. An exception
-// leaves the team and is thrown again here.
+// Inside a team, or with one thread, the driver simply runs. Cores of this
+// process that other processes keep busy are left out of the team, unless
+// OpenMP binds threads to places. An exception leaves the team and is
+// thrown again here.
 template <class F>
 void Scan_Team(int threads, F&& driver)
 {
 #ifdef _OPENMP
-    if (threads > 1 && !omp_in_parallel()) {
+    if (threads > 1 && !omp_in_parallel() && omp_get_proc_bind() == omp_proc_bind_false) {
         // A core another process keeps busy would halve the speed of the
         // thread that shares it, and the team waits for its slowest task:
-        // leave such cores out. Results do not depend on the team's size.
+        // leave such cores out, the system moves our threads to the free
+        // ones. Not when OpenMP binds threads to places (OMP_PROC_BIND,
+        // OMP_PLACES): a bound thread cannot leave a busy core, a smaller
+        // team would only idle a free one, and this thread's own affinity is
+        // then one place, not the team's cores. Results do not depend on
+        // the team's size.
         const int free = platform::Cores_Not_Busy_Elsewhere();
         if (free > 0 && free < threads) threads = free;
     }

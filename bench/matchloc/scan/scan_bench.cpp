@@ -7,9 +7,16 @@
 //   alike, the same energies); one thread each.
 // - Whole kernel scan (correlation, stacking, detection, refinement,
 //   magnitudes) through Scan_Window_Kernel, for 1 and for all threads, and
-//   on all threads beside another process that holds one core.
+//   on all threads beside another process that holds one core, and beside
+//   processes that hold every core of the machine outside this process's
+//   CPU affinity (run it under taskset: a job bound to some CPUs of a busy
+//   host).
+// - Busy_Cores_Count: the count of cores other processes keep busy that
+//   each scan takes as it starts, alone and beside one busy process.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +31,10 @@
 
 #include "matchloc/scan/correlation_trace.h"
 #include "matchloc/scan/window_scan.h"
+#include "platform/busy_cores.h"
 #include "tests/matchloc/scan/scan_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -210,30 +220,112 @@ void Kernel_Scan(benchmark::State& state)
     state.counters["corr_s"] = stats.correlation_seconds;
     state.counters["detect_s"] = stats.detection_seconds;
     state.counters["recomputed_lags"] = static_cast<double>(stats.recomputed_lags);
+    // The cores a scan started now would take (all threads asked for).
+    state.counters["free_cores"] = platform::Cores_Not_Busy_Elsewhere();
+}
+
+// Processes that spin until this benchmark ends them: shells in a busy
+// loop, started without fork() (a forked copy of this process would share
+// its pages copy-on-write, and the scan would pay a page copy on its next
+// write to each of them: not the cost of a busy neighbour).
+class Busy_Processes {
+public:
+    Busy_Processes() = default;
+    Busy_Processes(const Busy_Processes&) = delete;
+    Busy_Processes& operator=(const Busy_Processes&) = delete;
+    ~Busy_Processes()
+    {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+
+    // One more, bound to `cpu` unless it is negative; false when it cannot
+    // be made or bound.
+    bool Add(int cpu)
+    {
+        char sh[] = "sh", c[] = "-c", loop[] = "while :; do :; done";
+        char* argv[] = {sh, c, loop, nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return false;
+        pids_.push_back(pid);
+        if (cpu < 0) return true;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return sched_setaffinity(pid, sizeof one, &one) == 0;
+    }
+
+    int Count() const { return static_cast<int>(pids_.size()); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// The scan beside `busy`, counting them.
+void Kernel_Scan_Counted(benchmark::State& state, const Busy_Processes& busy)
+{
+    Kernel_Scan(state);
+    state.counters["busy_processes"] = busy.Count();
 }
 
 // The whole kernel scan on all threads while another process holds one core
-// with a busy loop (a child spinning for the whole benchmark). Run beside
+// with a busy loop (spinning for the whole benchmark). Run beside
 // Kernel_Scan/0 with --benchmark_enable_random_interleaving=true and
 // repetitions, so both see the same machine.
 void Kernel_Scan_Beside_Busy_Process(benchmark::State& state)
 {
-    const pid_t busy = fork();
-    if (busy == 0)
-        for (unsigned spin = 0;; ++spin) benchmark::DoNotOptimize(spin);
-    if (busy < 0) {
+    Busy_Processes busy;
+    if (!busy.Add(-1)) {
         state.SkipWithError("no busy process");
         return;
     }
-    Kernel_Scan(state);
-    kill(busy, SIGKILL);
-    waitpid(busy, nullptr, 0);
+    Kernel_Scan_Counted(state, busy);
+}
+
+// The whole kernel scan on all threads while every CPU of the machine that
+// this process may not use is held by a process bound to it: under
+// `taskset -c 0-3` on eight CPUs, a job bound to four idle CPUs of a host
+// whose other four are busy. Compare with Kernel_Scan/0 under the same
+// taskset (interleaved); without taskset there is nothing to hold.
+void Kernel_Scan_Beside_Busy_Host(benchmark::State& state)
+{
+    cpu_set_t ours;
+    CPU_ZERO(&ours);
+    if (sched_getaffinity(0, sizeof ours, &ours) != 0) {
+        state.SkipWithError("no affinity");
+        return;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_CONF);
+    Busy_Processes busy;
+    for (int cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
+        if (!CPU_ISSET(cpu, &ours) && !busy.Add(cpu)) {
+            state.SkipWithError("cannot bind a busy process");
+            return;
+        }
+    Kernel_Scan_Counted(state, busy);
+}
+
+// What taking the count costs at each scan's start; range(0) processes
+// spinning beside it (unbound).
+void Busy_Cores_Count(benchmark::State& state)
+{
+    Busy_Processes busy;
+    for (int i = 0; i < state.range(0); ++i)
+        if (!busy.Add(-1)) {
+            state.SkipWithError("no busy process");
+            return;
+        }
+    int free = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(free = platform::Cores_Not_Busy_Elsewhere());
+    state.counters["free_cores"] = free;
 }
 
 BENCHMARK(Ours_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fftw_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Kernel_Scan)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_Beside_Busy_Process)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kernel_Scan_Beside_Busy_Host)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Busy_Cores_Count)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
