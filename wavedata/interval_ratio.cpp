@@ -80,14 +80,16 @@ bool Near_Fraction(double x, double tolerance, std::int64_t* h_out, std::int64_t
 // is meant: a decimal of u units costs u, a fraction h/k costs h*k (the
 // chance that some fraction of a cost fits an interval by accident grows
 // with the cost). Decimals of up to three places come first: near 1000 Hz a
-// fraction such as 6999/7 lies within float precision of 999.857 Hz.
+// fraction such as 6999/7 lies within float precision of 999.857 Hz. A
+// whole number of seconds a sample (1/n Hz) comes before finer decimals:
+// 1/4649 Hz lies within float precision of 0.0002151 Hz.
 bool Rate_Fraction(double interval, std::int64_t* num_out, std::int64_t* den_out)
 {
     Decimal d;
     const bool decimal = Decimal_Rate(interval, &d);
     std::int64_t h, k;
     if (!(decimal && d.scale <= 1000) && Near_Fraction(1.0 / interval, kRateTolerance, &h, &k) &&
-        (!decimal || static_cast<double>(h) * static_cast<double>(k) < static_cast<double>(d.units))) {
+        (!decimal || h == 1 || static_cast<double>(h) * static_cast<double>(k) < static_cast<double>(d.units))) {
         *num_out = h;
         *den_out = k;
         return true;

@@ -160,6 +160,20 @@ TEST(IntervalRatio, SmallFractionRatesExact)
     EXPECT_EQ(wrong, 0);
 }
 
+// A sample every whole number of seconds (state-of-health channels, hourly
+// and daily values) is 1/n Hz, not a fine decimal that lies within float
+// precision of it (1/4649 Hz beside 0.0002151 Hz).
+TEST(IntervalRatio, WholeSecondIntervalsExact)
+{
+    int wrong = 0;
+    for (std::int64_t n = 1; n <= 100000; ++n) {
+        Interval_Ratio r;
+        const bool ok = Interval_Ratio_Of(1.0, static_cast<float>(n), &r) && r.up == 1 && r.down == n;
+        if (!ok && ++wrong <= 5) ADD_FAILURE() << "1/" << n << " Hz gave " << r.up << "/" << r.down;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(IntervalRatio, MapsNativeSamplesOntoWholePositions)
 {
     const std::vector<float> x = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
