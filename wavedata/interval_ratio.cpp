@@ -75,21 +75,44 @@ bool Near_Fraction(double x, double tolerance, std::int64_t* h_out, std::int64_t
     return false;
 }
 
+// Whether `interval` is the very one a program writes for the rate num/den
+// Hz: float(1 / rate) (a SAC delta), 1.0f / float(rate) (the loaders),
+// 1 / double(float(rate)) (a SEED float rate), or 1 / rate in double.
+bool Written_For(double interval, std::int64_t num, std::int64_t den)
+{
+    const double hz = static_cast<double>(num) / static_cast<double>(den);
+    const float rate = static_cast<float>(hz);
+    return interval == static_cast<double>(static_cast<float>(1.0 / hz)) ||
+           interval == static_cast<double>(1.0f / rate) || interval == 1.0 / static_cast<double>(rate) ||
+           interval == 1.0 / hz;
+}
+
 // A rate as a fraction. Rates are written as decimals or as small fractions
-// (1/3 Hz, 1000/3 Hz); where both fit an interval, the one with fewer digits
+// (1/3 Hz, 1000/3 Hz). Where both fit an interval, the one the interval is
+// written for is meant (10.2043 Hz, not 949/93 Hz; 5139/7 Hz, not 734.143
+// Hz). Where the interval cannot tell them apart, the one with fewer digits
 // is meant: a decimal of u units costs u, a fraction h/k costs h*k (the
 // chance that some fraction of a cost fits an interval by accident grows
-// with the cost). Decimals of up to three places come first: near 1000 Hz a
-// fraction such as 6999/7 lies within float precision of 999.857 Hz. A
-// whole number of seconds a sample (1/n Hz) comes before finer decimals:
-// 1/4649 Hz lies within float precision of 0.0002151 Hz.
+// with the cost). Decimals of up to three places come first there: near
+// 1000 Hz a fraction such as 6999/7 lies within float precision of 999.857
+// Hz. A whole number of seconds a sample (1/n Hz) comes before finer
+// decimals: 1/4649 Hz lies within float precision of 0.0002151 Hz.
 bool Rate_Fraction(double interval, std::int64_t* num_out, std::int64_t* den_out)
 {
     Decimal d;
     const bool decimal = Decimal_Rate(interval, &d);
     std::int64_t h, k;
-    if (!(decimal && d.scale <= 1000) && Near_Fraction(1.0 / interval, kRateTolerance, &h, &k) &&
-        (!decimal || h == 1 || static_cast<double>(h) * static_cast<double>(k) < static_cast<double>(d.units))) {
+    const bool fraction = Near_Fraction(1.0 / interval, kRateTolerance, &h, &k);
+    bool take_fraction = fraction && !decimal;
+    if (fraction && decimal) {
+        const bool decimal_written = Written_For(interval, d.units, d.scale);
+        if (decimal_written != Written_For(interval, h, k))
+            take_fraction = !decimal_written;
+        else
+            take_fraction = d.scale > 1000 && (h == 1 || static_cast<double>(h) * static_cast<double>(k) <
+                                                             static_cast<double>(d.units));
+    }
+    if (take_fraction) {
         *num_out = h;
         *den_out = k;
         return true;

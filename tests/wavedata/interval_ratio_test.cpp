@@ -160,6 +160,72 @@ TEST(IntervalRatio, SmallFractionRatesExact)
     EXPECT_EQ(wrong, 0);
 }
 
+// Whether the rate a ratio from 40 Hz stands for has `interval` as its own
+// in one of the ways a program writes it (Interval_Of's, or 1 / double of
+// a float rate, as SEED gives it): then no reading could tell the two apart.
+bool Interval_Written_For_Ratio_From_40(const Interval_Ratio& r, double interval)
+{
+    const double hz = 40.0 * static_cast<double>(r.up) / static_cast<double>(r.down);
+    return interval == static_cast<float>(1.0 / hz) || interval == 1.0f / static_cast<float>(hz) ||
+           interval == 1.0 / hz || interval == 1.0 / static_cast<double>(static_cast<float>(hz));
+}
+
+// 40 Hz to each rate num / den Hz, with the interval made each way: the
+// exact ratio, or one whose own interval is the very one given (float
+// cannot tell the two rates apart). Returns the count of others.
+int Misread_Where_Float_Tells_Apart(const std::vector<std::pair<std::int64_t, std::int64_t>>& rates,
+                                    std::string* first)
+{
+    int wrong = 0;
+    for (const auto& [num, den] : rates) {
+        std::int64_t up = num, down = 40 * den;
+        const std::int64_t g = std::gcd(up, down);
+        up /= g;
+        down /= g;
+        const double hz = static_cast<double>(num) / static_cast<double>(den);
+        for (int form = 0; form < 3; ++form) {
+            const double interval =
+                form == 0 ? static_cast<float>(1.0 / hz) : form == 1 ? 1.0f / static_cast<float>(hz) : 1.0 / hz;
+            Interval_Ratio r;
+            if (!Interval_Ratio_Of(0.025f, interval, &r)) r = {0, 1};
+            if ((r.up == up && r.down == down) || (r.up > 0 && Interval_Written_For_Ratio_From_40(r, interval)))
+                continue;
+            if (++wrong <= 5)
+                *first += " " + std::to_string(num) + "/" + std::to_string(den) + " Hz (form " +
+                          std::to_string(form) + ") gave " + std::to_string(r.up) + "/" + std::to_string(r.down) + ";";
+        }
+    }
+    return wrong;
+}
+
+// Finer decimals at lower rates (four places to 100 Hz, five to 10 Hz, six
+// significant digits below 1 Hz) where float tells them from a fraction:
+// 10.2043 Hz, not 949/93 Hz.
+TEST(IntervalRatio, FinerDecimalsExactWhereFloatTellsThemApart)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> rates;
+    for (std::int64_t units = 100000; units <= 1000000; units += 37) rates.push_back({units, 10000});
+    for (std::int64_t units = 100000; units <= 1000000; units += 41) rates.push_back({units, 100000});
+    for (std::int64_t units = 100000; units <= 1000000; units += 43) rates.push_back({units, 1000000});
+    for (const auto& rate : {std::pair<std::int64_t, std::int64_t>{102043, 10000}, {108481, 10000}, {72043, 10000},
+                             {28223, 100000}})
+        rates.push_back(rate);
+    std::string first;
+    EXPECT_EQ(Misread_Where_Float_Tells_Apart(rates, &first), 0) << first;
+}
+
+// Fractions of small denominators up to 1000 Hz stay themselves where float
+// tells them from a three-place decimal: 5139/7 Hz, not 734.143 Hz.
+TEST(IntervalRatio, SmallDenominatorFractionsExactWhereFloatTellsThemApart)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> rates;
+    for (std::int64_t den = 2; den <= 12; ++den)
+        for (std::int64_t num = 1; num <= 1000 * den; ++num)
+            if (std::gcd(num, den) == 1) rates.push_back({num, den});
+    std::string first;
+    EXPECT_EQ(Misread_Where_Float_Tells_Apart(rates, &first), 0) << first;
+}
+
 // A sample every whole number of seconds (state-of-health channels, hourly
 // and daily values) is 1/n Hz, not a fine decimal that lies within float
 // precision of it (1/4649 Hz beside 0.0002151 Hz).
