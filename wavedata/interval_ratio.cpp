@@ -8,17 +8,48 @@ namespace {
 
 constexpr double kMostTerm = 2147483647.0;
 
-// A float interval is its decimal within 2^-24; a rate taken from one, or a
-// ratio of two, within twice and four times that. The tolerances leave a
-// factor of two above those and stay well below the 1e-6 step between
-// neighbouring fractions whose terms are near a million.
-constexpr double kRateTolerance = 0x1p-22;
+// A float interval is within one rounding (2^-24) of 1 / rate, one computed
+// as 1.0f / float(rate) within two. A rate is read as a fraction within
+// that; the ratio of two such rates then lies within twice it of the ratio
+// of the intervals, and the ratio tolerance leaves a factor of two above.
+constexpr double kRateTolerance = 0x1p-23 * (1 + 0x1p-10);
 constexpr double kRatioTolerance = 0x1p-21;
+
+// Rates are read as decimals of at most a million units of their last place
+// (six significant digits: 999.999 Hz, 99.9999 Hz, 0.0999999 Hz): such
+// neighbours lie at least 1e-6 of the rate apart, four times the width of
+// the tolerance around a rate, so at most one of them fits an interval.
+constexpr double kMostDecimalUnits = 1e6;
+constexpr int kMostDecimalPlaces = 9;  // 10^9 < 2^31: the fraction's terms fit
+
+// A rate as the decimal units / scale (scale = 10^places) with the fewest
+// places whose interval scale / units lies within the rate tolerance of
+// `interval`; false when there is none.
+struct Decimal {
+    std::int64_t units = 0, scale = 1;
+};
+bool Decimal_Rate(double interval, Decimal* out)
+{
+    const double rate = 1.0 / interval;
+    if (!std::isfinite(rate) || !(rate > 0)) return false;
+    std::int64_t scale = 1;
+    for (int places = 0; places <= kMostDecimalPlaces; ++places, scale *= 10) {
+        const double units = rate * static_cast<double>(scale);
+        if (units > kMostDecimalUnits * (1 + kRateTolerance)) return false;
+        const double n = std::nearbyint(units);
+        if (n >= 1 && std::fabs(interval * n - static_cast<double>(scale)) <= kRateTolerance * static_cast<double>(scale)) {
+            out->units = static_cast<std::int64_t>(n);
+            out->scale = scale;
+            return true;
+        }
+    }
+    return false;
+}
 
 // The first convergent h/k of the continued fraction of x that lies within
 // the relative tolerance of x, with h >= 1 and both terms below 2^31. Any
-// fraction within 1/(2k^2) of x is a convergent (Legendre), so a whole or
-// decimal rate is found as itself.
+// fraction within 1/(2k^2) of x is a convergent (Legendre), so a small
+// fraction is found as itself.
 bool Near_Fraction(double x, double tolerance, std::int64_t* h_out, std::int64_t* k_out)
 {
     if (!std::isfinite(x) || !(x > 0)) return false;
@@ -44,13 +75,61 @@ bool Near_Fraction(double x, double tolerance, std::int64_t* h_out, std::int64_t
     return false;
 }
 
+// Whether `interval` is the very one a program writes for the rate num/den
+// Hz: float(1 / rate) (a SAC delta), 1.0f / float(rate) (the loaders),
+// 1 / double(float(rate)) (a SEED float rate), or 1 / rate in double.
+bool Written_For(double interval, std::int64_t num, std::int64_t den)
+{
+    const double hz = static_cast<double>(num) / static_cast<double>(den);
+    const float rate = static_cast<float>(hz);
+    return interval == static_cast<double>(static_cast<float>(1.0 / hz)) ||
+           interval == static_cast<double>(1.0f / rate) || interval == 1.0 / static_cast<double>(rate) ||
+           interval == 1.0 / hz;
+}
+
+// A rate as a fraction. Rates are written as decimals or as small fractions
+// (1/3 Hz, 1000/3 Hz). Where both fit an interval, the one the interval is
+// written for is meant (10.2043 Hz, not 949/93 Hz; 5139/7 Hz, not 734.143
+// Hz). Where the interval cannot tell them apart, the one with fewer digits
+// is meant: a decimal of u units costs u, a fraction h/k costs h*k (the
+// chance that some fraction of a cost fits an interval by accident grows
+// with the cost). Decimals of up to three places come first there: near
+// 1000 Hz a fraction such as 6999/7 lies within float precision of 999.857
+// Hz. A whole number of seconds a sample (1/n Hz) comes before finer
+// decimals: 1/4649 Hz lies within float precision of 0.0002151 Hz.
+bool Rate_Fraction(double interval, std::int64_t* num_out, std::int64_t* den_out)
+{
+    Decimal d;
+    const bool decimal = Decimal_Rate(interval, &d);
+    std::int64_t h, k;
+    const bool fraction = Near_Fraction(1.0 / interval, kRateTolerance, &h, &k);
+    bool take_fraction = fraction && !decimal;
+    if (fraction && decimal) {
+        const bool decimal_written = Written_For(interval, d.units, d.scale);
+        if (decimal_written != Written_For(interval, h, k))
+            take_fraction = !decimal_written;
+        else
+            take_fraction = d.scale > 1000 && (h == 1 || static_cast<double>(h) * static_cast<double>(k) <
+                                                             static_cast<double>(d.units));
+    }
+    if (take_fraction) {
+        *num_out = h;
+        *den_out = k;
+        return true;
+    }
+    if (!decimal) return false;
+    const std::int64_t g = std::gcd(d.units, d.scale);
+    *num_out = d.units / g;
+    *den_out = d.scale / g;
+    return true;
+}
+
 // new rate / old rate from each rate's own fraction, reduced; false when a
 // rate is no fraction within float precision or a term would not fit.
 bool Ratio_Of_Rates(double old_interval, double new_interval, Interval_Ratio* out)
 {
     std::int64_t old_num, old_den, new_num, new_den;
-    if (!Near_Fraction(1.0 / old_interval, kRateTolerance, &old_num, &old_den) ||
-        !Near_Fraction(1.0 / new_interval, kRateTolerance, &new_num, &new_den))
+    if (!Rate_Fraction(old_interval, &old_num, &old_den) || !Rate_Fraction(new_interval, &new_num, &new_den))
         return false;
     // (new_num / new_den) / (old_num / old_den), each factor reduced first
     // so that the products stay small; all terms are below 2^31.

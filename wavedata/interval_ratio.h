@@ -17,13 +17,21 @@ struct Interval_Ratio {
 };
 
 // The ratio up/down of the new rate to the old. Each rate (1 / interval) is
-// read as the fraction with the smallest terms within float precision of it,
-// so float intervals (0.01f, 0.001f) stand for the whole or decimal rates
-// they were written from and the ratio of two such rates is exact however
-// large its terms (1000 Hz to 0.001 Hz is 1/1000000). Rates that are no
-// such fraction give the smallest-term fraction within float precision of
-// old / new interval. Both terms stay below 2^31. False when the intervals
-// are not positive and finite or no such fraction exists.
+// read as the decimal with the fewest places, of up to six significant
+// digits, whose interval lies within two float roundings of the given one
+// (a float interval stands for the rate it was written from: 0.01f for
+// 100 Hz, float(1 / 374.99) for 374.99 Hz), or as the fraction with the
+// smallest terms within that (1/3 Hz, 1000/3 Hz). Where both fit, the one
+// whose own interval, as programs write it, is the given one is taken;
+// where that cannot tell them apart, the one with fewer digits, decimals of
+// up to three places always and a whole number of seconds a sample (1/n Hz)
+// before finer decimals. So decimals of up to three places to 1000 Hz, and
+// finer ones at lower rates where float precision tells them from a
+// fraction, give their exact ratio however large its terms (1000 Hz to
+// 0.001 Hz is 1/1000000). Rates that are neither give the smallest-term
+// fraction within float precision of old / new interval. Both terms stay
+// below 2^31. False when the intervals are not positive and finite or no
+// such fraction exists.
 bool Interval_Ratio_Of(double old_interval, double new_interval, Interval_Ratio* out);
 
 // The count of n samples at the new rate: floor(n * up / down); -1 when it
