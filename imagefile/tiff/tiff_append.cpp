@@ -15,15 +15,20 @@ namespace {
 
 struct Patch {  // little-endian bytes that replace the old file's at `at`
     uint64_t at;
-    uint8_t bytes[4];
+    uint8_t bytes[10];
     int size;
+};
+
+struct Numbered {  // a page whose number the walk read
+    uint64_t entry;  // of its PageNumber
+    int number;
 };
 
 }  // namespace
 
 void Append_Page(ImageIO& io, ImageIO& old, const ImageDescriptor* image, PageOptions options)
 {
-    std::vector<Patch> patches;
+    std::vector<Numbered> numbered;
     uint64_t lastLink = 0;
     uint64_t size = 0;
     int pages = 0;
@@ -33,8 +38,7 @@ void Append_Page(ImageIO& io, ImageIO& old, const ImageDescriptor* image, PageOp
         size = file.Size();
         Walk_Pages(file, PageNumbers::read, [&](const PageLink& d, int, int) {
             ++pages;
-            if (d.hasPageNumber && d.pageNumberValues.count >= 2)
-                patches.push_back(Patch{d.pageNumberValues.location + 2, {}, 2});
+            if (d.hasPageNumber) numbered.push_back(Numbered{d.pageNumberEntry, d.pageNumber});
             lastLink = d.nextIfdAt;
             return false;
         });
@@ -43,9 +47,18 @@ void Append_Page(ImageIO& io, ImageIO& old, const ImageDescriptor* image, PageOp
     Require(ifd <= 0xFFFFFFFF, IMG_UNSUPPORTED);
     options.hasPages = true;
     options.pageCount = pages + 1;
-    for (Patch& p : patches) {
-        Require(p.at + 2 <= size, IMG_BAD_TIFF);
-        Put_LE16(p.bytes, static_cast<uint32_t>(options.pageCount));
+    // Each entry read becomes two SHORT values held in itself, the number
+    // and the new count: another integer type may not hold the count, and
+    // the entry keeps its place, first among the directory's PageNumbers.
+    std::vector<Patch> patches;
+    for (const Numbered& n : numbered) {
+        Patch p{n.entry + 2, {}, 10};
+        Require(p.at + 10 <= size, IMG_BAD_TIFF);
+        Put_LE16(p.bytes, 3);
+        Put_LE32(p.bytes + 2, 2);
+        Put_LE16(p.bytes + 6, static_cast<uint32_t>(n.number));
+        Put_LE16(p.bytes + 8, static_cast<uint32_t>(options.pageCount));
+        patches.push_back(p);
     }
     Patch link{lastLink, {}, 4};
     Put_LE32(link.bytes, static_cast<uint32_t>(ifd));
