@@ -115,15 +115,29 @@ ChainReader::Search ChainReader::Search_Sorted(uint64_t first, uint32_t count)
 
 int64_t ChainReader::Scan(uint64_t first, uint32_t count)
 {
-    constexpr uint32_t kRun = BlockCache::kBlock / 12;  // entries a read
-    uint8_t run[12 * kRun];
+    auto find = [&](const uint8_t* entries, uint32_t n) -> int64_t {
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t* tag = entries + 12 * size_t{k};
+            if ((file_.Big_Endian() ? Get_BE16(tag) : Get_LE16(tag)) == kPageNumber) return k;
+        }
+        return -1;
+    };
+    // A small directory lies in the blocks its count and link were read
+    // from; a large one is read in runs of its own, past the cache.
+    constexpr uint32_t kSmall = BlockCache::kBlock / 12;
+    if (count <= kSmall) {
+        uint8_t entries[12 * kSmall];
+        blocks_.Get(first, 12 * size_t{count}, entries);
+        return find(entries, count);
+    }
+    constexpr uint32_t kRun = 4096;  // entries a read
+    std::vector<uint8_t> run(12 * size_t{std::min(count, kRun)});
     for (uint32_t i = 0; i < count; i += kRun) {
         const uint32_t n = std::min(kRun, count - i);
-        blocks_.Get(first + 12 * uint64_t{i}, 12 * size_t{n}, run);
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint8_t* tag = run + 12 * size_t{k};
-            if ((file_.Big_Endian() ? Get_BE16(tag) : Get_LE16(tag)) == kPageNumber) return int64_t{i} + k;
-        }
+        Seek_Or_Fail(file_.Source(), static_cast<int64_t>(first + 12 * uint64_t{i}), IMG_BAD_TIFF);
+        Read_Or_Fail(file_.Source(), run.data(), 12 * size_t{n}, IMG_BAD_TIFF);
+        const int64_t found = find(run.data(), n);
+        if (found >= 0) return i + found;
     }
     return -1;
 }
