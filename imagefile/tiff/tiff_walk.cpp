@@ -48,12 +48,12 @@ PageLink ChainReader::Read(uint32_t offset, PageNumbers numbers)
     const int64_t index = Find_Page_Number(first, count);
     if (index >= 0) {
         d.pageNumberEntry = first + 12 * static_cast<uint64_t>(index);
-        d.hasPageNumber = Page_Number(d.pageNumberEntry, &d.pageNumber);
+        Page_Number(d.pageNumberEntry, d);
     }
     return d;
 }
 
-bool ChainReader::Page_Number(uint64_t entry, int* number)
+void ChainReader::Page_Number(uint64_t entry, PageLink& d)
 {
     struct Form {
         uint16_t type;
@@ -67,25 +67,28 @@ bool ChainReader::Page_Number(uint64_t entry, int* number)
                                       {8, 2, 32767}, {9, 4, 65535}, {16, 8, 65535}, {17, 8, 65535}};
     const uint16_t type = U16(entry + 2);
     const Form* form = std::find_if(std::begin(kForms), std::end(kForms), [&](const Form& f) { return f.type == type; });
-    if (form == std::end(kForms) || U32(entry + 4) != 2) return false;
+    if (form == std::end(kForms) || U32(entry + 4) != 2) return;
     const uint64_t bytes = 2 * uint64_t{form->size};
-    uint64_t at = entry + 8;
-    if (bytes > 4) {
-        at = U32(entry + 8);
-        if (at > file_.Size() || bytes > file_.Size() - at) return false;
+    uint8_t b[2 * 8];
+    if (bytes <= 4) {
+        blocks_.Get(entry + 8, static_cast<size_t>(bytes), b);
+    } else {
+        // Values elsewhere, maybe far from any block read.
+        d.valuesAt = U32(entry + 8);
+        d.valuesSize = bytes;
+        if (d.valuesAt > file_.Size() || bytes > file_.Size() - d.valuesAt) return;
+        blocks_.Get_Few(d.valuesAt, static_cast<size_t>(bytes), b);
     }
-    uint8_t b[16];
-    blocks_.Get(at, static_cast<size_t>(bytes), b);
     uint64_t values[2] = {};
     for (size_t i = 0; i < 2; ++i) {
         for (size_t k = 0; k < form->size; ++k) {
             const size_t byte = file_.Big_Endian() ? k : form->size - 1 - k;
             values[i] = values[i] << 8 | b[i * form->size + byte];
         }
-        if (values[i] > form->max) return false;
+        if (values[i] > form->max) return;
     }
-    *number = static_cast<int>(values[0]);
-    return true;
+    d.pageNumber = static_cast<int>(values[0]);
+    d.hasPageNumber = true;
 }
 
 ChainReader::Search ChainReader::Search_Sorted(uint64_t first, uint32_t count)

@@ -41,6 +41,11 @@ struct PageLink {  // what the walk reads of a directory
     bool hasPageNumber = false;    // false when skipped, or when none is read
     int pageNumber = 0;            // the PageNumber tag's first value
     uint64_t pageNumberEntry = 0;  // the file position of that entry, which an append rewrites
+    // Where the values of that entry lie when they do not fit in it and its
+    // form is one libtiff reads a number from, whatever they hold, even past
+    // the file's end: bytes an append must not change. valuesSize 0: none.
+    uint64_t valuesAt = 0;
+    uint64_t valuesSize = 0;
     uint32_t nextIfd = 0;
     uint64_t nextIfdAt = 0;        // the file position of the next-IFD offset
 };
@@ -70,9 +75,10 @@ private:
     // The index of the first PageNumber entry, or -1: read in full while the
     // budget allows, else searched.
     int64_t Find_Page_Number(uint64_t first, uint32_t count);
-    // The first value of the PageNumber entry at `entry` into *number, as
-    // libtiff reads it; false when libtiff reads none.
-    bool Page_Number(uint64_t entry, int* number);
+    // The PageNumber entry at `entry` into d: its number as libtiff reads
+    // it (hasPageNumber false when libtiff reads none) and where its values
+    // lie.
+    void Page_Number(uint64_t entry, PageLink& d);
     uint16_t U16(uint64_t at);
     uint32_t U32(uint64_t at);
 

@@ -1,9 +1,9 @@
 // TIFF files made byte by byte for the tests and benchmarks of the page
 // walk: small grey pages whose entries, of any type and count, come in a
-// chosen order, and chains of
-// directories that overlap one another. In such a chain each directory lies
-// 4 bytes after the one before and claims 65,535 entries, so that every one
-// spans 786 KB of a file of 786 KB and 4 bytes a directory.
+// chosen order; chains of directories that overlap one another, in which
+// each directory lies 4 bytes after the one before and claims 65,535
+// entries, so that every one spans 786 KB of a file of 786 KB and 4 bytes a
+// directory; and sound chains of tiny pages scattered over the file.
 #pragma once
 
 #include <cassert>
@@ -89,18 +89,21 @@ public:
         const auto ifd = static_cast<uint32_t>(bytes_.size());
         bytes_.resize(ifd + 2 + 12 * entries.size() + 4, 0);
         Put16(ifd, static_cast<uint32_t>(entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const size_t e = ifd + 2 + 12 * i;
-            const TiffEntry& entry = entries[i];
-            Put16(e, entry.tag);
-            Put16(e + 2, entry.type);
-            Put32(e + 4, entry.count);
-            if (Type_Size(entry.type) * entry.count <= 4)
-                Put_Values(e + 8, entry);
-            else
-                Put32(e + 8, entry.at ? entry.at : places[i]);
-        }
+        for (size_t i = 0; i < entries.size(); ++i) Put_Entry(ifd + 2 + 12 * i, entries[i], places[i]);
         return ifd;
+    }
+
+    // Writes the entry's 12 bytes at `at`: its values, or where they lie
+    // (entry.at, else `values`).
+    void Put_Entry(size_t at, const TiffEntry& entry, uint32_t values = 0)
+    {
+        Put16(at, entry.tag);
+        Put16(at + 2, entry.type);
+        Put32(at + 4, entry.count);
+        if (Type_Size(entry.type) * entry.count <= 4)
+            Put_Values(at + 8, entry);
+        else
+            Put32(at + 8, entry.at ? entry.at : values);
     }
 
     // Appends an 8-bit grey page of width x height pixels, pixel (x, y)
@@ -184,5 +187,41 @@ inline std::vector<uint8_t> Overlapping_Chain(uint32_t count, bool bigEndian, Ch
     file.Link(0, first);
     file.Link(first, count ? 8 : last);
     for (uint32_t j = 0; j < count; ++j) file.Put32(8 + 4 * j + kSpan, j + 1 < count ? 8 + 4 * (j + 1) : last);
+    return file.Bytes();
+}
+
+// A sound file of `count` pages (a multiple of 34, up to 65,535) of 1 x 1
+// pixel, each a record of its directory (ImageWidth, ImageLength,
+// StripOffsets and a PageNumber of two LONG values, too many for the entry)
+// and 8 bytes for such values, the records side by side. The chain visits
+// every 34th record (2,108 bytes on, past a 2 KiB block), sweeping the file
+// again one record further on each time, and each page's values lie in the
+// record half the file away: every step of a walk lands on blocks it has
+// not met for a whole sweep. The page at place i of the chain is numbered
+// count - 1 - i, of count.
+inline constexpr uint32_t kScatteredStride = 34;
+
+inline std::vector<uint8_t> Scattered_Chain(uint32_t count, bool bigEndian = false)
+{
+    assert(count >= kScatteredStride && count % kScatteredStride == 0 && count <= 65535);
+    constexpr uint32_t kDirectory = 2 + 12 * 4 + 4, kRecord = kDirectory + 8;
+    TiffBytes file(bigEndian);
+    const uint32_t strip = file.Add_Strip(1, 1, 0);
+    const auto first = static_cast<uint32_t>(file.Size());
+    file.Resize(first + size_t{kRecord} * count);
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t step = i * kScatteredStride;
+        const uint32_t record = step % count + step / count;
+        const uint32_t ifd = first + kRecord * record;
+        const uint32_t values = first + kRecord * ((record + count / 2) % count) + kDirectory;
+        const TiffEntry entries[] = {{256, 3, 1, {1}}, {257, 3, 1, {1}}, {273, 4, 1, {strip}}, {297, 4, 2, {}, values}};
+        file.Put16(ifd, 4);
+        for (uint32_t e = 0; e < 4; ++e) file.Put_Entry(ifd + 2 + 12 * e, entries[e]);
+        file.Put32(values, count - 1 - i);
+        file.Put32(values + 4, count);
+        file.Link(previous, ifd);
+        previous = ifd;
+    }
     return file.Bytes();
 }

@@ -486,6 +486,193 @@ TEST(TiffWalk, SearchedDirectoryReadsTheFirstPageNumber)
     }
 }
 
+// The image the append tests add: a chain page of fill 200.
+ImageDescriptor Page_To_Append()
+{
+    ImageDescriptor image{};
+    EXPECT_EQ(AllocateImage(&image, kChainPageWidth, kChainPageHeight, 8), 0);
+    for (int y = 0; y < kChainPageHeight; ++y)
+        for (int x = 0; x < kChainPageWidth; ++x) Image_Row(&image, y)[x] = static_cast<uint8_t>(200 + 10 * y + x);
+    return image;
+}
+
+// Page 0 numbered 20; page 1 with a PageNumber of two LONG values said to
+// lie `pastEnd` bytes from the file's end (before it when negative).
+Bytes Values_Past_End(int64_t pastEnd)
+{
+    TiffBytes file(false);
+    const uint32_t first = file.Add_Page(kChainPageWidth, kChainPageHeight, 0, 20, 2);
+    std::vector<TiffEntry> entries = TiffBytes::Page_Entries(
+        kChainPageWidth, kChainPageHeight, file.Add_Strip(kChainPageWidth, kChainPageHeight, 40));
+    entries.push_back(Page_Number(4, 2, {}, 0xFFFFFFFFu));
+    const uint32_t second = file.Add_Directory(entries);
+    file.Link(0, first);
+    file.Link(first, second);
+    file.Put32(second + 2 + 12 * (entries.size() - 1) + 8, static_cast<uint32_t>(int64_t(file.Size()) + pastEnd));
+    return file.Bytes();
+}
+
+// A page's PageNumber values that lie past the file's end give it no
+// number; an append whose bytes would reach them, where the page might read
+// a number from the new page, is refused and leaves the file as it was.
+// Values the new bytes stop short of leave the page without a number after
+// it.
+TEST(TiffWalk, AppendGivesNoNumberToAPageWithout)
+{
+    const QuietLibtiff quiet;
+    const Temp_Dir dir;
+    const std::string path = dir.Path() + "past.tif";
+    ImageDescriptor image = Page_To_Append();
+    // Where the new page ends, from an append with the values far away.
+    const Bytes far = Values_Past_End(0xFFFF0000 - 2048);
+    Write_File(path, far);
+    ASSERT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 50, nullptr, nullptr), 0);
+    const auto added = static_cast<int64_t>(Read_File(path).size() - far.size());
+    ASSERT_GT(added, 272);
+
+    const struct {
+        const char* name;
+        int64_t pastEnd;
+        bool appended;
+    } cases[] = {
+        {"half within the file", -4, false},
+        {"the new directory's count and first tag", 0, false},
+        {"the count and value of its first entry, (1, 2)", 6, false},
+        {"the new page's last bytes", added - 8, false},
+        {"one byte of the new page", added - 1, false},
+        {"just past the new page", added, true},
+        {"further on", added + 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = Values_Past_End(c.pastEnd);
+        ASSERT_EQ(Libtiff_Page_Numbers(file), (std::vector<int>{20, -1}));
+        Write_File(path, file);
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 50, nullptr, nullptr),
+                  c.appended ? 0 : IMG_BAD_TIFF);
+        const Bytes after = Read_File(path);
+        if (!c.appended) {
+            EXPECT_EQ(after, file);
+        }
+        EXPECT_EQ(Libtiff_Page_Numbers(after), c.appended ? (std::vector<int>{20, -1, 50}) : (std::vector<int>{20, -1}));
+    }
+    FreeImage(&image);
+}
+
+// Page A, whose last entry `host` lends its last two bytes to page B's entry
+// count: B's directory starts there, and its entries and link lie within
+// the entries A claims after its own. A links to B, the last page, which is
+// numbered 5 when bNumbered. The file is long enough for the walk to read
+// both directories in full.
+Bytes Nested_Pages(const TiffEntry& host, bool bNumbered)
+{
+    TiffBytes file(false);
+    const uint32_t stripA = file.Add_Strip(kChainPageWidth, kChainPageHeight, 0);
+    const uint32_t stripB = file.Add_Strip(kChainPageWidth, kChainPageHeight, 40);
+    std::vector<TiffEntry> a = TiffBytes::Page_Entries(kChainPageWidth, kChainPageHeight, stripA);
+    a.push_back(host);
+    std::vector<TiffEntry> b = TiffBytes::Page_Entries(kChainPageWidth, kChainPageHeight, stripB);
+    if (bNumbered) b.push_back(Page_Number(3, 2, {5, 2}));
+    const uint32_t ifdA = file.Add_Directory(a);
+    const auto ifdB = static_cast<uint32_t>(ifdA + 2 + 12 * a.size() - 2);
+    const size_t countA = a.size() + b.size() + 1;
+    file.Resize(ifdA + 2 + 12 * countA + 4);
+    file.Put16(ifdA, static_cast<uint32_t>(countA));
+    file.Put16(ifdB, static_cast<uint32_t>(b.size()));
+    for (size_t i = 0; i < b.size(); ++i) file.Put_Entry(ifdB + 2 + 12 * i, b[i]);
+    file.Link(0, ifdA);
+    file.Link(ifdA, ifdB);
+    file.Resize(std::max(file.Size(), 12 * (countA + b.size() + 2)));
+    return file.Bytes();
+}
+
+// Page A with a PageNumber of two LONG values said to lie 6 bytes into page
+// B's PageNumber entry, whose own two LONG values (0, 2) lie elsewhere and
+// which an entry of tag 0 follows. A reads the low half of that offset
+// times 65536 (too large) and has no number; B's entry rewritten as two
+// SHORT values (0, 3) would give A the number 0.
+Bytes Values_In_The_Next_Page()
+{
+    TiffBytes file(false);
+    const uint32_t a = file.Add_Page(kChainPageWidth, kChainPageHeight, 0, 0, 0);
+    std::vector<TiffEntry> entries = TiffBytes::Page_Entries(
+        kChainPageWidth, kChainPageHeight, file.Add_Strip(kChainPageWidth, kChainPageHeight, 40));
+    entries.push_back(Page_Number(4, 2, {0, 2}));
+    entries.push_back(TiffEntry{0, 0, 0, {}});
+    const uint32_t b = file.Add_Directory(entries);
+    file.Link(0, a);
+    file.Link(a, b);
+    // Both PageNumbers are the tenth entry.
+    file.Put_Entry(a + 2 + 12 * 9, Page_Number(4, 2, {}, b + 2 + 12 * 9 + 6));
+    return file.Bytes();
+}
+
+// In a damaged file the bytes an append would rewrite (a PageNumber entry,
+// the last link) may be another page's: its entry count, its entries, or the
+// values its number is read from. The append is refused and the file left
+// as it was, not wrecked.
+TEST(TiffWalk, AppendRewritesNoOtherPagesBytes)
+{
+    const QuietLibtiff quiet;
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<int> libtiff;  // the numbers libtiff reads
+    } cases[] = {
+        {"B's count in the unused bytes of A's BYTE PageNumber", Nested_Pages(Page_Number(1, 2, {7, 2}), true), {7, 5}},
+        {"B's count as the total of A's SHORT PageNumber", Nested_Pages(Page_Number(3, 2, {7, 2}), false), {7, -1}},
+        {"B's link among A's entries", Nested_Pages(TiffEntry{296, 3, 1, {2}}, false), {-1, -1}},
+        {"A's PageNumber values within B's PageNumber entry", Values_In_The_Next_Page(), {-1, 0}},
+    };
+    const Temp_Dir dir;
+    const std::string path = dir.Path() + "damaged.tif";
+    ImageDescriptor image = Page_To_Append();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Libtiff_Page_Numbers(c.file), c.libtiff);
+        std::vector<int> numbers(2, -1);
+        EXPECT_EQ(Count_Limited(c.file, &numbers).result, 2);
+        EXPECT_EQ(numbers, Walk_Numbers(c.libtiff));
+        Write_File(path, c.file);
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 50, nullptr, nullptr), IMG_BAD_TIFF);
+        EXPECT_EQ(Read_File(path), c.file);
+    }
+    FreeImage(&image);
+}
+
+// A sound file of many tiny pages whose PageNumber values lie outside their
+// entries, directories and values scattered so that each step of a walk
+// meets blocks far from the last: each page's values are read by
+// themselves, not with a block each, so the walk stays within its budget
+// and numbers the pages as libtiff does. (Reading a block for them refused
+// chains of 13,872 pages and more.)
+TEST(TiffWalk, ScatteredPageNumbersAreRead)
+{
+    constexpr uint32_t kCount = 440 * kScatteredStride;  // 14,960 pages, 928 KB
+    const QuietLibtiff quiet;
+    const Bytes file = Scattered_Chain(kCount);
+    std::vector<int> libtiff = Libtiff_Page_Numbers(file);
+    ASSERT_EQ(libtiff.size(), size_t{kCount});
+    const Temp_Dir dir;
+    const std::string path = dir.Path() + "scattered.tif";
+    Write_File(path, file);
+    int pages = 0;
+    std::vector<int> numbers(kCount, -1);
+    ASSERT_EQ(TiffPageCount(path.c_str(), &pages, numbers.data(), int{kCount}), 0);
+    EXPECT_EQ(pages, int{kCount});
+    EXPECT_EQ(numbers, libtiff);
+
+    ImageDescriptor image{};  // the pages have 1 bit a pixel, as no BitsPerSample says
+    ASSERT_EQ(AllocateImage(&image, 1, 1, 1), 0);
+    EXPECT_EQ(TiffLoadPage(path.c_str(), nullptr, 0, &image, 0, 0), 0);  // the last page
+    EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 70, nullptr, nullptr), 0);
+    std::vector<int> totals;
+    libtiff.push_back(70);
+    EXPECT_EQ(Libtiff_Page_Numbers(Read_File(path), &totals), libtiff);
+    EXPECT_EQ(totals, std::vector<int>(kCount + 1, int{kCount + 1}));
+    FreeImage(&image);
+}
+
 }  // namespace
 
 namespace {
