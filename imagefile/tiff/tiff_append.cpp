@@ -63,9 +63,9 @@ void Append_Page(ImageIO& io, ImageIO& old, const ImageDescriptor* image, PageOp
         Require(!file.Big_Endian(), IMG_BIG_ENDIAN_APPEND);
         size = file.Size();
         Walk_Pages(file, PageNumbers::read, [&](const PageLink& d, int, int) {
-            // The new page's PageNumber holds the count in a SHORT.
-            Require(pages + 1 < 65536, IMG_UNSUPPORTED);
             const size_t page = pages++;
+            // The new page's PageNumber holds the count, pages + 1, in a SHORT.
+            Require(pages < 65535, IMG_UNSUPPORTED);
             held.push_back(Held{d.offset, d.nextIfdAt + 4, page});
             if (d.valuesSize) held.push_back(Held{d.valuesAt, d.valuesAt + d.valuesSize, page});
             if (d.hasPageNumber) numbered.push_back(Numbered{d.pageNumberEntry, d.pageNumber, page});
