@@ -6,7 +6,9 @@
 // large file can still miss every time, so the bytes the cache reads are
 // budgeted to a multiple of the file's size: a sound file's walk reads each
 // block about once, and past the budget the file is refused, not walked for
-// minutes.
+// minutes. The few value bytes a directory points to elsewhere (a page
+// number's) are read by themselves when no block holds them, and spend only
+// their own bytes of the budget: each directory costs a block at most.
 #pragma once
 
 #include <algorithm>
@@ -31,18 +33,27 @@ public:
     // they do not lie within the file, cannot be read, or reading them would
     // pass the budget.
     void Get(uint64_t at, size_t n, uint8_t* out);
+    // The same for a few bytes (at most kFew) that may lie far from the
+    // blocks read: copied from the blocks held, else read by themselves.
+    void Get_Few(uint64_t at, size_t n, uint8_t* out);
 
     static constexpr size_t kBlock = 2048;
     // Bytes a cache may read: kBudgetPerByte for each byte of the file, and
     // kBudgetBase besides, for small files.
     static constexpr uint64_t kBudgetPerByte = 64;
     static constexpr uint64_t kBudgetBase = uint64_t{1} << 20;
+    static constexpr size_t kFew = 16;
 
 private:
     static constexpr size_t kSlots = 128;
 
-    // The block of the file that starts at index * kBlock, read if need be.
+    // The slot that holds the block of the file that starts at index * kBlock.
+    size_t Slot(uint64_t index) const;
+    bool Holds(uint64_t index) const { return bytes_ && held_[Slot(index)] == index; }
+    // That block, read if need be.
     const uint8_t* Block(uint64_t index);
+    // Spends n bytes of the budget: throws -6 when they are not there.
+    void Spend(uint64_t n);
 
     ImageIO& io_;
     uint64_t size_;

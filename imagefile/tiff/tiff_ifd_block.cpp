@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imagefile/core/field_order.h"
+#include "imagefile/core/untrusted_input.h"
 
 namespace imagefile::tiff {
 
@@ -29,8 +30,12 @@ public:
         // A single SHORT sits in the first two bytes of the value field.
         Put_LE32(e + 8, value);
     }
-    // Two SHORT values in one field.
-    void Add_Pair(uint16_t tag, uint32_t first, uint32_t second) { Add(tag, kShort, 2, first | second << 16); }
+    // Two SHORT values in one field: throws -9 for a value a SHORT does not hold.
+    void Add_Pair(uint16_t tag, uint32_t first, uint32_t second)
+    {
+        Require(first <= 0xFFFF && second <= 0xFFFF, IMG_UNSUPPORTED);
+        Add(tag, kShort, 2, first | second << 16);
+    }
     void Finish()
     {
         Put_LE16(block_, count_);

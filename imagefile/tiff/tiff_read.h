@@ -30,7 +30,10 @@ int TiffReadInfo(const char* fileName, TiffInfo* info);
    the image's depth does not pair with the file's). */
 int TiffLoad(const char* fileName, ImageDescriptor* image);
 /* *pageCount = the number of pages; up to capacity page numbers go to
-   pageNumbers when it is not null. 0 or a negative code. */
+   pageNumbers when it is not null. A page's number is its PageNumber as
+   libtiff reads it (the first such entry, two values of an integer type,
+   each from 0 to 65535), else the number of the page before + 1 (0 for the
+   first page). 0 or a negative code. */
 int TiffPageCount(const char* fileName, int* pageCount, int* pageNumbers, int capacity);
 
 /* Workers over a named file or, with no name, a block of memory. A page is

@@ -1,6 +1,7 @@
 #include "imagefile/tiff/tiff_walk.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "imagefile/core/field_order.h"
 #include "imagefile/core/untrusted_input.h"
@@ -46,21 +47,54 @@ PageLink ChainReader::Read(uint32_t offset, PageNumbers numbers)
     if (numbers == PageNumbers::skipped) return d;
     const int64_t index = Find_Page_Number(first, count);
     if (index >= 0) {
-        const uint64_t entry = first + 12 * static_cast<uint64_t>(index);
-        ValueRef ref{U16(entry + 2), U32(entry + 4), entry + 8};
-        Require(ref.type == 3 && ref.count >= 1, IMG_BAD_TIFF);
-        if (ref.count > 2) ref.location = U32(entry + 8);  // more than the entry's 4 bytes hold
-        d.pageNumber = U16(ref.location);
-        d.pageNumberValues = ref;
-        d.hasPageNumber = true;
+        d.pageNumberEntry = first + 12 * static_cast<uint64_t>(index);
+        Page_Number(d.pageNumberEntry, d);
     }
     return d;
+}
+
+void ChainReader::Page_Number(uint64_t entry, PageLink& d)
+{
+    struct Form {
+        uint16_t type;
+        uint8_t size;  // bytes a value
+        uint16_t max;  // the largest value read
+    };
+    // BYTE, SHORT, LONG, SBYTE, SSHORT, SLONG, LONG8 and SLONG8, each with
+    // the largest value libtiff takes: none above 65535, and no signed value
+    // below 0 (read unsigned, it lies above the largest).
+    static constexpr Form kForms[] = {{1, 1, 255},  {3, 2, 65535}, {4, 4, 65535},  {6, 1, 127},
+                                      {8, 2, 32767}, {9, 4, 65535}, {16, 8, 65535}, {17, 8, 65535}};
+    const uint16_t type = U16(entry + 2);
+    const Form* form = std::find_if(std::begin(kForms), std::end(kForms), [&](const Form& f) { return f.type == type; });
+    if (form == std::end(kForms) || U32(entry + 4) != 2) return;
+    const uint64_t bytes = 2 * uint64_t{form->size};
+    uint8_t b[2 * 8];
+    if (bytes <= 4) {
+        blocks_.Get(entry + 8, static_cast<size_t>(bytes), b);
+    } else {
+        // Values elsewhere, maybe far from any block read.
+        d.valuesAt = U32(entry + 8);
+        d.valuesSize = bytes;
+        if (d.valuesAt > file_.Size() || bytes > file_.Size() - d.valuesAt) return;
+        blocks_.Get_Few(d.valuesAt, static_cast<size_t>(bytes), b);
+    }
+    uint64_t values[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        for (size_t k = 0; k < form->size; ++k) {
+            const size_t byte = file_.Big_Endian() ? k : form->size - 1 - k;
+            values[i] = values[i] << 8 | b[i * form->size + byte];
+        }
+        if (values[i] > form->max) return;
+    }
+    d.pageNumber = static_cast<int>(values[0]);
+    d.hasPageNumber = true;
 }
 
 ChainReader::Search ChainReader::Search_Sorted(uint64_t first, uint32_t count)
 {
     auto tag = [&](int64_t i) -> uint32_t { return U16(first + 12 * static_cast<uint64_t>(i)); };
-    // Tags up to lo are at most PageNumber, those from hi on above it; every
+    // Tags up to lo are below PageNumber, those from hi on at least it; every
     // tag probed lies between the nearest probed below and above it, the
     // first and last entries' tags bounding the rest.
     int64_t lo = -1, hi = count;
@@ -71,7 +105,7 @@ ChainReader::Search ChainReader::Search_Sorted(uint64_t first, uint32_t count)
         const uint32_t t = tag(mid);
         if (t < low || t > high) {
             ordered = false;
-        } else if (t <= kPageNumber) {
+        } else if (t < kPageNumber) {
             lo = mid;
             low = t;
         } else {
@@ -79,41 +113,51 @@ ChainReader::Search ChainReader::Search_Sorted(uint64_t first, uint32_t count)
             high = t;
         }
     }
-    return {ordered && lo >= 0 && low == kPageNumber ? lo : -1, ordered};
+    return {ordered && hi < int64_t{count} && high == kPageNumber ? hi : -1, ordered};
 }
 
 int64_t ChainReader::Scan(uint64_t first, uint32_t count)
 {
+    auto find = [&](const uint8_t* entries, uint32_t n) -> int64_t {
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t* tag = entries + 12 * size_t{k};
+            if ((file_.Big_Endian() ? Get_BE16(tag) : Get_LE16(tag)) == kPageNumber) return k;
+        }
+        return -1;
+    };
+    // A small directory lies in the blocks its count and link were read
+    // from; a large one is read in runs of its own, past the cache.
+    constexpr uint32_t kSmall = BlockCache::kBlock / 12;
+    if (count <= kSmall) {
+        uint8_t entries[12 * kSmall];
+        blocks_.Get(first, 12 * size_t{count}, entries);
+        return find(entries, count);
+    }
     constexpr uint32_t kRun = 4096;  // entries a read
     std::vector<uint8_t> run(12 * size_t{std::min(count, kRun)});
-    int64_t last = -1;
     for (uint32_t i = 0; i < count; i += kRun) {
         const uint32_t n = std::min(kRun, count - i);
         Seek_Or_Fail(file_.Source(), static_cast<int64_t>(first + 12 * uint64_t{i}), IMG_BAD_TIFF);
         Read_Or_Fail(file_.Source(), run.data(), 12 * size_t{n}, IMG_BAD_TIFF);
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint8_t* tag = run.data() + 12 * size_t{k};
-            if ((file_.Big_Endian() ? Get_BE16(tag) : Get_LE16(tag)) == kPageNumber) last = i + k;
-        }
+        const int64_t found = find(run.data(), n);
+        if (found >= 0) return i + found;
     }
-    return last;
+    return -1;
 }
 
 int64_t ChainReader::Find_Page_Number(uint64_t first, uint32_t count)
 {
     if (count == 0) return -1;
-    const Search search = Search_Sorted(first, count);
-    if (search.index >= 0) return search.index;
     if (count <= scanBudget_) {
-        // Not found, or the tags are out of order: the entries are read.
         scanBudget_ -= count;
         return Scan(first, count);
     }
     // More entries than the file holds: the directories overlap, and none is
     // read in full again.
     scanBudget_ = 0;
+    const Search search = Search_Sorted(first, count);
     Require(search.ordered, IMG_BAD_TIFF);
-    return -1;
+    return search.index;
 }
 
 bool OffsetSet::Insert(uint32_t offset)

@@ -33,7 +33,8 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
 {
     if (block) *block = nullptr;
     if (size) *size = 0;
-    if (!image || (!fileName && (!block || !size))) return IMG_BAD_ARGUMENT;
+    // PageNumber holds the number in a SHORT.
+    if (!image || (!fileName && (!block || !size)) || page > 65535) return IMG_BAD_ARGUMENT;
     const int check = CheckImage1or8or16or24(image);
     if (check != 0) return check;
     const int compression = Option_Compression(option, image->header->biBitCount);

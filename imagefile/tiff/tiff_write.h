@@ -30,11 +30,18 @@ enum {
 int TiffSave(const char* fileName, ImageDescriptor* image, int option);
 
 /* The worker. page -1 writes a new file; page >= 0 appends the image to the
-   named file as the page of that number and sets every page's count (a file
-   that does not exist is created as a file with pages; -69 for a big-endian
-   file, which is then left as it was). A failed append leaves the old file
-   untouched. With no file name the file goes to memory: *block (freed by
-   FreeImageMemory) and *size receive it, and a short write there is -14. */
+   named file as the page of that number and sets the count of every page
+   that has a number (TiffPageCount), its PageNumber entry rewritten as two
+   SHORT values (a file that does not exist is created as a file with pages;
+   -69 for a big-endian file, which is then left as it was). PageNumber
+   holds the number and the count as SHORT values: a page above 65535 is
+   -1, and an append to a file of 65,535 pages or more is -9. An append
+   that would change what an old page reads (a damaged file where bytes it
+   rewrites are also another page's, or a page whose PageNumber values lie
+   past the end, where the new page's bytes would go) is -6. A
+   failed append leaves the old file untouched. With no file name the file
+   goes to memory: *block (freed by FreeImageMemory) and *size receive it,
+   and a short write there is -14. */
 int TiffSavePage(int option, ImageDescriptor* image, const char* fileName, int page, void** block, size_t* size);
 
 #ifdef __cplusplus

@@ -13,12 +13,14 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagefile/core/codec_error.h"
 #include "imagefile/core/field_order.h"
 #include "imagefile/tiff/tiff_page_writer.h"
 #include "tests/imagefile/failing_io.h"
+#include "tests/imagefile/tiff_chains.h"
 #include "tests/imagefile/tiff_saves.h"
 #include "tests/support/temp_dir.h"
 
@@ -316,6 +318,67 @@ TEST(TiffWrite, AppendedPagesAreNumberedAndCounted)
     }
     TIFFClose(tif);
     EXPECT_EQ(Folder(dir.Path()), std::set<std::string>{"book.tif"});
+}
+
+// A file of `pages` pages of 1 x 1 pixel, one after another.
+Bytes Tiny_Pages(uint32_t pages)
+{
+    TiffBytes file(false);
+    const uint32_t strip = file.Add_Strip(1, 1, 0);
+    uint32_t previous = 0;
+    for (uint32_t p = 0; p < pages; ++p) {
+        const uint32_t ifd = file.Add_Directory({{256, 3, 1, {1}}, {257, 3, 1, {1}}, {273, 4, 1, {strip}}});
+        file.Link(previous, ifd);
+        previous = ifd;
+    }
+    return file.Bytes();
+}
+
+// The PageNumber libtiff reads of page `page`: {number, total}, or {-1, -1}.
+std::pair<int, int> Libtiff_Page_Number(const Bytes& file, tdir_t page)
+{
+    LibtiffMemory memory(file);
+    TIFF* tif = memory.Open("r");
+    if (!tif) return {-1, -1};
+    uint16_t number = 0, total = 0;
+    const bool read = TIFFSetDirectory(tif, page) && TIFFGetField(tif, TIFFTAG_PAGENUMBER, &number, &total);
+    TIFFClose(tif);
+    return read ? std::pair<int, int>{number, total} : std::pair<int, int>{-1, -1};
+}
+
+// PageNumber holds a page's number and the count of pages as SHORT values:
+// a number above 65535, or a page past the 65,535th, is refused and writes
+// nothing, where it was written modulo 65536.
+TEST(TiffWrite, PageNumbersBeyondAShortAreRefused)
+{
+    Temp_Dir dir;
+    ImageDescriptor image = Make_Image({8, 0, 4, 2});
+    const std::string path = dir.Path() + "pages.tif";
+    ASSERT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 65535, nullptr, nullptr), 0);
+    EXPECT_EQ(Libtiff_Page_Number(Read_File(path), 0), std::make_pair(65535, 1));
+    const Bytes one = Read_File(path);
+    for (const int page : {65536, 70000, INT32_MAX}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), page, nullptr, nullptr), IMG_BAD_ARGUMENT);
+        EXPECT_EQ(Read_File(path), one);
+        const std::string fresh = dir.Path() + "fresh.tif";
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, fresh.c_str(), page, nullptr, nullptr), IMG_BAD_ARGUMENT);
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        void* block = nullptr;
+        size_t size = 0;
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, nullptr, page, &block, &size), IMG_BAD_ARGUMENT);
+        EXPECT_EQ(block, nullptr);
+    }
+
+    // The 65,535th page is counted; a 65,536th is not appended.
+    const std::string full = dir.Path() + "full.tif";
+    Write_File(full, Tiny_Pages(65534));
+    ASSERT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, full.c_str(), 7, nullptr, nullptr), 0);
+    const Bytes most = Read_File(full);
+    EXPECT_EQ(Libtiff_Page_Number(most, 65534), std::make_pair(7, 65535));
+    EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, full.c_str(), 8, nullptr, nullptr), IMG_UNSUPPORTED);
+    EXPECT_EQ(Read_File(full), most);
+    FreeImage(&image);
 }
 
 // An append or a save over a file that fails (a big-endian file, a file
