@@ -20,6 +20,10 @@ extern "C" void _pthread_cleanup_pop(struct _pthread_cleanup_buffer* buffer, int
 namespace nml::detail {
 namespace {
 
+// Below a stack whose guard is not known (the main thread's), the room an
+// overflowing frame may reach.
+constexpr std::uintptr_t kGuardUnknown = 64 * 1024;
+
 // True while scope's record is still the one at its index.
 bool Still_Recorded(const ErrorContext& c, const FrameScope& scope)
 {
@@ -36,18 +40,35 @@ void Mark_Left(void* arg)
     if (c != nullptr && Still_Recorded(*c, *scope)) c->frames[static_cast<std::size_t>(scope->index)].left = true;
 }
 
-// Takes the call's buffer out of the thread's chain. Unless glibc ran it
-// (a long jump or a cancellation past the call), the chain's head is this
-// buffer or one of a call inside it that nobody took out.
-void Unchain(void* prev)
+void Nothing(void*) {}
+
+void Push_Buffer(FrameScope& scope)
 {
 #if defined(__GLIBC__)
-    _pthread_cleanup_buffer head{};
-    head.__prev = static_cast<_pthread_cleanup_buffer*>(prev);
-    _pthread_cleanup_pop(&head, 0);
+    _pthread_cleanup_push(&scope.cleanup, &Mark_Left, &scope);
 #else
-    (void)prev;
+    (void)scope;
 #endif
+}
+
+void Pop_Buffer(FrameScope& scope)
+{
+#if defined(__GLIBC__)
+    _pthread_cleanup_pop(&scope.cleanup, 0);
+#else
+    (void)scope;
+#endif
+}
+
+// The chain's head below the buffer the library keeps on it for a moment.
+const void* Below_Pushing(const void* head, const void* pushing)
+{
+#if defined(__GLIBC__)
+    if (head != nullptr && head == pushing) return static_cast<const _pthread_cleanup_buffer*>(head)->__prev;
+#else
+    (void)pushing;
+#endif
+    return head;
 }
 
 // True while the thread runs on its alternate signal stack, where stack
@@ -58,7 +79,119 @@ bool On_Alternate_Stack()
     return sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_ONSTACK) != 0;
 }
 
+bool On_Thread_Stack(const ErrorContext& c, const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) - c.stack_low < c.stack_high - c.stack_low;
+}
+
+bool Same_Stack(const ErrorContext& c, const void* a, const void* b)
+{
+    return On_Thread_Stack(c, a) == On_Thread_Stack(c, b);
+}
+
+bool Below(const void* here, const void* top)
+{
+    return reinterpret_cast<std::uintptr_t>(here) < reinterpret_cast<std::uintptr_t>(top);
+}
+
+// How many of the calls are kept, seen from here: the innermost ones known
+// to be left go.
+int Calls_Kept(const ErrorContext& c, const void* here, const void* head)
+{
+    const int on = Calls_On_Chain(c, head);
+    int k = c.frame_count;
+    bool positional = false;
+    while (k > 0 && Known_Left(c, k - 1, on, here, true, &positional)) --k;
+    // A call of the library from a signal handler on the alternate stack,
+    // while the thread was inside a call: those calls still run.
+    if (positional && On_Alternate_Stack()) {
+        k = c.frame_count;
+        while (k > 0 && Known_Left(c, k - 1, on, here, false)) --k;
+    }
+    return k;
+}
+
 }  // namespace
+
+void Find_Thread_Stack(ErrorContext& c)
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    void* low = nullptr;
+    std::size_t size = 0;
+    std::size_t guard = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0 && pthread_attr_getguardsize(&attr, &guard) == 0) {
+        const std::uintptr_t below = guard != 0 ? guard : kGuardUnknown;
+        const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+        c.stack_low = bottom > below ? bottom - below : 0;
+        c.stack_high = bottom + size;
+    }
+    pthread_attr_destroy(&attr);
+}
+
+void* Chain_Head(ErrorContext& c)
+{
+#if defined(__GLIBC__)
+    // A buffer that runs nothing should a jump pass it meanwhile.
+    _pthread_cleanup_buffer probe;
+    void* const was = c.pushing;
+    c.pushing = &probe;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    _pthread_cleanup_push(&probe, &Nothing, nullptr);
+    void* head = probe.__prev;
+    _pthread_cleanup_pop(&probe, 0);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    c.pushing = was;
+    return head;
+#else
+    (void)c;
+    return nullptr;
+#endif
+}
+
+void Set_Chain_Head(void* head)
+{
+#if defined(__GLIBC__)
+    // Popping a buffer makes its predecessor the head.
+    _pthread_cleanup_buffer top{};
+    top.__prev = static_cast<_pthread_cleanup_buffer*>(head);
+    _pthread_cleanup_pop(&top, 0);
+#else
+    (void)head;
+#endif
+}
+
+int Calls_On_Chain(const ErrorContext& c, const void* head)
+{
+#if defined(__GLIBC__)
+    head = Below_Pushing(head, c.pushing);
+    for (int k = c.frame_count; k > 0; --k) {
+        if (c.frames[static_cast<std::size_t>(k - 1)].cleanup == head) return k;
+    }
+    return 0;
+#else
+    (void)head;
+    return c.frame_count;
+#endif
+}
+
+bool Known_Left(const ErrorContext& c, int index, int on, const void* here, bool by_position, bool* positional)
+{
+    const FrameRec& rec = c.frames[static_cast<std::size_t>(index)];
+    if (rec.left) return true;
+    if (index < on && Below(here, rec.top)) return false;
+    if (!Same_Stack(c, here, rec.top)) return false;
+    if (index >= on) return true;
+    if (!by_position) return false;
+    if (positional != nullptr) *positional = true;
+    return true;
+}
+
+bool Runs_Inside(const ErrorContext& c, int index, const void* here)
+{
+    const FrameRec& rec = c.frames[static_cast<std::size_t>(index)];
+    return Below(here, rec.top) && Same_Stack(c, here, rec.top);
+}
 
 void Drop_Frames(ErrorContext& c, int from, bool keep_names)
 {
@@ -77,7 +210,7 @@ void Drop_Frames(ErrorContext& c, int from, bool keep_names)
         if (rec.guard >= 0) c.guard_depth = rec.guard;
         rec.guard = -1;
     }
-    if (!first.left) Unchain(first.cleanup_prev);
+    if (!first.left) Set_Chain_Head(first.cleanup_prev);
     if (!keep_names) {
         if (c.top > first.names) c.top = first.names;
         c.signal_caught = 0;
@@ -87,24 +220,33 @@ void Drop_Frames(ErrorContext& c, int from, bool keep_names)
     for (; traps > 0; --traps) nml_err_trap_signals(0);
 }
 
-void Drop_Gone_Frames(ErrorContext& c, const void* here)
+void Drop_Gone_Frames(ErrorContext& c, const void* here, const void* head)
 {
-    int k = c.frame_count;
-    bool by_position = false;
-    while (k > 0 && !Frame_Lives(c.frames[static_cast<std::size_t>(k - 1)], here)) {
-        by_position = by_position || !c.frames[static_cast<std::size_t>(k - 1)].left;
-        --k;
-    }
-    // A call of the library from a signal handler on the alternate stack,
-    // while the thread was inside a call: those calls still run.
-    if (by_position && On_Alternate_Stack()) return;
-    Drop_Frames(c, k, false);
+    Drop_Frames(c, Calls_Kept(c, here, head), false);
 }
 
 void Frame_Enter(FrameScope& scope, const char* name, const void* top)
 {
     ErrorContext& c = Context();
-    Drop_Gone_Frames(c, top);
+    void* const pushing = c.pushing;
+#if defined(__GLIBC__)
+    c.pushing = &scope.cleanup;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+    // The push tells the chain's head.
+    Push_Buffer(scope);
+#if defined(__GLIBC__)
+    // Below an entry this one interrupts (a signal handler's call).
+    const void* head = Below_Pushing(scope.cleanup.__prev, pushing);
+#else
+    const void* head = nullptr;
+#endif
+    const int kept = Calls_Kept(c, top, head);
+    if (kept < c.frame_count) {
+        Pop_Buffer(scope);
+        Drop_Frames(c, kept, false);
+        Push_Buffer(scope);
+    }
     scope.lock_depth = Library_Depth();
     Library_Enter();
     if (c.frame_count < kStackSize) {
@@ -115,18 +257,23 @@ void Frame_Enter(FrameScope& scope, const char* name, const void* top)
         rec.names = c.top;
         rec.lock_depth = scope.lock_depth;
         rec.lock_out = 0;
+        rec.caller_code = nullptr;
         rec.guard = -1;
         rec.trapped = false;
         rec.armed = false;
         rec.work_mark = c.work_blocks.size();
         scope.index = c.frame_count;
 #if defined(__GLIBC__)
-        _pthread_cleanup_push(&scope.cleanup, &Mark_Left, &scope);
+        rec.cleanup = &scope.cleanup;
         rec.cleanup_prev = scope.cleanup.__prev;
 #endif
         std::atomic_signal_fence(std::memory_order_seq_cst);
         ++c.frame_count;
+    } else {
+        Pop_Buffer(scope);
     }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    c.pushing = pushing;
     nml_err_push_name(name);
 }
 
@@ -140,7 +287,7 @@ void Frame_Leave(FrameScope& scope, const char* name)
     if (Still_Recorded(c, scope)) {
         c.frame_count = scope.index;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        Unchain(c.frames[static_cast<std::size_t>(scope.index)].cleanup_prev);
+        Set_Chain_Head(c.frames[static_cast<std::size_t>(scope.index)].cleanup_prev);
     }
     Library_Set_Depth(scope.lock_depth);
 }
@@ -158,9 +305,11 @@ void Frame_Abandon(FrameScope& scope)
 void Caller_Code_Begin(const void* here)
 {
     ErrorContext& c = Context();
-    Drop_Gone_Frames(c, here);
+    // The innermost call is the one calling: only its callbacks leave
+    // calls, and its entry dropped those left before.
     if (c.frame_count == 0) return;
     FrameRec& rec = c.frames[static_cast<std::size_t>(c.frame_count - 1)];
+    if (rec.caller_code == nullptr) rec.caller_code = here;
     const int depth = Library_Depth();
     if (depth > 0 && rec.lock_out == 0) {
         rec.lock_out = depth;
@@ -171,9 +320,21 @@ void Caller_Code_Begin(const void* here)
 void Caller_Code_End(const void* here)
 {
     ErrorContext& c = Context();
-    // Calls the caller's code started and did not finish were left.
-    Drop_Gone_Frames(c, here);
-    if (c.frame_count == 0) return;
+    // The call whose caller's code returns here runs; calls that code
+    // started and did not finish were left.
+    int k = c.frame_count;
+    while (k > 0 && c.frames[static_cast<std::size_t>(k - 1)].caller_code != here) --k;
+    if (k > 0) {
+        if (k < c.frame_count) Drop_Frames(c, k, false);
+        FrameRec& rec = c.frames[static_cast<std::size_t>(k - 1)];
+        rec.caller_code = nullptr;
+        // Its buffer heads the chain again, wherever a jump left the chain
+        // while it was suspended.
+        Set_Chain_Head(rec.cleanup);
+    } else {
+        Drop_Gone_Frames(c, here, Chain_Head(c));
+        if (c.frame_count == 0) return;
+    }
     FrameRec& rec = c.frames[static_cast<std::size_t>(c.frame_count - 1)];
     if (rec.lock_out > 0) {
         Library_Set_Depth(rec.lock_out);

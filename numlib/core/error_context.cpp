@@ -92,7 +92,11 @@ ErrorContext& Make_Context()
 {
     static thread_local ContextOwner owner;
     (void)owner;
-    if (t_context == nullptr) t_context = new ErrorContext;
+    if (t_context == nullptr) {
+        auto* c = new ErrorContext;
+        Find_Thread_Stack(*c);
+        t_context = c;
+    }
     return *t_context;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -46,7 +47,9 @@ struct Params {
 struct FrameRec {
     const void* scope = nullptr;                   // the call's FrameScope, in its entry frame
     const void* top = nullptr;                     // the caller's stack pointer at the call
+    void* cleanup = nullptr;                       // the call's cleanup buffer (in its FrameScope)
     void* cleanup_prev = nullptr;                  // the thread's cleanup chain below the call's buffer
+    const void* caller_code = nullptr;             // where it called the caller's code that runs now
     volatile bool left = false;                    // the caller jumped out (set by the cleanup buffer)
     int names = 0;                                 // routine-stack top before its name was pushed
     int lock_depth = 0;                            // the thread's library-lock depth before the call
@@ -78,6 +81,14 @@ struct ErrorContext {
     std::array<FrameRec, kStackSize> frames{};
     int frame_count = 0;
     int live_at_signal = 0;
+    // This thread's own stack, its guard included ([stack_low, stack_high),
+    // empty when unknown): stack positions compare only between frames on
+    // the same stack, and a coroutine's stack is another one.
+    std::uintptr_t stack_low = 0;
+    std::uintptr_t stack_high = 0;
+    // A cleanup buffer the library keeps on the chain for a moment, above
+    // the calls' ones (an entry's before its record is made, a probe).
+    void* volatile pushing = nullptr;
 
     ErrorContext();
     RoutineRec& Top() { return stack[static_cast<std::size_t>(top)]; }

@@ -4,8 +4,9 @@
 //
 // Our handler stands only while some thread is inside a guarded call
 // (program_actions.h). It jumps only into a guard whose call still runs on
-// the thread that faulted (call_frames.h): a fault outside any call, or
-// after the caller left a call by a long jump, goes to the program's own
+// the thread that faulted and holds the fault in its frame (call_frames.h):
+// a fault outside any call, after the caller left a call by a long jump, or
+// on another stack than a suspended call's, goes to the program's own
 // action.
 #include <ucontext.h>
 
@@ -55,20 +56,22 @@ const void* Interrupted_Stack(const void* context, const void* fallback)
 #endif
 }
 
-// How many of this thread's calls still run at here (the innermost ones
-// may have been left), and of those the innermost with its jump point set,
+// How many of this thread's calls still run, seen from here (the innermost
+// ones may have been left), and of those the innermost with its jump point
+// set whose frame holds here (a call suspended on another stack does not),
 // or -1.
-int Live_Calls(const ErrorContext& c, const void* here)
+int Live_Calls(ErrorContext& c, const void* here)
 {
+    const int on = nml::detail::Calls_On_Chain(c, nml::detail::Chain_Head(c));
     int live = c.frame_count;
-    while (live > 0 && !nml::detail::Frame_Lives(c.frames[static_cast<std::size_t>(live - 1)], here)) --live;
+    while (live > 0 && nml::detail::Known_Left(c, live - 1, on, here)) --live;
     return live;
 }
 
-int Live_Guard(const ErrorContext& c, int live)
+int Live_Guard(const ErrorContext& c, int live, const void* here)
 {
     for (int k = live - 1; k >= 0; --k) {
-        if (c.frames[static_cast<std::size_t>(k)].armed) return k;
+        if (c.frames[static_cast<std::size_t>(k)].armed && nml::detail::Runs_Inside(c, k, here)) return k;
     }
     return -1;
 }
@@ -84,6 +87,9 @@ void Land(int k, std::size_t outer_blocks)
     nml::detail::Drop_Frames(c, c.live_at_signal, false);
     nml::detail::Drop_Frames(c, k + 1, true);
     FrameRec& rec = c.frames[static_cast<std::size_t>(k)];
+    // A jump from a handler on an alternate stack above the call empties
+    // glibc's chain: this call, and those it runs in, are back on it.
+    nml::detail::Set_Chain_Head(rec.cleanup);
     rec.lock_out = 0;
     nml::detail::Library_Set_Depth(rec.lock_depth + 1);
     nml::detail::Free_Work_From(c, outer_blocks);
@@ -107,8 +113,9 @@ void l_err_on_signal(int sig, siginfo_t* info, void* context)
 {
     ErrorContext* c = t_context;
     if (c != nullptr) {
-        const int live = Live_Calls(*c, Interrupted_Stack(context, &sig));
-        const int k = Live_Guard(*c, live);
+        const void* here = Interrupted_Stack(context, &sig);
+        const int live = Live_Calls(*c, here);
+        const int k = Live_Guard(*c, live, here);
         if (k >= 0) {
             FrameRec& rec = c->frames[static_cast<std::size_t>(k)];
             rec.armed = false;
