@@ -10,6 +10,13 @@
 // reset to the default first when it runs once (SA_RESETHAND); the default
 // action ends the process. The library's action runs on the alternate
 // stack where the thread has one, as the program's would.
+//
+// A program's handler set over the library's action (during a call) may
+// pass a signal on to the action it replaced, as crash reporters do: by
+// calling it, or by putting it back so that the fault strikes again. Then
+// the library's action stands for the program's action from before that
+// handler, never for the handler itself: the handler runs once and the
+// chain ends in the earlier action (by default the process ends).
 #pragma once
 
 #include <csignal>

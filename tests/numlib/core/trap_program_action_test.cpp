@@ -300,4 +300,109 @@ TEST_F(TrapProgramActionDeathTest, LibraryActionPutBackByTheProgramPassesOn)
         testing::ExitedWithCode(5), "earlier handler");
 }
 
+
+// A crash reporter's handler that passes the signal on to the action it
+// replaced: by calling that action's handler, or by putting the action
+// back and returning so that the fault strikes again. It runs once.
+enum class Chain { kCallsIt, kPutsItBack };
+Chain g_chain = Chain::kCallsIt;
+struct sigaction g_replaced;
+volatile std::sig_atomic_t g_chained = 0;
+
+void Chaining_Handler(int sig, siginfo_t* info, void* context)
+{
+    g_chained = g_chained + 1;
+    if (g_chained > 1) {
+        Say("the chaining handler ran again");
+        _exit(7);
+    }
+    Say("chaining handler");
+    if (g_chain == Chain::kPutsItBack) {
+        sigaction(sig, &g_replaced, nullptr);
+        return;
+    }
+    if ((g_replaced.sa_flags & SA_SIGINFO) != 0) {
+        g_replaced.sa_sigaction(sig, info, context);
+    } else if (g_replaced.sa_handler == SIG_DFL) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    } else if (g_replaced.sa_handler != SIG_IGN) {
+        g_replaced.sa_handler(sig);
+    }
+}
+
+void Set_Chaining_Handler(void*)
+{
+    struct sigaction chaining;
+    std::memset(&chaining, 0, sizeof chaining);
+    chaining.sa_sigaction = &Chaining_Handler;
+    chaining.sa_flags = SA_SIGINFO;
+    sigemptyset(&chaining.sa_mask);
+    sigaction(SIGSEGV, &chaining, &g_replaced);
+}
+
+// When the program sets its chaining handler, and what stands at the
+// fault (which strikes outside any call, after one more guarded call).
+enum class SetWhen { kDuringAnotherThreadsCall, kInItsOwnCallback, kBetweenCalls };
+enum class AtTheFault { kAnotherThreadInsideACall, kNoCall };
+
+struct ChainCase {
+    SetWhen when;
+    Chain chain;
+    bool earlier_is_default;  // else the program's handler
+    AtTheFault at_fault;
+};
+
+void Fault_Through_A_Chaining_Handler(const ChainCase& c)
+{
+    Set_Program_Action(SIGSEGV, c.earlier_is_default ? reinterpret_cast<void*>(SIG_DFL) : Program_Handler_Address(), 0);
+    g_chain = c.chain;
+    switch (c.when) {
+        case SetWhen::kDuringAnotherThreadsCall: {
+            Sitter sitter;
+            Set_Chaining_Handler(nullptr);
+            sitter.Leave();
+            break;
+        }
+        case SetWhen::kInItsOwnCallback: Public_With_Callback(&Set_Chaining_Handler, nullptr); break;
+        case SetWhen::kBetweenCalls: Set_Chaining_Handler(nullptr); break;
+    }
+    // A guarded call meets the chaining handler, and traps its own fault.
+    const nml_test::ErrorCapture capture;
+    Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
+    Require(g_chained == 0, "the chaining handler saw a trapped fault");
+    if (c.at_fault == AtTheFault::kAnotherThreadInsideACall) {
+        const Sitter sitter;
+        Write_Bad_Address();
+    } else {
+        Write_Bad_Address();
+    }
+    Say("returned from the fault");
+    _exit(1);
+}
+
+TEST_F(TrapProgramActionDeathTest, ChainingHandlerRunsOnceAndEndsInTheEarlierAction)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const SetWhen when : {SetWhen::kDuringAnotherThreadsCall, SetWhen::kInItsOwnCallback, SetWhen::kBetweenCalls}) {
+        for (const Chain chain : {Chain::kCallsIt, Chain::kPutsItBack}) {
+            for (const bool earlier_is_default : {true, false}) {
+                for (const AtTheFault at_fault : {AtTheFault::kAnotherThreadInsideACall, AtTheFault::kNoCall}) {
+                    const ChainCase c{when, chain, earlier_is_default, at_fault};
+                    SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(when) << ", chain "
+                                                    << static_cast<int>(chain) << ", earlier default "
+                                                    << earlier_is_default << ", fault " << static_cast<int>(at_fault));
+                    if (earlier_is_default) {
+                        EXPECT_EXIT(Fault_Through_A_Chaining_Handler(c), testing::KilledBySignal(SIGSEGV),
+                                    "chaining handler");
+                    } else {
+                        EXPECT_EXIT(Fault_Through_A_Chaining_Handler(c), testing::ExitedWithCode(3),
+                                    "chaining handler.*program's handler");
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
