@@ -46,17 +46,22 @@ void Set_Levels0(ErrorContext& c)
     c.level0_code = c.Top().code;
 }
 
-// Prints the current message as type and code, with a traceback when the
-// type asks for one.
-void Print_Message(ErrorContext& c, int type, int code)
+// Prints the current message as type and code through the printer, with a
+// traceback when the type asks for one.
+void Print_Always(ErrorContext& c, int type, int code)
 {
     SharedOptions& o = Options();
-    if (o.print[static_cast<std::size_t>(type)] == 0) return;
     {
         const OutsideLibrary outside;
         o.printer.load()(type, code, c.Top().name, c.message.data());
     }
     if (o.traceback[static_cast<std::size_t>(type)] != 0) Print_Traceback();
+}
+
+// The same where the type's messages are printed.
+void Print_Message(ErrorContext& c, int type, int code)
+{
+    if (Options().print[static_cast<std::size_t>(type)] != 0) Print_Always(c, type, code);
 }
 
 void Call_Back(int type, int code, const char* message)
@@ -73,8 +78,7 @@ void Call_Back(int type, int code, const char* message)
     if (c.top + 1 < kStackSize) nml_err_push_name("nml_e1mes");
     c.message = Format("Error type must be -1,...,8, but type = %d.  Message = \"%s\"", type,
                        message_template != nullptr ? message_template : "");
-    Options().printer.load()(NML_INTERNAL, 160, c.Top().name, c.message.data());
-    if (Options().traceback[NML_INTERNAL] != 0) Print_Traceback();
+    Print_Always(c, NML_INTERNAL, 160);
     Stop(NML_INTERNAL);
 }
 
