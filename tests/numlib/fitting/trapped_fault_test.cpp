@@ -130,4 +130,21 @@ TEST(TrappedFault, SplinesLeakNothing)
     std::free(sp);
 }
 
+// a is transposed in place for the call through a temporary as large as
+// a; a fault while a is read frees it too.
+TEST(TrappedFault, LinearLeastSquaresWithAPartlyUnreadableMatrixLeaksNoTransposeTemporary)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int m = 300, n = 6;
+    std::vector<double> b(m, 1.0);
+    nml_test::UnreadableTail<double> a(m * n, m * n / 2);
+    ASSERT_NE(a.data(), nullptr);
+    const std::size_t growth = Heap_Growth(kCalls, [&] {
+        capture.clear();
+        EXPECT_EQ(nml_d_lin_least_squares_gen(m, n, a.data(), b.data(), 0), nullptr);
+        EXPECT_TRUE(Trapped(capture));
+    });
+    EXPECT_LT(growth, m * n * sizeof(double));
+}
+
 }  // namespace

@@ -83,4 +83,31 @@ TEST(TrappedFault, RegressionHandsNothingOverWhenAResultArrayFaults)
     EXPECT_LT(growth, (nind + 1) * (nind + 1) * sizeof(double));
 }
 
+// x is transposed in place for the call through a temporary as large as
+// x; a fault while x is read frees it too.
+TEST(TrappedFault, PartlyUnreadableXLeaksNoTransposeTemporary)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 200, nind = 8;  // x of 12,800 bytes
+    std::vector<double> y = Data(n);
+    nml_test::UnreadableTail<double> x(n * nind, n * nind / 2);
+    ASSERT_NE(x.data(), nullptr);
+    const struct {
+        const char* what;
+        double* (*call)(double* x, double* y);
+    } publics[] = {
+        {"regression", [](double* a, double* b) { return nml_d_regression(n, nind, a, b, 0); }},
+        {"simple statistics", [](double* a, double*) { return nml_d_simple_statistics(n, nind, a, 0); }},
+    };
+    for (const auto& p : publics) {
+        SCOPED_TRACE(p.what);
+        const std::size_t growth = Heap_Growth(kCalls, [&] {
+            capture.clear();
+            EXPECT_EQ(p.call(x.data(), y.data()), nullptr);
+            EXPECT_TRUE(Trapped(capture));
+        });
+        EXPECT_LT(growth, n * nind * sizeof(double));
+    }
+}
+
 }  // namespace
