@@ -3,7 +3,7 @@
 // libraries do) still runs: a library call the main stack makes
 // meanwhile leaves it alone, and once resumed it ends with the right
 // result. A fault on the main stack meanwhile is the program's, never a
-// jump into the suspended fit.
+// jump into the suspended fit; one in a fit on the coroutine is the fit's.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -15,6 +15,7 @@
 #include "numlib/core/error_context.h"
 #include "numlib/nml.h"
 #include "tests/numlib/core/trap_test_support.h"
+#include "tests/numlib/support/error_capture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -128,6 +129,26 @@ void Coroutine_Body()
     g_coroutine->Finished();
 }
 
+// A fit from an unreadable start point on a coroutine: its fault is the
+// fit's. Not under AddressSanitizer (gcc 12), which leaves the frames the
+// trap's jump from the handler's stack to a coroutine's abandons poisoned,
+// and reports the landing's own frames then.
+#if !defined(__SANITIZE_ADDRESS__)
+bool g_fault_trapped = false;
+
+void Faulting_Body()
+{
+    g_coroutine->Started();
+    {
+        const nml_test::ErrorCapture capture;
+        double* x = nml_d_nonlin_least_squares(&Exact_Line<1, 2>, kM, 2, NML_START_POINT,
+                                               reinterpret_cast<double*>(8), 0);
+        g_fault_trapped = x == nullptr && capture.has(NML_TERMINAL, 511);
+    }
+    g_coroutine->Finished();
+}
+#endif
+
 // What the main stack does while the fit is suspended: a fit of its own;
 // the same after a long jump of its own, which empties the thread's
 // cleanup chain (the suspended fit's buffer lies below the jump, on
@@ -162,6 +183,12 @@ void Interleave(Meanwhile meanwhile)
     Require(nml::detail::Context().top == 0, "routine names are left on the stack");
     std::free(g_coroutine_result);
     Require(Current_Handler(SIGSEGV) == Program_Handler_Address(), "the program's action is not back");
+#if !defined(__SANITIZE_ADDRESS__)
+    Coroutine faulting(&Faulting_Body);
+    g_coroutine = &faulting;
+    faulting.Resume();
+    Require(g_fault_trapped, "a fault in a fit on a coroutine was not trapped");
+#endif
     _exit(0);
 }
 
