@@ -4,10 +4,12 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace nml::detail {
 namespace {
@@ -18,37 +20,48 @@ constexpr int kTrappedCount = 2;
 int Slot(int sig) { return sig == kTrapped[0] ? 0 : 1; }
 
 // SA_NODEFER leaves the signal unblocked in the handler, so jumping out
-// needs no saved mask and sigsetjmp(jump, 0) makes no system call. Our
-// action comes in two forms, told apart by a flag without meaning for
-// these signals: a program's handler set over one form is replaced by the
-// other, so that the program's copy of the form it replaced, put back, is
-// told from ours.
+// needs no saved mask and sigsetjmp(jump, 0) makes no system call.
 constexpr int kOurFlags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-constexpr int kOtherForm = SA_NOCLDSTOP;
 
-int Form(int flags) { return flags & kOtherForm; }
+// Our action's forms: one handler function each.
+constexpr int kForms = 16;
+using Handler = void (*)(int, siginfo_t*, void*);
+
+template <int kForm>
+void On_Signal(int sig, siginfo_t* info, void* context)
+{
+    l_err_on_signal(kForm, sig, info, context);
+}
+
+template <std::size_t... kForm>
+constexpr std::array<Handler, sizeof...(kForm)> Form_Handlers(std::index_sequence<kForm...>)
+{
+    return {&On_Signal<static_cast<int>(kForm)>...};
+}
+
+constexpr std::array<Handler, kForms> kFormHandlers = Form_Handlers(std::make_index_sequence<kForms>{});
 
 // Threads inside a guard.
 std::mutex g_count_lock;
 int g_guarded_threads = 0;
 
-// For each trapped signal, the program's action (what a signal outside any
-// live guard gets). Set over ours (over), it is a handler that may pass a
-// signal on to the action it replaced, ours of form over_form, which stood
-// for under: a copy of that put back by the program stands for under too.
+// For each trapped signal, the program's action each form of ours stands
+// for, and which form stands now.
+struct Form {
+    struct sigaction stands_for;
+    std::uint64_t put_in = 0;  // when it was last put in; 0: never
+};
+
 struct ProgramAction {
-    struct sigaction action;
-    bool over = false;
-    int over_form = 0;
-    struct sigaction under;
-    int form = 0;  // of ours while it stands
+    std::array<Form, kForms> forms;
+    int standing = -1;  // -1: ours is not put in
+    int last = 0;       // the form put in last
 };
 
 // Under g_saved_busy, a spin lock, since the handler reads them (and
-// resets a one-shot action) too; g_standing: ours was put in and not yet
-// taken out.
+// spends a one-shot action) too.
 ProgramAction g_program[kTrappedCount];
-bool g_standing = false;
+std::uint64_t g_put_in = 0;
 std::atomic<bool> g_saved_busy{false};
 constinit thread_local bool t_saved_holder = false;
 
@@ -78,32 +91,43 @@ class SavedHold {
 // The program's handlers this thread runs for signals that reached ours,
 // innermost last: a handler that passes its signal on to the action it
 // replaced may call ours, deeper on the stack, with the signal and its
-// siginfo or context. over: the handler was set over ours.
+// siginfo or context.
 struct Passing {
     int sig;
     const void* info;
     const void* context;
     const void* frame;
-    bool over;
+    const void* handler;
 };
-constexpr int kPassings = 4;
+constexpr int kPassings = 8;
 constinit thread_local Passing t_passing[kPassings] = {};
 constinit thread_local int t_passing_count = 0;
-
-bool Is_Ours(const struct sigaction& a)
-{
-    return (a.sa_flags & SA_SIGINFO) != 0 && a.sa_sigaction == &l_err_on_signal;
-}
 
 bool Runs_Function(const struct sigaction& a)
 {
     return (a.sa_flags & SA_SIGINFO) != 0 || (a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN);
 }
 
+const void* Handler_Of(const struct sigaction& a)
+{
+    return (a.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<const void*>(a.sa_sigaction)
+                                          : reinterpret_cast<const void*>(a.sa_handler);
+}
+
 bool Same_Action(const struct sigaction& a, const struct sigaction& b)
 {
-    return a.sa_flags == b.sa_flags && ((a.sa_flags & SA_SIGINFO) != 0 ? a.sa_sigaction == b.sa_sigaction
-                                                                        : a.sa_handler == b.sa_handler);
+    return a.sa_flags == b.sa_flags && Handler_Of(a) == Handler_Of(b) &&
+           std::memcmp(&a.sa_mask, &b.sa_mask, sizeof a.sa_mask) == 0;
+}
+
+// The form of ours that a is, or -1.
+int Form_Of(const struct sigaction& a)
+{
+    if ((a.sa_flags & SA_SIGINFO) == 0) return -1;
+    for (int f = 0; f < kForms; ++f) {
+        if (a.sa_sigaction == kFormHandlers[static_cast<std::size_t>(f)]) return f;
+    }
+    return -1;
 }
 
 struct sigaction Default_Action()
@@ -119,24 +143,50 @@ struct sigaction Our_Action(int form)
 {
     struct sigaction ours;
     std::memset(&ours, 0, sizeof ours);
-    ours.sa_sigaction = &l_err_on_signal;
-    ours.sa_flags = kOurFlags | form;
+    ours.sa_sigaction = kFormHandlers[static_cast<std::size_t>(form)];
+    ours.sa_flags = kOurFlags;
     sigemptyset(&ours.sa_mask);
     return ours;
 }
 
-// True when this run of ours is a call from the program's handler that
-// the innermost run of Pass_To_Program on this thread is running for the
-// same signal; runs the program's handler left by a jump are forgotten.
-bool Passed_On(int sig, const void* info, const void* context, const void* frame)
+// A form of ours to stand for the program's action: one that stands for
+// it already, else the one put in longest ago (never the one standing).
+int Form_For(ProgramAction& p, const struct sigaction& action)
+{
+    int oldest = -1;
+    for (int f = 0; f < kForms; ++f) {
+        Form& form = p.forms[static_cast<std::size_t>(f)];
+        if (form.put_in != 0 && Same_Action(form.stands_for, action)) return f;
+        if (f != p.standing && (oldest < 0 || form.put_in < p.forms[static_cast<std::size_t>(oldest)].put_in)) {
+            oldest = f;
+        }
+    }
+    p.forms[static_cast<std::size_t>(oldest)].stands_for = action;
+    return oldest;
+}
+
+// Form f of ours stands now, for the program's action.
+void Standing(ProgramAction& p, int f)
+{
+    p.standing = f;
+    p.last = f;
+    p.forms[static_cast<std::size_t>(f)].put_in = ++g_put_in;
+}
+
+// True when the handler of act already runs on this thread for the signal
+// whose siginfo or context is given (a chain that came back to it); runs
+// the program's handlers left by a jump are forgotten.
+bool Runs_Already(int sig, const void* info, const void* context, const void* frame, const struct sigaction& act)
 {
     const auto here = reinterpret_cast<std::uintptr_t>(frame);
     while (t_passing_count > 0 && here >= reinterpret_cast<std::uintptr_t>(t_passing[t_passing_count - 1].frame)) {
         --t_passing_count;
     }
-    if (t_passing_count == 0) return false;
-    const Passing& p = t_passing[t_passing_count - 1];
-    return p.sig == sig && (p.info == info || p.context == context);
+    for (int i = 0; i < t_passing_count; ++i) {
+        const Passing& p = t_passing[i];
+        if (p.sig == sig && (p.info == info || p.context == context) && p.handler == Handler_Of(act)) return true;
+    }
+    return false;
 }
 
 void Begin_Passing(const Passing& p)
@@ -148,34 +198,28 @@ void Begin_Passing(const Passing& p)
     t_passing[t_passing_count++] = p;
 }
 
-// Of the program's action p, the one a signal sig that reached ours gets
-// (passed_on: from the program's handler we ran); NULL for the default
-// action. *over: that action was set over ours.
-struct sigaction* Action_For(ProgramAction& p, int sig, bool passed_on, bool* over)
+// A one-shot action of the program is spent when a signal is delivered to
+// it, not when a handler calls it as the action it replaced: the
+// program's action becomes the default one.
+void Spend_One_Shot(ProgramAction& p, int sig, int form, const struct sigaction& act)
 {
-    *over = false;
-    if (passed_on) {
-        // The program's handler we ran passes the signal on to the action
-        // it replaced: ours, standing for under when it was set over ours;
-        // otherwise the chain ends in the default action.
-        return t_passing[t_passing_count - 1].over ? &p.under : nullptr;
-    }
     struct sigaction now;
-    if (sigaction(sig, nullptr, &now) != 0) now = Our_Action(p.form);
-    if (!Is_Ours(now)) {
-        // A handler the program set calls ours: the action it replaced.
-        if (!Same_Action(now, p.action)) {
-            *over = p.over;
-            return &p.action;
+    if (sigaction(sig, nullptr, &now) != 0) return;
+    const struct sigaction dfl = Default_Action();
+    if (Form_Of(now) == form) {
+        if (p.standing >= 0) {
+            const int f = Form_For(p, dfl);
+            const struct sigaction ours = Our_Action(f);
+            sigaction(sig, &ours, nullptr);
+            Standing(p, f);
+        } else {
+            sigaction(sig, &dfl, nullptr);
         }
-        return p.over ? &p.under : nullptr;
+    } else if (p.standing < 0 && Same_Action(now, act)) {
+        // Ours was taken out since the signal came: the one-shot action
+        // stands for real and is spent there.
+        sigaction(sig, &dfl, nullptr);
     }
-    if ((!g_standing || Form(now.sa_flags) != p.form) && p.over && Form(now.sa_flags) == p.over_form) {
-        // The program put back the ours that its handler replaced.
-        return &p.under;
-    }
-    *over = p.over;
-    return &p.action;
 }
 
 }  // namespace
@@ -187,24 +231,21 @@ void Install_Trap()
     const SavedHold hold;
     for (int i = 0; i < kTrappedCount; ++i) {
         ProgramAction& p = g_program[i];
-        const int form = p.over && p.over_form == 0 ? kOtherForm : 0;
-        const struct sigaction ours = Our_Action(form);
+        // One exchange in the usual case: the program's action is the one
+        // the form put in last stands for.
+        const struct sigaction guess = Our_Action(p.last);
         struct sigaction old;
-        if (sigaction(kTrapped[i], &ours, &old) != 0) continue;
-        p.form = form;
-        if (Is_Ours(old)) {
-            // Ours put back by the program: it stands for the action it
-            // stood for when the program met it.
-            if (p.over && Form(old.sa_flags) == p.over_form) {
-                p.action = p.under;
-                p.over = false;
-            }
-        } else if (!p.over || !Same_Action(old, p.action)) {
-            p.action = old;
-            p.over = false;
+        if (sigaction(kTrapped[i], &guess, &old) != 0) continue;
+        // A copy of ours put back by the program stands for the action its
+        // form stands for; any other action is the program's.
+        int f = Form_Of(old);
+        if (f < 0) f = Form_For(p, old);
+        if (f != p.last) {
+            const struct sigaction ours = Our_Action(f);
+            sigaction(kTrapped[i], &ours, nullptr);
         }
+        Standing(p, f);
     }
-    g_standing = true;
 }
 
 void Restore_Trap()
@@ -212,51 +253,39 @@ void Restore_Trap()
     const std::lock_guard<std::mutex> count(g_count_lock);
     if (g_guarded_threads == 0 || --g_guarded_threads != 0) return;
     const SavedHold hold;
-    g_standing = false;
     for (int i = 0; i < kTrappedCount; ++i) {
         ProgramAction& p = g_program[i];
+        if (p.standing < 0) continue;
+        const struct sigaction& action = p.forms[static_cast<std::size_t>(p.standing)].stands_for;
         // One exchange in the usual case.
         struct sigaction now;
-        if (sigaction(kTrapped[i], &p.action, &now) != 0) continue;
-        if (!Is_Ours(now)) {
+        if (sigaction(kTrapped[i], &action, &now) != 0) continue;
+        const int f = Form_Of(now);
+        if (f < 0) {
             // Set by the program meanwhile, over ours: it stays.
             sigaction(kTrapped[i], &now, nullptr);
-            p.under = p.action;
-            p.over = true;
-            p.over_form = p.form;
-            p.action = now;
-        } else if (Form(now.sa_flags) != p.form && p.over && Form(now.sa_flags) == p.over_form) {
-            // The program put back the ours its handler replaced.
-            sigaction(kTrapped[i], &p.under, nullptr);
-            p.action = p.under;
-            p.over = false;
+        } else if (f != p.standing) {
+            // The program put back a copy of ours: the action it stands for.
+            sigaction(kTrapped[i], &p.forms[static_cast<std::size_t>(f)].stands_for, nullptr);
+            p.last = f;
         }
+        p.standing = -1;
     }
 }
 
-void Pass_To_Program(int sig, siginfo_t* info, void* context)
+void Pass_To_Program(int form, int sig, siginfo_t* info, void* context)
 {
     const char mark = 0;
-    const bool passed_on = Passed_On(sig, info, context, &mark);
     struct sigaction act;
-    bool over = false;
     {
         const SavedHold hold;
         ProgramAction& p = g_program[Slot(sig)];
-        struct sigaction* chosen = Action_For(p, sig, passed_on, &over);
-        act = chosen != nullptr ? *chosen : Default_Action();
-        if (chosen != nullptr && Runs_Function(act) && (act.sa_flags & SA_RESETHAND) != 0) {
-            *chosen = Default_Action();
-            if (chosen == &p.action) p.over = false;
-            // Ours taken out since this signal came: the one-shot action
-            // stands for real and is reset there.
-            struct sigaction now;
-            if (!g_standing && sigaction(sig, nullptr, &now) == 0 && Same_Action(now, act)) {
-                sigaction(sig, chosen, nullptr);
-            }
-        }
+        act = p.forms[static_cast<std::size_t>(form)].stands_for;
+        if (Runs_Function(act) && (act.sa_flags & SA_RESETHAND) != 0) Spend_One_Shot(p, sig, form, act);
     }
-    if (Is_Ours(act)) act = Default_Action();
+    if (Form_Of(act) >= 0 || (Runs_Function(act) && Runs_Already(sig, info, context, &mark, act))) {
+        act = Default_Action();
+    }
     if (!Runs_Function(act)) {
         // A signal sent to an ignoring program is dropped; a fault it
         // ignores ends the process, as the default action does.
@@ -273,7 +302,7 @@ void Pass_To_Program(int sig, siginfo_t* info, void* context)
     if ((act.sa_flags & SA_NODEFER) == 0) sigaddset(&mask, sig);
     pthread_sigmask(SIG_BLOCK, &mask, nullptr);
     const int depth = t_passing_count < kPassings ? t_passing_count : kPassings - 1;
-    Begin_Passing(Passing{sig, info, context, &mark, over});
+    Begin_Passing(Passing{sig, info, context, &mark, Handler_Of(act)});
     if ((act.sa_flags & SA_SIGINFO) != 0) {
         act.sa_sigaction(sig, info, context);
     } else {

@@ -109,7 +109,7 @@ namespace nml::detail {
 // the landing, since the fault may have struck inside any of them. The
 // context pointer is thread-local storage of the program itself, which a
 // handler may read.
-void l_err_on_signal(int sig, siginfo_t* info, void* context)
+void l_err_on_signal(int form, int sig, siginfo_t* info, void* context)
 {
     ErrorContext* c = t_context;
     if (c != nullptr) {
@@ -124,7 +124,7 @@ void l_err_on_signal(int sig, siginfo_t* info, void* context)
             siglongjmp(c->jumps[static_cast<std::size_t>(rec.guard)], 1);
         }
     }
-    Pass_To_Program(sig, info, context);
+    Pass_To_Program(form, sig, info, context);
 }
 
 void Set_Signal_Trapping(int flag) { g_trap_flag.store(flag, std::memory_order_relaxed); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/numlib/core/trap_test_support.h"
@@ -309,6 +310,23 @@ Chain g_chain = Chain::kCallsIt;
 struct sigaction g_replaced;
 volatile std::sig_atomic_t g_chained = 0;
 
+// Passes sig on to the action replaced, the way chain says.
+void Pass_On(const struct sigaction& replaced, Chain chain, int sig, siginfo_t* info, void* context)
+{
+    if (chain == Chain::kPutsItBack) {
+        sigaction(sig, &replaced, nullptr);
+        return;
+    }
+    if ((replaced.sa_flags & SA_SIGINFO) != 0) {
+        replaced.sa_sigaction(sig, info, context);
+    } else if (replaced.sa_handler == SIG_DFL) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    } else if (replaced.sa_handler != SIG_IGN) {
+        replaced.sa_handler(sig);
+    }
+}
+
 void Chaining_Handler(int sig, siginfo_t* info, void* context)
 {
     g_chained = g_chained + 1;
@@ -317,18 +335,7 @@ void Chaining_Handler(int sig, siginfo_t* info, void* context)
         _exit(7);
     }
     Say("chaining handler");
-    if (g_chain == Chain::kPutsItBack) {
-        sigaction(sig, &g_replaced, nullptr);
-        return;
-    }
-    if ((g_replaced.sa_flags & SA_SIGINFO) != 0) {
-        g_replaced.sa_sigaction(sig, info, context);
-    } else if (g_replaced.sa_handler == SIG_DFL) {
-        signal(sig, SIG_DFL);
-        raise(sig);
-    } else if (g_replaced.sa_handler != SIG_IGN) {
-        g_replaced.sa_handler(sig);
-    }
+    Pass_On(g_replaced, g_chain, sig, info, context);
 }
 
 void Set_Chaining_Handler(void*)
@@ -353,25 +360,25 @@ struct ChainCase {
     AtTheFault at_fault;
 };
 
-void Fault_Through_A_Chaining_Handler(const ChainCase& c)
+// Runs set (which sets a handler) when the case says.
+void Set_When(SetWhen when, Callback set)
 {
-    Set_Program_Action(SIGSEGV, c.earlier_is_default ? reinterpret_cast<void*>(SIG_DFL) : Program_Handler_Address(), 0);
-    g_chain = c.chain;
-    switch (c.when) {
+    switch (when) {
         case SetWhen::kDuringAnotherThreadsCall: {
             Sitter sitter;
-            Set_Chaining_Handler(nullptr);
+            set(nullptr);
             sitter.Leave();
             break;
         }
-        case SetWhen::kInItsOwnCallback: Public_With_Callback(&Set_Chaining_Handler, nullptr); break;
-        case SetWhen::kBetweenCalls: Set_Chaining_Handler(nullptr); break;
+        case SetWhen::kInItsOwnCallback: Public_With_Callback(set, nullptr); break;
+        case SetWhen::kBetweenCalls: set(nullptr); break;
     }
-    // A guarded call meets the chaining handler, and traps its own fault.
-    const nml_test::ErrorCapture capture;
-    Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
-    Require(g_chained == 0, "the chaining handler saw a trapped fault");
-    if (c.at_fault == AtTheFault::kAnotherThreadInsideACall) {
+}
+
+// The fault outside any call at the end of a case.
+[[noreturn]] void Fault_Outside_A_Call(AtTheFault at_fault)
+{
+    if (at_fault == AtTheFault::kAnotherThreadInsideACall) {
         const Sitter sitter;
         Write_Bad_Address();
     } else {
@@ -379,6 +386,18 @@ void Fault_Through_A_Chaining_Handler(const ChainCase& c)
     }
     Say("returned from the fault");
     _exit(1);
+}
+
+void Fault_Through_A_Chaining_Handler(const ChainCase& c)
+{
+    Set_Program_Action(SIGSEGV, c.earlier_is_default ? reinterpret_cast<void*>(SIG_DFL) : Program_Handler_Address(), 0);
+    g_chain = c.chain;
+    Set_When(c.when, &Set_Chaining_Handler);
+    // A guarded call meets the chaining handler, and traps its own fault.
+    const nml_test::ErrorCapture capture;
+    Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
+    Require(g_chained == 0, "the chaining handler saw a trapped fault");
+    Fault_Outside_A_Call(c.at_fault);
 }
 
 TEST_F(TrapProgramActionDeathTest, ChainingHandlerRunsOnceAndEndsInTheEarlierAction)
@@ -398,6 +417,105 @@ TEST_F(TrapProgramActionDeathTest, ChainingHandlerRunsOnceAndEndsInTheEarlierAct
                     } else {
                         EXPECT_EXIT(Fault_Through_A_Chaining_Handler(c), testing::ExitedWithCode(3),
                                     "chaining handler.*program's handler");
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Chaining handlers stacked over one another, each set over the action
+// that stands then (the library's during a call, the one before between
+// calls), perhaps one-shot (SA_RESETHAND); a guarded call trapping its own
+// fault after each. A fault outside any call then runs each once, the last
+// set first, and ends in the action the program had before them.
+constexpr int kStacked = 3;
+struct sigaction g_stacked_replaced[kStacked];
+volatile std::sig_atomic_t g_stacked_runs[kStacked] = {};
+int g_stacked_set = 0;
+int g_stacked_flags = 0;
+
+template <int kIndex>
+void Stacked_Handler(int sig, siginfo_t* info, void* context)
+{
+    static_assert(kIndex < kStacked);
+    g_stacked_runs[kIndex] = g_stacked_runs[kIndex] + 1;
+    if (g_stacked_runs[kIndex] > 1) {
+        Say("a stacked handler ran again");
+        _exit(7);
+    }
+    const char* const names[] = {"handler 0", "handler 1", "handler 2"};
+    Say(names[kIndex]);
+    Pass_On(g_stacked_replaced[kIndex], g_chain, sig, info, context);
+}
+
+constexpr Action_Function kStackedHandlers[kStacked] = {&Stacked_Handler<0>, &Stacked_Handler<1>,
+                                                        &Stacked_Handler<2>};
+
+void Set_Stacked_Handler(void*)
+{
+    struct sigaction handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.sa_sigaction = kStackedHandlers[g_stacked_set];
+    handler.sa_flags = SA_SIGINFO | g_stacked_flags;
+    sigemptyset(&handler.sa_mask);
+    sigaction(SIGSEGV, &handler, &g_stacked_replaced[g_stacked_set]);
+    ++g_stacked_set;
+}
+
+struct StackedCase {
+    std::vector<SetWhen> sets;
+    Chain chain;
+    int flags;
+    bool earlier_is_default;
+    AtTheFault at_fault;
+};
+
+void Fault_Through_Stacked_Handlers(const StackedCase& c)
+{
+    Set_Program_Action(SIGSEGV, c.earlier_is_default ? reinterpret_cast<void*>(SIG_DFL) : Program_Handler_Address(), 0);
+    g_chain = c.chain;
+    g_stacked_flags = c.flags;
+    for (const SetWhen when : c.sets) {
+        Set_When(when, &Set_Stacked_Handler);
+        const nml_test::ErrorCapture capture;
+        Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
+        for (int i = 0; i < kStacked; ++i) Require(g_stacked_runs[i] == 0, "a handler saw a trapped fault");
+    }
+    Fault_Outside_A_Call(c.at_fault);
+}
+
+TEST_F(TrapProgramActionDeathTest, StackedChainingHandlersRunOnceEachAndEndInTheEarlierAction)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using S = SetWhen;
+    const std::vector<std::vector<SetWhen>> orders = {
+        {S::kDuringAnotherThreadsCall, S::kDuringAnotherThreadsCall},
+        {S::kDuringAnotherThreadsCall, S::kBetweenCalls},
+        {S::kBetweenCalls, S::kDuringAnotherThreadsCall},
+        {S::kInItsOwnCallback, S::kDuringAnotherThreadsCall},
+        {S::kDuringAnotherThreadsCall, S::kInItsOwnCallback, S::kDuringAnotherThreadsCall},
+    };
+    for (const auto& sets : orders) {
+        for (const Chain chain : {Chain::kCallsIt, Chain::kPutsItBack}) {
+            for (const int flags : {0, static_cast<int>(SA_RESETHAND)}) {
+                for (const bool earlier_is_default : {true, false}) {
+                    for (const AtTheFault at_fault : {AtTheFault::kAnotherThreadInsideACall, AtTheFault::kNoCall}) {
+                        const StackedCase c{sets, chain, flags, earlier_is_default, at_fault};
+                        testing::Message order;
+                        for (const SetWhen when : sets) order << static_cast<int>(when) << ' ';
+                        SCOPED_TRACE(testing::Message() << "set " << order << ", chain " << static_cast<int>(chain)
+                                                        << ", one-shot " << (flags != 0) << ", earlier default "
+                                                        << earlier_is_default << ", fault "
+                                                        << static_cast<int>(at_fault));
+                        const std::string runs = sets.size() == 3 ? "handler 2.*handler 1.*handler 0"
+                                                                  : "handler 1.*handler 0";
+                        if (earlier_is_default) {
+                            EXPECT_EXIT(Fault_Through_Stacked_Handlers(c), testing::KilledBySignal(SIGSEGV), runs);
+                        } else {
+                            EXPECT_EXIT(Fault_Through_Stacked_Handlers(c), testing::ExitedWithCode(3),
+                                        runs + ".*program's handler");
+                        }
                     }
                 }
             }
