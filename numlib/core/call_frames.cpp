@@ -3,6 +3,8 @@
 #include "numlib/core/call_frames.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -23,6 +25,10 @@ namespace {
 // Below a stack whose guard is not known (the main thread's), the room an
 // overflowing frame may reach.
 constexpr std::uintptr_t kGuardUnknown = 64 * 1024;
+
+// The main thread's stack is looked at this deep at most: a position
+// farther below its top counts as another stack's.
+constexpr std::uintptr_t kDeepestLook = 256u << 20;
 
 // True while scope's record is still the one at its index.
 bool Still_Recorded(const ErrorContext& c, const FrameScope& scope)
@@ -71,27 +77,50 @@ const void* Below_Pushing(const void* head, const void* pushing)
     return head;
 }
 
-// True while the thread runs on its alternate signal stack, where stack
-// positions say nothing about the calls on its own stack.
-bool On_Alternate_Stack()
-{
-    stack_t now;
-    return sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_ONSTACK) != 0;
-}
-
-bool On_Thread_Stack(const ErrorContext& c, const void* p)
-{
-    return reinterpret_cast<std::uintptr_t>(p) - c.stack_low < c.stack_high - c.stack_low;
-}
-
-bool Same_Stack(const ErrorContext& c, const void* a, const void* b)
-{
-    return On_Thread_Stack(c, a) == On_Thread_Stack(c, b);
-}
-
 bool Below(const void* here, const void* top)
 {
     return reinterpret_cast<std::uintptr_t>(here) < reinterpret_cast<std::uintptr_t>(top);
+}
+
+// True when p lies on the thread's alternate signal stack.
+bool On_Alternate_Stack(std::uintptr_t p)
+{
+    stack_t alt;
+    if (sigaltstack(nullptr, &alt) != 0 || (alt.ss_flags & SS_DISABLE) != 0) return false;
+    return p - reinterpret_cast<std::uintptr_t>(alt.ss_sp) < alt.ss_size;
+}
+
+// True when every page from the one holding p up to high is mapped.
+bool Mapped_Up_To(std::uintptr_t p, std::uintptr_t high, std::uintptr_t page)
+{
+    constexpr std::uintptr_t kPages = 64;
+    unsigned char resident[kPages];
+    for (std::uintptr_t a = p & ~(page - 1); a < high; a += kPages * page) {
+        const std::uintptr_t bytes = high - a < kPages * page ? high - a : kPages * page;
+        if (mincore(reinterpret_cast<void*>(a), bytes, resident) != 0) return false;
+    }
+    return true;
+}
+
+// True when p lies on the thread's own stack (see call_frames.h).
+// Async-signal-safe.
+bool On_Thread_Stack(const ErrorContext& c, const void* p)
+{
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    if (a - c.stack_low >= c.stack_high - c.stack_low) return false;
+    if (c.stack_grows && (c.stack_high - a > kDeepestLook || !Mapped_Up_To(a, c.stack_high, c.page_size))) {
+        return false;
+    }
+    return !On_Alternate_Stack(a);
+}
+
+// True while the entry frame of the call at index still holds its scope,
+// for a call on the thread's own stack: once the thread has returned above
+// it, later frames write over it. Reads a frame that may be gone, which the
+// address sanitizer would take for a fault of ours.
+[[gnu::no_sanitize_address]] bool Frame_Intact(const FrameRec& rec)
+{
+    return static_cast<const volatile FrameScope*>(rec.scope)->serial == rec.serial;
 }
 
 // How many of the calls are kept, seen from here: the innermost ones known
@@ -100,21 +129,40 @@ int Calls_Kept(const ErrorContext& c, const void* here, const void* head)
 {
     const int on = Calls_On_Chain(c, head);
     int k = c.frame_count;
-    bool positional = false;
-    while (k > 0 && Known_Left(c, k - 1, on, here, true, &positional)) --k;
-    // A call of the library from a signal handler on the alternate stack,
-    // while the thread was inside a call: those calls still run.
-    if (positional && On_Alternate_Stack()) {
-        k = c.frame_count;
-        while (k > 0 && Known_Left(c, k - 1, on, here, false)) --k;
-    }
+    while (k > 0 && Known_Left(c, k - 1, on, here)) --k;
     return k;
+}
+
+// Resuming suspended calls out of order: the call whose routine leaving is
+// named returns while one recorded after it still runs.
+[[noreturn]] void Out_Of_Order(ErrorContext& c, const char* leaving)
+{
+    nml_err_param_string(1, leaving);
+    nml_err_param_string(2, c.Top().name);
+    nml_err_post(NML_INTERNAL, 60001);
+    Stop(NML_INTERNAL);
+}
+
+// Drops the calls recorded after index from, which the call at from - 1
+// no longer runs inside: known left when their buffers ran or are off the
+// chain; one still on it runs elsewhere.
+void Drop_Finished_Inside(ErrorContext& c, int from, const char* leaving)
+{
+    if (from >= c.frame_count) return;
+    const int on = Calls_On_Chain(c, Chain_Head(c));
+    for (int i = from; i < c.frame_count; ++i) {
+        if (!c.frames[static_cast<std::size_t>(i)].left && i < on) Out_Of_Order(c, leaving);
+    }
+    Drop_Frames(c, from, false);
 }
 
 }  // namespace
 
 void Find_Thread_Stack(ErrorContext& c)
 {
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) c.page_size = static_cast<std::uintptr_t>(page);
+    c.stack_grows = getpid() == gettid();
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
     void* low = nullptr;
@@ -175,28 +223,48 @@ int Calls_On_Chain(const ErrorContext& c, const void* head)
 #endif
 }
 
-bool Known_Left(const ErrorContext& c, int index, int on, const void* here, bool by_position, bool* positional)
+bool Known_Left(const ErrorContext& c, int index, int on, const void* here)
 {
     const FrameRec& rec = c.frames[static_cast<std::size_t>(index)];
     if (rec.left) return true;
-    if (index < on && Below(here, rec.top)) return false;
-    if (!Same_Stack(c, here, rec.top)) return false;
-    if (index >= on) return true;
-    if (!by_position) return false;
-    if (positional != nullptr) *positional = true;
-    return true;
+    if (index < on) return false;
+    if (!On_Thread_Stack(c, rec.scope)) return false;
+    if (!Frame_Intact(rec)) return true;
+    return !Below(here, rec.top) && On_Thread_Stack(c, here);
 }
 
-bool Runs_Inside(const ErrorContext& c, int index, const void* here)
+int Guard_For_Fault(const ErrorContext& c, int live, int on, const void* here)
 {
-    const FrameRec& rec = c.frames[static_cast<std::size_t>(index)];
-    return Below(here, rec.top) && Same_Stack(c, here, rec.top);
+    int k = live - 1;
+    const void* point = here;
+    if (k >= 0 && c.frames[static_cast<std::size_t>(k)].caller_code == nullptr) {
+        // Its own work runs, which never leaves its stack.
+        if (k >= on) return -1;
+        if (c.frames[static_cast<std::size_t>(k)].armed) return k;
+        // A call without a jump point: the fault is one of the code that
+        // made it.
+        point = c.frames[static_cast<std::size_t>(k)].top;
+        --k;
+    }
+    for (; k >= 0; --k) {
+        const FrameRec& rec = c.frames[static_cast<std::size_t>(k)];
+        if (k >= on || rec.caller_code == nullptr) return -1;
+        if (!Below(point, rec.caller_code) || !On_Thread_Stack(c, rec.caller_code) || !On_Thread_Stack(c, point)) {
+            return -1;
+        }
+        if (rec.armed) return k;
+        point = rec.top;
+    }
+    return -1;
 }
 
 void Drop_Frames(ErrorContext& c, int from, bool keep_names)
 {
     const int count = c.frame_count;
     if (from < 0 || from >= count) return;
+    // Their buffers go from the chain where they are still on it (an
+    // exception unwound them); glibc took off the others.
+    const bool chained = Calls_On_Chain(c, Chain_Head(c)) > from;
     // Out of the handler's sight before anything else changes.
     c.frame_count = from;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -210,7 +278,7 @@ void Drop_Frames(ErrorContext& c, int from, bool keep_names)
         if (rec.guard >= 0) c.guard_depth = rec.guard;
         rec.guard = -1;
     }
-    if (!first.left) Set_Chain_Head(first.cleanup_prev);
+    if (chained) Set_Chain_Head(first.cleanup_prev);
     if (!keep_names) {
         if (c.top > first.names) c.top = first.names;
         c.signal_caught = 0;
@@ -262,6 +330,7 @@ void Frame_Enter(FrameScope& scope, const char* name, const void* top)
         rec.trapped = false;
         rec.armed = false;
         rec.work_mark = c.work_blocks.size();
+        rec.serial = scope.serial = ++c.calls_made;
         scope.index = c.frame_count;
 #if defined(__GLIBC__)
         rec.cleanup = &scope.cleanup;
@@ -280,14 +349,15 @@ void Frame_Enter(FrameScope& scope, const char* name, const void* top)
 void Frame_Leave(FrameScope& scope, const char* name)
 {
     ErrorContext& c = Context();
-    // Calls still recorded inside this one were left by its callbacks.
-    if (Still_Recorded(c, scope)) Drop_Frames(c, scope.index + 1, false);
+    // Calls recorded inside this one were left by its callbacks.
+    if (Still_Recorded(c, scope)) Drop_Finished_Inside(c, scope.index + 1, name);
     nml_err_pop_name(name);
     scope.left = true;
     if (Still_Recorded(c, scope)) {
+        const FrameRec& rec = c.frames[static_cast<std::size_t>(scope.index)];
         c.frame_count = scope.index;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        Set_Chain_Head(c.frames[static_cast<std::size_t>(scope.index)].cleanup_prev);
+        Set_Chain_Head(rec.cleanup_prev);
     }
     Library_Set_Depth(scope.lock_depth);
 }
@@ -296,7 +366,13 @@ void Frame_Abandon(FrameScope& scope)
 {
     ErrorContext& c = Context();
     if (Still_Recorded(c, scope)) {
+        // Unwound by an exception: its buffer, unrun, is still on the
+        // chain, under any the unwinding passed.
+        const FrameRec& rec = c.frames[static_cast<std::size_t>(scope.index)];
+        const bool unwound = !rec.left;
+        void* const below = rec.cleanup_prev;
         Drop_Frames(c, scope.index, false);
+        if (unwound) Set_Chain_Head(below);
     } else {
         Library_Set_Depth(scope.lock_depth);
     }
@@ -309,7 +385,11 @@ void Caller_Code_Begin(const void* here)
     // calls, and its entry dropped those left before.
     if (c.frame_count == 0) return;
     FrameRec& rec = c.frames[static_cast<std::size_t>(c.frame_count - 1)];
-    if (rec.caller_code == nullptr) rec.caller_code = here;
+    if (rec.caller_code == nullptr) {
+        rec.caller_names = c.top;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        rec.caller_code = here;
+    }
     const int depth = Library_Depth();
     if (depth > 0 && rec.lock_out == 0) {
         rec.lock_out = depth;
@@ -325,7 +405,8 @@ void Caller_Code_End(const void* here)
     int k = c.frame_count;
     while (k > 0 && c.frames[static_cast<std::size_t>(k - 1)].caller_code != here) --k;
     if (k > 0) {
-        if (k < c.frame_count) Drop_Frames(c, k, false);
+        const int names = c.frames[static_cast<std::size_t>(k - 1)].caller_names;
+        Drop_Finished_Inside(c, k, c.stack[static_cast<std::size_t>(names)].name);
         FrameRec& rec = c.frames[static_cast<std::size_t>(k - 1)];
         rec.caller_code = nullptr;
         // Its buffer heads the chain again, wherever a jump left the chain

@@ -26,6 +26,7 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "numlib/core/call_frames.h"
@@ -105,9 +106,10 @@ struct FrameScope {
 #if defined(__GLIBC__)
     _pthread_cleanup_buffer cleanup;  // run by glibc when the caller jumps out
 #endif
-    int index = -1;      // its record in the thread's frames, -1 when none
-    int lock_depth = 0;  // the lock depth before the call
-    bool left = false;   // Leave() ran
+    std::uint64_t serial = 0;  // its record's number: a frame written over since has another
+    int index = -1;            // its record in the thread's frames, -1 when none
+    int lock_depth = 0;        // the lock depth before the call
+    bool left = false;         // Leave() ran
 
     FrameScope(const char* name, const void* top) { Frame_Enter(*this, name, top); }
     ~FrameScope()

@@ -50,6 +50,8 @@ struct FrameRec {
     void* cleanup = nullptr;                       // the call's cleanup buffer (in its FrameScope)
     void* cleanup_prev = nullptr;                  // the thread's cleanup chain below the call's buffer
     const void* caller_code = nullptr;             // where it called the caller's code that runs now
+    int caller_names = 0;                          // routine-stack top then
+    std::uint64_t serial = 0;                      // its number on the thread, kept in its FrameScope too
     volatile bool left = false;                    // the caller jumped out (set by the cleanup buffer)
     int names = 0;                                 // routine-stack top before its name was pushed
     int lock_depth = 0;                            // the thread's library-lock depth before the call
@@ -83,9 +85,13 @@ struct ErrorContext {
     int live_at_signal = 0;
     // This thread's own stack, its guard included ([stack_low, stack_high),
     // empty when unknown): stack positions compare only between frames on
-    // the same stack, and a coroutine's stack is another one.
+    // it (call_frames.h). The main thread's is the room it may grow into,
+    // where other mappings may lie (stack_grows).
     std::uintptr_t stack_low = 0;
     std::uintptr_t stack_high = 0;
+    bool stack_grows = false;
+    std::uintptr_t page_size = 4096;
+    std::uint64_t calls_made = 0;  // numbers the calls' records
     // A cleanup buffer the library keeps on the chain for a moment, above
     // the calls' ones (an entry's before its record is made, a probe).
     void* volatile pushing = nullptr;

@@ -3,11 +3,12 @@
 // abandoned at its entry frame.
 //
 // Our handler stands only while some thread is inside a guarded call
-// (program_actions.h). It jumps only into a guard whose call still runs on
-// the thread that faulted and holds the fault in its frame (call_frames.h):
-// a fault outside any call, after the caller left a call by a long jump, or
-// on another stack than a suspended call's, goes to the program's own
-// action.
+// (program_actions.h). It jumps only into the guard of a call of the
+// thread that faulted whose buffer is on the thread's cleanup chain and
+// whose own work, or the caller's code it runs on the thread's own stack,
+// holds the fault (call_frames.h): a fault outside any call, after the
+// caller left a call, or on another stack than a suspended call's, goes to
+// the program's own action.
 #include <ucontext.h>
 
 #include <atomic>
@@ -56,24 +57,16 @@ const void* Interrupted_Stack(const void* context, const void* fallback)
 #endif
 }
 
-// How many of this thread's calls still run, seen from here (the innermost
-// ones may have been left), and of those the innermost with its jump point
-// set whose frame holds here (a call suspended on another stack does not),
-// or -1.
-int Live_Calls(ErrorContext& c, const void* here)
+// How many of this thread's calls may still run, seen from here (the
+// innermost ones may have been left), and of those the one whose guard
+// the fault goes to, or -1 (call_frames.h).
+int Guard_To_Jump(ErrorContext& c, const void* here, int* live)
 {
     const int on = nml::detail::Calls_On_Chain(c, nml::detail::Chain_Head(c));
-    int live = c.frame_count;
-    while (live > 0 && nml::detail::Known_Left(c, live - 1, on, here)) --live;
-    return live;
-}
-
-int Live_Guard(const ErrorContext& c, int live, const void* here)
-{
-    for (int k = live - 1; k >= 0; --k) {
-        if (c.frames[static_cast<std::size_t>(k)].armed && nml::detail::Runs_Inside(c, k, here)) return k;
-    }
-    return -1;
+    int n = c.frame_count;
+    while (n > 0 && nml::detail::Known_Left(c, n - 1, on, here)) --n;
+    *live = n;
+    return nml::detail::Guard_For_Fault(c, n, on, here);
 }
 
 // After the jump into call k's guard: calls the caller had left before go
@@ -113,9 +106,8 @@ void l_err_on_signal(int form, int sig, siginfo_t* info, void* context)
 {
     ErrorContext* c = t_context;
     if (c != nullptr) {
-        const void* here = Interrupted_Stack(context, &sig);
-        const int live = Live_Calls(*c, here);
-        const int k = Live_Guard(*c, live, here);
+        int live = 0;
+        const int k = Guard_To_Jump(*c, Interrupted_Stack(context, &sig), &live);
         if (k >= 0) {
             FrameRec& rec = c->frames[static_cast<std::size_t>(k)];
             rec.armed = false;

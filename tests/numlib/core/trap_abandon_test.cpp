@@ -149,16 +149,20 @@ void Jump_Back_To_Outer(void*) { siglongjmp(g_back_to_outer, 1); }
 
 struct OuterCallback {
     bool fault_after = false;
+    Callback inner_callback = &Jump_Back_To_Outer;  // how the inner call is left
+    bool call_after = false;                        // the outer callback calls again
     int inner_result = -1;
+    int after_result = -1;
 };
 
 void Outer_Callback(void* arg)
 {
     auto* outer = static_cast<OuterCallback*>(arg);
     if (sigsetjmp(g_back_to_outer, 1) == 0) {
-        outer->inner_result = Public_With_Callback(&Jump_Back_To_Outer, nullptr);
+        outer->inner_result = Public_With_Callback(outer->inner_callback, nullptr);
         return;
     }
+    if (outer->call_after) outer->after_result = Public_With_Callback(&Nothing, nullptr);
     if (outer->fault_after) Write_Bad_Address();
 }
 
@@ -189,6 +193,62 @@ TEST_F(TrapAbandonDeathTest, LongJumpBetweenCallbacksKeepsTheOuterCall)
     Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
     EXPECT_EXIT(Jump_Between_Callbacks(false), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(Jump_Between_Callbacks(true), testing::ExitedWithCode(0), "");
+}
+
+// The program's handler, on an alternate stack above both calls, leaves
+// the inner call by siglongjmp back into the outer callback. glibc empties
+// the whole chain, but only the inner call was left: the outer callback
+// calls the library again and returns, and the outer call ends as usual.
+// On the main thread and on another.
+void Jump_Back_To_Outer_From_The_Alt_Stack(int) { siglongjmp(g_back_to_outer, 1); }
+
+void* Leave_Inner_From_The_Alt_Stack(void*)
+{
+    char local_stack[kAltStack];
+    stack_t alt{};
+    alt.ss_sp = local_stack;
+    alt.ss_size = kAltStack;
+    stack_t old{};
+    sigaltstack(&alt, &old);
+    const nml_test::ErrorCapture capture;
+    OuterCallback outer;
+    outer.inner_callback = &Raise_Usr1_Cb;
+    outer.call_after = true;
+    const int result = Public_With_Callback(&Outer_Callback, &outer);
+    sigaltstack(&old, nullptr);
+    Require(outer.inner_result == -1, "the inner call returned");
+    Require(outer.after_result == 1, "the call after the jump failed");
+    Require(result == 1, "the outer call did not finish");
+    Require(capture.posted().empty(), "a call posted");
+    Require(nml::detail::Context().top == 0, "routine names are left on the stack");
+    Require(Current_Handler(SIGSEGV) == Program_Handler_Address(), "the program's action is not back");
+    Require(Other_Thread_Enters(), "another thread cannot enter");
+    Require_Trapped_Call();
+    return nullptr;
+}
+
+TEST_F(TrapAbandonDeathTest, LongJumpFromTheAlternateStackIntoTheOuterCallbackKeepsTheOuterCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool on_a_thread : {false, true}) {
+        SCOPED_TRACE(on_a_thread ? "another thread" : "the main thread");
+        EXPECT_EXIT(
+            {
+                Set_Program_Action(SIGUSR1, reinterpret_cast<void*>(&Jump_Back_To_Outer_From_The_Alt_Stack),
+                                   SA_ONSTACK);
+                Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
+                if (on_a_thread) {
+                    pthread_t thread;
+                    Require(pthread_create(&thread, nullptr, &Leave_Inner_From_The_Alt_Stack, nullptr) == 0,
+                            "no thread");
+                    pthread_join(thread, nullptr);
+                } else {
+                    Leave_Inner_From_The_Alt_Stack(nullptr);
+                }
+                _exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 void Throw_Out(void*) { throw std::runtime_error("out of the callback"); }
