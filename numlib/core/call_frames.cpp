@@ -358,6 +358,9 @@ void Frame_Leave(FrameScope& scope, const char* name)
         c.frame_count = scope.index;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         Set_Chain_Head(rec.cleanup_prev);
+        // The blocks it left are its results, the caller's now: a callback
+        // leaving from the pop above had them freed with the call.
+        if (c.work_blocks.size() > rec.work_mark) c.work_blocks.resize(rec.work_mark);
     }
     Library_Set_Depth(scope.lock_depth);
 }

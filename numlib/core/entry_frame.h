@@ -39,11 +39,12 @@ namespace nml::detail {
 // signal posts the signal's error and TERMINAL 102 and returns.
 void Run_Guarded(void (*work)(void*), void* arg);
 
-// malloc, calloc and free for the work arrays of a guarded call (in
+// malloc, calloc and free for the work arrays of a call (in
 // work_blocks.cpp): what is still allocated when a trapped signal abandons
-// the call is freed at its landing. Blocks left at the call's normal end
-// are the caller's. NULL when out of memory (or count * size overflows);
-// Work_Free takes NULL and blocks that were never listed.
+// the call is freed at its landing, and so is it when the caller leaves
+// the call from a callback. Blocks left at the call's normal end are the
+// caller's. NULL when out of memory (or count * size overflows); Work_Free
+// takes NULL and blocks that were never listed.
 void* Work_Malloc(std::size_t bytes);
 void* Work_Calloc(std::size_t count, std::size_t size);
 void Work_Free(void* block);

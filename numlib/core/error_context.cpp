@@ -89,6 +89,7 @@ constinit thread_local ErrorContext* t_context = nullptr;
 ErrorContext::ErrorContext()
 {
     message.reserve(4096);
+    post_template.reserve(256);
     stack[0] = RoutineRec{0, 1, 0, "USER"};
 }
 
@@ -254,9 +255,13 @@ void nml_err_param_string(int slot, const char* text)
 
 void nml_err_post(int type, int code)
 {
-    // The template lives in a buffer the next lookup reuses: copy it.
-    const std::string message_template = Message_Text(code);
-    nml_e1mes(type, code, message_template.c_str());
+    // The template lives in a buffer the next lookup reuses: copy it, into
+    // the context, since the caller's callback or printer may leave the
+    // posting by a long jump. A posting they make reuses the copy only
+    // once this one has expanded it.
+    ErrorContext& c = Context();
+    c.post_template.assign(Message_Text(code));
+    nml_e1mes(type, code, c.post_template.c_str());
 }
 
 void nml_e1mes(int type, int code, const char* message_template)

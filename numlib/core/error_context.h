@@ -73,10 +73,11 @@ struct ErrorContext {
     std::array<sigjmp_buf, kJumpBuffers> jumps{};
     int level0_type = 0, level1_type = 0, level0_code = 0, level1_code = 0;
     std::string message;
+    std::string post_template;  // the template nml_err_post is posting
     std::array<RoutineRec, kStackSize> stack{};
     int top = 0;
-    // Work arrays of the innermost guarded call, freed when a trapped
-    // signal abandons it.
+    // Work arrays of the thread's calls, innermost last, freed when a
+    // trapped signal abandons a call or its caller leaves it.
     std::vector<void*> work_blocks;
     // The public calls in progress, innermost last, and how many of them
     // still ran when the last trapped signal struck.

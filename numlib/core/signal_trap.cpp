@@ -169,8 +169,6 @@ void Run_Guarded(void (*work)(void*), void* arg)
     rec.trapped = false;
     nml_err_trap_signals(0);
     c.signal_caught = caught;
-    // Blocks a finished call did not free are its results: the caller's.
-    if (c.work_blocks.size() > outer_blocks) c.work_blocks.resize(outer_blocks);
 }
 
 }  // namespace nml::detail
