@@ -284,6 +284,7 @@ void Drop_Frames(ErrorContext& c, int from, bool keep_names)
         c.signal_caught = 0;
     }
     Free_Work_From(c, first.work_mark);
+    if (c.rearranged_count > first.rearranged_mark) c.rearranged_count = first.rearranged_mark;
     Library_Set_Depth(first.lock_depth);
     for (; traps > 0; --traps) nml_err_trap_signals(0);
 }
@@ -330,6 +331,7 @@ void Frame_Enter(FrameScope& scope, const char* name, const void* top)
         rec.trapped = false;
         rec.armed = false;
         rec.work_mark = c.work_blocks.size();
+        rec.rearranged_mark = c.rearranged_count;
         rec.serial = scope.serial = ++c.calls_made;
         scope.index = c.frame_count;
 #if defined(__GLIBC__)
@@ -361,6 +363,7 @@ void Frame_Leave(FrameScope& scope, const char* name)
         // The blocks it left are its results, the caller's now: a callback
         // leaving from the pop above had them freed with the call.
         if (c.work_blocks.size() > rec.work_mark) c.work_blocks.resize(rec.work_mark);
+        c.rearranged_count = rec.rearranged_mark;
     }
     Library_Set_Depth(scope.lock_depth);
 }

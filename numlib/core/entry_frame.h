@@ -65,6 +65,19 @@ void Hand_Over(T** slot, T* block)
     Work_Hand_Over(block);
 }
 
+// The caller's array that the call rearranges in place for a while (a
+// transpose): should a trapped signal abandon the call before
+// Work_Restored(), the landing calls back(array, rows, cols) so that the
+// caller finds the array as given. Pairs nest; the call calls
+// Work_Restored() before it puts the array back itself.
+void Work_Rearranged(void (*back)(void* array, int rows, int cols), void* array, int rows, int cols);
+void Work_Restored();
+
+// Work_Rearranged for the caller's row-stored matrix a, transposed in
+// place so that it has rows rows of cols now (in transpose.cpp).
+void Work_Transposed(double* a, int rows, int cols);
+void Work_Transposed(float* a, int rows, int cols);
+
 // Taken by every public call but the quick path of scalar publics: one
 // thread at a time in the library's shared caches. A thread that holds it
 // may enter again (publics call publics). Error state is per thread and

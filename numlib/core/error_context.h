@@ -25,6 +25,7 @@ inline constexpr int kTypeCount = 9;
 inline constexpr int kStackSize = 200;
 inline constexpr int kJumpBuffers = 100;
 inline constexpr int kSlots = 10;
+inline constexpr int kRearranged = 16;
 
 struct RoutineRec {
     unsigned char type = 0;
@@ -60,6 +61,7 @@ struct FrameRec {
     bool trapped = false;                          // counted in trap_depth
     bool armed = false;                            // the handler may jump to its jump point
     std::size_t work_mark = 0;                     // work blocks of the calls outside it
+    int rearranged_mark = 0;                       // rearranged arrays of the calls outside it
 };
 
 // What one thread's calls leave behind: its routine stack, levels,
@@ -79,6 +81,16 @@ struct ErrorContext {
     // Work arrays of the thread's calls, innermost last, freed when a
     // trapped signal abandons a call or its caller leaves it.
     std::vector<void*> work_blocks;
+    // The caller's arrays its calls have rearranged in place, innermost
+    // last (entry_frame.h); rearranged_count may exceed what is kept.
+    struct Rearranged {
+        void (*back)(void* array, int rows, int cols);
+        void* array;
+        int rows;
+        int cols;
+    };
+    std::array<Rearranged, kRearranged> rearranged{};
+    int rearranged_count = 0;
     // The public calls in progress, innermost last, and how many of them
     // still ran when the last trapped signal struck.
     std::array<FrameRec, kStackSize> frames{};

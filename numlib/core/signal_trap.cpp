@@ -11,6 +11,8 @@
 // the program's own action.
 #include <ucontext.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -78,13 +80,24 @@ void Land(int k, std::size_t outer_blocks)
 {
     ErrorContext& c = nml::detail::Context();
     nml::detail::Drop_Frames(c, c.live_at_signal, false);
-    nml::detail::Drop_Frames(c, k + 1, true);
+    // The caller's arrays this call and those the jump left had rearranged.
     FrameRec& rec = c.frames[static_cast<std::size_t>(k)];
+    std::array<ErrorContext::Rearranged, nml::detail::kRearranged> rearranged;
+    const int first = rec.rearranged_mark;
+    const int last = std::min(c.rearranged_count, nml::detail::kRearranged);
+    for (int i = first; i < last; ++i) rearranged[static_cast<std::size_t>(i)] = c.rearranged[static_cast<std::size_t>(i)];
+    nml::detail::Drop_Frames(c, k + 1, true);
+    c.rearranged_count = first;
     // A jump from a handler on an alternate stack above the call empties
     // glibc's chain: this call, and those it runs in, are back on it.
     nml::detail::Set_Chain_Head(rec.cleanup);
     rec.lock_out = 0;
     nml::detail::Library_Set_Depth(rec.lock_depth + 1);
+    // Those arrays go back as the caller gave them, the last first.
+    for (int i = last; i-- > first;) {
+        const ErrorContext::Rearranged& r = rearranged[static_cast<std::size_t>(i)];
+        r.back(r.array, r.rows, r.cols);
+    }
     nml::detail::Free_Work_From(c, outer_blocks);
     const int sig = c.signal;
     nml_err_param_int(1, sig);

@@ -122,7 +122,24 @@ void transpose_memory_free(const char* name, int m, int n, const E* in, E* out)
     nml_err_pop_name(name);
 }
 
+// Puts back the caller's matrix of a call a trapped fault abandons.
+template <class E>
+void transpose_back(void* a, int rows, int cols)
+{
+    transpose_copying(rows, cols, static_cast<const E*>(a), static_cast<E*>(a));
+}
+
 }  // namespace
+
+void nml::detail::Work_Transposed(double* a, int rows, int cols)
+{
+    Work_Rearranged(&transpose_back<double>, a, rows, cols);
+}
+
+void nml::detail::Work_Transposed(float* a, int rows, int cols)
+{
+    Work_Rearranged(&transpose_back<float>, a, rows, cols);
+}
 
 extern "C" {
 

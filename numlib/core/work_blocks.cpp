@@ -64,4 +64,19 @@ void Work_Hand_Over(void* block)
     if (block != nullptr) Unlist(block);
 }
 
+void Work_Rearranged(void (*back)(void* array, int rows, int cols), void* array, int rows, int cols)
+{
+    ErrorContext& c = Context();
+    if (c.rearranged_count < kRearranged) {
+        c.rearranged[static_cast<std::size_t>(c.rearranged_count)] = {back, array, rows, cols};
+    }
+    ++c.rearranged_count;
+}
+
+void Work_Restored()
+{
+    ErrorContext& c = Context();
+    if (c.rearranged_count > 0) --c.rearranged_count;
+}
+
 }  // namespace nml::detail
