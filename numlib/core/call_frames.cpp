@@ -123,13 +123,13 @@ bool On_Thread_Stack(const ErrorContext& c, const void* p)
     return static_cast<const volatile FrameScope*>(rec.scope)->serial == rec.serial;
 }
 
-// How many of the calls are kept, seen from here: the innermost ones known
-// to be left go.
-int Calls_Kept(const ErrorContext& c, const void* here, const void* head)
+// How many of the calls are kept, seen from here (and running, for an
+// entering call): the innermost ones known to be left go.
+int Calls_Kept(const ErrorContext& c, const void* here, const void* head, const void* running = nullptr)
 {
     const int on = Calls_On_Chain(c, head);
     int k = c.frame_count;
-    while (k > 0 && Known_Left(c, k - 1, on, here)) --k;
+    while (k > 0 && Known_Left(c, k - 1, on, here, running)) --k;
     return k;
 }
 
@@ -223,10 +223,11 @@ int Calls_On_Chain(const ErrorContext& c, const void* head)
 #endif
 }
 
-bool Known_Left(const ErrorContext& c, int index, int on, const void* here)
+bool Known_Left(const ErrorContext& c, int index, int on, const void* here, const void* running)
 {
     const FrameRec& rec = c.frames[static_cast<std::size_t>(index)];
     if (rec.left) return true;
+    if (running != nullptr && !Below(rec.scope, running) && Below(rec.scope, here)) return true;
     if (index < on) return false;
     if (!On_Thread_Stack(c, rec.scope)) return false;
     if (!Frame_Intact(rec)) return true;
@@ -296,6 +297,7 @@ void Drop_Gone_Frames(ErrorContext& c, const void* here, const void* head)
 
 void Frame_Enter(FrameScope& scope, const char* name, const void* top)
 {
+    const char running = 0;
     ErrorContext& c = Context();
     void* const pushing = c.pushing;
 #if defined(__GLIBC__)
@@ -310,7 +312,7 @@ void Frame_Enter(FrameScope& scope, const char* name, const void* top)
 #else
     const void* head = nullptr;
 #endif
-    const int kept = Calls_Kept(c, top, head);
+    const int kept = Calls_Kept(c, top, head, &running);
     if (kept < c.frame_count) {
         Pop_Buffer(scope);
         Drop_Frames(c, kept, false);

@@ -85,8 +85,11 @@ int Calls_On_Chain(const ErrorContext& c, const void* head);
 
 // True when the call recorded at index is known to be left, seen from
 // stack position here on its thread, with on calls on the chain (see
-// above). Async-signal-safe.
-bool Known_Left(const ErrorContext& c, int index, int on, const void* here);
+// above). An entering call also gives the lowest point its frames run at
+// (running): a call whose entry frame lies in [running, here) has had its
+// memory taken by them, whatever its buffer says (the stack of a coroutine
+// left suspended, used again). Async-signal-safe.
+bool Known_Left(const ErrorContext& c, int index, int on, const void* here, const void* running = nullptr);
 
 // Of the first live calls (on of them on the chain), the one whose jump
 // point a fault at stack position here goes to, or -1 (see above).
