@@ -16,27 +16,29 @@
 //
 // The rule: a call is dropped only when it is known to be left, that is
 // when its buffer ran, it was unwound, its thread ended, or its buffer is
-// no longer on the thread's chain (whose head is the predecessor a new push
-// records) and it is known gone. A buffer still on the chain means no jump
-// glibc saw left the call, so such a call is never dropped, wherever the
-// thread now runs. Off the chain and unrun, the call was passed by a jump
-// from above that emptied the chain, which may have landed inside it (in
-// its callback) or outside: there, and only for a call on the thread's own
-// stack, it is gone when the thread now runs on that stack at or above the
-// call's top (the caller's stack pointer at the call; the stack grows
-// down), or when its entry frame was written over since; a call on another
-// stack is never dropped by position. The thread's own stack is the range
-// glibc gives for it, without the thread's alternate signal stack; the
-// main thread's range is the room its stack may grow into, where other
-// mappings (a coroutine's stack) may lie, so there a position counts only
-// when every page from it up to the stack's top is mapped: the main
-// stack is one mapping. A coroutine stack carved out of the thread's own
-// stack (a local array) counts as part of it. Where the caller's code
-// returns to a call (nml_err_user_code "OFF"), the calls that code started
-// and did not finish were left if they are off the chain; one still on it
-// still runs, suspended: resuming calls out of order (a call ending, or
-// its caller's code returning, while a call recorded after it still runs)
-// ends the process with an INTERNAL error before anything is freed.
+// no longer on the thread's chain (whose head is the predecessor a new
+// push records) and it is known gone. A buffer still on the chain means
+// no jump glibc saw left the call, so such a call is never dropped,
+// wherever the thread now runs, unless the frames of a call entering now
+// lie over its entry frame (its stack used again). Off the chain and
+// unrun, the call was passed by a jump from above that emptied the chain,
+// which may have landed inside it (in its callback) or outside: there,
+// and only for a call on the thread's own stack, it is gone when the
+// thread now runs on that stack at or above the call's top (the caller's
+// stack pointer at the call; the stack grows down), or when its entry
+// frame was written over since; a call on another stack is never dropped
+// by position. The thread's own stack is the range glibc gives for it,
+// without the thread's alternate signal stack; the main thread's range is
+// the room its stack may grow into, where other mappings (a coroutine's
+// stack) may lie, so there a position counts only when every page from it
+// up to the stack's top is mapped: the main stack is one mapping. A
+// coroutine stack carved out of the thread's own stack (a local array)
+// counts as part of it. Where the caller's code returns to a call
+// (nml_err_user_code "OFF"), the calls that code started and did not
+// finish were left if they are off the chain; one still on it still runs,
+// suspended: resuming calls out of order (a call ending, or its caller's
+// code returning, while a call recorded after it still runs) ends the
+// process with an INTERNAL error before anything is freed.
 //
 // The signal handler jumps only into a call whose buffer is on the chain,
 // by what the library knows of it: the innermost such call whose own work
