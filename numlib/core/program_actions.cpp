@@ -41,6 +41,10 @@ constexpr std::array<Handler, sizeof...(kForm)> Form_Handlers(std::index_sequenc
 
 constexpr std::array<Handler, kForms> kFormHandlers = Form_Handlers(std::make_index_sequence<kForms>{});
 
+// Every change of an action is an exchange, so that one the program sets
+// in between is seen, not lost; this many at most for one change.
+constexpr int kExchanges = 8;
+
 // Threads inside a guard.
 std::mutex g_count_lock;
 int g_guarded_threads = 0;
@@ -114,10 +118,19 @@ const void* Handler_Of(const struct sigaction& a)
                                           : reinterpret_cast<const void*>(a.sa_handler);
 }
 
+// The flag glibc adds to every action it puts in (its return trampoline),
+// which the kernel hands back.
+constexpr int kRestorer = 0x04000000;
+
+// The same handler, flags and mask. Only the signals' bits of a mask the
+// kernel hands back are set, the rest of it is whatever was there.
 bool Same_Action(const struct sigaction& a, const struct sigaction& b)
 {
-    return a.sa_flags == b.sa_flags && Handler_Of(a) == Handler_Of(b) &&
-           std::memcmp(&a.sa_mask, &b.sa_mask, sizeof a.sa_mask) == 0;
+    if (((a.sa_flags ^ b.sa_flags) & ~kRestorer) != 0 || Handler_Of(a) != Handler_Of(b)) return false;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&a.sa_mask, sig) != sigismember(&b.sa_mask, sig)) return false;
+    }
+    return true;
 }
 
 // The form of ours that a is, or -1.
@@ -233,18 +246,34 @@ void Install_Trap()
         ProgramAction& p = g_program[i];
         // One exchange in the usual case: the program's action is the one
         // the form put in last stands for.
-        const struct sigaction guess = Our_Action(p.last);
+        int put = p.last;
+        const struct sigaction guess = Our_Action(put);
         struct sigaction old;
         if (sigaction(kTrapped[i], &guess, &old) != 0) continue;
-        // A copy of ours put back by the program stands for the action its
-        // form stands for; any other action is the program's.
-        int f = Form_Of(old);
-        if (f < 0) f = Form_For(p, old);
-        if (f != p.last) {
+        bool settled = false;
+        for (int tries = 0; tries < kExchanges && !settled; ++tries) {
+            // A copy of ours put back by the program stands for the action
+            // its form stands for; any other action is the program's.
+            const int g = Form_Of(old);
+            const int f = g >= 0 ? g : Form_For(p, old);
+            settled = f == put;
+            if (settled) break;
             const struct sigaction ours = Our_Action(f);
-            sigaction(kTrapped[i], &ours, nullptr);
+            struct sigaction replaced;
+            if (sigaction(kTrapped[i], &ours, &replaced) != 0) break;
+            settled = Form_Of(replaced) == put;
+            put = f;
+            // Else the program set an action in between: that one it is.
+            old = replaced;
         }
-        Standing(p, f);
+        if (!settled) {
+            // The program keeps setting actions: the form that stands now
+            // stands for the last one seen.
+            const int g = Form_Of(old);
+            p.forms[static_cast<std::size_t>(put)].stands_for =
+                g >= 0 ? p.forms[static_cast<std::size_t>(g)].stands_for : old;
+        }
+        Standing(p, put);
     }
 }
 
@@ -256,18 +285,24 @@ void Restore_Trap()
     for (int i = 0; i < kTrappedCount; ++i) {
         ProgramAction& p = g_program[i];
         if (p.standing < 0) continue;
-        const struct sigaction& action = p.forms[static_cast<std::size_t>(p.standing)].stands_for;
         // One exchange in the usual case.
+        struct sigaction put = p.forms[static_cast<std::size_t>(p.standing)].stands_for;
         struct sigaction now;
-        if (sigaction(kTrapped[i], &action, &now) != 0) continue;
-        const int f = Form_Of(now);
-        if (f < 0) {
-            // Set by the program meanwhile, over ours: it stays.
-            sigaction(kTrapped[i], &now, nullptr);
-        } else if (f != p.standing) {
-            // The program put back a copy of ours: the action it stands for.
-            sigaction(kTrapped[i], &p.forms[static_cast<std::size_t>(f)].stands_for, nullptr);
-            p.last = f;
+        if (sigaction(kTrapped[i], &put, &now) != 0) continue;
+        if (Form_Of(now) != p.standing) {
+            // The program set an action over ours meanwhile, which stays (a
+            // copy of ours: the action it stands for).
+            for (int tries = 0; tries < kExchanges; ++tries) {
+                const int f = Form_Of(now);
+                if (f >= 0) p.last = f;
+                const struct sigaction keep = f >= 0 ? p.forms[static_cast<std::size_t>(f)].stands_for : now;
+                struct sigaction replaced;
+                if (sigaction(kTrapped[i], &keep, &replaced) != 0) break;
+                const bool own = Same_Action(replaced, put);
+                put = keep;
+                if (own) break;
+                now = replaced;
+            }
         }
         p.standing = -1;
     }

@@ -6,10 +6,15 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/numlib/core/trap_test_support.h"
@@ -299,6 +304,87 @@ TEST_F(TrapProgramActionDeathTest, LibraryActionPutBackByTheProgramPassesOn)
             Write_Bad_Address();
         },
         testing::ExitedWithCode(5), "earlier handler");
+}
+
+
+// The program sets its action again and again while other threads' guarded
+// calls start and end, putting the library's action in and taking it out:
+// the action it set last stands once the calls have ended, never an earlier
+// one. Each action is a new one (its mask tells which), as a program that
+// sets back the very action it had a moment ago may find either standing.
+void Racing_Handler(int) { _exit(30); }
+
+constexpr int kRacingBits = 16;
+
+sigset_t Racing_Mask(int k)
+{
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int bit = 0; bit < kRacingBits; ++bit) {
+        if ((k >> bit & 1) != 0) sigaddset(&mask, SIGRTMIN + bit);
+    }
+    return mask;
+}
+
+// Which action of the program stands, or -1 for the library's.
+int Racing_Standing()
+{
+    struct sigaction now;
+    sigaction(SIGSEGV, nullptr, &now);
+    if (now.sa_handler != &Racing_Handler) return -1;
+    int k = 0;
+    for (int bit = 0; bit < kRacingBits; ++bit) {
+        if (sigismember(&now.sa_mask, SIGRTMIN + bit) == 1) k |= 1 << bit;
+    }
+    return k;
+}
+
+// Threads making guarded calls one after another till they are destroyed.
+class Callers {
+ public:
+    Callers()
+    {
+        for (std::thread& caller : callers_) {
+            caller = std::thread([this] {
+                while (!stop_.load(std::memory_order_relaxed)) Public_With_Callback(&Nothing, nullptr);
+            });
+        }
+    }
+    ~Callers()
+    {
+        stop_.store(true);
+        for (std::thread& caller : callers_) caller.join();
+    }
+    Callers(const Callers&) = delete;
+    Callers& operator=(const Callers&) = delete;
+
+ private:
+    std::atomic<bool> stop_{false};
+    std::array<std::thread, 4> callers_;
+};
+
+void Set_While_Calls_Come_And_Go()
+{
+    constexpr int kSets = 20000;
+    auto callers = std::make_unique<Callers>();
+    for (int k = 0; k < kSets; ++k) {
+        const sigset_t mask = Racing_Mask(k);
+        Set_Program_Action(SIGSEGV, reinterpret_cast<void*>(&Racing_Handler), 0, &mask);
+        const int standing = Racing_Standing();
+        if (standing < 0 || standing == k) continue;
+        // A call ending just now shows an earlier one till it has ended.
+        callers.reset();
+        Require(Racing_Standing() == k, "the program's earlier action came back");
+        callers = std::make_unique<Callers>();
+    }
+    callers.reset();
+    _exit(0);
+}
+
+TEST_F(TrapProgramActionDeathTest, ActionSetWhileCallsComeAndGoIsNotLost)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Set_While_Calls_Come_And_Go(), testing::ExitedWithCode(0), "");
 }
 
 
