@@ -122,15 +122,17 @@ const void* Handler_Of(const struct sigaction& a)
 // which the kernel hands back.
 constexpr int kRestorer = 0x04000000;
 
-// The same handler, flags and mask. Only the signals' bits of a mask the
-// kernel hands back are set, the rest of it is whatever was there.
+// The bytes of a mask that hold the signals' bits, one bit each from the
+// lowest byte on; the kernel hands back only these, the rest of a mask it
+// fills is whatever was there.
+constexpr std::size_t kMaskBytes = (NSIG - 1) / 8;
+static_assert((NSIG - 1) % 8 == 0 && kMaskBytes <= sizeof(sigset_t));
+
+// The same handler, flags and mask.
 bool Same_Action(const struct sigaction& a, const struct sigaction& b)
 {
-    if (((a.sa_flags ^ b.sa_flags) & ~kRestorer) != 0 || Handler_Of(a) != Handler_Of(b)) return false;
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sigismember(&a.sa_mask, sig) != sigismember(&b.sa_mask, sig)) return false;
-    }
-    return true;
+    return ((a.sa_flags ^ b.sa_flags) & ~kRestorer) == 0 && Handler_Of(a) == Handler_Of(b) &&
+           std::memcmp(&a.sa_mask, &b.sa_mask, kMaskBytes) == 0;
 }
 
 // The form of ours that a is, or -1.
