@@ -4,26 +4,55 @@
 // A caller may leave a call from a callback: a long jump back to the
 // program, a C++ exception, the cancellation of its thread. Exceptions and
 // cancellation unwind the entry frame, whose destructor drops the call. A
-// long jump runs no destructor, but glibc's longjmp and siglongjmp (and
-// its cancellation) run the cleanup buffers of the thread that lie in the
-// frames they leave: each call registers one, which marks its record left.
-// That mark may be set inside a signal handler, so it is all the buffer
-// does; the call is dropped at the next safe point.
+// long jump runs no destructor, but each call registers a glibc cleanup
+// buffer (it marks its record left: it may run inside a signal handler, so
+// that is all it does), and glibc's longjmp and siglongjmp walk the
+// thread's chain of buffers from its head: they run those in the frames
+// they leave, stop at the first one above the jump's target, and, when a
+// buffer to run lies below the frame the jump starts from (a handler on an
+// alternate stack above the call), empty the whole chain without running
+// anything. A call may also be suspended on another stack and resumed
+// later (a coroutine whose callback swaps to the thread's main stack).
 //
-// For a jump that runs no buffer the stack position serves: each call
-// records the top of its frame (the caller's stack pointer at the call).
-// The stack grows down, so every call still running has its top above the
-// point where the thread now is; a call whose top is not above it has been
-// left (the caller returned to the point of the call, or above).
+// The rule: a call is dropped only when it is known to be left, that is
+// when its buffer ran, it was unwound, its thread ended, or its buffer is
+// no longer on the thread's chain (whose head is the predecessor a new
+// push records) and it is known gone. A buffer still on the chain means
+// no jump glibc saw left the call, so such a call is never dropped,
+// wherever the thread now runs, unless the frames of a call entering now
+// lie over its entry frame (its stack used again). Off the chain and
+// unrun, the call was passed by a jump from above that emptied the chain,
+// which may have landed inside it (in its callback) or outside: there,
+// and only for a call on the thread's own stack, it is gone when the
+// thread now runs on that stack at or above the call's top (the caller's
+// stack pointer at the call; the stack grows down), or when its entry
+// frame was written over since; a call on another stack is never dropped
+// by position. The thread's own stack is the range glibc gives for it,
+// without the thread's alternate signal stack; the main thread's range is
+// the room its stack may grow into, where other mappings (a coroutine's
+// stack) may lie, so there a position counts only when every page from it
+// up to the stack's top is mapped: the main stack is one mapping. A
+// coroutine stack carved out of the thread's own stack (a local array)
+// counts as part of it. Where the caller's code returns to a call
+// (nml_err_user_code "OFF"), the calls that code started and did not
+// finish were left if they are off the chain; one still on it still runs,
+// suspended: resuming calls out of order (a call ending, or its caller's
+// code returning, while a call recorded after it still runs) ends the
+// process with an INTERNAL error before anything is freed.
+//
+// The signal handler jumps only into a call whose buffer is on the chain,
+// by what the library knows of it: the innermost such call whose own work
+// runs (its caller's code does not) holds the fault, wherever it runs; a
+// call whose caller's code runs holds a fault only at a point below where
+// it called that code, both on the thread's own stack (a residual's fault
+// on a coroutine cannot be told from one of another coroutine and goes to
+// the program).
 //
 // A dropped call gives back what it held: its routine names, the library
 // lock, its count in the signal trap, its jump point, its work arrays and
 // its cleanup buffer. Calls are dropped at each entry, where the caller's
-// code returns to the library (nml_err_user_code "OFF"), when a call
-// inside which they ran ends, and when the thread ends; the signal handler
-// passes over them. A call that only its position shows gone is kept
-// while the thread runs on its alternate signal stack (a handler calling
-// the library while the thread was inside a call).
+// code returns to the library, when a call inside which they ran ends, and
+// when the thread ends; the signal handler passes over them.
 #pragma once
 
 #include <cstddef>
@@ -44,12 +73,30 @@
 
 namespace nml::detail {
 
-// True while the call recorded in rec runs, seen from stack position here
-// on its thread (a point the thread now runs at). Async-signal-safe.
-inline bool Frame_Lives(const FrameRec& rec, const void* here)
-{
-    return !rec.left && reinterpret_cast<std::uintptr_t>(here) < reinterpret_cast<std::uintptr_t>(rec.top);
-}
+// Finds this thread's own stack for its context.
+void Find_Thread_Stack(ErrorContext& c);
+
+// The head of this thread's cleanup chain (NULL without glibc's), and
+// setting it. Async-signal-safe.
+void* Chain_Head(ErrorContext& c);
+void Set_Chain_Head(void* head);
+
+// How many of the thread's calls, the outermost first, have their cleanup
+// buffers on the chain whose head is head (all of them without glibc's).
+int Calls_On_Chain(const ErrorContext& c, const void* head);
+
+// True when the call recorded at index is known to be left, seen from
+// stack position here on its thread, with on calls on the chain (see
+// above). An entering call also gives the lowest point its frames run at
+// (running): a call whose entry frame lies in [running, here) has had its
+// memory taken by them, whatever its buffer says (the stack of a coroutine
+// left suspended, used again). Async-signal-safe.
+bool Known_Left(const ErrorContext& c, int index, int on, const void* here, const void* running = nullptr);
+
+// Of the first live calls (on of them on the chain), the one whose jump
+// point a fault at stack position here goes to, or -1 (see above).
+// Async-signal-safe.
+int Guard_For_Fault(const ErrorContext& c, int live, int on, const void* here);
 
 // Drops the calls from index from upwards, which were left: routine names
 // back to where the first of them found them (unless keep_names: a
@@ -58,8 +105,8 @@ inline bool Frame_Lives(const FrameRec& rec, const void* here)
 // buffers.
 void Drop_Frames(ErrorContext& c, int from, bool keep_names);
 
-// Drops the innermost calls that no longer run, seen from here.
-void Drop_Gone_Frames(ErrorContext& c, const void* here);
+// Drops the innermost calls known to be left, seen from here.
+void Drop_Gone_Frames(ErrorContext& c, const void* here, const void* head);
 
 // The caller's own code (a callback) starts or has returned: the library
 // lock is given up meanwhile, so that a caller who leaves the call from

@@ -26,6 +26,7 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "numlib/core/call_frames.h"
@@ -38,11 +39,12 @@ namespace nml::detail {
 // signal posts the signal's error and TERMINAL 102 and returns.
 void Run_Guarded(void (*work)(void*), void* arg);
 
-// malloc, calloc and free for the work arrays of a guarded call (in
+// malloc, calloc and free for the work arrays of a call (in
 // work_blocks.cpp): what is still allocated when a trapped signal abandons
-// the call is freed at its landing. Blocks left at the call's normal end
-// are the caller's. NULL when out of memory (or count * size overflows);
-// Work_Free takes NULL and blocks that were never listed.
+// the call is freed at its landing, and so is it when the caller leaves
+// the call from a callback. Blocks left at the call's normal end are the
+// caller's. NULL when out of memory (or count * size overflows); Work_Free
+// takes NULL and blocks that were never listed.
 void* Work_Malloc(std::size_t bytes);
 void* Work_Calloc(std::size_t count, std::size_t size);
 void Work_Free(void* block);
@@ -62,6 +64,19 @@ void Hand_Over(T** slot, T* block)
     *slot = block;
     Work_Hand_Over(block);
 }
+
+// The caller's array that the call rearranges in place for a while (a
+// transpose): should a trapped signal abandon the call before
+// Work_Restored(), the landing calls back(array, rows, cols) so that the
+// caller finds the array as given. Pairs nest; the call calls
+// Work_Restored() before it puts the array back itself.
+void Work_Rearranged(void (*back)(void* array, int rows, int cols), void* array, int rows, int cols);
+void Work_Restored();
+
+// Work_Rearranged for the caller's row-stored matrix a, transposed in
+// place so that it has rows rows of cols now (in transpose.cpp).
+void Work_Transposed(double* a, int rows, int cols);
+void Work_Transposed(float* a, int rows, int cols);
 
 // Taken by every public call but the quick path of scalar publics: one
 // thread at a time in the library's shared caches. A thread that holds it
@@ -105,9 +120,10 @@ struct FrameScope {
 #if defined(__GLIBC__)
     _pthread_cleanup_buffer cleanup;  // run by glibc when the caller jumps out
 #endif
-    int index = -1;      // its record in the thread's frames, -1 when none
-    int lock_depth = 0;  // the lock depth before the call
-    bool left = false;   // Leave() ran
+    std::uint64_t serial = 0;  // its record's number: a frame written over since has another
+    int index = -1;            // its record in the thread's frames, -1 when none
+    int lock_depth = 0;        // the lock depth before the call
+    bool left = false;         // Leave() ran
 
     FrameScope(const char* name, const void* top) { Frame_Enter(*this, name, top); }
     ~FrameScope()

@@ -46,17 +46,22 @@ void Set_Levels0(ErrorContext& c)
     c.level0_code = c.Top().code;
 }
 
-// Prints the current message as type and code, with a traceback when the
-// type asks for one.
-void Print_Message(ErrorContext& c, int type, int code)
+// Prints the current message as type and code through the printer, with a
+// traceback when the type asks for one.
+void Print_Always(ErrorContext& c, int type, int code)
 {
     SharedOptions& o = Options();
-    if (o.print[static_cast<std::size_t>(type)] == 0) return;
     {
         const OutsideLibrary outside;
         o.printer.load()(type, code, c.Top().name, c.message.data());
     }
     if (o.traceback[static_cast<std::size_t>(type)] != 0) Print_Traceback();
+}
+
+// The same where the type's messages are printed.
+void Print_Message(ErrorContext& c, int type, int code)
+{
+    if (Options().print[static_cast<std::size_t>(type)] != 0) Print_Always(c, type, code);
 }
 
 void Call_Back(int type, int code, const char* message)
@@ -73,8 +78,7 @@ void Call_Back(int type, int code, const char* message)
     if (c.top + 1 < kStackSize) nml_err_push_name("nml_e1mes");
     c.message = Format("Error type must be -1,...,8, but type = %d.  Message = \"%s\"", type,
                        message_template != nullptr ? message_template : "");
-    Options().printer.load()(NML_INTERNAL, 160, c.Top().name, c.message.data());
-    if (Options().traceback[NML_INTERNAL] != 0) Print_Traceback();
+    Print_Always(c, NML_INTERNAL, 160);
     Stop(NML_INTERNAL);
 }
 
@@ -85,6 +89,7 @@ constinit thread_local ErrorContext* t_context = nullptr;
 ErrorContext::ErrorContext()
 {
     message.reserve(4096);
+    post_template.reserve(256);
     stack[0] = RoutineRec{0, 1, 0, "USER"};
 }
 
@@ -92,7 +97,11 @@ ErrorContext& Make_Context()
 {
     static thread_local ContextOwner owner;
     (void)owner;
-    if (t_context == nullptr) t_context = new ErrorContext;
+    if (t_context == nullptr) {
+        auto* c = new ErrorContext;
+        Find_Thread_Stack(*c);
+        t_context = c;
+    }
     return *t_context;
 }
 
@@ -246,9 +255,13 @@ void nml_err_param_string(int slot, const char* text)
 
 void nml_err_post(int type, int code)
 {
-    // The template lives in a buffer the next lookup reuses: copy it.
-    const std::string message_template = Message_Text(code);
-    nml_e1mes(type, code, message_template.c_str());
+    // The template lives in a buffer the next lookup reuses: copy it, into
+    // the context, since the caller's callback or printer may leave the
+    // posting by a long jump. A posting they make reuses the copy only
+    // once this one has expanded it.
+    ErrorContext& c = Context();
+    c.post_template.assign(Message_Text(code));
+    nml_e1mes(type, code, c.post_template.c_str());
 }
 
 void nml_e1mes(int type, int code, const char* message_template)

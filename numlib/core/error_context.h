@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ inline constexpr int kTypeCount = 9;
 inline constexpr int kStackSize = 200;
 inline constexpr int kJumpBuffers = 100;
 inline constexpr int kSlots = 10;
+inline constexpr int kRearranged = 16;
 
 struct RoutineRec {
     unsigned char type = 0;
@@ -46,7 +48,11 @@ struct Params {
 struct FrameRec {
     const void* scope = nullptr;                   // the call's FrameScope, in its entry frame
     const void* top = nullptr;                     // the caller's stack pointer at the call
+    void* cleanup = nullptr;                       // the call's cleanup buffer (in its FrameScope)
     void* cleanup_prev = nullptr;                  // the thread's cleanup chain below the call's buffer
+    const void* caller_code = nullptr;             // where it called the caller's code that runs now
+    int caller_names = 0;                          // routine-stack top then
+    std::uint64_t serial = 0;                      // its number on the thread, kept in its FrameScope too
     volatile bool left = false;                    // the caller jumped out (set by the cleanup buffer)
     int names = 0;                                 // routine-stack top before its name was pushed
     int lock_depth = 0;                            // the thread's library-lock depth before the call
@@ -55,6 +61,7 @@ struct FrameRec {
     bool trapped = false;                          // counted in trap_depth
     bool armed = false;                            // the handler may jump to its jump point
     std::size_t work_mark = 0;                     // work blocks of the calls outside it
+    int rearranged_mark = 0;                       // rearranged arrays of the calls outside it
 };
 
 // What one thread's calls leave behind: its routine stack, levels,
@@ -68,16 +75,39 @@ struct ErrorContext {
     std::array<sigjmp_buf, kJumpBuffers> jumps{};
     int level0_type = 0, level1_type = 0, level0_code = 0, level1_code = 0;
     std::string message;
+    std::string post_template;  // the template nml_err_post is posting
     std::array<RoutineRec, kStackSize> stack{};
     int top = 0;
-    // Work arrays of the innermost guarded call, freed when a trapped
-    // signal abandons it.
+    // Work arrays of the thread's calls, innermost last, freed when a
+    // trapped signal abandons a call or its caller leaves it.
     std::vector<void*> work_blocks;
+    // The caller's arrays its calls have rearranged in place, innermost
+    // last (entry_frame.h); rearranged_count may exceed what is kept.
+    struct Rearranged {
+        void (*back)(void* array, int rows, int cols);
+        void* array;
+        int rows;
+        int cols;
+    };
+    std::array<Rearranged, kRearranged> rearranged{};
+    int rearranged_count = 0;
     // The public calls in progress, innermost last, and how many of them
     // still ran when the last trapped signal struck.
     std::array<FrameRec, kStackSize> frames{};
     int frame_count = 0;
     int live_at_signal = 0;
+    // This thread's own stack, its guard included ([stack_low, stack_high),
+    // empty when unknown): stack positions compare only between frames on
+    // it (call_frames.h). The main thread's is the room it may grow into,
+    // where other mappings may lie (stack_grows).
+    std::uintptr_t stack_low = 0;
+    std::uintptr_t stack_high = 0;
+    bool stack_grows = false;
+    std::uintptr_t page_size = 4096;
+    std::uint64_t calls_made = 0;  // numbers the calls' records
+    // A cleanup buffer the library keeps on the chain for a moment, above
+    // the calls' ones (an entry's before its record is made, a probe).
+    void* volatile pushing = nullptr;
 
     ErrorContext();
     RoutineRec& Top() { return stack[static_cast<std::size_t>(top)]; }

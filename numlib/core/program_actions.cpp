@@ -4,9 +4,12 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace nml::detail {
 namespace {
@@ -16,15 +19,53 @@ constexpr int kTrappedCount = 2;
 
 int Slot(int sig) { return sig == kTrapped[0] ? 0 : 1; }
 
+// SA_NODEFER leaves the signal unblocked in the handler, so jumping out
+// needs no saved mask and sigsetjmp(jump, 0) makes no system call.
+constexpr int kOurFlags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+
+// Our action's forms: one handler function each.
+constexpr int kForms = 16;
+using Handler = void (*)(int, siginfo_t*, void*);
+
+template <int kForm>
+void On_Signal(int sig, siginfo_t* info, void* context)
+{
+    l_err_on_signal(kForm, sig, info, context);
+}
+
+template <std::size_t... kForm>
+constexpr std::array<Handler, sizeof...(kForm)> Form_Handlers(std::index_sequence<kForm...>)
+{
+    return {&On_Signal<static_cast<int>(kForm)>...};
+}
+
+constexpr std::array<Handler, kForms> kFormHandlers = Form_Handlers(std::make_index_sequence<kForms>{});
+
+// Every change of an action is an exchange, so that one the program sets
+// in between is seen, not lost; this many at most for one change.
+constexpr int kExchanges = 8;
+
 // Threads inside a guard.
 std::mutex g_count_lock;
 int g_guarded_threads = 0;
 
-// The program's actions ours stand in for, and whether ours were put in
-// and not yet taken out: under g_saved_busy, a spin lock, since the
-// handler reads them (and resets a one-shot action) too.
-struct sigaction g_saved[kTrappedCount];
-bool g_standing = false;
+// For each trapped signal, the program's action each form of ours stands
+// for, and which form stands now.
+struct Form {
+    struct sigaction stands_for;
+    std::uint64_t put_in = 0;  // when it was last put in; 0: never
+};
+
+struct ProgramAction {
+    std::array<Form, kForms> forms;
+    int standing = -1;  // -1: ours is not put in
+    int last = 0;       // the form put in last
+};
+
+// Under g_saved_busy, a spin lock, since the handler reads them (and
+// spends a one-shot action) too.
+ProgramAction g_program[kTrappedCount];
+std::uint64_t g_put_in = 0;
 std::atomic<bool> g_saved_busy{false};
 constinit thread_local bool t_saved_holder = false;
 
@@ -51,20 +92,57 @@ class SavedHold {
     bool taken_;
 };
 
-bool Is_Ours(const struct sigaction& a)
-{
-    return (a.sa_flags & SA_SIGINFO) != 0 && a.sa_sigaction == &l_err_on_signal;
-}
+// The program's handlers this thread runs for signals that reached ours,
+// innermost last: a handler that passes its signal on to the action it
+// replaced may call ours, deeper on the stack, with the signal and its
+// siginfo or context.
+struct Passing {
+    int sig;
+    const void* info;
+    const void* context;
+    const void* frame;
+    const void* handler;
+};
+constexpr int kPassings = 8;
+constinit thread_local Passing t_passing[kPassings] = {};
+constinit thread_local int t_passing_count = 0;
 
 bool Runs_Function(const struct sigaction& a)
 {
     return (a.sa_flags & SA_SIGINFO) != 0 || (a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN);
 }
 
+const void* Handler_Of(const struct sigaction& a)
+{
+    return (a.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<const void*>(a.sa_sigaction)
+                                          : reinterpret_cast<const void*>(a.sa_handler);
+}
+
+// The flag glibc adds to every action it puts in (its return trampoline),
+// which the kernel hands back.
+constexpr int kRestorer = 0x04000000;
+
+// The bytes of a mask that hold the signals' bits, one bit each from the
+// lowest byte on; the kernel hands back only these, the rest of a mask it
+// fills is whatever was there.
+constexpr std::size_t kMaskBytes = (NSIG - 1) / 8;
+static_assert((NSIG - 1) % 8 == 0 && kMaskBytes <= sizeof(sigset_t));
+
+// The same handler, flags and mask.
 bool Same_Action(const struct sigaction& a, const struct sigaction& b)
 {
-    return a.sa_flags == b.sa_flags && ((a.sa_flags & SA_SIGINFO) != 0 ? a.sa_sigaction == b.sa_sigaction
-                                                                        : a.sa_handler == b.sa_handler);
+    return ((a.sa_flags ^ b.sa_flags) & ~kRestorer) == 0 && Handler_Of(a) == Handler_Of(b) &&
+           std::memcmp(&a.sa_mask, &b.sa_mask, kMaskBytes) == 0;
+}
+
+// The form of ours that a is, or -1.
+int Form_Of(const struct sigaction& a)
+{
+    if ((a.sa_flags & SA_SIGINFO) == 0) return -1;
+    for (int f = 0; f < kForms; ++f) {
+        if (a.sa_sigaction == kFormHandlers[static_cast<std::size_t>(f)]) return f;
+    }
+    return -1;
 }
 
 struct sigaction Default_Action()
@@ -76,27 +154,129 @@ struct sigaction Default_Action()
     return a;
 }
 
+struct sigaction Our_Action(int form)
+{
+    struct sigaction ours;
+    std::memset(&ours, 0, sizeof ours);
+    ours.sa_sigaction = kFormHandlers[static_cast<std::size_t>(form)];
+    ours.sa_flags = kOurFlags;
+    sigemptyset(&ours.sa_mask);
+    return ours;
+}
+
+// A form of ours to stand for the program's action: one that stands for
+// it already, else the one put in longest ago (never the one standing).
+int Form_For(ProgramAction& p, const struct sigaction& action)
+{
+    int oldest = -1;
+    for (int f = 0; f < kForms; ++f) {
+        Form& form = p.forms[static_cast<std::size_t>(f)];
+        if (form.put_in != 0 && Same_Action(form.stands_for, action)) return f;
+        if (f != p.standing && (oldest < 0 || form.put_in < p.forms[static_cast<std::size_t>(oldest)].put_in)) {
+            oldest = f;
+        }
+    }
+    p.forms[static_cast<std::size_t>(oldest)].stands_for = action;
+    return oldest;
+}
+
+// Form f of ours stands now, for the program's action.
+void Standing(ProgramAction& p, int f)
+{
+    p.standing = f;
+    p.last = f;
+    p.forms[static_cast<std::size_t>(f)].put_in = ++g_put_in;
+}
+
+// True when the handler of act already runs on this thread for the signal
+// whose siginfo or context is given (a chain that came back to it); runs
+// the program's handlers left by a jump are forgotten.
+bool Runs_Already(int sig, const void* info, const void* context, const void* frame, const struct sigaction& act)
+{
+    const auto here = reinterpret_cast<std::uintptr_t>(frame);
+    while (t_passing_count > 0 && here >= reinterpret_cast<std::uintptr_t>(t_passing[t_passing_count - 1].frame)) {
+        --t_passing_count;
+    }
+    for (int i = 0; i < t_passing_count; ++i) {
+        const Passing& p = t_passing[i];
+        if (p.sig == sig && (p.info == info || p.context == context) && p.handler == Handler_Of(act)) return true;
+    }
+    return false;
+}
+
+void Begin_Passing(const Passing& p)
+{
+    if (t_passing_count == kPassings) {
+        for (int i = 1; i < kPassings; ++i) t_passing[i - 1] = t_passing[i];
+        --t_passing_count;
+    }
+    t_passing[t_passing_count++] = p;
+}
+
+// A one-shot action of the program is spent when a signal is delivered to
+// it, not when a handler calls it as the action it replaced: the
+// program's action becomes the default one.
+void Spend_One_Shot(ProgramAction& p, int sig, int form, const struct sigaction& act)
+{
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) != 0) return;
+    const struct sigaction dfl = Default_Action();
+    if (Form_Of(now) == form) {
+        if (p.standing >= 0) {
+            const int f = Form_For(p, dfl);
+            const struct sigaction ours = Our_Action(f);
+            sigaction(sig, &ours, nullptr);
+            Standing(p, f);
+        } else {
+            sigaction(sig, &dfl, nullptr);
+        }
+    } else if (p.standing < 0 && Same_Action(now, act)) {
+        // Ours was taken out since the signal came: the one-shot action
+        // stands for real and is spent there.
+        sigaction(sig, &dfl, nullptr);
+    }
+}
+
 }  // namespace
 
-// SA_NODEFER leaves the signal unblocked in the handler, so jumping out
-// needs no saved mask and sigsetjmp(jump, 0) makes no system call.
 void Install_Trap()
 {
     const std::lock_guard<std::mutex> count(g_count_lock);
     if (g_guarded_threads++ != 0) return;
-    struct sigaction ours;
-    std::memset(&ours, 0, sizeof ours);
-    ours.sa_sigaction = &l_err_on_signal;
-    ours.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-    sigemptyset(&ours.sa_mask);
     const SavedHold hold;
     for (int i = 0; i < kTrappedCount; ++i) {
+        ProgramAction& p = g_program[i];
+        // One exchange in the usual case: the program's action is the one
+        // the form put in last stands for.
+        int put = p.last;
+        const struct sigaction guess = Our_Action(put);
         struct sigaction old;
-        // Ours again when the program put back what it met during a call:
-        // it stands for the action kept then.
-        if (sigaction(kTrapped[i], &ours, &old) == 0 && !Is_Ours(old)) g_saved[i] = old;
+        if (sigaction(kTrapped[i], &guess, &old) != 0) continue;
+        bool settled = false;
+        for (int tries = 0; tries < kExchanges && !settled; ++tries) {
+            // A copy of ours put back by the program stands for the action
+            // its form stands for; any other action is the program's.
+            const int g = Form_Of(old);
+            const int f = g >= 0 ? g : Form_For(p, old);
+            settled = f == put;
+            if (settled) break;
+            const struct sigaction ours = Our_Action(f);
+            struct sigaction replaced;
+            if (sigaction(kTrapped[i], &ours, &replaced) != 0) break;
+            settled = Form_Of(replaced) == put;
+            put = f;
+            // Else the program set an action in between: that one it is.
+            old = replaced;
+        }
+        if (!settled) {
+            // The program keeps setting actions: the form that stands now
+            // stands for the last one seen.
+            const int g = Form_Of(old);
+            p.forms[static_cast<std::size_t>(put)].stands_for =
+                g >= 0 ? p.forms[static_cast<std::size_t>(g)].stands_for : old;
+        }
+        Standing(p, put);
     }
-    g_standing = true;
 }
 
 void Restore_Trap()
@@ -104,33 +284,45 @@ void Restore_Trap()
     const std::lock_guard<std::mutex> count(g_count_lock);
     if (g_guarded_threads == 0 || --g_guarded_threads != 0) return;
     const SavedHold hold;
-    g_standing = false;
     for (int i = 0; i < kTrappedCount; ++i) {
-        // One exchange in the usual case; an action the program set
-        // meanwhile goes back at once.
+        ProgramAction& p = g_program[i];
+        if (p.standing < 0) continue;
+        // One exchange in the usual case.
+        struct sigaction put = p.forms[static_cast<std::size_t>(p.standing)].stands_for;
         struct sigaction now;
-        if (sigaction(kTrapped[i], &g_saved[i], &now) == 0 && !Is_Ours(now)) sigaction(kTrapped[i], &now, nullptr);
+        if (sigaction(kTrapped[i], &put, &now) != 0) continue;
+        if (Form_Of(now) != p.standing) {
+            // The program set an action over ours meanwhile, which stays (a
+            // copy of ours: the action it stands for).
+            for (int tries = 0; tries < kExchanges; ++tries) {
+                const int f = Form_Of(now);
+                if (f >= 0) p.last = f;
+                const struct sigaction keep = f >= 0 ? p.forms[static_cast<std::size_t>(f)].stands_for : now;
+                struct sigaction replaced;
+                if (sigaction(kTrapped[i], &keep, &replaced) != 0) break;
+                const bool own = Same_Action(replaced, put);
+                put = keep;
+                if (own) break;
+                now = replaced;
+            }
+        }
+        p.standing = -1;
     }
 }
 
-void Pass_To_Program(int sig, siginfo_t* info, void* context)
+void Pass_To_Program(int form, int sig, siginfo_t* info, void* context)
 {
+    const char mark = 0;
     struct sigaction act;
     {
         const SavedHold hold;
-        struct sigaction& saved = g_saved[Slot(sig)];
-        act = saved;
-        if (Runs_Function(act) && (act.sa_flags & SA_RESETHAND) != 0) {
-            saved = Default_Action();
-            // Ours taken out since this signal came: the one-shot action
-            // stands for real and is reset there.
-            struct sigaction now;
-            if (!g_standing && sigaction(sig, nullptr, &now) == 0 && Same_Action(now, act)) {
-                sigaction(sig, &saved, nullptr);
-            }
-        }
+        ProgramAction& p = g_program[Slot(sig)];
+        act = p.forms[static_cast<std::size_t>(form)].stands_for;
+        if (Runs_Function(act) && (act.sa_flags & SA_RESETHAND) != 0) Spend_One_Shot(p, sig, form, act);
     }
-    if (Is_Ours(act)) act = Default_Action();
+    if (Form_Of(act) >= 0 || (Runs_Function(act) && Runs_Already(sig, info, context, &mark, act))) {
+        act = Default_Action();
+    }
     if (!Runs_Function(act)) {
         // A signal sent to an ignoring program is dropped; a fault it
         // ignores ends the process, as the default action does.
@@ -146,11 +338,14 @@ void Pass_To_Program(int sig, siginfo_t* info, void* context)
     sigset_t mask = act.sa_mask;
     if ((act.sa_flags & SA_NODEFER) == 0) sigaddset(&mask, sig);
     pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+    const int depth = t_passing_count < kPassings ? t_passing_count : kPassings - 1;
+    Begin_Passing(Passing{sig, info, context, &mark, Handler_Of(act)});
     if ((act.sa_flags & SA_SIGINFO) != 0) {
         act.sa_sigaction(sig, info, context);
     } else {
         act.sa_handler(sig);
     }
+    t_passing_count = depth;
 }
 
 }  // namespace nml::detail

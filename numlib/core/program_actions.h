@@ -7,24 +7,40 @@
 // puts the program's back, unless the program has set another action
 // meanwhile, which then stays. A signal the library does not own gets what
 // the program's action says: its handler with its siginfo, under its mask,
-// reset to the default first when it runs once (SA_RESETHAND); the default
-// action ends the process. The library's action runs on the alternate
-// stack where the thread has one, as the program's would.
+// reset to the default first when it is delivered to it once
+// (SA_RESETHAND); the default action ends the process. The library's
+// action runs on the alternate stack where the thread has one, so the
+// program's handler does too while some thread is inside a call.
+//
+// A program's handler set over the library's action may pass a signal on
+// to the action it replaced, as crash reporters do: by calling it, or by
+// putting it back so that the fault strikes again. The library's action
+// comes in several forms (handler functions), each standing for the
+// program's action it was put in for; whatever the program does with a
+// copy of one, a signal reaching it passes on to that action. So handlers
+// stacked over one another, each passing on to the action it replaced,
+// run once each and end in the action the program had before any of them,
+// never in a loop. The forms are few: a new action of the program takes
+// the form put in longest ago (a copy of it the program kept from before
+// then passes on to the new action), and a handler that would run again
+// for the signal it is passing on gets the default action instead.
 #pragma once
 
 #include <csignal>
 
 namespace nml::detail {
 
-// The library's handler (signal_trap.cpp).
-void l_err_on_signal(int sig, siginfo_t* info, void* context);
+// The library's handler (signal_trap.cpp), run as our action of the given
+// form.
+void l_err_on_signal(int form, int sig, siginfo_t* info, void* context);
 
 // A thread's outermost guard begins or ends.
 void Install_Trap();
 void Restore_Trap();
 
-// Does with sig what the program's action does. Async-signal-safe; returns
+// Does with sig, which reached our action of the given form, what the
+// program's action that form stands for does. Async-signal-safe; returns
 // when the program's handler returns or the signal is ignored.
-void Pass_To_Program(int sig, siginfo_t* info, void* context);
+void Pass_To_Program(int form, int sig, siginfo_t* info, void* context);
 
 }  // namespace nml::detail

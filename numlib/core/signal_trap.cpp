@@ -3,12 +3,16 @@
 // abandoned at its entry frame.
 //
 // Our handler stands only while some thread is inside a guarded call
-// (program_actions.h). It jumps only into a guard whose call still runs on
-// the thread that faulted (call_frames.h): a fault outside any call, or
-// after the caller left a call by a long jump, goes to the program's own
-// action.
+// (program_actions.h). It jumps only into the guard of a call of the
+// thread that faulted whose buffer is on the thread's cleanup chain and
+// whose own work, or the caller's code it runs on the thread's own stack,
+// holds the fault (call_frames.h): a fault outside any call, after the
+// caller left a call, or on another stack than a suspended call's, goes to
+// the program's own action.
 #include <ucontext.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -55,22 +59,16 @@ const void* Interrupted_Stack(const void* context, const void* fallback)
 #endif
 }
 
-// How many of this thread's calls still run at here (the innermost ones
-// may have been left), and of those the innermost with its jump point set,
-// or -1.
-int Live_Calls(const ErrorContext& c, const void* here)
+// How many of this thread's calls may still run, seen from here (the
+// innermost ones may have been left), and of those the one whose guard
+// the fault goes to, or -1 (call_frames.h).
+int Guard_To_Jump(ErrorContext& c, const void* here, int* live)
 {
-    int live = c.frame_count;
-    while (live > 0 && !nml::detail::Frame_Lives(c.frames[static_cast<std::size_t>(live - 1)], here)) --live;
-    return live;
-}
-
-int Live_Guard(const ErrorContext& c, int live)
-{
-    for (int k = live - 1; k >= 0; --k) {
-        if (c.frames[static_cast<std::size_t>(k)].armed) return k;
-    }
-    return -1;
+    const int on = nml::detail::Calls_On_Chain(c, nml::detail::Chain_Head(c));
+    int n = c.frame_count;
+    while (n > 0 && nml::detail::Known_Left(c, n - 1, on, here)) --n;
+    *live = n;
+    return nml::detail::Guard_For_Fault(c, n, on, here);
 }
 
 // After the jump into call k's guard: calls the caller had left before go
@@ -82,10 +80,24 @@ void Land(int k, std::size_t outer_blocks)
 {
     ErrorContext& c = nml::detail::Context();
     nml::detail::Drop_Frames(c, c.live_at_signal, false);
-    nml::detail::Drop_Frames(c, k + 1, true);
+    // The caller's arrays this call and those the jump left had rearranged.
     FrameRec& rec = c.frames[static_cast<std::size_t>(k)];
+    std::array<ErrorContext::Rearranged, nml::detail::kRearranged> rearranged;
+    const int first = rec.rearranged_mark;
+    const int last = std::min(c.rearranged_count, nml::detail::kRearranged);
+    for (int i = first; i < last; ++i) rearranged[static_cast<std::size_t>(i)] = c.rearranged[static_cast<std::size_t>(i)];
+    nml::detail::Drop_Frames(c, k + 1, true);
+    c.rearranged_count = first;
+    // A jump from a handler on an alternate stack above the call empties
+    // glibc's chain: this call, and those it runs in, are back on it.
+    nml::detail::Set_Chain_Head(rec.cleanup);
     rec.lock_out = 0;
     nml::detail::Library_Set_Depth(rec.lock_depth + 1);
+    // Those arrays go back as the caller gave them, the last first.
+    for (int i = last; i-- > first;) {
+        const ErrorContext::Rearranged& r = rearranged[static_cast<std::size_t>(i)];
+        r.back(r.array, r.rows, r.cols);
+    }
     nml::detail::Free_Work_From(c, outer_blocks);
     const int sig = c.signal;
     nml_err_param_int(1, sig);
@@ -103,12 +115,12 @@ namespace nml::detail {
 // the landing, since the fault may have struck inside any of them. The
 // context pointer is thread-local storage of the program itself, which a
 // handler may read.
-void l_err_on_signal(int sig, siginfo_t* info, void* context)
+void l_err_on_signal(int form, int sig, siginfo_t* info, void* context)
 {
     ErrorContext* c = t_context;
     if (c != nullptr) {
-        const int live = Live_Calls(*c, Interrupted_Stack(context, &sig));
-        const int k = Live_Guard(*c, live);
+        int live = 0;
+        const int k = Guard_To_Jump(*c, Interrupted_Stack(context, &sig), &live);
         if (k >= 0) {
             FrameRec& rec = c->frames[static_cast<std::size_t>(k)];
             rec.armed = false;
@@ -117,7 +129,7 @@ void l_err_on_signal(int sig, siginfo_t* info, void* context)
             siglongjmp(c->jumps[static_cast<std::size_t>(rec.guard)], 1);
         }
     }
-    Pass_To_Program(sig, info, context);
+    Pass_To_Program(form, sig, info, context);
 }
 
 void Set_Signal_Trapping(int flag) { g_trap_flag.store(flag, std::memory_order_relaxed); }
@@ -170,8 +182,6 @@ void Run_Guarded(void (*work)(void*), void* arg)
     rec.trapped = false;
     nml_err_trap_signals(0);
     c.signal_caught = caught;
-    // Blocks a finished call did not free are its results: the caller's.
-    if (c.work_blocks.size() > outer_blocks) c.work_blocks.resize(outer_blocks);
 }
 
 }  // namespace nml::detail

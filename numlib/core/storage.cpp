@@ -65,17 +65,21 @@ void* nml::detail::Keyed_Cell(int* flag, void (*key_init)(), const int* key, std
     nml_run_once(flag, key_init);
     void* cell = nml_tsd_get(*key);
     if (cell != nullptr) return cell;
-    std::lock_guard<std::recursive_mutex> lock(g_cell_lock);
-    cell = nml_tsd_get(*key);
-    if (cell != nullptr) return cell;
-    cell = std::calloc(1, size);
-    if (cell == nullptr) {
-        nml_err_post(NML_TERMINAL, 200);
-        return nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_cell_lock);
+        cell = nml_tsd_get(*key);
+        if (cell != nullptr) return cell;
+        cell = std::calloc(1, size);
+        if (cell != nullptr) {
+            if (fill != nullptr) fill(cell);
+            nml_tsd_set(*key, cell);
+            return cell;
+        }
     }
-    if (fill != nullptr) fill(cell);
-    nml_tsd_set(*key, cell);
-    return cell;
+    // Posted without the lock: the caller's error callback or printer may
+    // leave by a long jump.
+    nml_err_post(NML_TERMINAL, 200);
+    return nullptr;
 }
 
 extern "C" {

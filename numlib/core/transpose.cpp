@@ -3,12 +3,12 @@
 // also serves when a temporary copy cannot be allocated.
 #include "numlib/core/nml_matrix.h"
 
+#include "numlib/core/entry_frame.h"
 #include "numlib/core/post_error.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace {
@@ -76,6 +76,15 @@ bool dims_ok(int m, int n)
     return m >= 1 && n >= 1;
 }
 
+// Room for count elements from the call's work list, NULL when it cannot
+// be had.
+template <class E>
+E* work_array(std::size_t count)
+{
+    if (count > SIZE_MAX / sizeof(E)) return nullptr;
+    return static_cast<E*>(nml::detail::Work_Malloc(count * sizeof(E)));
+}
+
 template <class E>
 void transpose_copying(int m, int n, const E* in, E* out)
 {
@@ -89,11 +98,12 @@ void transpose_copying(int m, int n, const E* in, E* out)
         } else if (in != out) {
             for (std::size_t i = 0; i < rows; ++i)
                 for (std::size_t j = 0; j < cols; ++j) out[j * rows + i] = in[i * cols + j];
-        } else if (E* tmp = new (std::nothrow) E[rows * cols]) {
+        } else if (auto* tmp = work_array<E>(rows * cols)) {
+            // From the call's work list: a fault while in is read frees it.
             for (std::size_t i = 0; i < rows; ++i)
                 for (std::size_t j = 0; j < cols; ++j) tmp[j * rows + i] = in[i * cols + j];
             std::memcpy(out, tmp, rows * cols * sizeof(E));
-            delete[] tmp;
+            nml::detail::Work_Free(tmp);
         } else {
             transpose_in_place(m, n, out);
         }
@@ -112,7 +122,24 @@ void transpose_memory_free(const char* name, int m, int n, const E* in, E* out)
     nml_err_pop_name(name);
 }
 
+// Puts back the caller's matrix of a call a trapped fault abandons.
+template <class E>
+void transpose_back(void* a, int rows, int cols)
+{
+    transpose_copying(rows, cols, static_cast<const E*>(a), static_cast<E*>(a));
+}
+
 }  // namespace
+
+void nml::detail::Work_Transposed(double* a, int rows, int cols)
+{
+    Work_Rearranged(&transpose_back<double>, a, rows, cols);
+}
+
+void nml::detail::Work_Transposed(float* a, int rows, int cols)
+{
+    Work_Rearranged(&transpose_back<float>, a, rows, cols);
+}
 
 extern "C" {
 

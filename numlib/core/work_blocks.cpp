@@ -1,5 +1,6 @@
-// The list of work arrays of this thread's guarded calls, which the landing
-// of a trapped signal frees (Run_Guarded, signal_trap.cpp). Blocks are
+// The list of work arrays of this thread's calls, which the landing of a
+// trapped signal frees (Run_Guarded, signal_trap.cpp), as does dropping a
+// call its caller left (call_frames.h), with trapping on or off. Blocks are
 // mostly freed in the reverse order of their allocation: the search runs
 // from the newest block, so those frees cost one comparison.
 #include <cstdint>
@@ -12,12 +13,12 @@
 namespace nml::detail {
 namespace {
 
-// Lists block in the innermost guarded call, if there is one; NULL (the
-// block freed) when the list cannot grow.
+// Lists block in the innermost call, if there is one; NULL (the block
+// freed) when the list cannot grow.
 void* Listed(void* block)
 {
     ErrorContext* c = t_context;
-    if (block == nullptr || c == nullptr || c->guard_depth <= 0) return block;
+    if (block == nullptr || c == nullptr || c->frame_count <= 0) return block;
     try {
         c->work_blocks.push_back(block);
     } catch (const std::bad_alloc&) {
@@ -61,6 +62,21 @@ void Work_Free(void* block)
 void Work_Hand_Over(void* block)
 {
     if (block != nullptr) Unlist(block);
+}
+
+void Work_Rearranged(void (*back)(void* array, int rows, int cols), void* array, int rows, int cols)
+{
+    ErrorContext& c = Context();
+    if (c.rearranged_count < kRearranged) {
+        c.rearranged[static_cast<std::size_t>(c.rearranged_count)] = {back, array, rows, cols};
+    }
+    ++c.rearranged_count;
+}
+
+void Work_Restored()
+{
+    ErrorContext& c = Context();
+    if (c.rearranged_count > 0) --c.rearranged_count;
 }
 
 }  // namespace nml::detail

@@ -183,6 +183,7 @@ struct Work {
     T* res = nullptr;
     T* x = nullptr;
     bool qr_allocated = false, res_allocated = false, x_allocated = false, ipvt_allocated = false;
+    bool qr_transposed = false;  // the caller's factors, turned for the call
 };
 
 void out_of_memory(int code) { nml_err_post(NML_TERMINAL, code); }
@@ -285,6 +286,7 @@ template <class T>
 T* hand_over(int m, int n, const Options<T>& o, Work<T>* w, bool ok, T* q_new)
 {
     const int qcd = o.qr_col_dim;
+    if (w->qr_transposed) nml::detail::Work_Restored();
     const bool factors_out = w->qr_allocated && ok && o.factor_alloc;
     if (factors_out) {
         for (std::int64_t i = static_cast<std::int64_t>(m) * n; i < static_cast<std::int64_t>(m) * qcd; ++i)
@@ -332,7 +334,12 @@ T* l_lin_least_squares(int m, int n, T* a, T* b, std::va_list* args)
         w.qr = o.qr_user;
         w.qraux = o.qraux_user;
         // Solving reads the caller's factors; factoring keeps its columns beyond n.
-        if (o.solve_only || n < o.qr_col_dim) transpose(m, o.qr_col_dim, w.qr);
+        if (o.solve_only || n < o.qr_col_dim) {
+            transpose(m, o.qr_col_dim, w.qr);
+            // A trapped fault turns them back, as hand_over does.
+            nml::detail::Work_Transposed(w.qr, o.qr_col_dim, m);
+            w.qr_transposed = true;
+        }
     } else if (!o.solve_only) {
         w.qr_allocated = true;
         w.qr = alloc_array<T>(static_cast<std::int64_t>(m) * o.qr_col_dim);
@@ -346,7 +353,10 @@ T* l_lin_least_squares(int m, int n, T* a, T* b, std::va_list* args)
         ok = solve_only(m, n, b, o, &w);
     } else if (ok) {
         transpose(m, o.a_col_dim, a);
+        // A fault on b or an output array leaves a as the caller gave it.
+        nml::detail::Work_Transposed(a, o.a_col_dim, m);
         ok = factor_and_solve(m, n, a, b, o, &w);
+        nml::detail::Work_Restored();
         transpose(o.a_col_dim, m, a);
     }
     T* q_new = nullptr;

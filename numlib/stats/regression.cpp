@@ -345,6 +345,8 @@ T* regression(int n, int nind, T* x, T* y, OptionReader& in, std::va_list* args)
         ok = !callee_failed();
     }
     if (ok) {
+        // A fault on y or an output array leaves x as the caller gave it.
+        nml::detail::Work_Transposed(x, o.x_col_dim, n);
         FitResult<T> f;
         l_r2se(n, nind, x, y, o.intercept, o.tol, coef, r, work, f);
         ok = !callee_failed();
@@ -355,6 +357,7 @@ T* regression(int n, int nind, T* x, T* y, OptionReader& in, std::va_list* args)
             ok = extras(n, nind, x, y, o, coef, r, f);
             r = nullptr;
         }
+        nml::detail::Work_Restored();
         transpose(o.x_col_dim, n, x);
     }
     if (!ok && o.coef_user == nullptr) nml::detail::Work_Free(coef);

@@ -1,6 +1,7 @@
 // A call its caller leaves without returning (a long jump out of a
-// callback, a C++ exception through it, a cancelled thread, a thread that
-// ends after jumping out) counts as left: a later fault outside any call
+// callback or from the program's handler on an alternate stack, a C++
+// exception through it, a cancelled thread, a thread that ends after
+// jumping out) counts as left: a later fault outside any call
 // takes the program's own action, later calls are trapped and report at
 // user level, and no thread stays locked out of the library.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -64,14 +66,14 @@ TEST_F(TrapAbandonDeathTest, LongJumpOutOfACallbackLeavesTheCall)
 
 // The next call comes from deeper in the stack than the call that was left,
 // over ground the program has written since.
-[[gnu::noinline]] void Call_From_Deeper(int depth)
+[[gnu::noinline]] void Call_From_Deeper(int depth, void (*then)())
 {
     volatile char scratch[2048];
     for (std::size_t i = 0; i < sizeof scratch; ++i) scratch[i] = static_cast<char>(i);
     if (depth > 0) {
-        Call_From_Deeper(depth - 1);
+        Call_From_Deeper(depth - 1, then);
     } else {
-        Require_Trapped_Call();
+        then();
     }
     (void)scratch[0];
 }
@@ -83,10 +85,61 @@ TEST_F(TrapAbandonDeathTest, CallFromDeeperAfterALongJumpIsNotNestedInTheLeftOne
         {
             Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
             if (sigsetjmp(g_out, 1) == 0) Public_With_Callback(&Jump_Out, nullptr);
-            Call_From_Deeper(3);
+            Call_From_Deeper(3, &Require_Trapped_Call);
             Write_Bad_Address();
         },
         testing::ExitedWithCode(3), "program's handler");
+}
+
+// The program's own handler, on an alternate signal stack, leaves a call
+// by siglongjmp. Where that stack lies above the call's frames (a local
+// of an outer frame), glibc empties the thread's cleanup chain without
+// running the call's buffer; on the heap it runs it. Either way the call
+// is left: the next call and a fault, both from deeper than the left
+// call's frame, are not taken for parts of it (the fault reaches the
+// program's handler as the program's own).
+constexpr std::size_t kAltStack = 64 * 1024;
+sigjmp_buf g_alt_out;
+void Jump_Out_On_The_Alt_Stack(int) { siglongjmp(g_alt_out, 1); }
+void Raise_Usr1_Cb(void*) { std::raise(SIGUSR1); }
+
+enum class AltStack { kAboveTheCall, kOnTheHeap };
+
+void Leave_From_The_Alt_Stack(AltStack where, After after)
+{
+    char local_stack[kAltStack];
+    stack_t alt{};
+    alt.ss_sp = where == AltStack::kAboveTheCall ? local_stack : std::malloc(kAltStack);
+    alt.ss_size = kAltStack;
+    sigaltstack(&alt, nullptr);
+    Set_Program_Action(SIGUSR1, reinterpret_cast<void*>(&Jump_Out_On_The_Alt_Stack), SA_ONSTACK);
+    if (after == After::kFaultOutside) {
+        Set_Program_Action(SIGSEGV, reinterpret_cast<void*>(&Program_Handler_At_Its_Address), SA_SIGINFO);
+    } else {
+        Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
+    }
+    if (sigsetjmp(g_alt_out, 1) == 0) {
+        Public_With_Callback(&Raise_Usr1_Cb, nullptr);
+        Require(false, "the handler did not jump out");
+    }
+    switch (after) {
+        case After::kFaultOutside: Call_From_Deeper(3, &Write_Bad_Address); break;
+        case After::kOtherThreadEnters: Require(Other_Thread_Enters(), "another thread cannot enter"); break;
+        case After::kNextCall: Call_From_Deeper(3, &Require_Trapped_Call); break;
+    }
+    _exit(0);
+}
+
+TEST_F(TrapAbandonDeathTest, LongJumpFromTheAlternateStackLeavesTheCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const AltStack where : {AltStack::kAboveTheCall, AltStack::kOnTheHeap}) {
+        SCOPED_TRACE(where == AltStack::kAboveTheCall ? "above the call" : "on the heap");
+        EXPECT_EXIT(Leave_From_The_Alt_Stack(where, After::kFaultOutside), testing::ExitedWithCode(3),
+                    "program's handler");
+        EXPECT_EXIT(Leave_From_The_Alt_Stack(where, After::kOtherThreadEnters), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(Leave_From_The_Alt_Stack(where, After::kNextCall), testing::ExitedWithCode(0), "");
+    }
 }
 
 // A callback of an outer call that calls an inner public whose callback
@@ -96,16 +149,20 @@ void Jump_Back_To_Outer(void*) { siglongjmp(g_back_to_outer, 1); }
 
 struct OuterCallback {
     bool fault_after = false;
+    Callback inner_callback = &Jump_Back_To_Outer;  // how the inner call is left
+    bool call_after = false;                        // the outer callback calls again
     int inner_result = -1;
+    int after_result = -1;
 };
 
 void Outer_Callback(void* arg)
 {
     auto* outer = static_cast<OuterCallback*>(arg);
     if (sigsetjmp(g_back_to_outer, 1) == 0) {
-        outer->inner_result = Public_With_Callback(&Jump_Back_To_Outer, nullptr);
+        outer->inner_result = Public_With_Callback(outer->inner_callback, nullptr);
         return;
     }
+    if (outer->call_after) outer->after_result = Public_With_Callback(&Nothing, nullptr);
     if (outer->fault_after) Write_Bad_Address();
 }
 
@@ -136,6 +193,62 @@ TEST_F(TrapAbandonDeathTest, LongJumpBetweenCallbacksKeepsTheOuterCall)
     Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
     EXPECT_EXIT(Jump_Between_Callbacks(false), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(Jump_Between_Callbacks(true), testing::ExitedWithCode(0), "");
+}
+
+// The program's handler, on an alternate stack above both calls, leaves
+// the inner call by siglongjmp back into the outer callback. glibc empties
+// the whole chain, but only the inner call was left: the outer callback
+// calls the library again and returns, and the outer call ends as usual.
+// On the main thread and on another.
+void Jump_Back_To_Outer_From_The_Alt_Stack(int) { siglongjmp(g_back_to_outer, 1); }
+
+void* Leave_Inner_From_The_Alt_Stack(void*)
+{
+    char local_stack[kAltStack];
+    stack_t alt{};
+    alt.ss_sp = local_stack;
+    alt.ss_size = kAltStack;
+    stack_t old{};
+    sigaltstack(&alt, &old);
+    const nml_test::ErrorCapture capture;
+    OuterCallback outer;
+    outer.inner_callback = &Raise_Usr1_Cb;
+    outer.call_after = true;
+    const int result = Public_With_Callback(&Outer_Callback, &outer);
+    sigaltstack(&old, nullptr);
+    Require(outer.inner_result == -1, "the inner call returned");
+    Require(outer.after_result == 1, "the call after the jump failed");
+    Require(result == 1, "the outer call did not finish");
+    Require(capture.posted().empty(), "a call posted");
+    Require(nml::detail::Context().top == 0, "routine names are left on the stack");
+    Require(Current_Handler(SIGSEGV) == Program_Handler_Address(), "the program's action is not back");
+    Require(Other_Thread_Enters(), "another thread cannot enter");
+    Require_Trapped_Call();
+    return nullptr;
+}
+
+TEST_F(TrapAbandonDeathTest, LongJumpFromTheAlternateStackIntoTheOuterCallbackKeepsTheOuterCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool on_a_thread : {false, true}) {
+        SCOPED_TRACE(on_a_thread ? "another thread" : "the main thread");
+        EXPECT_EXIT(
+            {
+                Set_Program_Action(SIGUSR1, reinterpret_cast<void*>(&Jump_Back_To_Outer_From_The_Alt_Stack),
+                                   SA_ONSTACK);
+                Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
+                if (on_a_thread) {
+                    pthread_t thread;
+                    Require(pthread_create(&thread, nullptr, &Leave_Inner_From_The_Alt_Stack, nullptr) == 0,
+                            "no thread");
+                    pthread_join(thread, nullptr);
+                } else {
+                    Leave_Inner_From_The_Alt_Stack(nullptr);
+                }
+                _exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 void Throw_Out(void*) { throw std::runtime_error("out of the callback"); }
@@ -223,7 +336,6 @@ TEST_F(TrapAbandonDeathTest, ThreadEndingAfterALongJumpLeavesTheCall)
 // the interrupted call still runs and ends normally.
 int g_from_handler = -1;
 void Calling_Handler(int) { g_from_handler = Public_With_Callback(&Nothing, nullptr); }
-void Raise_Usr1(void*) { std::raise(SIGUSR1); }
 
 TEST_F(TrapAbandonDeathTest, CallFromAHandlerOnTheAlternateStackKeepsTheInterruptedCall)
 {
@@ -238,7 +350,7 @@ TEST_F(TrapAbandonDeathTest, CallFromAHandlerOnTheAlternateStackKeepsTheInterrup
             sigaltstack(&alt, &old);
             Set_Program_Action(SIGUSR1, reinterpret_cast<void*>(&Calling_Handler), SA_ONSTACK);
             const nml_test::ErrorCapture capture;
-            const int result = Public_With_Callback(&Raise_Usr1, nullptr);
+            const int result = Public_With_Callback(&Raise_Usr1_Cb, nullptr);
             sigaltstack(&old, nullptr);
             Require(g_from_handler == 1, "the handler's call failed");
             Require(result == 1, "the interrupted call did not finish");

@@ -6,9 +6,15 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/numlib/core/trap_test_support.h"
@@ -298,6 +304,309 @@ TEST_F(TrapProgramActionDeathTest, LibraryActionPutBackByTheProgramPassesOn)
             Write_Bad_Address();
         },
         testing::ExitedWithCode(5), "earlier handler");
+}
+
+
+// The program sets its action again and again while other threads' guarded
+// calls start and end, putting the library's action in and taking it out:
+// the action it set last stands once the calls have ended, never an earlier
+// one. Each action is a new one (its mask tells which), as a program that
+// sets back the very action it had a moment ago may find either standing.
+void Racing_Handler(int) { _exit(30); }
+
+constexpr int kRacingBits = 16;
+
+sigset_t Racing_Mask(int k)
+{
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int bit = 0; bit < kRacingBits; ++bit) {
+        if ((k >> bit & 1) != 0) sigaddset(&mask, SIGRTMIN + bit);
+    }
+    return mask;
+}
+
+// Which action of the program stands, or -1 for the library's.
+int Racing_Standing()
+{
+    struct sigaction now;
+    sigaction(SIGSEGV, nullptr, &now);
+    if (now.sa_handler != &Racing_Handler) return -1;
+    int k = 0;
+    for (int bit = 0; bit < kRacingBits; ++bit) {
+        if (sigismember(&now.sa_mask, SIGRTMIN + bit) == 1) k |= 1 << bit;
+    }
+    return k;
+}
+
+// Threads making guarded calls one after another till they are destroyed.
+class Callers {
+ public:
+    Callers()
+    {
+        for (std::thread& caller : callers_) {
+            caller = std::thread([this] {
+                while (!stop_.load(std::memory_order_relaxed)) Public_With_Callback(&Nothing, nullptr);
+            });
+        }
+    }
+    ~Callers()
+    {
+        stop_.store(true);
+        for (std::thread& caller : callers_) caller.join();
+    }
+    Callers(const Callers&) = delete;
+    Callers& operator=(const Callers&) = delete;
+
+ private:
+    std::atomic<bool> stop_{false};
+    std::array<std::thread, 4> callers_;
+};
+
+void Set_While_Calls_Come_And_Go()
+{
+    constexpr int kSets = 20000;
+    auto callers = std::make_unique<Callers>();
+    for (int k = 0; k < kSets; ++k) {
+        const sigset_t mask = Racing_Mask(k);
+        Set_Program_Action(SIGSEGV, reinterpret_cast<void*>(&Racing_Handler), 0, &mask);
+        const int standing = Racing_Standing();
+        if (standing < 0 || standing == k) continue;
+        // A call ending just now shows an earlier one till it has ended.
+        callers.reset();
+        Require(Racing_Standing() == k, "the program's earlier action came back");
+        callers = std::make_unique<Callers>();
+    }
+    callers.reset();
+    _exit(0);
+}
+
+TEST_F(TrapProgramActionDeathTest, ActionSetWhileCallsComeAndGoIsNotLost)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Set_While_Calls_Come_And_Go(), testing::ExitedWithCode(0), "");
+}
+
+
+// A crash reporter's handler that passes the signal on to the action it
+// replaced: by calling that action's handler, or by putting the action
+// back and returning so that the fault strikes again. It runs once.
+enum class Chain { kCallsIt, kPutsItBack };
+Chain g_chain = Chain::kCallsIt;
+struct sigaction g_replaced;
+volatile std::sig_atomic_t g_chained = 0;
+
+// Passes sig on to the action replaced, the way chain says.
+void Pass_On(const struct sigaction& replaced, Chain chain, int sig, siginfo_t* info, void* context)
+{
+    if (chain == Chain::kPutsItBack) {
+        sigaction(sig, &replaced, nullptr);
+        return;
+    }
+    if ((replaced.sa_flags & SA_SIGINFO) != 0) {
+        replaced.sa_sigaction(sig, info, context);
+    } else if (replaced.sa_handler == SIG_DFL) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    } else if (replaced.sa_handler != SIG_IGN) {
+        replaced.sa_handler(sig);
+    }
+}
+
+void Chaining_Handler(int sig, siginfo_t* info, void* context)
+{
+    g_chained = g_chained + 1;
+    if (g_chained > 1) {
+        Say("the chaining handler ran again");
+        _exit(7);
+    }
+    Say("chaining handler");
+    Pass_On(g_replaced, g_chain, sig, info, context);
+}
+
+void Set_Chaining_Handler(void*)
+{
+    struct sigaction chaining;
+    std::memset(&chaining, 0, sizeof chaining);
+    chaining.sa_sigaction = &Chaining_Handler;
+    chaining.sa_flags = SA_SIGINFO;
+    sigemptyset(&chaining.sa_mask);
+    sigaction(SIGSEGV, &chaining, &g_replaced);
+}
+
+// When the program sets its chaining handler, and what stands at the
+// fault (which strikes outside any call, after one more guarded call).
+enum class SetWhen { kDuringAnotherThreadsCall, kInItsOwnCallback, kBetweenCalls };
+enum class AtTheFault { kAnotherThreadInsideACall, kNoCall };
+
+struct ChainCase {
+    SetWhen when;
+    Chain chain;
+    bool earlier_is_default;  // else the program's handler
+    AtTheFault at_fault;
+};
+
+// Runs set (which sets a handler) when the case says.
+void Set_When(SetWhen when, Callback set)
+{
+    switch (when) {
+        case SetWhen::kDuringAnotherThreadsCall: {
+            Sitter sitter;
+            set(nullptr);
+            sitter.Leave();
+            break;
+        }
+        case SetWhen::kInItsOwnCallback: Public_With_Callback(set, nullptr); break;
+        case SetWhen::kBetweenCalls: set(nullptr); break;
+    }
+}
+
+// The fault outside any call at the end of a case.
+[[noreturn]] void Fault_Outside_A_Call(AtTheFault at_fault)
+{
+    if (at_fault == AtTheFault::kAnotherThreadInsideACall) {
+        const Sitter sitter;
+        Write_Bad_Address();
+    } else {
+        Write_Bad_Address();
+    }
+    Say("returned from the fault");
+    _exit(1);
+}
+
+void Fault_Through_A_Chaining_Handler(const ChainCase& c)
+{
+    Set_Program_Action(SIGSEGV, c.earlier_is_default ? reinterpret_cast<void*>(SIG_DFL) : Program_Handler_Address(), 0);
+    g_chain = c.chain;
+    Set_When(c.when, &Set_Chaining_Handler);
+    // A guarded call meets the chaining handler, and traps its own fault.
+    const nml_test::ErrorCapture capture;
+    Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
+    Require(g_chained == 0, "the chaining handler saw a trapped fault");
+    Fault_Outside_A_Call(c.at_fault);
+}
+
+TEST_F(TrapProgramActionDeathTest, ChainingHandlerRunsOnceAndEndsInTheEarlierAction)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const SetWhen when : {SetWhen::kDuringAnotherThreadsCall, SetWhen::kInItsOwnCallback, SetWhen::kBetweenCalls}) {
+        for (const Chain chain : {Chain::kCallsIt, Chain::kPutsItBack}) {
+            for (const bool earlier_is_default : {true, false}) {
+                for (const AtTheFault at_fault : {AtTheFault::kAnotherThreadInsideACall, AtTheFault::kNoCall}) {
+                    const ChainCase c{when, chain, earlier_is_default, at_fault};
+                    SCOPED_TRACE(testing::Message() << "set " << static_cast<int>(when) << ", chain "
+                                                    << static_cast<int>(chain) << ", earlier default "
+                                                    << earlier_is_default << ", fault " << static_cast<int>(at_fault));
+                    if (earlier_is_default) {
+                        EXPECT_EXIT(Fault_Through_A_Chaining_Handler(c), testing::KilledBySignal(SIGSEGV),
+                                    "chaining handler");
+                    } else {
+                        EXPECT_EXIT(Fault_Through_A_Chaining_Handler(c), testing::ExitedWithCode(3),
+                                    "chaining handler.*program's handler");
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Chaining handlers stacked over one another, each set over the action
+// that stands then (the library's during a call, the one before between
+// calls), perhaps one-shot (SA_RESETHAND); a guarded call trapping its own
+// fault after each. A fault outside any call then runs each once, the last
+// set first, and ends in the action the program had before them.
+constexpr int kStacked = 3;
+struct sigaction g_stacked_replaced[kStacked];
+volatile std::sig_atomic_t g_stacked_runs[kStacked] = {};
+int g_stacked_set = 0;
+int g_stacked_flags = 0;
+
+template <int kIndex>
+void Stacked_Handler(int sig, siginfo_t* info, void* context)
+{
+    static_assert(kIndex < kStacked);
+    g_stacked_runs[kIndex] = g_stacked_runs[kIndex] + 1;
+    if (g_stacked_runs[kIndex] > 1) {
+        Say("a stacked handler ran again");
+        _exit(7);
+    }
+    const char* const names[] = {"handler 0", "handler 1", "handler 2"};
+    Say(names[kIndex]);
+    Pass_On(g_stacked_replaced[kIndex], g_chain, sig, info, context);
+}
+
+constexpr Action_Function kStackedHandlers[kStacked] = {&Stacked_Handler<0>, &Stacked_Handler<1>,
+                                                        &Stacked_Handler<2>};
+
+void Set_Stacked_Handler(void*)
+{
+    struct sigaction handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.sa_sigaction = kStackedHandlers[g_stacked_set];
+    handler.sa_flags = SA_SIGINFO | g_stacked_flags;
+    sigemptyset(&handler.sa_mask);
+    sigaction(SIGSEGV, &handler, &g_stacked_replaced[g_stacked_set]);
+    ++g_stacked_set;
+}
+
+struct StackedCase {
+    std::vector<SetWhen> sets;
+    Chain chain;
+    int flags;
+    bool earlier_is_default;
+    AtTheFault at_fault;
+};
+
+void Fault_Through_Stacked_Handlers(const StackedCase& c)
+{
+    Set_Program_Action(SIGSEGV, c.earlier_is_default ? reinterpret_cast<void*>(SIG_DFL) : Program_Handler_Address(), 0);
+    g_chain = c.chain;
+    g_stacked_flags = c.flags;
+    for (const SetWhen when : c.sets) {
+        Set_When(when, &Set_Stacked_Handler);
+        const nml_test::ErrorCapture capture;
+        Require(Public_With_Callback(&Write_Bad_Address_Cb, nullptr) == 0, "the faulting call was not trapped");
+        for (int i = 0; i < kStacked; ++i) Require(g_stacked_runs[i] == 0, "a handler saw a trapped fault");
+    }
+    Fault_Outside_A_Call(c.at_fault);
+}
+
+TEST_F(TrapProgramActionDeathTest, StackedChainingHandlersRunOnceEachAndEndInTheEarlierAction)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using S = SetWhen;
+    const std::vector<std::vector<SetWhen>> orders = {
+        {S::kDuringAnotherThreadsCall, S::kDuringAnotherThreadsCall},
+        {S::kDuringAnotherThreadsCall, S::kBetweenCalls},
+        {S::kBetweenCalls, S::kDuringAnotherThreadsCall},
+        {S::kInItsOwnCallback, S::kDuringAnotherThreadsCall},
+        {S::kDuringAnotherThreadsCall, S::kInItsOwnCallback, S::kDuringAnotherThreadsCall},
+    };
+    for (const auto& sets : orders) {
+        for (const Chain chain : {Chain::kCallsIt, Chain::kPutsItBack}) {
+            for (const int flags : {0, static_cast<int>(SA_RESETHAND)}) {
+                for (const bool earlier_is_default : {true, false}) {
+                    for (const AtTheFault at_fault : {AtTheFault::kAnotherThreadInsideACall, AtTheFault::kNoCall}) {
+                        const StackedCase c{sets, chain, flags, earlier_is_default, at_fault};
+                        testing::Message order;
+                        for (const SetWhen when : sets) order << static_cast<int>(when) << ' ';
+                        SCOPED_TRACE(testing::Message() << "set " << order << ", chain " << static_cast<int>(chain)
+                                                        << ", one-shot " << (flags != 0) << ", earlier default "
+                                                        << earlier_is_default << ", fault "
+                                                        << static_cast<int>(at_fault));
+                        const std::string runs = sets.size() == 3 ? "handler 2.*handler 1.*handler 0"
+                                                                  : "handler 1.*handler 0";
+                        if (earlier_is_default) {
+                            EXPECT_EXIT(Fault_Through_Stacked_Handlers(c), testing::KilledBySignal(SIGSEGV), runs);
+                        } else {
+                            EXPECT_EXIT(Fault_Through_Stacked_Handlers(c), testing::ExitedWithCode(3),
+                                        runs + ".*program's handler");
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

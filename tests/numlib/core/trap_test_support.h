@@ -138,6 +138,16 @@ inline void Program_Handler(int)
 
 inline void* Program_Handler_Address() { return reinterpret_cast<void*>(&Program_Handler); }
 
+// The same with siginfo (SA_SIGINFO), for the program's own fault only:
+// the write to g_bad_address.
+inline void Program_Handler_At_Its_Address(int, siginfo_t* info, void*)
+{
+    Require(info != nullptr && info->si_addr == static_cast<void*>(g_bad_address),
+            "the program's handler got a fault at another address");
+    Say("program's handler");
+    _exit(3);
+}
+
 // An action set after a thread was cancelled: only the test's last fault,
 // outside the library (g_outside set), may reach it; ends with 4.
 inline volatile std::sig_atomic_t g_outside = 0;

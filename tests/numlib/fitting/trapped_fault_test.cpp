@@ -130,4 +130,53 @@ TEST(TrappedFault, SplinesLeakNothing)
     std::free(sp);
 }
 
+// a, and the caller's factors a solve reads, are transposed in place for
+// the call: a trapped fault on the right-hand side leaves them as the
+// caller gave them.
+TEST(TrappedFault, LinearLeastSquaresLeavesTheCallersMatricesAsGiven)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int m = 300, n = 6;
+    auto* unreadable = reinterpret_cast<double*>(8);
+    std::vector<double> given(m * n);
+    for (std::size_t k = 0; k < given.size(); ++k) given[k] = static_cast<double>((k * 7919) % 1009);
+    std::vector<double> a = given;
+    EXPECT_EQ(nml_d_lin_least_squares_gen(m, n, a.data(), unreadable, 0), nullptr);
+    EXPECT_TRUE(Trapped(capture));
+    EXPECT_EQ(a, given);
+
+    std::vector<double> b(m, 1.0);
+    std::vector<double> qraux(n);
+    std::vector<double> qr(m * n);
+    int rank = 0;
+    nml_d_lin_least_squares_gen(m, n, a.data(), b.data(), NML_FACTOR_ONLY, NML_FACTOR_USER, qraux.data(),
+                                qr.data(), NML_RANK_TOLERANCE, 1e-10, &rank, 0);
+    ASSERT_EQ(nml_err_type_at_level(0), 0);
+    ASSERT_EQ(rank, n);
+    const std::vector<double> factors = qr;
+    capture.clear();
+    EXPECT_EQ(nml_d_lin_least_squares_gen(m, n, nullptr, unreadable, NML_SOLVE_ONLY, NML_FACTOR_USER, qraux.data(),
+                                          qr.data(), NML_RANK_TOLERANCE, 0.0, &rank, 0),
+              nullptr);
+    EXPECT_TRUE(Trapped(capture));
+    EXPECT_EQ(qr, factors);
+}
+
+// a is transposed in place for the call through a temporary as large as
+// a; a fault while a is read frees it too.
+TEST(TrappedFault, LinearLeastSquaresWithAPartlyUnreadableMatrixLeaksNoTransposeTemporary)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int m = 300, n = 6;
+    std::vector<double> b(m, 1.0);
+    nml_test::UnreadableTail<double> a(m * n, m * n / 2);
+    ASSERT_NE(a.data(), nullptr);
+    const std::size_t growth = Heap_Growth(kCalls, [&] {
+        capture.clear();
+        EXPECT_EQ(nml_d_lin_least_squares_gen(m, n, a.data(), b.data(), 0), nullptr);
+        EXPECT_TRUE(Trapped(capture));
+    });
+    EXPECT_LT(growth, m * n * sizeof(double));
+}
+
 }  // namespace

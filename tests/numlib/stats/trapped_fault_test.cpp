@@ -52,7 +52,6 @@ TEST(TrappedFault, RegressionReadingAnUnreadableResponseLeaksNothing)
     auto* unreadable = reinterpret_cast<double*>(8);
     const std::size_t growth = Heap_Growth(kCalls, [&] {
         capture.clear();
-        // Transposed for the call, x is not put back after the fault.
         std::vector<double> x = Data(n * nind);
         EXPECT_EQ(nml_d_regression(n, nind, x.data(), unreadable, 0), nullptr);
         EXPECT_TRUE(Trapped(capture));
@@ -81,6 +80,65 @@ TEST(TrappedFault, RegressionHandsNothingOverWhenAResultArrayFaults)
         Expect_Nothing_Handed_Over({cov, table, means});
     });
     EXPECT_LT(growth, (nind + 1) * (nind + 1) * sizeof(double));
+}
+
+// x is transposed in place for the call: a trapped fault on another of
+// the caller's arrays, read or written meanwhile, leaves x as the caller
+// gave it.
+TEST(TrappedFault, RegressionLeavesXAsGivenAfterAFaultOnAnotherArray)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 200, nind = 12;
+    const std::vector<double> given = Data(n * nind);
+    std::vector<double> response = Data(n);
+    auto* bad = reinterpret_cast<double*>(8);
+    const struct {
+        const char* what;
+        double* (*call)(double* x, double* y, double* bad);
+    } cases[] = {
+        {"unreadable y", [](double* x, double*, double* b) { return nml_d_regression(n, nind, x, b, 0); }},
+        {"unwritable residuals",
+         [](double* x, double* y, double* b) { return nml_d_regression(n, nind, x, y, NML_RESIDUAL_USER, b, 0); }},
+        {"unwritable means",
+         [](double* x, double* y, double* b) { return nml_d_regression(n, nind, x, y, NML_X_MEAN_USER, b, 0); }},
+        {"unwritable covariances",
+         [](double* x, double* y, double* b) { return nml_d_regression(n, nind, x, y, NML_COEF_COV_USER, b, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.clear();
+        std::vector<double> x = given;
+        EXPECT_EQ(c.call(x.data(), response.data(), bad), nullptr);
+        EXPECT_TRUE(Trapped(capture));
+        EXPECT_EQ(std::memcmp(x.data(), given.data(), x.size() * sizeof(double)), 0);
+    }
+}
+
+// x is transposed in place for the call through a temporary as large as
+// x; a fault while x is read frees it too.
+TEST(TrappedFault, PartlyUnreadableXLeaksNoTransposeTemporary)
+{
+    nml_test::ErrorCapture capture;
+    constexpr int n = 200, nind = 8;  // x of 12,800 bytes
+    std::vector<double> y = Data(n);
+    nml_test::UnreadableTail<double> x(n * nind, n * nind / 2);
+    ASSERT_NE(x.data(), nullptr);
+    const struct {
+        const char* what;
+        double* (*call)(double* x, double* y);
+    } publics[] = {
+        {"regression", [](double* a, double* b) { return nml_d_regression(n, nind, a, b, 0); }},
+        {"simple statistics", [](double* a, double*) { return nml_d_simple_statistics(n, nind, a, 0); }},
+    };
+    for (const auto& p : publics) {
+        SCOPED_TRACE(p.what);
+        const std::size_t growth = Heap_Growth(kCalls, [&] {
+            capture.clear();
+            EXPECT_EQ(p.call(x.data(), y.data()), nullptr);
+            EXPECT_TRUE(Trapped(capture));
+        });
+        EXPECT_LT(growth, n * nind * sizeof(double));
+    }
 }
 
 }  // namespace

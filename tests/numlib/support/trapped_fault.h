@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -46,5 +48,39 @@ std::size_t Heap_Growth(int times, Call&& call)
     const std::size_t after = mallinfo2().uordblks;
     return after > before ? after - before : 0;
 }
+
+// An array of count elements of which only the first `readable` can be
+// read and written: the rest lies on pages that are not accessible, so a
+// public that reads the array faults there.
+template <class T>
+class UnreadableTail {
+ public:
+    UnreadableTail(std::size_t count, std::size_t readable)
+    {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t head = (readable * sizeof(T) + page - 1) / page * page;
+        const std::size_t tail = ((count - readable) * sizeof(T) + page - 1) / page * page;
+        bytes_ = head + tail;
+        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<char*>(p);
+        mprotect(base_ + head, tail, PROT_NONE);
+        data_ = reinterpret_cast<T*>(base_ + head) - readable;
+        for (std::size_t i = 0; i < readable; ++i) data_[i] = static_cast<T>(i % 7);
+    }
+    ~UnreadableTail()
+    {
+        if (base_ != nullptr) munmap(base_, bytes_);
+    }
+    UnreadableTail(const UnreadableTail&) = delete;
+    UnreadableTail& operator=(const UnreadableTail&) = delete;
+
+    T* data() const { return data_; }
+
+ private:
+    char* base_ = nullptr;
+    std::size_t bytes_ = 0;
+    T* data_ = nullptr;
+};
 
 }  // namespace nml_test
