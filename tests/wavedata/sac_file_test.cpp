@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +219,109 @@ TEST(SacFile, FailedWriteThroughADanglingLinkKeepsTheLinkAndLeavesNoFile)
     auto record = Read_Sac(target);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->samples, big);
+}
+
+// Drains a FIFO on a thread while it lives, keeping what it read, so that a
+// writer's open never waits for long.
+class Fifo_Reader {
+public:
+    explicit Fifo_Reader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (fd_ >= 0) thread_ = std::thread([this] { Drain(); });
+    }
+    ~Fifo_Reader()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Ok() const { return fd_ >= 0; }
+    std::size_t Bytes() const { return bytes_; }
+
+private:
+    void Drain()
+    {
+        unsigned char buffer[4096];
+        while (!stop_) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0)
+                bytes_ += static_cast<std::size_t>(n);
+            else
+                usleep(100);
+        }
+    }
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> bytes_{0};
+    std::thread thread_;
+};
+
+// A name that another program turns, again and again, between a link to a
+// FIFO and a link to a file while SAC files are written to it. Each write
+// goes wholly to what the name led to when the write opened it: the FIFO, or
+// the file, replaced as a whole; never a FIFO's write into the file's old
+// bytes.
+TEST(SacFile, NameSwappedBetweenFifoAndFileIsWrittenWhereItWasOpened)
+{
+    Temp_Dir dir;
+    const std::string fifo = dir.Path() + "fifo", file = dir.Path() + "file.sac", name = dir.Path() + "out.sac";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<float> samples(64, 2.5f);
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, static_cast<int>(samples.size()), 0.0f);
+    ASSERT_EQ(Write_Sac(dir.Path() + "expected.sac", header, samples.data(), 1.0f), 0);
+    const auto expected = File_Bytes(dir.Path() + "expected.sac");
+    const std::vector<unsigned char> old(8 * expected.size(), 'v');
+    Write_Bytes(file, old);
+    ASSERT_EQ(symlink("fifo", name.c_str()), 0);
+    Fifo_Reader reader(fifo);
+    ASSERT_TRUE(reader.Ok());
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string step = dir.Path() + "step";
+        for (bool to_file = true; !stop; to_file = !to_file) {
+            unlink(step.c_str());
+            if (symlink(to_file ? "file.sac" : "fifo", step.c_str()) != 0 || rename(step.c_str(), name.c_str()) != 0)
+                break;
+        }
+    });
+    int mixed = 0, failed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        if (Write_Sac(name, header, samples.data(), 1.0f) != 0) ++failed;
+        const auto now = File_Bytes(file);
+        if (now != old) {
+            if (now != expected) ++mixed;
+            Write_Bytes(file, old);
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(mixed, 0) << "writes meant for the FIFO went into the file's old bytes";
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reader.Bytes(), 0u);
+}
+
+// A FIFO that another user made in a shared sticky folder (/tmp) may have
+// been put there to catch what is written: it is refused as a planted file
+// is, and its reader gets nothing.
+TEST(SacFile, FifoPlantedInASharedStickyFolderIsRefused)
+{
+    Temp_Dir dir;
+    const std::string shared = dir.Path() + "shared/", fifo = shared + "out.sac";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    if (chown(fifo.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "giving a FIFO another owner needs root";
+    Fifo_Reader reader(fifo);
+    ASSERT_TRUE(reader.Ok());
+    std::vector<float> samples(16, 1.0f);
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, static_cast<int>(samples.size()), 0.0f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Write_Sac(fifo, header, samples.data(), 1.0f), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in opening file for writing " + fifo + "\n");
+    usleep(100000);
+    EXPECT_EQ(reader.Bytes(), 0u);
 }
 
 }  // namespace
