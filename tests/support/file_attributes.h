@@ -3,13 +3,17 @@
 // system.posix_acl_default (of a folder), laid out as the kernel keeps it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
@@ -68,11 +72,8 @@ inline std::string Missing_Attribute_Support(const std::string& folder)
     std::string missing;
     if (FILE* f = std::fopen(probe.c_str(), "wb")) {
         std::fclose(f);
-        const std::string acl = Acl_Value({{Acl_Entry::user_obj, 6},
-                                           {Acl_Entry::user, 6, 4244},
-                                           {Acl_Entry::group_obj, 4},
-                                           {Acl_Entry::mask, 6},
-                                           {Acl_Entry::other, 4}});
+        const std::string acl = Acl_Value({{Acl_Entry::user_obj, 6}, {Acl_Entry::group_obj, 4},
+                                           {Acl_Entry::mask, 6}, {Acl_Entry::other, 4}});
         if (!Set_Attribute(probe, "user.probe", "1"))
             missing = "user extended attributes";
         else if (!Set_Attribute(probe, kAccessAcl, acl))
@@ -82,4 +83,34 @@ inline std::string Missing_Attribute_Support(const std::string& folder)
         missing = "files (the folder cannot be written)";
     }
     return missing.empty() ? missing : "the file system of " + folder + " has no " + missing;
+}
+
+// An ACL whose mask lets more than the owning group's own entry: the owner
+// reads and writes, the group reads, the user `named` reads and writes, the
+// rest read (group bits of the mode: rw-).
+inline std::string Wide_Mask_Acl(std::uint32_t named)
+{
+    return Acl_Value({{Acl_Entry::user_obj, 6},
+                      {Acl_Entry::user, 6, named},
+                      {Acl_Entry::group_obj, 4},
+                      {Acl_Entry::mask, 6},
+                      {Acl_Entry::other, 4}});
+}
+
+// File capabilities (version 2): cap_net_bind_service, permitted and
+// effective. Any write takes them away; only root may give them.
+inline std::string Net_Bind_Capability() { return std::string("\x01\x00\x00\x02\x00\x04\x00\x00", 8) + std::string(12, '\0'); }
+
+using Attribute_List = std::vector<std::pair<const char*, std::string>>;
+
+// Gives `path` its owner, group and mode and then `attributes`: empty, or
+// why they could not be given.
+inline std::string Give_File(const std::string& path, uid_t owner, gid_t group, mode_t mode,
+                             const Attribute_List& attributes)
+{
+    if (chown(path.c_str(), owner, group) != 0 || chmod(path.c_str(), mode) != 0)
+        return "giving a file another owner needs root";
+    for (const auto& [name, value] : attributes)
+        if (!Set_Attribute(path, name, value)) return std::string("cannot set ") + name + ": " + std::strerror(errno);
+    return {};
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // What `body` returned (0 to 255) in a child running as `uid` with primary
@@ -22,4 +24,16 @@ inline int Run_As(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::fu
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// A folder "data/" below `parent` (which ends with '/') that `owner` owns
+// and everyone may pass through: empty when it cannot have that owner (not
+// root).
+inline std::string Owned_Folder(const std::string& parent, uid_t owner)
+{
+    const std::string folder = parent + "data/";
+    if (chmod(parent.c_str(), 0755) != 0 || mkdir(folder.c_str(), 0755) != 0 ||
+        chown(folder.c_str(), owner, owner) != 0)
+        return {};
+    return folder;
 }

@@ -23,11 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/file_attributes.h"
 #include "tests/support/full_disk.h"
-#include "tests/support/long_path.h"
 #include "tests/support/mount_namespace.h"
 #include "tests/support/run_as.h"
+#include "tests/support/save_policy.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_file.h"
 #include "wavedata/replacing_file.h"
@@ -516,257 +515,24 @@ TEST(ReplacingFile, InPlaceSaveWaitsForAnotherSaverOfTheFile)
     EXPECT_EQ(Content(first), Shown(kNew));
 }
 
-const uid_t kOther = 4244, kMember = 4245;
-
-// The kernel's protected_regular rule: in a sticky folder that everyone may
-// write (/tmp), a file that is neither the saver's nor the folder owner's
-// may have been made there first to catch what is saved. The save refuses it
-// (EACCES) and leaves it as it was, whether root could have replaced it or a
-// user would have written it in place; other files there, and such a file
-// in a folder that is not sticky, are saved.
-TEST(ReplacingFile, FilePlantedInASharedStickyFolderIsRefused)
+// Replace as the save policy's checks take it: 0 when it saved, 1 when it
+// was refused as the kernel refuses another user's planted file (EACCES),
+// 2 otherwise.
+int Save_New(const std::string& path)
 {
-    struct Case {
-        const char* name;
-        uid_t saver, folder_owner, file_owner;
-        mode_t folder_mode;
-        bool linked;  // a second hard link: written in place
-        bool saved;
-    };
-    for (const Case c : {Case{"another user's file, saved by root", 0, 0, kNobody, 01777, false, false},
-                         Case{"another user's linked file, saved by root", 0, 0, kNobody, 01777, true, false},
-                         Case{"another user's file, saved by a user", kNobody, 0, kOther, 01777, false, false},
-                         Case{"the saver's own file", kNobody, 0, kNobody, 01777, false, true},
-                         Case{"the folder owner's file, saved by root", 0, kNobody, kNobody, 01777, false, true},
-                         Case{"the folder owner's file, saved by a user", kNobody, kOther, kOther, 01777, false, true},
-                         Case{"a folder that is not sticky", kNobody, 0, kOther, 0777, false, true}}) {
-        SCOPED_TRACE(c.name);
-        Temp_Dir dir;
-        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-        const std::string shared = dir.Path() + "shared/", path = shared + "planted.txt";
-        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-        if (chown(shared.c_str(), c.folder_owner, c.folder_owner) != 0)
-            GTEST_SKIP() << "giving a folder another owner needs root";
-        ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
-        Write(path, kOld);
-        ASSERT_EQ(chown(path.c_str(), c.file_owner, c.file_owner), 0);
-        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-        if (c.linked) {
-            ASSERT_EQ(link(path.c_str(), (shared + "other.txt").c_str()), 0);
-        }
-        const auto names = Names(shared);
-        const int status = Run_As(c.saver, c.saver, {}, [&] {
-            if (Replace(path, kNew)) return 1;
-            return errno == EACCES ? 0 : 2;
-        });
-        if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
-        EXPECT_EQ(status, c.saved ? 1 : 0);
-        EXPECT_EQ(Content(path), c.saved ? Shown(kNew) : kOld);
-        EXPECT_EQ(Stat(path).st_uid, c.file_owner);
-        EXPECT_EQ(Names(shared), names);
-    }
+    if (Replace(path, kNew)) return 0;
+    return errno == EACCES ? 1 : 2;
 }
 
-using Attributes = std::vector<std::pair<const char*, std::string>>;
+TEST(ReplacingFile, FilePlantedInASharedStickyFolderIsRefused) { save_policy::Check_Planted_Files(Save_New, kNew, 1); }
 
-// An ACL whose mask lets more than the owning group's own entry: the group
-// reads, a named user reads and writes (group bits of the mode: rw-).
-const std::string kWideMaskAcl = Acl_Value({{Acl_Entry::user_obj, 6},
-                                            {Acl_Entry::user, 6, kOther},
-                                            {Acl_Entry::group_obj, 4},
-                                            {Acl_Entry::mask, 6},
-                                            {Acl_Entry::other, 4}});
-// File capabilities (version 2): cap_net_bind_service, permitted and
-// effective. A write takes them away; only root may give them.
-const std::string kCapability = std::string("\x01\x00\x00\x02\x00\x04\x00\x00", 8) + std::string(12, '\0');
+TEST(ReplacingFile, KeepsTheAclAndExtendedAttributes) { save_policy::Check_Attributes_Kept(Save_New, kNew); }
 
-// Makes `path` (kOld) owned by `owner` and `group` with `mode` and then
-// `attributes`: empty, or why they could not be set.
-std::string Make_File(const std::string& path, uid_t owner, gid_t group, mode_t mode, const Attributes& attributes)
-{
-    Write(path, kOld);
-    if (chown(path.c_str(), owner, group) != 0 || chmod(path.c_str(), mode) != 0)
-        return "giving a file another owner needs root";
-    for (const auto& [name, value] : attributes)
-        if (!Set_Attribute(path, name, value)) return std::string("cannot set ") + name + ": " + std::strerror(errno);
-    return {};
-}
+TEST(ReplacingFile, NoSaveWidensWhoMayUseTheFile) { save_policy::Check_No_Widening(Save_New, kNew); }
 
-// A folder in `dir` that `owner` owns and everyone may pass through: empty
-// when it cannot have that owner (not root).
-std::string Owned_Folder(const Temp_Dir& dir, uid_t owner)
-{
-    const std::string folder = dir.Path() + "data/";
-    if (chmod(dir.Path().c_str(), 0755) != 0 || mkdir(folder.c_str(), 0755) != 0 ||
-        chown(folder.c_str(), owner, owner) != 0)
-        return {};
-    return folder;
-}
+TEST(ReplacingFile, SetIdBitsSurviveASaverWhoIsNotRoot) { save_policy::Check_Set_Id_Bits(Save_New, kNew); }
 
-// A replacement takes the old file's ACL and extended attributes before it
-// takes the name, and a file written in place keeps them (file capabilities,
-// which the write takes away, are given back). Root's own attributes
-// (trusted.*, capabilities) come through when root saves.
-TEST(ReplacingFile, KeepsTheAclAndExtendedAttributes)
-{
-    Temp_Dir dir;
-    if (const std::string missing = Missing_Attribute_Support(dir.Path()); !missing.empty()) {
-        GTEST_SKIP() << missing;
-    }
-    const Attributes users = {{"user.station", "KUM"}, {"user.binary", std::string("\0\1\xff", 3)}};
-    Attributes acl = users;
-    acl.push_back({kAccessAcl, kWideMaskAcl});
-    Attributes roots = acl;
-    roots.push_back({"trusted.origin", "catalogue"});
-    roots.push_back({"security.capability", kCapability});
-    struct Case {
-        const char* name;
-        uid_t saver;
-        bool linked;
-        const Attributes& attributes;
-    };
-    for (const Case& c : {Case{"user attributes", 0, false, users},
-                          Case{"an ACL, saved by its owner who is not root", kNobody, false, acl},
-                          Case{"root's attributes", 0, false, roots},
-                          Case{"root's attributes, written in place", 0, true, roots},
-                          Case{"an ACL, written in place by its owner", kNobody, true, acl}}) {
-        SCOPED_TRACE(c.name);
-        Temp_Dir run;
-        const std::string folder = Owned_Folder(run, c.saver), path = folder + "kept.txt";
-        if (folder.empty()) GTEST_SKIP() << "giving a folder another owner needs root";
-        if (const std::string why = Make_File(path, c.saver, c.saver, 0644, c.attributes); !why.empty()) {
-            GTEST_SKIP() << why;
-        }
-        if (c.linked) {
-            ASSERT_EQ(link(path.c_str(), (folder + "alias.txt").c_str()), 0);
-        }
-        const struct stat before = Stat(path);
-        const int status = Run_As(c.saver, c.saver, {}, [&] { return Replace(path, kNew) ? 0 : 1; });
-        if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(Content(path), Shown(kNew));
-        for (const auto& [name, value] : c.attributes) EXPECT_EQ(Attribute(path, name), value) << name;
-        EXPECT_EQ(Stat(path).st_mode, before.st_mode);
-        EXPECT_EQ(Stat(path).st_ino == before.st_ino, c.linked);
-    }
-}
-
-// Who may read or write a file is the same after a save: a replacement does
-// not turn an ACL's mask into group bits (the group would gain write) nor
-// take the folder's default ACL (a named user would gain read). The kernel
-// itself says who may open the file.
-TEST(ReplacingFile, NoSaveWidensWhoMayUseTheFile)
-{
-    Temp_Dir dir;
-    if (const std::string missing = Missing_Attribute_Support(dir.Path()); !missing.empty()) {
-        GTEST_SKIP() << missing;
-    }
-    const std::string folder_acl = Acl_Value({{Acl_Entry::user_obj, 7},
-                                              {Acl_Entry::user, 7, kOther},
-                                              {Acl_Entry::group_obj, 5},
-                                              {Acl_Entry::mask, 7},
-                                              {Acl_Entry::other, 5}});
-    struct Case {
-        const char* name;
-        uid_t saver;
-        const std::string& file_acl;    // empty: none
-        const std::string& folder_acl;  // the folder's default ACL; empty: none
-        uid_t probe;                    // a user who may not open the file...
-        gid_t probe_group;
-        int flags;  // ...so
-    };
-    const std::string none;
-    for (const Case& c : {Case{"a mask wider than the group's entry", 0, kWideMaskAcl, none, kMember, kGroup, O_WRONLY},
-                          Case{"the same, saved by the owner", kNobody, kWideMaskAcl, none, kMember, kGroup, O_WRONLY},
-                          Case{"a folder with a default ACL", 0, none, folder_acl, kOther, kOther, O_RDONLY},
-                          Case{"the same, saved by the owner", kNobody, none, folder_acl, kOther, kOther, O_RDONLY}}) {
-        SCOPED_TRACE(c.name);
-        Temp_Dir run;
-        const std::string folder = Owned_Folder(run, c.saver), path = folder + "kept.txt";
-        if (folder.empty()) GTEST_SKIP() << "giving a folder another owner needs root";
-        Attributes attributes;
-        if (!c.file_acl.empty()) attributes.push_back({kAccessAcl, c.file_acl});
-        if (const std::string why = Make_File(path, c.saver, kGroup, 0640, attributes); !why.empty()) {
-            GTEST_SKIP() << why;
-        }
-        if (!c.folder_acl.empty()) {
-            ASSERT_TRUE(Set_Attribute(folder, kDefaultAcl, c.folder_acl));
-        }
-        auto may_open = [&] {
-            return Run_As(c.probe, c.probe_group, {}, [&] {
-                const int fd = open(path.c_str(), c.flags);
-                if (fd < 0) return 0;
-                close(fd);
-                return 1;
-            });
-        };
-        ASSERT_EQ(may_open(), 0);
-        const mode_t mode = Stat(path).st_mode;
-        const int status = Run_As(c.saver, c.saver, {kGroup}, [&] { return Replace(path, kNew) ? 0 : 1; });
-        if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(Content(path), Shown(kNew));
-        EXPECT_EQ(may_open(), 0);
-        EXPECT_EQ(Stat(path).st_mode, mode);
-        EXPECT_EQ(Attribute(path, kAccessAcl).value_or(""), c.file_acl);
-    }
-}
-
-// The kernel clears the set-id bits when a saver who is not root writes a
-// file; the mode is given once everything is written (and given back after
-// an in-place save), so the saver's own set-id file keeps its bits.
-TEST(ReplacingFile, SetIdBitsSurviveASaverWhoIsNotRoot)
-{
-    struct Case {
-        const char* name;
-        mode_t mode;
-        bool linked;
-    };
-    for (const Case c : {Case{"set-user-ID", 04755, false},
-                         Case{"set-group-ID of the saver's group", 02755, false},
-                         Case{"both", 06750, false},
-                         Case{"set-user-ID, written in place", 04755, true},
-                         Case{"set-group-ID, written in place", 02755, true}}) {
-        SCOPED_TRACE(c.name);
-        Temp_Dir dir;
-        const std::string folder = Owned_Folder(dir, kNobody), path = folder + "tool";
-        if (folder.empty()) GTEST_SKIP() << "giving a folder another owner needs root";
-        ASSERT_EQ(Make_File(path, kNobody, kGroup, c.mode, {}), "");
-        if (c.linked) {
-            ASSERT_EQ(link(path.c_str(), (folder + "alias").c_str()), 0);
-        }
-        const int status = Run_As(kNobody, kNobody, {kGroup}, [&] { return Replace(path, kNew) ? 0 : 1; });
-        if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(Content(path), Shown(kNew));
-        const struct stat st = Stat(path);
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
-        EXPECT_EQ(st.st_uid, kNobody);
-        EXPECT_EQ(st.st_gid, kGroup);
-    }
-}
-
-// A path of 4,090 bytes: the save works relative to the file's folder, so
-// only the temporary's name has to fit the folder's name limit (its whole
-// path would not fit in a path). New, replaced and written in place.
-TEST(ReplacingFile, PathNearPathMaxIsSaved)
-{
-    Temp_Dir dir;
-    const std::string name = "waveform.sac";
-    const std::string folder = Make_Deep_Folder(dir.Path(), 4090, name.size());
-    ASSERT_FALSE(folder.empty()) << "cannot make the nested folders";
-    const std::string path = folder + name;
-    ASSERT_EQ(path.size(), 4090u);
-    EXPECT_TRUE(Replace(path, kOld));
-    EXPECT_EQ(Content(path), kOld);
-    EXPECT_EQ(Failed_Then_Saved(path, {path}), 0);
-    EXPECT_EQ(Content(path), Shown(kNew));
-    EXPECT_EQ(Names(folder), std::vector<std::string>{name});
-    const std::string alias = folder + "alias";
-    ASSERT_EQ(link(path.c_str(), alias.c_str()), 0);
-    EXPECT_TRUE(Replace(alias, kOld));
-    EXPECT_EQ(Content(path), kOld);
-}
+TEST(ReplacingFile, PathNearPathMaxIsSaved) { save_policy::Check_Long_Path(Save_New, kNew); }
 
 // A save holds its folder from start to end: the folder renamed meanwhile,
 // and a link to another folder put under its old name, do not move it; the

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "signal/date_time.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/save_policy.h"
 #include "tests/wavedata/sac_test_support.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_prepare.h"
@@ -221,41 +221,6 @@ TEST(SacFile, FailedWriteThroughADanglingLinkKeepsTheLinkAndLeavesNoFile)
     EXPECT_EQ(record->samples, big);
 }
 
-// Drains a FIFO on a thread while it lives, keeping what it read, so that a
-// writer's open never waits for long.
-class Fifo_Reader {
-public:
-    explicit Fifo_Reader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-        if (fd_ >= 0) thread_ = std::thread([this] { Drain(); });
-    }
-    ~Fifo_Reader()
-    {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (fd_ >= 0) close(fd_);
-    }
-    bool Ok() const { return fd_ >= 0; }
-    std::size_t Bytes() const { return bytes_; }
-
-private:
-    void Drain()
-    {
-        unsigned char buffer[4096];
-        while (!stop_) {
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n > 0)
-                bytes_ += static_cast<std::size_t>(n);
-            else
-                usleep(100);
-        }
-    }
-    int fd_;
-    std::atomic<bool> stop_{false};
-    std::atomic<std::size_t> bytes_{0};
-    std::thread thread_;
-};
-
 // A name that another program turns, again and again, between a link to a
 // FIFO and a link to a file while SAC files are written to it. Each write
 // goes wholly to what the name led to when the write opened it: the FIFO, or
@@ -301,27 +266,26 @@ TEST(SacFile, NameSwappedBetweenFifoAndFileIsWrittenWhereItWasOpened)
     EXPECT_GT(reader.Bytes(), 0u);
 }
 
-// A FIFO that another user made in a shared sticky folder (/tmp) may have
-// been put there to catch what is written: it is refused as a planted file
-// is, and its reader gets nothing.
+// A FIFO planted in a shared sticky folder is refused with the message that
+// names it.
 TEST(SacFile, FifoPlantedInASharedStickyFolderIsRefused)
 {
-    Temp_Dir dir;
-    const std::string shared = dir.Path() + "shared/", fifo = shared + "out.sac";
-    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-    if (chown(fifo.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "giving a FIFO another owner needs root";
-    Fifo_Reader reader(fifo);
-    ASSERT_TRUE(reader.Ok());
     std::vector<float> samples(16, 1.0f);
     SacHeader header;
     Init_SacHeader(&header, 0.01f, static_cast<int>(samples.size()), 0.0f);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Write_Sac(fifo, header, samples.data(), 1.0f), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in opening file for writing " + fifo + "\n");
-    usleep(100000);
-    EXPECT_EQ(reader.Bytes(), 0u);
+    std::string path, message;
+    save_policy::Check_Planted_Fifo(
+        [&](const std::string& fifo) {
+            path = fifo;
+            testing::internal::CaptureStderr();
+            const int result = Write_Sac(fifo, header, samples.data(), 1.0f);
+            message = testing::internal::GetCapturedStderr();
+            return result == 0 ? 0 : 1;
+        },
+        1);
+    if (!path.empty()) {
+        EXPECT_EQ(message, "Error in opening file for writing " + path + "\n");
+    }
 }
 
 }  // namespace
