@@ -116,7 +116,9 @@ inline void Check_Planted_Files(const Save& save, const std::string& content, in
 // A replacement takes the old file's ACL and extended attributes before it
 // takes the name, and a file written in place keeps them (file
 // capabilities, which the write takes away, are given back). Root's own
-// attributes (trusted.*, capabilities) come through when root saves.
+// attributes (trusted.*, capabilities) come through when root saves; a file
+// with an attribute its saver may not give a new file (security.* to a
+// saver who is not root) is written in place, which keeps it.
 inline void Check_Attributes_Kept(const Save& save, const std::string& content)
 {
     Temp_Dir dir;
@@ -129,17 +131,21 @@ inline void Check_Attributes_Kept(const Save& save, const std::string& content)
     Attribute_List roots = acl;
     roots.push_back({"trusted.origin", "catalogue"});
     roots.push_back({"security.capability", Net_Bind_Capability()});
+    Attribute_List security = users;
+    security.push_back({"security.quorvel", "kept"});
     struct Case {
         const char* name;
         uid_t saver;
-        bool linked;
+        bool linked;    // a second hard link
+        bool in_place;  // written in place: the file keeps its inode
         const Attribute_List& attributes;
     };
-    for (const Case& c : {Case{"user attributes", 0, false, users},
-                          Case{"an ACL, saved by its owner who is not root", kNobody, false, acl},
-                          Case{"root's attributes", 0, false, roots},
-                          Case{"root's attributes, written in place", 0, true, roots},
-                          Case{"an ACL, written in place by its owner", kNobody, true, acl}}) {
+    for (const Case& c : {Case{"user attributes", 0, false, false, users},
+                          Case{"an ACL, saved by its owner who is not root", kNobody, false, false, acl},
+                          Case{"root's attributes", 0, false, false, roots},
+                          Case{"root's attributes, written in place", 0, true, true, roots},
+                          Case{"an ACL, written in place by its owner", kNobody, true, true, acl},
+                          Case{"an attribute its owner may not give", kNobody, false, true, security}}) {
         SCOPED_TRACE(c.name);
         Temp_Dir run;
         const std::string folder = Owned_Folder(run.Path(), c.saver), path = folder + "kept";
@@ -158,7 +164,7 @@ inline void Check_Attributes_Kept(const Save& save, const std::string& content)
         EXPECT_EQ(Content(path), Shown(content));
         for (const auto& [name, value] : c.attributes) EXPECT_EQ(Attribute(path, name), value) << name;
         EXPECT_EQ(Stat(path).st_mode, before.st_mode);
-        EXPECT_EQ(Stat(path).st_ino == before.st_ino, c.linked);
+        EXPECT_EQ(Stat(path).st_ino == before.st_ino, c.in_place);
     }
 }
 
