@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -12,8 +13,15 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -30,6 +38,9 @@ constexpr int kLockTries = 1000;
 constexpr auto kLockPause = std::chrono::milliseconds(10);
 // Reads of a list or value that keeps growing meanwhile.
 constexpr int kAttributeTries = 4;
+// Names tried for a temporary: counted ones first, then random ones.
+constexpr int kCountedTemps = 10;
+constexpr int kTempTries = 100;
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
@@ -51,69 +62,164 @@ bool Shared_Folder_Allows(const struct stat& folder, const struct stat& entry)
     return !shared || folder.st_uid == entry.st_uid;
 }
 
-// The folder `folder` (a path, relative to `at`), open to work in.
-int Open_Folder(int at, const std::string& folder)
+// A folder reached while a path is followed: an open descriptor, or none
+// for the current folder.
+class Folder {
+public:
+    Folder() = default;
+    ~Folder()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int At() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+    // Takes `fd` in its place; false (with errno) when it is -1.
+    bool Reset(int fd)
+    {
+        if (fd < 0) return false;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+        return true;
+    }
+    // The folder's descriptor, now the caller's; -1 with errno when the
+    // current folder cannot be opened.
+    int Release()
+    {
+        if (fd_ < 0) return ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The folder `folder` (a path, relative to `at`), opened only where no
+// symbolic link stands on its way; -1 otherwise (ELOOP), or where the
+// kernel cannot look up that way.
+int Open_Without_Links(int at, const std::string& folder)
 {
-    return ::openat(at, folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, at, folder.c_str(), &how, sizeof how));
 }
 
-// Opens the folder of `path` and follows the links of its last part, each
-// read in the folder it stands in, to the name of a file or a free name
-// (what a dangling link names). Returns the folder with the name in *name,
-// or -1 with errno for a loop, a link that may not be followed, a folder
-// that cannot be opened or a name that cannot be looked up.
-int Find_Place(const std::string& path, std::string* name)
+// Whether the folder `at` lies in the process file system (/proc), whose
+// links (/proc/self/fd/1, what /dev/stdout leads to) only the kernel can
+// follow: their text ("pipe:[7]", "/data/name (deleted)") need not be a path.
+bool In_Proc(int at)
 {
-    std::string folder = Folder_Of(path);
-    *name = path.substr(folder.size());
-    int dir = Open_Folder(AT_FDCWD, folder);
-    for (int hops = 0; dir >= 0; ++hops) {
-        struct stat st {}, here {};
-        if (name->empty()) {
-            errno = EISDIR;
-            break;
+    struct statfs fs {};
+    const int status = at == AT_FDCWD ? ::statfs(".", &fs) : ::fstatfs(at, &fs);
+    return status == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Follows `path` part by part from the root or the current folder, as the
+// kernel would, but holding every link on the way, folders included, to
+// the kernel's protected_symlinks rule: one that another user put in a
+// sticky folder everyone may write (/tmp) is not followed (EACCES), so
+// every folder a save ends in was reached by links the saver may follow.
+// Returns the folder of the last part, open, with its name in *name: a
+// file, a free name (what a dangling link names), or, with *by_kernel, a
+// link of /proc to be opened through the kernel. -1 with errno for more
+// than 40 links, a link that may not be followed, a path that ends in a
+// folder, or a part that cannot be looked up.
+int Find_Place(const std::string& path, std::string* name, bool* by_kernel)
+{
+    *by_kernel = false;
+    Folder dir;
+    std::string rest = path;  // what is left to follow, from `dir`
+    bool whole = true;        // `rest` not yet tried in one lookup
+    for (int links = 0;;) {
+        if (rest.empty()) {
+            errno = ENOENT;
+            return -1;
         }
-        if (::fstatat(dir, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) return dir;
-            break;
+        const std::string folder = Folder_Of(rest);
+        if (whole && !folder.empty() && dir.Reset(Open_Without_Links(dir.At(), folder))) {
+            // The usual path, without links in its folders: one lookup.
+            rest.erase(0, folder.size());
+            if (rest.empty()) {
+                errno = EISDIR;  // a path that ends in '/' names a folder
+                return -1;
+            }
         }
-        if (!S_ISLNK(st.st_mode)) return dir;
-        if (hops == kMaxLinkHops) {
+        whole = false;
+        if (rest[0] == '/') {
+            if (!dir.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) return -1;
+            rest.erase(0, rest.find_first_not_of('/'));
+            if (rest.empty()) {
+                errno = EISDIR;
+                return -1;
+            }
+        }
+        const std::size_t slash = rest.find('/');
+        const bool last = slash == std::string::npos;
+        const std::string part = rest.substr(0, slash);
+        const std::size_t next = last ? rest.size() : rest.find_first_not_of('/', slash);
+        if (next == std::string::npos) {
+            errno = EISDIR;  // a path that ends in '/' names a folder
+            return -1;
+        }
+        rest.erase(0, next);
+        struct stat st {};
+        if (::fstatat(dir.At(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!last || errno != ENOENT) return -1;
+            *name = part;
+            return dir.Release();
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (last) {
+                *name = part;
+                return dir.Release();
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return -1;
+            }
+            if (!dir.Reset(::openat(dir.At(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))) return -1;
+            continue;
+        }
+        struct stat here {};
+        if (++links > kMaxLinkHops) {
             errno = ELOOP;
-            break;
+            return -1;
         }
-        if (::fstat(dir, &here) != 0) break;
+        if (::fstatat(dir.At(), ".", &here, 0) != 0) return -1;
         if (!Shared_Folder_Allows(here, st)) {
             errno = EACCES;
-            break;
+            return -1;
+        }
+        if (In_Proc(dir.At())) {
+            if (last) {
+                *name = part;
+                *by_kernel = true;
+                return dir.Release();
+            }
+            if (!dir.Reset(::openat(dir.At(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))) return -1;
+            continue;
         }
         std::string text(PATH_MAX, '\0');
-        const ssize_t n = ::readlinkat(dir, name->c_str(), text.data(), text.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) {
-            if (n >= 0) errno = ENAMETOOLONG;
-            break;
+        const ssize_t n = ::readlinkat(dir.At(), part.c_str(), text.data(), text.size());
+        if (n < 0) return -1;
+        if (static_cast<std::size_t>(n) >= text.size()) {
+            errno = ENAMETOOLONG;
+            return -1;
         }
-        text.resize(static_cast<std::size_t>(n));
-        folder = Folder_Of(text);
-        *name = text.substr(folder.size());
-        if (folder.empty()) continue;
         // Relative to the folder the link stands in; an absolute one from the root.
-        const int next = Open_Folder(dir, folder);
-        ::close(dir);
-        dir = next;
+        text.resize(static_cast<std::size_t>(n));
+        rest = last ? text : text + "/" + rest;
+        whole = true;
     }
-    if (dir >= 0) {
-        const int error = errno;
-        ::close(dir);
-        errno = error;
-    }
-    return -1;
 }
 
 // A temporary's name for the file `name`: the name and ".part-<pid>-<n>",
 // the name cut (at a character boundary) where the whole would be longer
 // than the folder's file system allows.
-std::string Temp_Name(const std::string& name, long longest_name, unsigned n)
+std::string Temp_Name(const std::string& name, long longest_name, std::uint64_t n)
 {
     const std::string suffix = ".part-" + std::to_string(::getpid()) + "-" + std::to_string(n);
     const auto room = static_cast<std::size_t>(std::max<long>(longest_name - static_cast<long>(suffix.size()), 1));
@@ -126,6 +232,17 @@ std::string Temp_Name(const std::string& name, long longest_name, unsigned n)
     return kept + suffix;
 }
 
+// The number of a temporary's name: the process's count for the first
+// tries; after them, where the names are taken (another user may make them
+// in a folder they share, the pid and the count guessed), a random one.
+std::uint64_t Temp_Number(int attempt)
+{
+    std::uint64_t n = 0;
+    if (attempt >= kCountedTemps && ::getrandom(&n, sizeof n, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof n))
+        return n;
+    return temp_counter.fetch_add(1);
+}
+
 // Creates a temporary for the file `name` in the folder `dir`, readable and
 // writable, with `mode` (less the umask). Returns its descriptor with its
 // name in *temp, or -1.
@@ -133,8 +250,8 @@ int Create_Temp(int dir, const std::string& name, mode_t mode, std::string* temp
 {
     long longest = ::fpathconf(dir, _PC_NAME_MAX);
     if (longest <= 0) longest = NAME_MAX;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temp = Temp_Name(name, longest, temp_counter.fetch_add(1));
+    for (int attempt = 0; attempt < kTempTries; ++attempt) {
+        *temp = Temp_Name(name, longest, Temp_Number(attempt));
         const int fd = ::openat(dir, temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
@@ -213,19 +330,25 @@ bool Read_Attributes(int fd, std::vector<Attribute>* out)
 // Gives `fd` each of `attributes` that it does not hold already, takes away
 // an ACL that they do not have (one inherited from the folder's default
 // ACL), and then gives it `mode`: after the ACL, whose permissions the mode
-// repeats, as setting an ACL may clear the set-group-ID bit. False when one
-// of them cannot be given.
+// repeats, as setting an ACL may clear the set-group-ID bit. An attribute
+// that cannot be given (a file capability, to a saver who is not root) does
+// not keep the mode, set-id bits too, from being given; an ACL that cannot
+// be given as it was does, as the mode alone may let more than the ACL did.
+// False when any of it cannot be given.
 bool Give_Attributes_And_Mode(int fd, const std::vector<Attribute>& attributes, mode_t mode)
 {
-    bool acl = false;
+    bool acl = false, all = true;
     for (const Attribute& a : attributes) {
-        acl = acl || a.name == kAccessAcl;
+        const bool is_acl = a.name == kAccessAcl;
+        acl = acl || is_acl;
         std::string now;
         if (Read_Attribute(fd, a.name.c_str(), &now) && now == a.value) continue;
-        if (::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0) return false;
+        if (::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) == 0) continue;
+        if (is_acl) return false;
+        all = false;
     }
     if (!acl && ::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
-    return ::fchmod(fd, mode & 07777) == 0;
+    return ::fchmod(fd, mode & 07777) == 0 && all;
 }
 
 // The ACL of `fd`, empty when it has none.
@@ -367,6 +490,48 @@ bool Move_Into_Place(int dir, const std::string& temp, const std::string& name, 
     return true;
 }
 
+// False for a folder marked append-only or immutable (chattr +a, +i): a
+// temporary made there could neither take the file's name nor be removed.
+bool Takes_Temporaries(int dir)
+{
+    constexpr unsigned marks = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx st {};
+    if (::statx(dir, "", AT_EMPTY_PATH, 0, &st) == 0 && (st.stx_attributes_mask & marks) == marks)
+        return (st.stx_attributes & marks) == 0;
+    // A file system that does not report them: its own flags, where it has them.
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    int flags = 0;
+    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+    ::close(fd);
+    return !marked;
+}
+
+// A FIFO or device takes what the stream holds in writes that a signal may
+// interrupt (a handler without SA_RESTART): each goes on where it stopped,
+// rather than failing the save with part of the file sent.
+ssize_t Write_Stream(void* cookie, const char* bytes, std::size_t n)
+{
+    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t k = ::write(fd, bytes + done, n - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return -1;
+        done += static_cast<std::size_t>(k);
+    }
+    return static_cast<ssize_t>(n);
+}
+
+int Close_Stream(void* cookie) { return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie))); }
+
+// A stream over the FIFO or device `fd`, which it closes; null when none
+// can be made (`fd` is left open then).
+std::FILE* Open_Stream(int fd)
+{
+    const cookie_io_functions_t calls{nullptr, Write_Stream, nullptr, Close_Stream};
+    return ::fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "wb", calls);
+}
+
 }  // namespace
 
 bool Reserve_File_Length(int fd, off_t old_size, off_t size)
@@ -410,14 +575,56 @@ Replacing_File::Step Replacing_File::Adopt_Temp(int fd)
     return Step::refused;
 }
 
+Replacing_File::Step Replacing_File::Take_Stream()
+{
+    file_ = Open_Stream(fd_);
+    if (!file_) return Step::refused;
+    fd_ = -1;
+    mode_ = Mode::stream;
+    return Step::opened;
+}
+
+Replacing_File::Step Replacing_File::Open_By_Kernel()
+{
+    // Opened once, and what was opened decides: a FIFO or device takes the
+    // bytes as they come, a regular file is written in place (its name may
+    // be gone, or not be the link's text), never a new file beside it.
+    const bool streams = accepts_ == Accepts::files_and_streams;
+    struct stat file {};
+    if (!streams && ::fstatat(dir_, name_.c_str(), &file, 0) == 0 && !S_ISREG(file.st_mode)) {
+        // Not even opened: a FIFO's reader would take the close for an end.
+        errno = S_ISDIR(file.st_mode) ? EISDIR : EINVAL;
+        return Step::refused;
+    }
+    do fd_ = ::openat(dir_, name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (streams ? 0 : O_NONBLOCK));
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0 || ::fstat(fd_, &file) != 0) return Step::refused;
+    if (streams && (S_ISFIFO(file.st_mode) || S_ISCHR(file.st_mode))) return Take_Stream();
+    if (!S_ISREG(file.st_mode)) {
+        errno = EINVAL;
+        return Step::refused;
+    }
+    file_ = Open_Staging();
+    if (!file_) return Step::refused;
+    mode_ = Mode::in_place;
+    return Step::opened;
+}
+
 Replacing_File::Step Replacing_File::Try_Open()
 {
-    dir_ = Find_Place(target_, &name_);
+    bool by_kernel = false;
+    dir_ = Find_Place(target_, &name_, &by_kernel);
     if (dir_ < 0) return Step::refused;
+    if (by_kernel) return Open_By_Kernel();
     struct stat st {}, folder {};
     if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return Step::refused;
-        // A new file, where the name (or the dangling link it is) leads.
+        // A new file, where the name (or the dangling link it is) leads; a
+        // marked folder would keep the temporary.
+        if (!Takes_Temporaries(dir_)) {
+            errno = EPERM;
+            return Step::refused;
+        }
         const int fd = Create_Temp(dir_, name_, 0666, &temp_);
         if (fd < 0) return Step::refused;
         mode_ = Mode::create;
@@ -438,20 +645,14 @@ Replacing_File::Step Replacing_File::Try_Open()
     // whatever the name holds by now. The open also refuses a file the
     // caller may not write. A FIFO where a file stood must not hang the
     // save; one the caller writes to waits for its reader.
-    const int fd = ::openat(dir_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (stream ? 0 : O_NONBLOCK));
-    if (fd < 0) return errno == ELOOP || (errno == ENXIO && !stream) ? Step::changed : Step::refused;
-    fd_ = fd;
+    do fd_ = ::openat(dir_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (stream ? 0 : O_NONBLOCK));
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) return errno == ELOOP || (errno == ENXIO && !stream) ? Step::changed : Step::refused;
     struct stat file {};
     if (::fstat(fd_, &file) != 0) return Step::refused;
     if (!Same_File(file, st) || (file.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) return Step::changed;
-    if (stream) {
-        file_ = ::fdopen(fd_, "wb");
-        if (!file_) return Step::refused;
-        fd_ = -1;
-        mode_ = Mode::stream;
-        return Step::opened;
-    }
-    if (file.st_nlink == 1) {
+    if (stream) return Take_Stream();
+    if (file.st_nlink == 1 && Takes_Temporaries(dir_)) {
         // Written private; owner, attributes and mode come once it is complete.
         const int temp = Create_Temp(dir_, name_, 0600, &temp_);
         if (temp >= 0 && May_Take_Owner(temp, file)) {

@@ -2,19 +2,28 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -219,6 +228,12 @@ constexpr int kMaxLinkHops = 40;
 constexpr int kAttempts = 3;
 // Reads of an attribute list or value that keeps growing meanwhile.
 constexpr int kAttributeTries = 4;
+// How long an in-place save waits for another one of the same file.
+constexpr int kLockTries = 1000;
+constexpr auto kLockPause = std::chrono::milliseconds(10);
+// Names tried for a temporary: counted ones first, then random ones.
+constexpr int kCountedTemps = 10;
+constexpr int kTempTries = 100;
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 std::atomic<unsigned> temp_counter{0};
@@ -242,6 +257,14 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    // The same where `fd` is valid; false (with errno), keeping the one
+    // held, where it is -1.
+    bool Replace(int fd)
+    {
+        if (fd < 0) return false;
+        Reset(fd);
+        return true;
+    }
     int Release()
     {
         const int fd = fd_;
@@ -263,43 +286,91 @@ bool Shared_Folder_Allows(const struct stat& folder, const struct stat& entry)
     return !shared || folder.st_uid == entry.st_uid;
 }
 
-// The folder part of `path` (a path relative to `at`) opened to work in.
-int Open_Folder(int at, const std::string& path)
+// The folder part of `path`, with its '/'; empty for a bare name.
+std::string Folder_Part(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    return openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The last part of `path`.
-std::string Name_Of(const std::string& path)
+// The folder `folder` (relative to `at`), opened only where no symbolic
+// link stands on its way: -1 otherwise, or where the kernel cannot look up
+// that way.
+int Open_Without_Links(int at, const std::string& folder)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(syscall(SYS_openat2, at, folder.c_str(), &how, sizeof how));
 }
 
-// Opens the folder of `path` and follows the links of its last part, each
-// read in the folder it stands in, to the name of a file or a free name (a
-// dangling link's). Returns the folder with the name in *name, or -1 for a
-// loop, a link another user planted in a shared sticky folder, a folder
-// that cannot be opened or a name that cannot be looked up.
-int Find_Place(const std::string& path, std::string* name)
+// Whether the folder `at` is in /proc, whose links (/proc/self/fd/1, what
+// /dev/stdout leads to) only the kernel can follow: their text ("pipe:[7]",
+// "/data/name (deleted)") need not be a path.
+bool In_Proc(int at)
 {
-    Descriptor dir(Open_Folder(AT_FDCWD, path));
-    *name = Name_Of(path);
-    for (int hops = 0; dir.Get() >= 0 && !name->empty() && hops <= kMaxLinkHops; ++hops) {
+    struct statfs fs {};
+    return (at == AT_FDCWD ? statfs(".", &fs) : fstatfs(at, &fs)) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Follows `path` from the root or the current folder, a part at a time, as
+// the kernel would, holding every link on the way (folders too) to its
+// protected_symlinks rule: a link that another user put in a shared sticky
+// folder (/tmp) is not followed, so every folder a save ends in was reached
+// by links the saver may follow. Returns the folder of the last part, open,
+// with its name in *name: a file, a free name (a dangling link's), or, with
+// *by_kernel, a link of /proc to be opened through the kernel. -1 for more
+// than 40 links, a link that may not be followed, a path that names a
+// folder, or a part that cannot be looked up.
+int Find_Place(const std::string& path, std::string* name, bool* by_kernel)
+{
+    *by_kernel = false;
+    Descriptor dir;
+    auto at = [&] { return dir.Get() >= 0 ? dir.Get() : AT_FDCWD; };
+    auto found = [&](const std::string& part) {
+        *name = part;
+        return dir.Get() >= 0 ? dir.Release() : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    };
+    std::string rest = path;  // what is left to follow, from `dir`
+    bool whole = true;        // `rest` not yet tried in one lookup
+    for (int links = 0; !rest.empty();) {
+        const std::string folder = Folder_Part(rest);
+        // The usual path, without links in its folders: one lookup.
+        if (whole && !folder.empty() && dir.Replace(Open_Without_Links(at(), folder))) rest.erase(0, folder.size());
+        whole = false;
+        if (!rest.empty() && rest[0] == '/') {
+            if (!dir.Replace(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) return -1;
+            rest.erase(0, rest.find_first_not_of('/'));
+        }
+        const size_t slash = rest.find('/');
+        const size_t next = slash == std::string::npos ? rest.size() : rest.find_first_not_of('/', slash);
+        if (rest.empty() || next == std::string::npos) return -1;  // a folder
+        const bool last = slash == std::string::npos;
+        const std::string part = rest.substr(0, slash);
+        rest.erase(0, next);
         struct stat st {}, here {};
-        if (fstatat(dir.Get(), name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT ? dir.Release() : -1;
-        if (!S_ISLNK(st.st_mode)) return dir.Release();
-        if (fstat(dir.Get(), &here) != 0 || !Shared_Folder_Allows(here, st)) return -1;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = readlinkat(dir.Get(), name->c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return -1;
-        link.resize(static_cast<size_t>(n));
-        *name = Name_Of(link);
+        if (fstatat(at(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return last && errno == ENOENT ? found(part) : -1;
+        if (last && !S_ISLNK(st.st_mode)) return found(part);
+        if (S_ISDIR(st.st_mode)) {
+            if (!dir.Replace(openat(at(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))) return -1;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode) || ++links > kMaxLinkHops || fstatat(at(), ".", &here, 0) != 0 ||
+            !Shared_Folder_Allows(here, st))
+            return -1;
+        if (In_Proc(at())) {
+            *by_kernel = last;
+            if (last) return found(part);
+            if (!dir.Replace(openat(at(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))) return -1;
+            continue;
+        }
+        std::string text(PATH_MAX, '\0');
+        const ssize_t n = readlinkat(at(), part.c_str(), text.data(), text.size());
+        if (n < 0 || static_cast<size_t>(n) >= text.size()) return -1;
         // Relative to the folder the link stands in; an absolute one from the root.
-        if (link.find('/') != std::string::npos) dir.Reset(Open_Folder(dir.Get(), link));
+        text.resize(static_cast<size_t>(n));
+        rest = last ? text : text + "/" + rest;
+        whole = true;
     }
     return -1;
 }
@@ -307,7 +378,7 @@ int Find_Place(const std::string& path, std::string* name)
 // A temporary's name for the file `name`: the name and ".part-<pid>-<n>",
 // the name cut (at a character boundary) where the whole would be longer
 // than `longest` bytes.
-std::string Temp_Name(const std::string& name, long longest, unsigned n)
+std::string Temp_Name(const std::string& name, long longest, uint64_t n)
 {
     const std::string suffix = ".part-" + std::to_string(getpid()) + "-" + std::to_string(n);
     std::string kept = name;
@@ -320,14 +391,24 @@ std::string Temp_Name(const std::string& name, long longest, unsigned n)
     return kept + suffix;
 }
 
+// The number in a temporary's name: the process's count for the first
+// tries, then, where those names are taken (another user may make them in
+// a folder they share, guessing the pid and the count), a random one.
+uint64_t Temp_Number(int attempt)
+{
+    uint64_t n = 0;
+    if (attempt >= kCountedTemps && getrandom(&n, sizeof n, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof n)) return n;
+    return temp_counter.fetch_add(1);
+}
+
 // Creates a private temporary for the file `name` in the folder `dir`:
 // its descriptor (read and write) with its name in *temp, or -1.
 int Create_Temp(int dir, const std::string& name, std::string* temp)
 {
     long longest = fpathconf(dir, _PC_NAME_MAX);
     if (longest <= 0) longest = NAME_MAX;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temp = Temp_Name(name, longest, temp_counter.fetch_add(1));
+    for (int attempt = 0; attempt < kTempTries; ++attempt) {
+        *temp = Temp_Name(name, longest, Temp_Number(attempt));
         const int fd = openat(dir, temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -395,18 +476,25 @@ bool Read_Attributes(int fd, Attributes* out)
 // Gives `fd` the `attributes` it does not hold already, takes away an ACL
 // they do not have (one inherited from the folder), then gives it `mode`:
 // after the ACL, which the mode's permissions repeat, as an ACL may clear
-// the set-group-ID bit. False when any of it cannot be given.
+// the set-group-ID bit. An attribute that cannot be given (a capability, to
+// a saver who is not root) does not keep the mode and its set-id bits from
+// being given; an ACL that cannot be given does, as the mode alone may let
+// more than the ACL did. False when any of it cannot be given.
 bool Give_Attributes_And_Mode(int fd, const Attributes& attributes, mode_t mode)
 {
-    bool acl = false;
+    bool acl = false, all = true;
     for (const auto& [name, value] : attributes) {
-        acl = acl || name == kAccessAcl;
+        const bool is_acl = name == kAccessAcl;
+        acl = acl || is_acl;
         std::string now;
-        if (Read_Attribute(fd, name.c_str(), &now) && now == value) continue;
-        if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+        if ((Read_Attribute(fd, name.c_str(), &now) && now == value) ||
+            fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0)
+            continue;
+        if (is_acl) return false;
+        all = false;
     }
     if (!acl && fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
-    return fchmod(fd, mode & 07777) == 0;
+    return fchmod(fd, mode & 07777) == 0 && all;
 }
 
 // The ACL of `fd` in *acl, empty when it has none.
@@ -461,13 +549,30 @@ bool Reserve_Length(int fd, off_t old_size, off_t size)
     return ok;
 }
 
+// An advisory write lock on all of `fd` until it is closed, the one every
+// in-place save of the file takes (Replacing_File's too), so that two never
+// interleave. False when another holder keeps it for about ten seconds;
+// true where the file system has no locks.
+bool Lock_Whole(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return true;
+        std::this_thread::sleep_for(kLockPause);
+    }
+    return false;
+}
+
 // Overwrites the regular file `fd` with `size` bytes, its new length
 // reserved first: a full disk refuses the save before anything is
 // overwritten. False on failure.
 bool Write_In_Place(int fd, const uint8_t* data, size_t size)
 {
     struct stat now {};
-    if (fstat(fd, &now) != 0) return false;
+    if (!Lock_Whole(fd) || fstat(fd, &now) != 0) return false;
     Attributes attributes;
     const bool restore = Read_Attributes(fd, &attributes);
     const auto length = static_cast<off_t>(size);
@@ -503,6 +608,29 @@ bool Copy_In_Place(int from, int to)
     return bytes && Write_In_Place(to, bytes.get(), count);
 }
 
+// False for a folder marked append-only or immutable (chattr +a, +i): a
+// temporary made there could neither take the file's name nor be removed.
+bool Takes_Temporaries(int dir)
+{
+    constexpr unsigned marks = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx st {};
+    if (statx(dir, "", AT_EMPTY_PATH, 0, &st) == 0 && (st.stx_attributes_mask & marks) == marks)
+        return (st.stx_attributes & marks) == 0;
+    // A file system that does not report them: its own flags, where it has them.
+    const Descriptor folder(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    return folder.Get() < 0 || ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags) != 0 ||
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+// Takes O_NONBLOCK off the FIFO or device `fd` (opened with it so that a
+// FIFO without a reader does not hold the save): its writes wait for room.
+bool Blocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 bool Close_Descriptor(int& fd)
 {
     if (fd < 0) return true;
@@ -520,26 +648,40 @@ SaveFile::SaveFile(Mode mode, int dir, std::string name, std::string temp, int f
 
 SaveFile::~SaveFile() { Close(); }
 
-std::unique_ptr<SaveFile> SaveFile::Open(const char* name)
+std::unique_ptr<SaveFile> SaveFile::Open(const char* name, Old_Content old)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         bool changed = false;
-        std::unique_ptr<SaveFile> save = Try_Open(name, &changed);
+        std::unique_ptr<SaveFile> save = Try_Open(name, old == Old_Content::read, &changed);
         if (save || !changed) return save;
     }
     return nullptr;
 }
 
-std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool* changed)
+std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, bool* changed)
 {
     std::string name;
-    Descriptor dir(Find_Place(path, &name));
+    bool by_kernel = false;
+    Descriptor dir(Find_Place(path, &name, &by_kernel));
     if (dir.Get() < 0) return nullptr;
     auto make = [&](Mode mode, std::string temp, int fd, std::unique_ptr<ImageIO> body) {
         return std::unique_ptr<SaveFile>(
             new SaveFile(mode, dir.Release(), std::move(name), std::move(temp), fd, std::move(body)));
     };
+    // A reader of the old content needs a file, opened to read it: a FIFO or
+    // device has no old content and is refused without being opened.
+    const int access = (reads ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     struct stat old {}, folder {}, file {};
+    if (by_kernel) {
+        // A link of /proc (what /dev/stdout leads to), opened once through
+        // the kernel: what was opened decides. A file there is written in
+        // place (its name may be gone, or not be the link's text).
+        Descriptor fd(openat(dir.Get(), name.c_str(), access));
+        if (fd.Get() < 0 || fstat(fd.Get(), &file) != 0) return nullptr;
+        if (S_ISREG(file.st_mode)) return make(Mode::in_place, {}, fd.Release(), std::make_unique<MemWriter>());
+        if (reads || !(S_ISCHR(file.st_mode) || S_ISFIFO(file.st_mode)) || !Blocking(fd.Get())) return nullptr;
+        return make(Mode::stream, {}, fd.Release(), std::make_unique<MemWriter>());
+    }
     if (fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return nullptr;
         const int fd = openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -549,13 +691,14 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool* changed)
     }
     *changed = S_ISLNK(old.st_mode);
     const bool stream = S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode);
-    if ((!S_ISREG(old.st_mode) && !stream) || fstat(dir.Get(), &folder) != 0 || !Shared_Folder_Allows(folder, old))
+    if ((!S_ISREG(old.st_mode) && !(stream && !reads)) || fstat(dir.Get(), &folder) != 0 ||
+        !Shared_Folder_Allows(folder, old))
         return nullptr;
-    // Opened once, not through a link: what is written is what was opened,
-    // whatever the name holds by now; the open also refuses a destination
-    // the caller may not write. A FIFO without a reader refuses the save
-    // rather than waiting for one.
-    Descriptor fd(openat(dir.Get(), name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    // Opened once, not through a link: what is written (and read) is what
+    // was opened, whatever the name holds by now; the open also refuses a
+    // destination the caller may not write. A FIFO without a reader refuses
+    // the save rather than waiting for one.
+    Descriptor fd(openat(dir.Get(), name.c_str(), access | O_NOFOLLOW));
     if (fd.Get() < 0) {
         *changed = errno == ELOOP;
         return nullptr;
@@ -565,11 +708,10 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool* changed)
         return nullptr;
     }
     if (stream) {
-        const int flags = fcntl(fd.Get(), F_GETFL);
-        if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
+        if (!Blocking(fd.Get())) return nullptr;
         return make(Mode::stream, {}, fd.Release(), std::make_unique<MemWriter>());
     }
-    if (file.st_nlink == 1) {
+    if (file.st_nlink == 1 && Takes_Temporaries(dir.Get())) {
         // Written private; owner, attributes and mode come once it is complete.
         std::string temp;
         Descriptor made(Create_Temp(dir.Get(), name, &temp));
@@ -577,9 +719,20 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool* changed)
             return make(Mode::replace, std::move(temp), fd.Release(), FileIO::Adopt(made.Release()));
         if (made.Get() >= 0) unlinkat(dir.Get(), temp.c_str(), 0);
     }
-    // Other hard links, another owner, or no room for a temporary file in
-    // the folder.
+    // Other hard links, another owner, no room for a temporary file in the
+    // folder, or a folder marked append-only or immutable.
     return make(Mode::in_place, {}, fd.Release(), std::make_unique<MemWriter>());
+}
+
+bool SaveFile::Is_New() const { return mode_ == Mode::created; }
+
+std::unique_ptr<ImageIO> SaveFile::Read_Old() const
+{
+    if (mode_ == Mode::created || mode_ == Mode::stream) return nullptr;
+    // A second descriptor of the one open file, not a second open by name.
+    const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return FileIO::Adopt(fd);
 }
 
 void SaveFile::Discard()

@@ -32,8 +32,9 @@ int TiffSave(const char* fileName, ImageDescriptor* image, int option);
 /* The worker. page -1 writes a new file; page >= 0 appends the image to the
    named file as the page of that number and sets every page's count (a file
    that does not exist is created as a file with pages; -69 for a big-endian
-   file, which is then left as it was). A failed append leaves the old file
-   untouched. With no file name the file goes to memory: *block (freed by
+   file, which is then left as it was). The old pages are read from the file
+   the save opened, not by its name again; a FIFO or device there is refused
+   (-10) without waiting. A failed append leaves the old file untouched. With no file name the file goes to memory: *block (freed by
    FreeImageMemory) and *size receive it, and a short write there is -14. */
 int TiffSavePage(int option, ImageDescriptor* image, const char* fileName, int page, void** block, size_t* size);
 

@@ -466,6 +466,30 @@ TEST(SaveSafety, SetIdBitsSurviveASaverWhoIsNotRoot) { Check_Every_Saver(save_po
 
 TEST(SaveSafety, PathNearPathMaxIsSaved) { Check_Every_Saver(save_policy::Check_Long_Path); }
 
+TEST(SaveSafety, LinkPlantedAsAFolderOfThePathIsRefused)
+{
+    Check_Every_Saver([](const save_policy::Save& save, const std::string& content) {
+        save_policy::Check_Links_In_Folder_Parts(save, content, -IMG_CANNOT_CREATE);
+    });
+}
+
+// In-place saves of one file, by threads or by processes, never interleave.
+TEST(SaveSafety, InPlaceSaveWaitsForAnotherSaverOfTheFile) { Check_Every_Saver(save_policy::Check_Waits_For_Another_Saver); }
+
+TEST(SaveSafety, FileInAnAppendOnlyOrImmutableFolderIsWrittenInPlace) { Check_Every_Saver(save_policy::Check_Marked_Folders); }
+
+TEST(SaveSafety, TemporaryNamesTakenByAnotherUserDoNotStopTheReplacement)
+{
+    Check_Every_Saver(save_policy::Check_Taken_Temporary_Names);
+}
+
+TEST(SaveSafety, DescriptorNamesOpenWhatTheDescriptorHolds)
+{
+    Check_Every_Saver([](const save_policy::Save& save, const std::string& content) {
+        save_policy::Check_Descriptor_Names(save, content, true);
+    });
+}
+
 TEST(SaveSafety, FifoPlantedInASharedStickyFolderIsRefused)
 {
     for (const Saver& s : kSavers) {

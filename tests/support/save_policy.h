@@ -9,15 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fifo_reader.h"
@@ -235,31 +240,43 @@ inline void Check_No_Widening(const Save& save, const std::string& content)
 // an in-place save), so the saver's own set-id file keeps its bits.
 inline void Check_Set_Id_Bits(const Save& save, const std::string& content)
 {
+    // A file capability, which the saver may not give back, does not cost
+    // the set-id bits, which it may.
+    const Attribute_List none, capability = {{"security.capability", Net_Bind_Capability()}};
+    const Attribute_List capability_and_acl = {{kAccessAcl, Wide_Mask_Acl(kOther)},
+                                               {"security.capability", Net_Bind_Capability()}};
     struct Case {
         const char* name;
         mode_t mode;
         bool linked;
+        const Attribute_List& attributes;
     };
-    for (const Case c : {Case{"set-user-ID", 04755, false},
-                         Case{"set-group-ID of the saver's group", 02755, false},
-                         Case{"both", 06750, false},
-                         Case{"set-user-ID, written in place", 04755, true},
-                         Case{"set-group-ID, written in place", 02755, true}}) {
+    for (const Case& c : {Case{"set-user-ID", 04755, false, none},
+                          Case{"set-group-ID of the saver's group", 02755, false, none},
+                          Case{"both", 06750, false, none},
+                          Case{"set-user-ID, written in place", 04755, true, none},
+                          Case{"set-group-ID, written in place", 02755, true, none},
+                          Case{"set-user-ID and a file capability", 04755, false, capability},
+                          Case{"set-group-ID, a file capability and an ACL", 02750, false, capability_and_acl},
+                          Case{"both and a file capability, written in place", 06750, true, capability}}) {
         SCOPED_TRACE(c.name);
         Temp_Dir dir;
         const std::string folder = Owned_Folder(dir.Path(), kNobody), path = folder + "tool";
         if (folder.empty()) GTEST_SKIP() << "giving a folder another owner needs root";
         Write_Old(path);
-        ASSERT_EQ(Give_File(path, kNobody, kGroup, c.mode, {}), "");
+        if (const std::string why = Give_File(path, kNobody, kGroup, c.mode, c.attributes); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
         if (c.linked) {
             ASSERT_EQ(link(path.c_str(), (folder + "alias").c_str()), 0);
         }
+        const mode_t mode = Stat(path).st_mode & 07777;  // an ACL's mask is in the group bits
         const int status = Save_As(kNobody, save, path);
         if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
         EXPECT_EQ(status, 0);
         EXPECT_EQ(Content(path), Shown(content));
         const struct stat st = Stat(path);
-        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
         EXPECT_EQ(st.st_uid, kNobody);
         EXPECT_EQ(st.st_gid, kGroup);
     }
@@ -309,6 +326,215 @@ inline void Check_Planted_Fifo(const Save& save, int refused)
     EXPECT_EQ(save(fifo), refused);
     usleep(100000);
     EXPECT_EQ(reader.Bytes(), 0u);
+}
+
+// The kernel's protected_symlinks rule holds for every part of a path, not
+// only its last: a link that another user put in a shared sticky folder
+// (/tmp) is not followed as a folder either, nor where the text of the
+// saver's own link leads through it. Such a save is refused with `refused`
+// and makes or changes nothing where the link leads (a folder of that user's,
+// with a file of hers the save would otherwise write); the saver's own link
+// there, or the folder owner's, is followed.
+inline void Check_Links_In_Folder_Parts(const Save& save, const std::string& content, int refused)
+{
+    struct Case {
+        const char* name;
+        uid_t link_owner;  // of shared/results, which leads to catch/
+        const char* path;
+        const char* made;  // the file in catch/ a save through the link writes
+        bool saved;
+    };
+    for (const Case c : {Case{"another user's link as a folder, a new file", kOther, "shared/results/new", "new", false},
+                         Case{"another user's link as a folder, a file of hers", kOther, "shared/results/planted",
+                              "planted", false},
+                         Case{"the saver's link whose text passes another user's", kOther, "own/via", "new", false},
+                         Case{"the saver's own link as a folder", kNobody, "shared/results/new", "new", true},
+                         Case{"the folder owner's link as a folder", 0, "shared/results/new", "new", true}}) {
+        SCOPED_TRACE(c.name);
+        Temp_Dir dir;
+        const std::string top = Owned_Folder(dir.Path(), 0);
+        if (top.empty()) GTEST_SKIP() << "giving a folder another owner needs root";
+        const std::string shared = top + "shared", caught = top + "catch/", own = top + "own";
+        ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(mkdir(caught.c_str(), 0755), 0);
+        ASSERT_EQ(chown(caught.c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chmod(caught.c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+        ASSERT_EQ(chown(own.c_str(), kNobody, kNobody), 0);
+        Write_Old(caught + "planted");
+        ASSERT_EQ(Give_File(caught + "planted", kOther, kOther, 0666, {}), "");
+        ASSERT_EQ(symlink("../catch", (shared + "/results").c_str()), 0);
+        ASSERT_EQ(lchown((shared + "/results").c_str(), c.link_owner, c.link_owner), 0);
+        ASSERT_EQ(symlink((shared + "/results/new").c_str(), (own + "/via").c_str()), 0);
+        ASSERT_EQ(lchown((own + "/via").c_str(), kNobody, kNobody), 0);
+        const auto names = Names(caught);
+        const int status = Save_As(kNobody, save, top + c.path);
+        if (status == 77) GTEST_SKIP() << "cannot run the save as another user here";
+        if (c.saved) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(Content(caught + c.made), Shown(content));
+        } else {
+            EXPECT_EQ(status, refused);
+            EXPECT_EQ(Names(caught), names);
+            EXPECT_EQ(Content(caught + "planted"), kOld);
+        }
+    }
+}
+
+// An in-place save waits while another saver holds the file's write lock
+// (as each in-place save does while it writes), so two never interleave;
+// it goes on once the lock is let go.
+inline void Check_Waits_For_Another_Saver(const Save& save, const std::string& content)
+{
+    Temp_Dir dir;
+    const std::string first = dir.Path() + "first", second = dir.Path() + "second";
+    Write_Old(first);
+    ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+    const int held = open(first.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        close(held);  // the lock lives while any copy of its descriptor does
+        _exit(save(second));
+    }
+    usleep(500000);
+    EXPECT_EQ(Content(first), kOld) << "the save did not wait";
+    close(held);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Content(first), Shown(content));
+}
+
+// Sets the inode flags `flags` (FS_APPEND_FL, FS_IMMUTABLE_FL) of a folder
+// while it lives, and takes them away again so that it can be removed.
+class Folder_Flags {
+public:
+    Folder_Flags(const std::string& folder, int flags) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int now = 0;
+        if (fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &now) == 0) {
+            now |= flags;
+            set_ = ioctl(fd_, FS_IOC_SETFLAGS, &now) == 0;
+        }
+        if (!set_) why_ = std::string("cannot mark a folder (needs root and inode flags): ") + std::strerror(errno);
+    }
+    ~Folder_Flags()
+    {
+        int none = 0;
+        if (set_) ioctl(fd_, FS_IOC_SETFLAGS, &none);
+        if (fd_ >= 0) close(fd_);
+    }
+    Folder_Flags(const Folder_Flags&) = delete;
+    Folder_Flags& operator=(const Folder_Flags&) = delete;
+    // Empty when the flags are set; otherwise why not.
+    const std::string& Why_Not() const { return why_; }
+
+private:
+    int fd_;
+    bool set_ = false;
+    std::string why_;
+};
+
+// A folder marked append-only (chattr +a) takes new names but lets none be
+// renamed or removed, and an immutable one (+i) takes none: a temporary
+// could not take the file's place, nor be removed. A file there is written
+// in place, and nothing is left beside it.
+inline void Check_Marked_Folders(const Save& save, const std::string& content)
+{
+    for (const auto& [name, flag] : {std::pair{"append-only", FS_APPEND_FL}, std::pair{"immutable", FS_IMMUTABLE_FL}}) {
+        SCOPED_TRACE(name);
+        Temp_Dir dir;
+        const std::string folder = dir.Path() + "marked/", path = folder + "file";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        Write_Old(path);
+        const ino_t inode = Stat(path).st_ino;
+        const Folder_Flags marked(folder, flag);
+        if (!marked.Why_Not().empty()) GTEST_SKIP() << marked.Why_Not();
+        EXPECT_EQ(save(path), 0);
+        EXPECT_EQ(Content(path), Shown(content));
+        EXPECT_EQ(Stat(path).st_ino, inode);
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"file"});
+    }
+}
+
+// Another user may make names that a save would take for its temporaries
+// ("<name>.part-<pid>-<n>", the pid and the count guessed) in a folder they
+// share: the save still saves a new file and replaces an existing one, and
+// leaves those files alone.
+inline void Check_Taken_Temporary_Names(const Save& save, const std::string& content)
+{
+    Temp_Dir dir;
+    const std::string fresh = dir.Path() + "fresh", kept = dir.Path() + "kept";
+    Write_Old(kept);
+    const ino_t inode = Stat(kept).st_ino;
+    for (const std::string& name : {fresh, kept})
+        for (int n = 0; n < 1000; ++n) {
+            const std::string taken = name + ".part-" + std::to_string(getpid()) + "-" + std::to_string(n);
+            const int fd = open(taken.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0) << taken;
+            close(fd);
+        }
+    const auto names = Names(dir.Path());
+    EXPECT_EQ(save(fresh), 0);
+    EXPECT_EQ(Content(fresh), Shown(content));
+    EXPECT_EQ(save(kept), 0);
+    EXPECT_EQ(Content(kept), Shown(content));
+    EXPECT_NE(Stat(kept).st_ino, inode) << "written in place, not replaced";
+    auto now = Names(dir.Path());
+    now.erase(std::remove(now.begin(), now.end(), "fresh"), now.end());
+    EXPECT_EQ(now, names);
+}
+
+// The names of the process's own descriptors (/proc/self/fd/N, /dev/fd/N;
+// /dev/stdout is /dev/fd/1) are links whose text need not be a path
+// ("pipe:[7]", "/data/name (deleted)"): the kernel opens them, and what it
+// opened decides. A file whose name is gone is written in place, never a new
+// file named after the link's text; a pipe takes the bytes where the save
+// writes to streams (`streams`) and refuses the save otherwise.
+inline void Check_Descriptor_Names(const Save& save, const std::string& content, bool streams)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "gone";
+    Write_Old(path);
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    auto held = [&] {
+        std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+        return pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) ? bytes : "?";
+    };
+    for (const std::string folder : {"/proc/self/fd/", "/dev/fd/"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        EXPECT_EQ(save(folder + std::to_string(fd)), 0);
+        EXPECT_EQ(Shown(held()), Shown(content));
+        EXPECT_TRUE(Names(dir.Path()).empty());
+    }
+    close(fd);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);  // room for the whole content
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);
+    const int status = save("/dev/fd/" + std::to_string(ends[1]));
+    close(ends[1]);
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    close(ends[0]);
+    if (streams) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Shown(got), Shown(content));
+    } else {
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(got, "");
+    }
 }
 
 }  // namespace save_policy

@@ -486,35 +486,6 @@ TEST(ReplacingFile, WhatASaveHoldsOpenIsNotInherited)
     }
 }
 
-// An in-place save waits while another saver holds the file's write lock
-// (as each in-place save does while it writes), so two never interleave.
-TEST(ReplacingFile, InPlaceSaveWaitsForAnotherSaverOfTheFile)
-{
-    Temp_Dir dir;
-    const std::string first = dir.Path() + "first.txt", second = dir.Path() + "second.txt";
-    Write(first, kOld);
-    ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
-    const int held = open(first.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
-    const pid_t saver = fork();
-    ASSERT_GE(saver, 0);
-    if (saver == 0) {
-        close(held);  // the lock lives while any copy of its descriptor does
-        _exit(Replace(second, kNew) ? 0 : 1);
-    }
-    usleep(500000);
-    EXPECT_EQ(Content(first), kOld) << "the save did not wait";
-    close(held);
-    int status = 0;
-    ASSERT_EQ(waitpid(saver, &status, 0), saver);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(Content(first), Shown(kNew));
-}
-
 // Replace as the save policy's checks take it: 0 when it saved, 1 when it
 // was refused as the kernel refuses another user's planted file (EACCES),
 // 2 otherwise.
@@ -533,6 +504,47 @@ TEST(ReplacingFile, NoSaveWidensWhoMayUseTheFile) { save_policy::Check_No_Wideni
 TEST(ReplacingFile, SetIdBitsSurviveASaverWhoIsNotRoot) { save_policy::Check_Set_Id_Bits(Save_New, kNew); }
 
 TEST(ReplacingFile, PathNearPathMaxIsSaved) { save_policy::Check_Long_Path(Save_New, kNew); }
+
+// An in-place save waits while another saver holds the file's write lock
+// (as each in-place save does while it writes), so two never interleave.
+TEST(ReplacingFile, InPlaceSaveWaitsForAnotherSaverOfTheFile)
+{
+    save_policy::Check_Waits_For_Another_Saver(Save_New, kNew);
+}
+
+TEST(ReplacingFile, LinkPlantedAsAFolderOfThePathIsRefused)
+{
+    save_policy::Check_Links_In_Folder_Parts(Save_New, kNew, 1);
+}
+
+TEST(ReplacingFile, FileInAnAppendOnlyOrImmutableFolderIsWrittenInPlace)
+{
+    save_policy::Check_Marked_Folders(Save_New, kNew);
+}
+
+TEST(ReplacingFile, TemporaryNamesTakenByAnotherUserDoNotStopTheSave)
+{
+    save_policy::Check_Taken_Temporary_Names(Save_New, kNew);
+}
+
+// Regular files only: a pipe is refused, as any stream is.
+TEST(ReplacingFile, DescriptorNamesOpenWhatTheDescriptorHolds)
+{
+    save_policy::Check_Descriptor_Names(Save_New, kNew, false);
+}
+
+// A new file in an append-only folder could not be renamed from its
+// temporary, nor the temporary removed: refused before anything is made.
+TEST(ReplacingFile, NewFileInAnAppendOnlyFolderIsRefusedAndLeavesNothing)
+{
+    Temp_Dir dir;
+    const std::string folder = dir.Path() + "marked/";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const save_policy::Folder_Flags marked(folder, FS_APPEND_FL);
+    if (!marked.Why_Not().empty()) GTEST_SKIP() << marked.Why_Not();
+    EXPECT_FALSE(Replace(folder + "new.txt", kNew));
+    EXPECT_TRUE(Names(folder).empty());
+}
 
 // A save holds its folder from start to end: the folder renamed meanwhile,
 // and a link to another folder put under its old name, do not move it; the
