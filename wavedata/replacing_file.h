@@ -57,7 +57,9 @@
 //    any write clears, come back only for a saver who may set them;
 //  - an in-place save honours other programs' advisory locks of the file:
 //    one that anybody who may read the file holds (a read lock) for more
-//    than about ten seconds fails the save, which leaves the file as it was;
+//    than about ten seconds fails the save, which leaves the file as it was
+//    (no lock that savers could share is out of a reader's reach, and
+//    saving without it could interleave two saves);
 //  - a saver who writes a file through its group (not its owner) cannot
 //    give back set-id bits that the write cleared (the kernel's rule);
 //  - the rule on planted files and links covers sticky folders that
@@ -66,8 +68,9 @@
 //    sticky bit (0777), where whoever may write it may replace any name;
 //  - an in-place save needs room for the whole content in the system's
 //    temporary folder ($TMPDIR or /tmp) first;
-//  - the stream is a stdio FILE: a child forked while it holds unwritten
-//    bytes that ends through exit() (not _exit()) writes them a second time.
+//  - the stream is a stdio FILE, whose unwritten bytes a fork copies: a
+//    child forked during a save should end through _exit(), since one that
+//    ends through exit() writes those bytes a second time.
 #pragma once
 
 #include <cstdio>

@@ -533,7 +533,10 @@ TEST(TiffWrite, AppendReadsThePagesOfTheFileItOpened)
         if (status == 77) GTEST_SKIP() << "no fanotify permission events here (needs root)";
         EXPECT_EQ(status, 0) << (status == 200 ? "the save hung" : "the save failed");
         const std::vector<Shown> expected = {Shown_Pixels(first), Shown_Pixels(added)};
-        EXPECT_EQ(Libtiff_Pages(Read_File(c.linked ? alias : path)), expected);
+        // Unsaved, the name may still be the FIFO, whose reading would wait.
+        if (status == 0) {
+            EXPECT_EQ(Libtiff_Pages(Read_File(c.linked ? alias : path)), expected);
+        }
         FreeImage(&first);
         FreeImage(&foreign);
         FreeImage(&added);
