@@ -266,7 +266,9 @@ int Create_Temp(int dir, const std::string& name, mode_t mode, std::string* temp
 bool May_Take_Owner(int fd, const struct stat& old)
 {
     struct stat made {};
-    if (::fstat(fd, &made) != 0 || ::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
+    if (::fstat(fd, &made) != 0) return false;
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return true;  // the usual case: nothing to give
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
     (void)::fchown(fd, made.st_uid, made.st_gid);
     return true;
 }
