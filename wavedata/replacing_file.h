@@ -61,7 +61,8 @@
 //    (no lock that savers could share is out of a reader's reach, and
 //    saving without it could interleave two saves);
 //  - a saver who writes a file through its group (not its owner) cannot
-//    give back set-id bits that the write cleared (the kernel's rule);
+//    give back set-id bits that the write cleared, nor an owner the
+//    set-group-ID bit of a group it is not in (the kernel's rules);
 //  - the rule on planted files and links covers sticky folders that
 //    everyone may write, as the kernel's does: not a sticky folder that only
 //    a group may write (1770), nor one everyone may write without the

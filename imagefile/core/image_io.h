@@ -163,7 +163,8 @@ int Check_Memory_Source(const char* name, const void* block, size_t size);
 //    than about ten seconds fails the save (-3), which leaves the file as
 //    it was;
 //  - a saver who writes a file through its group (not its owner) cannot
-//    give back set-id bits that the write cleared (the kernel's rule);
+//    give back set-id bits that the write cleared, nor an owner the
+//    set-group-ID bit of a group it is not in (the kernel's rules);
 //  - the rule on planted files and links covers sticky folders that
 //    everyone may write, as the kernel's does: not a sticky folder that only
 //    a group may write (1770), nor one everyone may write without the
