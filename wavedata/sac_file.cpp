@@ -1,9 +1,5 @@
 #include "wavedata/sac_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "wavedata/replacing_file.h"
 
 #include <algorithm>
@@ -38,16 +34,6 @@ bool Write_Samples(std::FILE* f, const float* samples, std::size_t count, float 
         done += n;
     }
     return true;
-}
-
-// An existing FIFO or device opened for writing; never creates a file.
-std::FILE* Open_Stream(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) ::close(fd);
-    return f;
 }
 
 }  // namespace
@@ -125,22 +111,19 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
         std::fprintf(stderr, "Error in allocating memory for writing %s\n", path.c_str());
         return -1;
     }
-    // A FIFO or a character device takes the bytes as they come. Anything
-    // else goes through Replacing_File: a failed write leaves the old file,
-    // or no file, as it was, and a link keeps leading to what it led to.
-    struct stat st {};
-    const bool stream = ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-    Replacing_File replacing(path);
-    std::FILE* f = stream ? Open_Stream(path) : replacing.Open();
+    // A FIFO or a character device takes the bytes as they come (a FIFO's
+    // open waits for its reader); what the name leads to is decided by what
+    // the save opened. Anything else is replaced: a failed write leaves the
+    // old file, or no file, as it was, and a link keeps leading to what it
+    // led to.
+    Replacing_File file(path, Replacing_File::Accepts::files_and_streams);
+    std::FILE* f = file.Open();
     if (!f) {
         std::fprintf(stderr, "Error in opening file for writing %s\n", path.c_str());
         return -1;
     }
     auto fail = [&](const char* what) {
-        if (stream)
-            std::fclose(f);
-        else
-            replacing.Discard();
+        file.Discard();
         std::fprintf(stderr, "Error in writing SAC %s for writing %s\n", what, path.c_str());
         return -1;
     };
@@ -152,7 +135,7 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
     bool ok = Write_Samples(f, samples, npts, factor, buffer);
     if (ok && header.iftype == 4) ok = Write_Samples(f, nullptr, npts, factor, buffer);
     if (!ok) return fail("data");
-    if (stream ? std::fclose(f) != 0 : !replacing.Commit()) {
+    if (!file.Commit()) {
         std::fprintf(stderr, "Error in writing SAC data for writing %s\n", path.c_str());
         return -1;
     }

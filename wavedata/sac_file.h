@@ -34,9 +34,10 @@ std::optional<SacRecord> Read_Sac(const std::string& path, std::string* error = 
 // Writes `header` and header.npts samples, each times `factor`, little-endian
 // to `path` (iftype 4: a data section of 2 npts values, the second half 0).
 // `samples` must hold header.npts values. The save follows Replacing_File
-// (links followed, owner, group, mode and hard links kept, nothing changed or
-// left behind by a failed write); an existing FIFO or character device is
-// written as it is. Returns 0 on success; -1 after one
+// (links followed, owner, group, mode, ACL, attributes and hard links kept,
+// nothing changed or left behind by a failed write); an existing FIFO or
+// character device is written as it is (a FIFO's open waits for a reader),
+// decided by what was opened. Returns 0 on success; -1 after one
 // of the messages "Error in allocating memory for writing %s\n" (negative
 // npts, or no samples), "Error in opening file for writing %s\n", "Error in
 // writing SAC header for writing %s\n" or "Error in writing SAC data for

@@ -10,7 +10,10 @@ enum ImageError {
   IMG_BAD_TRANSPARENT = -5,     /* GIF transparent index outside 0..255 */
   IMG_BAD_TIFF = -6,            /* not a TIFF file, or a damaged one */
   IMG_UNSUPPORTED = -9,         /* variant of the file or option not handled */
-  IMG_CANNOT_CREATE = -10,      /* destination or temporary file not created */
+  IMG_CANNOT_CREATE = -10,      /* destination or temporary file not created,
+                                   or a destination the saver may not write:
+                                   read-only, or another user's file or link
+                                   in a shared sticky folder such as /tmp */
   IMG_COMPRESSED_PIXELS = -12,  /* descriptor says the pixels are compressed */
   IMG_NO_MEMORY = -14,          /* out of memory; short write to memory */
   IMG_TOO_LARGE = -15,          /* image or buffer larger than the size limit

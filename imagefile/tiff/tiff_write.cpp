@@ -1,7 +1,5 @@
 #include "imagefile/tiff/tiff_write.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -48,13 +46,24 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
     options.hasPages = page >= 0;
     options.pageNumber = page;
     options.pageCount = 1;
-    struct stat old {};
-    const bool append = page >= 0 && fileName && stat(fileName, &old) == 0;
-    std::unique_ptr<ImageIO> io = Open_Source_For_Write(fileName);
+    // A page is added to what the file held when the save opened it, read
+    // through that open file, never by its name again (it may lead
+    // elsewhere by now). That open does not wait: a FIFO or device there is
+    // refused, so the lock held meanwhile holds no other TIFF work up.
+    std::unique_ptr<ImageIO> io;
+    SaveFile* file = nullptr;
+    if (page >= 0 && fileName) {
+        std::unique_ptr<SaveFile> save = SaveFile::Open(fileName, SaveFile::Old_Content::read);
+        file = save.get();
+        io = std::move(save);
+    } else {
+        io = Open_Source_For_Write(fileName);
+    }
     if (!io) return IMG_CANNOT_CREATE;
     const int result = Run_Guarded([&] {
-        if (append) {
-            const std::unique_ptr<ImageIO> source = Open_Tiff(fileName, nullptr, 0);
+        if (file && !file->Is_New()) {
+            const std::unique_ptr<ImageIO> source = file->Read_Old();
+            if (!source) Fail(IMG_CANNOT_OPEN);
             Append_Page(*io, *source, image, options);
         } else {
             Write_New(*io, image, options);

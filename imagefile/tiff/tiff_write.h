@@ -38,10 +38,12 @@ int TiffSave(const char* fileName, ImageDescriptor* image, int option);
    -1, and an append to a file of 65,535 pages or more is -9. An append
    that would change what an old page reads (a damaged file where bytes it
    rewrites are also another page's, or a page whose PageNumber values lie
-   past the end, where the new page's bytes would go) is -6. A
-   failed append leaves the old file untouched. With no file name the file
-   goes to memory: *block (freed by FreeImageMemory) and *size receive it,
-   and a short write there is -14. */
+   past the end, where the new page's bytes would go) is -6. The old pages
+   are read from the file the save opened, not by its name again; a FIFO or
+   device there is refused (-10) without waiting. A failed append leaves the
+   old file untouched. With no file name the file goes to memory: *block
+   (freed by FreeImageMemory) and *size receive it, and a short write there
+   is -14. */
 int TiffSavePage(int option, ImageDescriptor* image, const char* fileName, int page, void** block, size_t* size);
 
 #ifdef __cplusplus

@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "imagefile/image_table.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/mount_namespace.h"
+#include "tests/support/save_policy.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -429,6 +432,124 @@ TEST(SaveSafety, ReadOnlyFileIsRefused)
     if (status == 77) GTEST_SKIP() << "cannot run the save as a user other than root";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Read_Bytes(path), kOld);
+}
+
+// Runs one of the save policy's checks on every saver: the check gets the
+// save as a function (0 when it saved, minus the saver's error code when it
+// did not) and the bytes a save writes.
+template <class Check>
+void Check_Every_Saver(Check check)
+{
+    Temp_Dir dir;
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.extension);
+        Image image(64, 64, s.bits);
+        const Bytes expected = Expected(s, image, dir.Path());
+        check([&](const std::string& path) { return -s.save(path.c_str(), &image.d, 0); },
+              std::string(expected.begin(), expected.end()));
+        if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+    }
+}
+
+TEST(SaveSafety, FilePlantedInASharedStickyFolderIsRefused)
+{
+    Check_Every_Saver([](const save_policy::Save& save, const std::string& content) {
+        save_policy::Check_Planted_Files(save, content, -IMG_CANNOT_CREATE);
+    });
+}
+
+TEST(SaveSafety, KeepsTheAclAndExtendedAttributes) { Check_Every_Saver(save_policy::Check_Attributes_Kept); }
+
+TEST(SaveSafety, NoSaveWidensWhoMayUseTheFile) { Check_Every_Saver(save_policy::Check_No_Widening); }
+
+TEST(SaveSafety, SetIdBitsSurviveASaverWhoIsNotRoot) { Check_Every_Saver(save_policy::Check_Set_Id_Bits); }
+
+TEST(SaveSafety, PathNearPathMaxIsSaved) { Check_Every_Saver(save_policy::Check_Long_Path); }
+
+TEST(SaveSafety, LinkPlantedAsAFolderOfThePathIsRefused)
+{
+    Check_Every_Saver([](const save_policy::Save& save, const std::string& content) {
+        save_policy::Check_Links_In_Folder_Parts(save, content, -IMG_CANNOT_CREATE);
+    });
+}
+
+// In-place saves of one file, by threads or by processes, never interleave.
+TEST(SaveSafety, InPlaceSaveWaitsForAnotherSaverOfTheFile) { Check_Every_Saver(save_policy::Check_Waits_For_Another_Saver); }
+
+TEST(SaveSafety, FileInAnAppendOnlyOrImmutableFolderIsWrittenInPlace) { Check_Every_Saver(save_policy::Check_Marked_Folders); }
+
+TEST(SaveSafety, TemporaryNamesTakenByAnotherUserDoNotStopTheReplacement)
+{
+    Check_Every_Saver(save_policy::Check_Taken_Temporary_Names);
+}
+
+TEST(SaveSafety, DescriptorNamesOpenWhatTheDescriptorHolds)
+{
+    Check_Every_Saver([](const save_policy::Save& save, const std::string& content) {
+        save_policy::Check_Descriptor_Names(save, content, true);
+    });
+}
+
+TEST(SaveSafety, FifoPlantedInASharedStickyFolderIsRefused)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.extension);
+        Image image(64, 64, s.bits);
+        save_policy::Check_Planted_Fifo([&](const std::string& path) { return -s.save(path.c_str(), &image.d, 0); },
+                                        -IMG_CANNOT_CREATE);
+    }
+}
+
+// What the handler below swaps when the disk fills: the folder of a save
+// renamed, and a link to another folder put under its old name.
+char g_folder[PATH_MAX], g_moved[PATH_MAX], g_other[PATH_MAX];
+
+void Swap_Folder(int)
+{
+    static volatile sig_atomic_t swapped = 0;
+    if (swapped) return;
+    swapped = 1;
+    rename(g_folder, g_moved);
+    symlink(g_other, g_folder);
+}
+
+// A new file's save fails on a full disk, and at that moment (from the
+// full disk's signal) its folder is renamed and a link to another folder
+// put under the old name. The failed save removes the file it made, in the
+// folder it started in; the file of the same name in the other folder,
+// where the path now leads, stays.
+TEST(SaveSafety, FailedSaveRemovesWhatItMadeInTheFolderItStartedIn)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.extension);
+        Temp_Dir dir;
+        const std::string folder = dir.Path() + "data", moved = dir.Path() + "moved", other = dir.Path() + "other";
+        const std::string name = std::string("/picture") + s.extension;
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+        Write_File(other + name, kOld);
+        std::snprintf(g_folder, sizeof g_folder, "%s", folder.c_str());
+        std::snprintf(g_moved, sizeof g_moved, "%s", moved.c_str());
+        std::snprintf(g_other, sizeof g_other, "%s", other.c_str());
+        Image image(64, 64, s.bits);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct sigaction action {};
+            action.sa_handler = Swap_Folder;
+            const rlimit limit{1024, 1024};
+            if (sigaction(SIGXFSZ, &action, nullptr) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
+            _exit(s.save((folder + name).c_str(), &image.d, 0) == IMG_SHORT_WRITE ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot limit the size of files here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder)) << "the folder was not swapped";
+        EXPECT_EQ(Read_Bytes(other + name), kOld);
+        EXPECT_TRUE(Folder(moved).empty());
+    }
 }
 
 }  // namespace

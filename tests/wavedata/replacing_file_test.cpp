@@ -25,6 +25,8 @@
 
 #include "tests/support/full_disk.h"
 #include "tests/support/mount_namespace.h"
+#include "tests/support/run_as.h"
+#include "tests/support/save_policy.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_file.h"
 #include "wavedata/replacing_file.h"
@@ -160,20 +162,6 @@ const std::string kNew = std::string(8192, 'n') + "new bytes";
 
 const uid_t kNobody = 65534;
 const gid_t kGroup = 4242, kOtherGroup = 4243;
-
-// Runs `body` in a child process as `uid` with primary group `gid` and the
-// extra `groups`: its exit status, or 77 when the child cannot change user.
-int Run_As(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::function<int()>& body)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(77);
-        _exit(body());
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 // 0 when a save of kNew on a full disk fails and keeps kOld under every
 // name, then succeeds with room: the steps below return what went wrong.
@@ -498,33 +486,89 @@ TEST(ReplacingFile, WhatASaveHoldsOpenIsNotInherited)
     }
 }
 
+// Replace as the save policy's checks take it: 0 when it saved, 1 when it
+// was refused as the kernel refuses another user's planted file (EACCES),
+// 2 otherwise.
+int Save_New(const std::string& path)
+{
+    if (Replace(path, kNew)) return 0;
+    return errno == EACCES ? 1 : 2;
+}
+
+TEST(ReplacingFile, FilePlantedInASharedStickyFolderIsRefused) { save_policy::Check_Planted_Files(Save_New, kNew, 1); }
+
+TEST(ReplacingFile, KeepsTheAclAndExtendedAttributes) { save_policy::Check_Attributes_Kept(Save_New, kNew); }
+
+TEST(ReplacingFile, NoSaveWidensWhoMayUseTheFile) { save_policy::Check_No_Widening(Save_New, kNew); }
+
+TEST(ReplacingFile, SetIdBitsSurviveASaverWhoIsNotRoot) { save_policy::Check_Set_Id_Bits(Save_New, kNew); }
+
+TEST(ReplacingFile, PathNearPathMaxIsSaved) { save_policy::Check_Long_Path(Save_New, kNew); }
+
 // An in-place save waits while another saver holds the file's write lock
 // (as each in-place save does while it writes), so two never interleave.
 TEST(ReplacingFile, InPlaceSaveWaitsForAnotherSaverOfTheFile)
 {
+    save_policy::Check_Waits_For_Another_Saver(Save_New, kNew);
+}
+
+TEST(ReplacingFile, LinkPlantedAsAFolderOfThePathIsRefused)
+{
+    save_policy::Check_Links_In_Folder_Parts(Save_New, kNew, 1);
+}
+
+TEST(ReplacingFile, FileInAnAppendOnlyOrImmutableFolderIsWrittenInPlace)
+{
+    save_policy::Check_Marked_Folders(Save_New, kNew);
+}
+
+TEST(ReplacingFile, TemporaryNamesTakenByAnotherUserDoNotStopTheSave)
+{
+    save_policy::Check_Taken_Temporary_Names(Save_New, kNew);
+}
+
+// Regular files only: a pipe is refused, as any stream is.
+TEST(ReplacingFile, DescriptorNamesOpenWhatTheDescriptorHolds)
+{
+    save_policy::Check_Descriptor_Names(Save_New, kNew, false);
+}
+
+// A new file in an append-only folder could not be renamed from its
+// temporary, nor the temporary removed: refused before anything is made.
+TEST(ReplacingFile, NewFileInAnAppendOnlyFolderIsRefusedAndLeavesNothing)
+{
     Temp_Dir dir;
-    const std::string first = dir.Path() + "first.txt", second = dir.Path() + "second.txt";
-    Write(first, kOld);
-    ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
-    const int held = open(first.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
-    const pid_t saver = fork();
-    ASSERT_GE(saver, 0);
-    if (saver == 0) {
-        close(held);  // the lock lives while any copy of its descriptor does
-        _exit(Replace(second, kNew) ? 0 : 1);
+    const std::string folder = dir.Path() + "marked/";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const save_policy::Folder_Flags marked(folder, FS_APPEND_FL);
+    if (!marked.Why_Not().empty()) GTEST_SKIP() << marked.Why_Not();
+    EXPECT_FALSE(Replace(folder + "new.txt", kNew));
+    EXPECT_TRUE(Names(folder).empty());
+}
+
+// A save holds its folder from start to end: the folder renamed meanwhile,
+// and a link to another folder put under its old name, do not move it; the
+// file is saved in the folder the save started in.
+TEST(ReplacingFile, SaveStaysInTheFolderItStartedIn)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file replaced" : "a new file");
+        Temp_Dir dir;
+        const std::string folder = dir.Path() + "data/", moved = dir.Path() + "moved/", other = dir.Path() + "other/";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+        if (existing) Write(folder + "file.txt", kOld);
+        Replacing_File file(folder + "file.txt");
+        std::FILE* f = file.Open();
+        ASSERT_NE(f, nullptr);
+        std::fputs(kNew.c_str(), f);
+        ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(symlink("other", (dir.Path() + "data").c_str()), 0);
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(Content(moved + "file.txt"), Shown(kNew));
+        EXPECT_EQ(Names(moved), std::vector<std::string>{"file.txt"});
+        EXPECT_TRUE(Names(other).empty());
     }
-    usleep(500000);
-    EXPECT_EQ(Content(first), kOld) << "the save did not wait";
-    close(held);
-    int status = 0;
-    ASSERT_EQ(waitpid(saver, &status, 0), saver);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(Content(first), Shown(kNew));
 }
 
 }  // namespace

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "signal/date_time.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/save_policy.h"
 #include "tests/wavedata/sac_test_support.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_prepare.h"
@@ -215,6 +223,143 @@ TEST(SacFile, FailedWriteThroughADanglingLinkKeepsTheLinkAndLeavesNoFile)
     auto record = Read_Sac(target);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->samples, big);
+}
+
+// A name that another program turns, again and again, between a link to a
+// FIFO and a link to a file while SAC files are written to it. Each write
+// goes wholly to what the name led to when the write opened it: the FIFO, or
+// the file, replaced as a whole; never a FIFO's write into the file's old
+// bytes.
+TEST(SacFile, NameSwappedBetweenFifoAndFileIsWrittenWhereItWasOpened)
+{
+    Temp_Dir dir;
+    const std::string fifo = dir.Path() + "fifo", file = dir.Path() + "file.sac", name = dir.Path() + "out.sac";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<float> samples(64, 2.5f);
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, static_cast<int>(samples.size()), 0.0f);
+    ASSERT_EQ(Write_Sac(dir.Path() + "expected.sac", header, samples.data(), 1.0f), 0);
+    const auto expected = File_Bytes(dir.Path() + "expected.sac");
+    const std::vector<unsigned char> old(8 * expected.size(), 'v');
+    Write_Bytes(file, old);
+    ASSERT_EQ(symlink("fifo", name.c_str()), 0);
+    Fifo_Reader reader(fifo);
+    ASSERT_TRUE(reader.Ok());
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string step = dir.Path() + "step";
+        for (bool to_file = true; !stop; to_file = !to_file) {
+            unlink(step.c_str());
+            if (symlink(to_file ? "file.sac" : "fifo", step.c_str()) != 0 || rename(step.c_str(), name.c_str()) != 0)
+                break;
+        }
+    });
+    int mixed = 0, failed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        if (Write_Sac(name, header, samples.data(), 1.0f) != 0) ++failed;
+        const auto now = File_Bytes(file);
+        if (now != old) {
+            if (now != expected) ++mixed;
+            Write_Bytes(file, old);
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(mixed, 0) << "writes meant for the FIFO went into the file's old bytes";
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reader.Bytes(), 0u);
+}
+
+// A FIFO planted in a shared sticky folder is refused with the message that
+// names it.
+TEST(SacFile, FifoPlantedInASharedStickyFolderIsRefused)
+{
+    std::vector<float> samples(16, 1.0f);
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, static_cast<int>(samples.size()), 0.0f);
+    std::string path, message;
+    save_policy::Check_Planted_Fifo(
+        [&](const std::string& fifo) {
+            path = fifo;
+            testing::internal::CaptureStderr();
+            const int result = Write_Sac(fifo, header, samples.data(), 1.0f);
+            message = testing::internal::GetCapturedStderr();
+            return result == 0 ? 0 : 1;
+        },
+        1);
+    if (!path.empty()) {
+        EXPECT_EQ(message, "Error in opening file for writing " + path + "\n");
+    }
+}
+
+// The names of the process's descriptors (/dev/stdout is /dev/fd/1): a
+// pipe takes the file as a stream, a file whose name is gone is written in
+// place.
+TEST(SacFile, DescriptorNamesTakeThePipeOrFileTheyHold)
+{
+    Temp_Dir dir;
+    std::vector<float> samples(16, 1.5f);
+    SacHeader header;
+    Init_SacHeader(&header, 0.01f, static_cast<int>(samples.size()), 0.0f);
+    ASSERT_EQ(Write_Sac(dir.Path() + "expected.sac", header, samples.data(), 1.0f), 0);
+    const auto expected = File_Bytes(dir.Path() + "expected.sac");
+    save_policy::Check_Descriptor_Names(
+        [&](const std::string& path) { return Write_Sac(path, header, samples.data(), 1.0f) == 0 ? 0 : 1; },
+        std::string(expected.begin(), expected.end()), true);
+}
+
+void Count_Signal(int) {}
+
+// A signal whose handler does not ask for calls to be restarted (no
+// SA_RESTART) interrupts the writes to a FIFO that its reader empties slowly,
+// again and again: each write goes on where it stopped, and the reader gets
+// the whole file.
+TEST(SacFile, FifoWriteGoesOnThroughInterruptingSignals)
+{
+    Temp_Dir dir;
+    const std::string fifo = dir.Path() + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    constexpr int kSamples = 1 << 21;
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        struct sigaction action {};
+        action.sa_handler = Count_Signal;  // flags 0: interrupted calls fail with EINTR
+        const itimerval often{{0, 50}, {0, 50}};
+        if (sigaction(SIGALRM, &action, nullptr) != 0 || setitimer(ITIMER_REAL, &often, nullptr) != 0) _exit(77);
+        std::vector<float> samples(kSamples, 1.5f);
+        SacHeader header;
+        Init_SacHeader(&header, 0.01f, kSamples, 0.0f);
+        _exit(Write_Sac(fifo, header, samples.data(), 1.0f) == 0 ? 0 : 1);
+    }
+    std::size_t got = 0;
+    std::vector<char> buffer(65536);
+    int status = -1;
+    // Until the writer has ended and the FIFO is empty; a minute at the most.
+    for (int idle = 0; idle < 600000;) {
+        const ssize_t n = read(reader, buffer.data(), buffer.size());
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            usleep(100);
+            continue;
+        }
+        if (status >= 0) break;
+        if (waitpid(writer, &status, WNOHANG) != writer) status = -1;
+        ++idle;
+        usleep(100);
+    }
+    close(reader);
+    if (status < 0) {
+        kill(writer, SIGKILL);
+        waitpid(writer, &status, 0);
+        FAIL() << "the writer did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot set a timer here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(got, SAC_HEADER_BYTES + 4u * kSamples);
 }
 
 }  // namespace

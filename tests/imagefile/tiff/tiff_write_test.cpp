@@ -5,14 +5,25 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +33,7 @@
 #include "tests/imagefile/failing_io.h"
 #include "tests/imagefile/tiff_chains.h"
 #include "tests/imagefile/tiff_saves.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -470,6 +482,154 @@ TEST(TiffWrite, ShortWritesFailTheSave)
         }
         FreeImage(&image);
     }
+}
+
+// Runs `meanwhile` at the first open of the file `path` (its inode), by any
+// program, before that open returns (a fanotify permission event): what the
+// opener does next meets what `meanwhile` changed.
+class At_First_Open {
+public:
+    At_First_Open(const std::string& path, std::function<void()> meanwhile)
+        : fd_(fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ < 0 || fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0 ||
+            pipe2(stop_, O_CLOEXEC) != 0) {
+            why_ = std::string("no fanotify permission events here: ") + std::strerror(errno);
+            return;
+        }
+        thread_ = std::thread([this, meanwhile] { Answer(meanwhile); });
+    }
+    ~At_First_Open()
+    {
+        if (thread_.joinable()) {
+            const char stop = 1;
+            (void)!write(stop_[1], &stop, 1);
+            thread_.join();
+        }
+        for (int fd : {fd_, stop_[0], stop_[1]})
+            if (fd >= 0) close(fd);
+    }
+    At_First_Open(const At_First_Open&) = delete;
+    At_First_Open& operator=(const At_First_Open&) = delete;
+    // Empty when the open is watched; otherwise why not.
+    const std::string& Why_Not() const { return why_; }
+
+private:
+    void Answer(const std::function<void()>& meanwhile)
+    {
+        for (bool done = false;;) {
+            pollfd wait[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(wait, 2, -1) < 0 && errno != EINTR) return;
+            if (wait[1].revents) return;
+            if (!(wait[0].revents & POLLIN)) continue;
+            alignas(fanotify_event_metadata) char buffer[4096];
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (!done) meanwhile();
+                done = true;
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                (void)!write(fd_, &allow, sizeof allow);
+                if (event->fd >= 0) close(event->fd);
+            }
+        }
+    }
+    int fd_;
+    int stop_[2] = {-1, -1};
+    std::string why_;
+    std::thread thread_;
+};
+
+// Runs `body` in a child process, so that a save that hangs fails the test
+// (after 20 seconds) rather than stopping it: its result, 200 when it did
+// not end by itself.
+int Run_In_Child(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// An append reads the old pages through the file the save opened, never by
+// its name again: another program that puts another file, or a FIFO, under
+// the name just after the save opened it changes nothing of what the save
+// reads. The new page follows the opened file's pages (in the file that
+// takes the name, or in place in the file with two names), and a FIFO does
+// not hold the save (and the process's TIFF lock) waiting for a writer.
+TEST(TiffWrite, AppendReadsThePagesOfTheFileItOpened)
+{
+    struct Case {
+        const char* name;
+        bool linked;  // two names: written in place
+        bool fifo;    // what is put under the name: a FIFO, or another TIFF
+    };
+    for (const Case c : {Case{"replaced", false, false}, Case{"written in place", true, false},
+                         Case{"a FIFO put under the name", false, true}}) {
+        SCOPED_TRACE(c.name);
+        Temp_Dir dir;
+        const std::string path = dir.Path() + "scan.tif", other = dir.Path() + "other.tif";
+        const std::string aside = dir.Path() + "aside.tif", alias = dir.Path() + "alias.tif";
+        ImageDescriptor first = Make_Image({8, TIFF_SAVE_NONE, 7, 5}, 1);
+        ImageDescriptor foreign = Make_Image({8, TIFF_SAVE_NONE, 9, 4}, 2);
+        ImageDescriptor added = Make_Image({8, TIFF_SAVE_NONE, 6, 6}, 3);
+        ASSERT_EQ(TiffSavePage(TIFF_SAVE_NONE, &first, path.c_str(), 0, nullptr, nullptr), 0);
+        ASSERT_EQ(TiffSavePage(TIFF_SAVE_NONE, &foreign, other.c_str(), 0, nullptr, nullptr), 0);
+        if (c.linked) {
+            ASSERT_EQ(link(path.c_str(), alias.c_str()), 0);
+        }
+        const int status = Run_In_Child([&] {
+            const At_First_Open swap(path, [&] {
+                rename(path.c_str(), aside.c_str());
+                if (c.fifo)
+                    mkfifo(path.c_str(), 0644);
+                else
+                    rename(other.c_str(), path.c_str());
+            });
+            if (!swap.Why_Not().empty()) return 77;
+            return TiffSavePage(TIFF_SAVE_NONE, &added, path.c_str(), 1, nullptr, nullptr) == 0 ? 0 : 1;
+        });
+        if (status == 77) GTEST_SKIP() << "no fanotify permission events here (needs root)";
+        EXPECT_EQ(status, 0) << (status == 200 ? "the save hung" : "the save failed");
+        const std::vector<Shown> expected = {Shown_Pixels(first), Shown_Pixels(added)};
+        // Unsaved, the name may still be the FIFO, whose reading would wait.
+        if (status == 0) {
+            EXPECT_EQ(Libtiff_Pages(Read_File(c.linked ? alias : path)), expected);
+        }
+        FreeImage(&first);
+        FreeImage(&foreign);
+        FreeImage(&added);
+    }
+}
+
+// A FIFO (with a reader) or a device under the name of an append has no
+// pages to read: refused at once, and the reader gets nothing.
+TEST(TiffWrite, AppendToAFifoOrDeviceIsRefusedWithoutWaiting)
+{
+    Temp_Dir dir;
+    const std::string fifo = dir.Path() + "fifo.tif", null = dir.Path() + "null.tif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<std::string> paths = {fifo};
+    if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) paths.push_back(null);
+    Fifo_Reader reader(fifo);
+    ASSERT_TRUE(reader.Ok());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const int status = Run_In_Child([&] {
+            ImageDescriptor image = Make_Image({8, TIFF_SAVE_NONE, 5, 5});
+            return -TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 1, nullptr, nullptr);
+        });
+        EXPECT_EQ(status, -IMG_CANNOT_CREATE);
+    }
+    usleep(100000);
+    EXPECT_EQ(reader.Bytes(), 0u);
+    std::set<std::string> names;
+    for (const std::string& path : paths) names.insert(path.substr(dir.Path().size()));
+    EXPECT_EQ(Folder(dir.Path()), names);
 }
 
 }  // namespace
