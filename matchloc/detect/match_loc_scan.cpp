@@ -148,6 +148,14 @@ public:
         if (!rows_.empty() && Stack_File_Due(e.fCC, p_.out_flat, job_.cc_stack_files)) Write_Stack_File(e);
     }
 
+    void Not_Owned(const DetectedEvent& e) override
+    {
+        DateTimeRec when;
+        JD_To_Date(e.dOrigin, &when, 0.0f);
+        job_.Log(" Event at %s, CC=%.4f, lies outside the origins of %s: not catalogued with it\n",
+                 Date_Text(when, 0.0f).c_str(), static_cast<double>(e.fCC), cont_.file_name.c_str());
+    }
+
     void Template_Done(int t, int pairs) override
     {
         job_.Log("End %s template: %d/%d numPairs=%d\n", Now_Text(0).c_str(), t + 1, count_, pairs);
@@ -355,9 +363,10 @@ bool Finite_Channel(const Template_Channel& c)
     return std::isfinite(c.window_start) && std::isfinite(c.dtdr) && std::isfinite(c.dtdz) && std::isfinite(c.azimuth);
 }
 
-}  // namespace
-
-double Scan_Reach_Seconds(const Template_Array& templates, int count, const MatchLocParams& p)
+// Seconds of data a window scan reads around an origin, by `samples`
+// (Origin_Reach or Origin_Lead) of the timings of templates[0 .. count-1].
+double Origin_Seconds(const Template_Array& templates, int count, const MatchLocParams& p,
+                      long long (*samples)(const Scan_Settings&, const std::vector<Scan_Template>&))
 {
     count = std::clamp(count, 0, static_cast<int>(templates.size()));
     // Every trace that may pair, as if each one did; the scan refuses a
@@ -376,10 +385,29 @@ double Scan_Reach_Seconds(const Template_Array& templates, int count, const Matc
             if (!(delta > 0.0)) delta = trace.GetSacHeader()->delta;
         }
     }
-    if (!(delta > 0.0) || !std::isfinite(delta)) return 0.0;
+    if (!(delta > 0.0) || !std::isfinite(delta)) return -1.0;
     const Scan_Settings settings = Scan_Settings_From(p, delta);
-    if (settings.window < 1) return 0.0;
-    return static_cast<double>(Origin_Reach(settings, timings)) * delta;
+    if (settings.window < 1) return -1.0;
+    return static_cast<double>(samples(settings, timings)) * delta;
+}
+
+}  // namespace
+
+double Scan_Reach_Seconds(const Template_Array& templates, int count, const MatchLocParams& p)
+{
+    return std::max(0.0, Origin_Seconds(templates, count, p, Origin_Reach));
+}
+
+double Scan_Lead_Seconds(const Template_Array& templates, int count, const MatchLocParams& p)
+{
+    const double lead = Origin_Seconds(templates, count, p, Origin_Lead);
+    if (lead < 0.0) return 0.0;
+    // Periods of the filter's low corner it takes to settle below the
+    // rounding of the samples.
+    constexpr double kSettle_Periods = 15.0, kMost_Settle = 600.0, kLeast_Lead = 10.0;
+    const double fl = static_cast<double>(p.filter_fl);
+    const double settle = (p.filt_flag & 1) && fl > 0.0 ? std::min(kSettle_Periods / fl, kMost_Settle) : 0.0;
+    return std::max(kLeast_Lead, lead + settle);
 }
 
 int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,

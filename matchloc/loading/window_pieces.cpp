@@ -46,19 +46,30 @@ std::vector<double> Window_Periods(double t, double seconds, int f_naming_code)
     JD_To_Date(t + kName_Shift_Days, &d, 0.0f);
     const bool hourly = f_naming_code == 1 || f_naming_code == 2;
     const double first = Julian_Day(d.year, d.month, d.day, hourly ? d.hour : 0, 0, 0.0f, 0.0f);
-    const double period = hourly ? 1.0 / 24.0 : 1.0;
+    const double period = Period_Days(f_naming_code);
     const double last = t + seconds / 86400.0 - kName_Shift_Days;
     std::vector<double> starts{first};
     for (int k = 1; k < kMost_Periods && first + k * period < last; ++k) starts.push_back(first + k * period);
     return starts;
 }
 
+double Period_Days(int f_naming_code) { return f_naming_code == 1 || f_naming_code == 2 ? 1.0 / 24.0 : 1.0; }
+
 std::vector<double> Following_Periods(double last, double end, int f_naming_code)
 {
-    const double period = f_naming_code == 1 || f_naming_code == 2 ? 1.0 / 24.0 : 1.0;
+    const double period = Period_Days(f_naming_code);
     const double before = end - 0.001 / 86400.0;
     std::vector<double> starts;
     for (int k = 1; k <= kMost_Periods && last + k * period < before; ++k) starts.push_back(last + k * period);
+    return starts;
+}
+
+std::vector<double> Earlier_Periods(double first, double start, int f_naming_code)
+{
+    const double period = Period_Days(f_naming_code);
+    const double after = start + 0.001 / 86400.0;
+    std::vector<double> starts;
+    for (int k = 1; k <= kMost_Periods && first - (k - 1) * period > after; ++k) starts.push_back(first - k * period);
     return starts;
 }
 

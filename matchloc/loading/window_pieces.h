@@ -24,6 +24,16 @@ std::vector<double> Window_Periods(double t, double seconds, int f_naming_code);
 // hours.
 std::vector<double> Following_Periods(double last, double end, int f_naming_code);
 
+// Starts of the periods before the one starting at `first` (one of
+// Window_Periods) that end after `start` (Julian date; a millisecond after
+// it counts as at it), the nearest first: the periods whose files a window
+// reads only for the data before its own start that its first origins
+// need. At most a year of hours.
+std::vector<double> Earlier_Periods(double first, double start, int f_naming_code);
+
+// Days of one name period: an hour for f_naming_code 1 and 2, else a day.
+double Period_Days(int f_naming_code);
+
 // Instant (Julian date) of the first sample of a trace: TIME_BEGIN + DELAY.
 double Trace_Start(const ZQ_WaveTrace& trace);
 // Instant just past its last sample: the start plus its samples' span.

@@ -47,12 +47,13 @@ void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParam
 }
 
 // A window taken for its step: the log so far written; false when it holds
-// no trace, else named after its start and the time logged.
-bool Open_Window(CMatchLoc& job, ZQ_WaveData* data)
+// no trace, else named after its start (`start` when the data read begin
+// before it) and the time logged.
+bool Open_Window(CMatchLoc& job, ZQ_WaveData* data, double start = -HUGE_VAL)
 {
     job.FlushLog();
     if (!data || data->GetTraceCount() == 0) return false;
-    data->file_name = Window_Name(*data);
+    data->file_name = Window_Name(*data, start);
     job.Log("%s\n", Now_Text(0).c_str());
     return true;
 }
@@ -93,12 +94,14 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     }
     if (steps.load_sets_step) p->len_fft = steps.len_fft;
 
-    // A scan reads past each window's end the data its last origins need,
-    // and the run's memory must hold the longest such window.
+    // A scan reads past each window's end the data its last origins need
+    // and before its start what its first ones need, and the run's memory
+    // must hold the longest such window.
     const bool scanning = p->run_flat == 3;
     const double reach = scanning ? Scan_Reach_Seconds(templates, count, *p) : 0.0;
+    const double lead = scanning ? Scan_Lead_Seconds(templates, count, *p) : 0.0;
     const double scan_end = Date_To_JD(p->scan_end, 0.0f);
-    if (scanning && !Check_Run_Size(*p, Run_Shape::window_scan, Longest_Window_Read(steps, scan_end, reach),
+    if (scanning && !Check_Run_Size(*p, Run_Shape::window_scan, Longest_Window_Read(steps, scan_end, reach, lead),
                                     steps.len_fft, Scan_Thread_Count(Scan_Settings{}), Physical_Memory_Bytes(),
                                     &error)) {
         Run_Stopped(Run_Status::not_started,
@@ -106,7 +109,8 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         return 0;
     }
     auto share_of = [&](int k) {
-        return scanning ? Share_Of_Window(steps, k, scan_end, reach) : Window_Share{Window_Start(steps, k), 0.0, 0.0};
+        return scanning ? Share_Of_Window(steps, k, scan_end, reach, lead)
+                        : Window_Share{Window_Start(steps, k), 0.0, 0.0, 0.0};
     };
 
     // Read ahead, the next window is band-passed beside the scan as well.
@@ -114,7 +118,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     std::future<Loaded_Window> next;
     if (prefetch_windows && steps.count > 0) {
         const Window_Share first = share_of(0);
-        next = Prefetch_Window(*this, first.start, *p, band_pass, first.past_end);
+        next = Prefetch_Window(*this, first.start, *p, band_pass, first.past_end, first.before);
     }
     // Each window owns the origins from where the one before it stopped (its
     // start, unless data ran out sooner) to the next window's start.
@@ -127,13 +131,13 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
             window = next.get();
             if (k + 1 < steps.count) {
                 const Window_Share following = share_of(k + 1);
-                next = Prefetch_Window(*this, following.start, *p, band_pass, following.past_end);
+                next = Prefetch_Window(*this, following.start, *p, band_pass, following.past_end, following.before);
             }
             window.log.Write_To(*this);
         } else {
-            window.data = LoadContinuous(share.start, p, share.past_end);
+            window.data = LoadContinuous(share.start, p, share.past_end, share.before);
         }
-        if (!Open_Window(*this, window.data.get())) continue;
+        if (!Open_Window(*this, window.data.get(), share.start)) continue;
         const std::unique_ptr<ZQ_WaveData>& data = window.data;
         switch (p->run_flat) {
         case 1: {

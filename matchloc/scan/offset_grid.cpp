@@ -9,9 +9,6 @@
 
 namespace {
 
-// Detections closer than this (s) are one event.
-constexpr float kMerge_Seconds = 5.0f;
-
 // Stack positions summed together (a multiple of the vector width).
 constexpr int kStack_Lanes = 16;
 

@@ -83,6 +83,9 @@ void Stack_SNR(const float* stack, int count, int j, int k1, int k2, float snr_m
 void Find_Stack_Peaks(const float* stack, int count, float threshold, float snr_min, int k1, int k2,
                       std::vector<Stack_Peak>& out);
 
+// Detections closer than this (s) are one event.
+inline constexpr float kMerge_Seconds = 5.0f;
+
 // Files a candidate in the chunk's table: the first record within 5 s of its
 // fTime takes it when its fCC is higher, else the candidate is appended.
 // Returns the index of the record concerned; *changed tells whether it was

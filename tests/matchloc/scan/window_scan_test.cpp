@@ -274,9 +274,8 @@ TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
 {
     // Two overlapping windows of a run split their origins at sample B: an
     // event a sample before it belongs to the first, one after it to the
-    // second, and chunks past the first one's share are not scanned. (A
-    // share, like a chunk, owns the origins of its coarse-grid peaks: the
-    // events near B sit on the coarse node.)
+    // second, and chunks past the first one's share and its decision margin
+    // are not scanned.
     const int B = 15000;
     const std::vector<Planted> events = {{20.0, 0.5, 1.0, 0.0, 1.0},
                                          {(B - 1) * kDelta, 0.0, 0.0, 0.0, 1.0},
@@ -289,7 +288,9 @@ TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
     ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, whole, nullptr));
     ASSERT_TRUE(Plan_Chunks(first.settings, first.templates, first.channels, share, nullptr));
     EXPECT_LT(share.chunks, whole.chunks);
-    EXPECT_EQ(Chunk_At(share, share.chunks - 1).start + Chunk_At(share, share.chunks - 1).own_end, B);
+    EXPECT_EQ(share.own_hi, B);
+    EXPECT_EQ(Chunk_At(share, share.chunks - 1).start + Chunk_At(share, share.chunks - 1).own_end,
+              B + Decision_Margin_Samples(kDelta));
     const std::vector<DetectedEvent> a = first.Scan(), b = second.Scan();
     ASSERT_EQ(a.size(), 2u);
     ASSERT_EQ(b.size(), 1u);
@@ -299,29 +300,105 @@ TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
 }
 
 // A window that owns its origins up to sample B reads a little past it; the
-// chunks before the last end by B, so a loud event past it makes only the
-// short last chunk sum its quiet lags directly, and events on either side
-// of B are found by their owner only.
+// chunks before the last end by the end of its decision margin past B, so a
+// loud event beyond makes only the short last chunk sum its quiet lags
+// directly, and events on either side of B are found by their owner only.
 TEST(Window_Scan, ChunksBeforeTheLastEndWhereTheShareEnds)
 {
     const int B = 20000;
+    const int peaks_end = B + Decision_Margin_Samples(kDelta);
     const std::vector<Planted> events = {{(B - 400) * kDelta, 0.5, 1.0, 0.0, 1.0},
                                          {B * kDelta + 3.0, 0.0, 0.0, 0.0, 1.0}};
-    Synthetic syn(215.0, events);
+    Synthetic syn(225.0, events);
     syn.settings.own_end = B;
     Chunk_Plan plan;
     ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, plan, nullptr));
     ASSERT_GE(plan.chunks, 3);
-    for (int k = 0; k + 1 < plan.chunks; ++k) EXPECT_LE(Chunk_At(plan, k).start + plan.length, B) << k;
+    for (int k = 0; k + 1 < plan.chunks; ++k) EXPECT_LE(Chunk_At(plan, k).start + plan.length, peaks_end) << k;
     for (int k = 0; k + 1 < plan.chunks; ++k)
         EXPECT_EQ(Chunk_At(plan, k).start + Chunk_At(plan, k).own_end,
                   Chunk_At(plan, k + 1).start + Chunk_At(plan, k + 1).own_first)
             << k;
     const Chunk_Span last = Chunk_At(plan, plan.chunks - 1);
-    EXPECT_EQ(last.start + last.own_end, B);
+    EXPECT_EQ(last.start + last.own_end, peaks_end);
     const std::vector<DetectedEvent> found = syn.Scan();
     ASSERT_EQ(found.size(), 1u);
     Expect_At(found[0], events[0]);
+}
+
+// Events planted from 1 s before origin sample `border` to 1 s after it, off
+// the coarse nodes so that the refinement moves their origin away from the
+// coarse peaks, under a threshold low enough for many nodes' peaks and side
+// lobes around them to cross; each is scanned by `scan`, which gives what it
+// found.
+template <class Scan>
+void Sweep_Across(int border, double seconds, Scan scan)
+{
+    for (int i = -10; i <= 10; ++i) {
+        const Planted p{border * kDelta + 0.1 * i, 0.5, 0.5, -0.5, 1.0};
+        SCOPED_TRACE(testing::Message() << "origin " << i * 0.1 << " s from the border");
+        Synthetic syn(seconds, {p});
+        syn.settings.CCmi_3sta = 0.4f;
+        const std::vector<DetectedEvent> found = scan(syn);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(Origin_Seconds(found[0]), p.origin, 2 * kDelta);
+    }
+}
+
+// Two events 3 s apart on either side of the border, which one table merges
+// into one detection.
+std::vector<Planted> Pair_Across(int border)
+{
+    return {{border * kDelta - 1.5, 0.5, 0.5, -0.5, 1.0}, {border * kDelta + 1.5, -0.5, 0.5, 0.5, 2.0}};
+}
+
+// Two windows of a run meeting at origin sample B: each keeps the
+// detections whose final origin it owns, so every event is found once
+// between them, at its origin, wherever its coarse peaks lie; and two events
+// close enough to merge come out as the one detection a single window gives.
+TEST(Window_Scan, WindowsMeetingAtAnOriginKeepEachEventOnce)
+{
+    const int B = 6000;
+    auto both = [](const Synthetic& syn) {
+        Synthetic first = syn, second = syn;
+        first.settings.own_end = B;
+        second.settings.own_first = B;
+        std::vector<DetectedEvent> found = first.Scan();
+        const std::vector<DetectedEvent> more = second.Scan();
+        found.insert(found.end(), more.begin(), more.end());
+        return found;
+    };
+    Sweep_Across(B, 120.0, both);
+
+    const Synthetic pair(120.0, Pair_Across(B));
+    const std::vector<DetectedEvent> whole = pair.Scan();
+    ASSERT_EQ(whole.size(), 1u);
+    const std::vector<DetectedEvent> split = both(pair);
+    ASSERT_EQ(split.size(), 1u);
+    EXPECT_EQ(split[0].dOrigin, whole[0].dOrigin);
+}
+
+// Chunks of a window split its origins too: a detection near a chunk's end
+// waits for the next chunk's peaks and merges with them as within one chunk,
+// so events around a chunk border are found once, at their origin, and two
+// close ones are the one detection a single chunk gives.
+TEST(Window_Scan, EventsAroundAChunkBorderFoundOnceAsInOneChunk)
+{
+    Synthetic probe(200.0, {});
+    Chunk_Plan plan;
+    ASSERT_TRUE(Plan_Chunks(probe.settings, probe.templates, probe.channels, plan, nullptr));
+    ASSERT_GE(plan.chunks, 3);
+    const Chunk_Span second = Chunk_At(plan, 1);
+    const int border = second.start + second.own_first;
+    Sweep_Across(border, 200.0, [](const Synthetic& syn) { return syn.Scan(); });
+
+    Synthetic pair(200.0, Pair_Across(border));
+    const std::vector<DetectedEvent> chunked = pair.Scan();
+    pair.settings.chunk_length = 1 << 15;  // one chunk
+    const std::vector<DetectedEvent> whole = pair.Scan();
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(chunked.size(), 1u);
+    EXPECT_EQ(chunked[0].dOrigin, whole[0].dOrigin);
 }
 
 TEST(Window_Scan, NoiseOrSilenceGivesNothing)
