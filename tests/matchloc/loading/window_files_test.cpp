@@ -159,6 +159,52 @@ TEST_F(WindowFiles, PastItsEndAWindowReadsItsOwnFileOrTheNextOnes)
     EXPECT_NE(log.find("\tloading 2019010101.XX.ST02.BHZ.sac "), std::string::npos) << log;
 }
 
+// A window reads before its start what the scan of its first origins
+// needs: from the end of the previous hour's file, only up to its own start
+// (its own file holds what follows, even where the previous file holds the
+// hour plus 100 s); a station whose previous file is missing or ends too
+// soon starts with its own file, the gap logged, not a fault. The data set
+// then starts that much before the window.
+TEST_F(WindowFiles, BeforeItsStartAWindowReadsTheEndOfThePreviousFiles)
+{
+    Write_Counting_Hour(cont + "2019010100.XX.ST01.BHZ.sac", "ST01", 0, 0, 3700);
+    Write_Counting_Hour(cont + "2019010101.XX.ST01.BHZ.sac", "ST01", 1);
+    Write_Counting_Hour(cont + "2019010100.XX.ST02.BHZ.sac", "ST02", 0, 0, 3500);
+    Write_Counting_Hour(cont + "2019010101.XX.ST02.BHZ.sac", "ST02", 1);
+    Write_Counting_Hour(cont + "2019010101.XX.ST03.BHZ.sac", "ST03", 1);
+    // The own file of ST01 holds other values where the previous one runs on.
+    {
+        SacRecord r = Counting_Hour("ST01", 1);
+        r.samples[0] = -1.0f;
+        ASSERT_EQ(Write_Sac(cont + "2019010101.XX.ST01.BHZ.sac", r.header, r.samples.data(), 1.0f), 0);
+    }
+    p.t_load = 3600;
+    std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(Julian_Day(2019, 1, 1, 1, 0, 0.0f, 0.0f), &p, 0.0, 20.0);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetTraceCount(), 3);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::completed) << job.Outcome().Reason();
+    for (int i = 0; i < 3; ++i) {
+        const ZQ_WaveTrace& tr = *data->GetTrace(i);
+        const SacHeader& h = *tr.GetSacHeader();
+        const std::string station(Sac_Text(h.kstnm));
+        SCOPED_TRACE(station);
+        // Sample k is the instant 00:59:40 + k / 10 s; ST02 and ST03 have
+        // nothing before 01h.
+        ASSERT_EQ(tr.GetSampleCount(), 36200);
+        EXPECT_EQ(h.nzhour, 0);
+        EXPECT_EQ(h.nzmin, 59);
+        EXPECT_EQ(h.nzsec, 40);
+        const bool before = station == "ST01";
+        for (int k : {0, 199}) EXPECT_EQ(tr.GetData()[k], before ? static_cast<float>(35800 + k) : 0.0f) << k;
+        EXPECT_EQ(tr.GetData()[200], before ? -1.0f : 36000.0f);
+        EXPECT_EQ(tr.GetData()[36199], 71999.0f);
+    }
+    job.FlushLog();
+    const std::string log = example_run::Read_Text(dir.Path() + "run.log");
+    EXPECT_NE(log.find("2019010100.XX.ST02.BHZ.sac"), std::string::npos) << log;
+    EXPECT_NE(log.find("none of its samples in the window"), std::string::npos) << log;
+}
+
 TEST_F(WindowFiles, WindowsOfTheHourLengthStepByTheHour)
 {
     // An hour of t_load is the hour, not a little shorter: windows start on
