@@ -22,12 +22,12 @@ namespace hour_files {
 enum class Kind { sac, sacs };
 
 // The example's stations, noise and model with the template of family 0
-// (phases P), written once for a test suite.
+// (phases P), written once for a test suite, and their vertical ground
+// motion from 00h on, made as far as files ask for it.
 class Planted_Hours {
 public:
-    // Ground motion from 00h over `seconds` at o.rate samples per second,
-    // with o.events of family 0 planted.
-    Planted_Hours(const example::Options& o, int seconds) : o_(o), rate_(o.rate)
+    // o.rate samples per second, o.events of family 0 planted.
+    explicit Planted_Hours(const example::Options& o) : o_(o), rate_(o.rate), motion_(o.families[0], o.stations.size())
     {
         std::string error;
         std::filesystem::create_directories(root_.Path() + "templates");
@@ -36,7 +36,14 @@ public:
         EXPECT_TRUE(model.LoadModel(root_.Path() + "model.txt", &error)) << error;
         EXPECT_TRUE(example::Write_Template(root_.Path() + "templates/" + o.families[0].file, o, model, 0, &error))
             << error;
-        Make_Motion(model, seconds);
+        times_.resize(o_.events.size());
+        for (std::size_t e = 0; e < o_.events.size(); ++e) {
+            const example::Planted& ev = o_.events[e];
+            EXPECT_TRUE(example::Times_For(model, o_, o_.families[0], ev.dx, ev.dy, ev.dz, &times_[e], &error))
+                << error;
+        }
+        for (std::size_t s = 0; s < o_.stations.size(); ++s) noise_.emplace_back(static_cast<unsigned>(10 * s + 3));
+        series_.resize(o_.stations.size());
     }
 
     const example::Options& Options() const { return o_; }
@@ -53,10 +60,11 @@ public:
 
     // The file(s) of `hour` into `folder`, holding the seconds [from, to)
     // after the hour (from may be above 0: a file that begins late).
-    void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to) const
+    void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to)
     {
         const int first = hour * 3600 + from;
         const int npts = (to - from) * rate_;
+        Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts));
         std::vector<SacRecord> records;
         for (std::size_t s = 0; s < o_.stations.size(); ++s) {
             SacRecord r;
@@ -68,8 +76,7 @@ public:
             example::Put_Text(r.header.knetwk, "XX");
             example::Put_Text(r.header.kstnm, o_.stations[s].name);
             example::Put_Text(r.header.kcmpnm, "BHZ");
-            ASSERT_LE(static_cast<std::size_t>(first + (to - from)) * rate_, motion_[s].size()) << "hour " << hour;
-            const float* x = motion_[s].data() + static_cast<std::size_t>(first) * rate_;
+            const float* x = series_[s].data() + static_cast<std::size_t>(first) * rate_;
             r.samples.assign(x, x + npts);
             if (kind == Kind::sac) {
                 const std::string name = example::Hour_File_Name(hour, o_.stations[s].name, "BHZ");
@@ -93,41 +100,37 @@ public:
     }
 
 private:
-    // Vertical motion of each station from 00h on, one sample series each.
-    void Make_Motion(const ZQ_Earth_LayEHS& model, int seconds)
+    // Makes the motion of every station up to sample `samples`: the noise
+    // goes on where it stopped, each event adds its minute.
+    void Make_Motion(std::size_t samples)
     {
-        const example::Family_Motion motion(o_.families[0], o_.stations.size());
-        std::vector<std::vector<example::Phase_Times>> times(o_.events.size());
-        std::string error;
-        for (std::size_t e = 0; e < o_.events.size(); ++e) {
-            const example::Planted& ev = o_.events[e];
-            EXPECT_TRUE(example::Times_For(model, o_, o_.families[0], ev.dx, ev.dy, ev.dz, &times[e], &error))
-                << error;
-        }
-        motion_.resize(o_.stations.size());
+        const std::size_t have = series_.empty() ? 0 : series_[0].size();
+        if (samples <= have) return;
         for (std::size_t s = 0; s < o_.stations.size(); ++s) {
-            example::Ground_Noise noise(static_cast<unsigned>(10 * s + 3));
-            std::vector<double> v(static_cast<std::size_t>(seconds) * rate_);
-            for (std::size_t k = 0; k < v.size(); ++k) v[k] = noise(static_cast<double>(k) / rate_);
-            // Each event adds its minute of motion.
+            std::vector<double> v(samples - have);
+            for (std::size_t k = have; k < samples; ++k) v[k - have] = noise_[s](static_cast<double>(k) / rate_);
             for (std::size_t e = 0; e < o_.events.size(); ++e) {
-                if (times[e].empty()) continue;
+                if (times_[e].empty()) continue;
                 const double origin = o_.events[e].origin;
-                const std::size_t k0 = static_cast<std::size_t>(std::max(0.0, std::floor(origin * rate_)));
-                const std::size_t k1 = std::min(v.size(), static_cast<std::size_t>((origin + 60.0) * rate_) + 2);
+                const std::size_t k0 = std::max(have, static_cast<std::size_t>(std::max(0.0, std::floor(origin * rate_))));
+                const std::size_t k1 = std::min(samples, static_cast<std::size_t>((origin + 60.0) * rate_) + 2);
                 for (std::size_t k = k0; k < k1; ++k) {
                     const double tau = static_cast<double>(k) / rate_ - origin;
-                    if (tau >= 0.0 && tau <= 60.0) v[k] += motion(s, 2, times[e][s], o_.events[e].magnitude, tau);
+                    if (tau >= 0.0 && tau <= 60.0)
+                        v[k - have] += motion_(s, 2, times_[e][s], o_.events[e].magnitude, tau);
                 }
             }
-            motion_[s].assign(v.begin(), v.end());
+            series_[s].insert(series_[s].end(), v.begin(), v.end());
         }
     }
 
     example::Options o_;
     int rate_;
     Temp_Dir root_;
-    std::vector<std::vector<float>> motion_;
+    example::Family_Motion motion_;
+    std::vector<std::vector<example::Phase_Times>> times_;
+    std::vector<example::Ground_Noise> noise_;
+    std::vector<std::vector<float>> series_;  // by station, from 00h
 };
 
 }  // namespace hour_files

@@ -36,7 +36,6 @@ using hour_files::Kind;
 constexpr int kRate = 20;
 constexpr int kSwept = 21;       // events at 01h .. 21h
 constexpr int kSplitHour = 23;   // two runs meet here; two events close to it
-constexpr int kLastHour = 25;    // files are made up to this hour
 constexpr double kHour = 3600.0;
 
 // Offset (s) from hour h (1..21) of the event there.
@@ -51,7 +50,6 @@ example::Options Border_Options()
 {
     example::Options o;
     o.rate = kRate;
-    o.hours = kLastHour + 1;
     o.families.resize(1);
     o.events.clear();
     const float magnitudes[] = {1.0f, 1.5f, 2.0f};
@@ -108,10 +106,7 @@ std::string Catalogue_Faults(const std::vector<double>& origins, const std::vect
 
 class RunBorders : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        hours_ = new hour_files::Planted_Hours(Border_Options(), (kLastHour + 1) * 3600 + 100);
-    }
+    static void SetUpTestSuite() { hours_ = new hour_files::Planted_Hours(Border_Options()); }
     static void TearDownTestSuite() { delete hours_; }
 
     // A data folder whose continuous/ holds the hour files of `kind`, each

@@ -20,8 +20,7 @@
 namespace {
 
 constexpr int kRate = 50;
-constexpr int kHours = 3;                      // the range: 2019-01-01 00h to 03h
-constexpr int kSeconds = kHours * 3600 + 3700;  // the ground motion made: to the end of the last file
+constexpr int kHours = 3;  // the range: 2019-01-01 00h to 03h
 
 // The example's four stations recording family 0 on their vertical
 // components, phases P. Events: 1.5 s before 01h (every phase after the
@@ -58,7 +57,7 @@ struct Case {
 
 class WindowEdges : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { hours_ = new hour_files::Planted_Hours(Edge_Options(), kSeconds); }
+    static void SetUpTestSuite() { hours_ = new hour_files::Planted_Hours(Edge_Options()); }
     static void TearDownTestSuite() { delete hours_; }
 
     // The hour files of `c` from its first hour into `folder`, each holding
