@@ -143,7 +143,13 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
         std::stable_sort(members.begin(), members.end(), [&](int a, int b) {
             return Trace_Start(*data.GetTrace(a)) < Trace_Start(*data.GetTrace(b));
         });
-        ZQ_WaveTrace& base = *data.GetTrace(members[0]);
+        // The joined trace grows out of the longest piece (the window's own
+        // file, not the few seconds read before it): its block is reused
+        // and the channel keeps its place among the traces.
+        const int keep = *std::max_element(members.begin(), members.end(), [&](int a, int b) {
+            return data.GetTrace(a)->GetSampleCount() < data.GetTrace(b)->GetSampleCount();
+        });
+        ZQ_WaveTrace& base = *data.GetTrace(keep);
         const double dt = base.GetSampleInterval();
         if (!(dt > 0)) continue;
         std::vector<Placement> pieces;
@@ -173,7 +179,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
         Set_Trace_Start_Us(&base, axis_us);
         base.UpdateStats(false);
         for (const Placement& p : pieces)
-            if (p.trace != members[0]) joined.push_back(p.trace);
+            if (p.trace != keep) joined.push_back(p.trace);
     }
     std::sort(joined.rbegin(), joined.rend());
     for (int i : joined) data.RemoveTrace(i);

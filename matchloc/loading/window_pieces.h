@@ -53,7 +53,8 @@ void Keep_Within(ZQ_WaveData& data, double t, double end);
 // makes it the data set's start: the pieces of each channel (network,
 // station, channel and location of the SAC copy) are joined into one trace,
 // each placed by its own start time, with gaps and a late start left 0
-// (missing). Traces outside the window stay as they are. All traces must
+// (missing). The joined trace takes the place of the channel's longest
+// piece. Traces outside the window stay as they are. All traces must
 // share one sample interval. Returns false, nothing changed, when no trace
 // holds a sample of the window.
 bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end);

@@ -183,11 +183,13 @@ TEST_F(WindowFiles, BeforeItsStartAWindowReadsTheEndOfThePreviousFiles)
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->GetTraceCount(), 3);
     EXPECT_EQ(job.Outcome().Status(), Run_Status::completed) << job.Outcome().Reason();
+    const char* const order[] = {"ST01", "ST02", "ST03"};  // that of the window's own files
     for (int i = 0; i < 3; ++i) {
         const ZQ_WaveTrace& tr = *data->GetTrace(i);
         const SacHeader& h = *tr.GetSacHeader();
         const std::string station(Sac_Text(h.kstnm));
         SCOPED_TRACE(station);
+        EXPECT_EQ(station, order[i]);
         // Sample k is the instant 00:59:40 + k / 10 s; ST02 and ST03 have
         // nothing before 01h.
         ASSERT_EQ(tr.GetSampleCount(), 36200);
