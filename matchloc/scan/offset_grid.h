@@ -94,8 +94,9 @@ int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& ca
 
 // Merge across templates: a record within 5 s of a later-compared record with
 // a higher fCC receives that record's fields and the other is marked removed
-// (nTemplate −1). Returns the number removed.
-int Merge_Across_Templates(std::vector<DetectedEvent>& events);
+// (nTemplate −1). Returns the number removed. `origins`, when given, holds
+// each record's origin sample and moves with the fields.
+int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins = nullptr);
 
 // Magnitude from amplitude ratios (continuous peak·descale / template peak):
 // log10 of their median plus `magnitude_base`. Ratios that are not positive and

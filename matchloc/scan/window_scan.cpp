@@ -718,7 +718,7 @@ bool Chunk_Scanner::Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Liste
         if (listener) listener->Template_Done(t, w.pairs);
     }
     bool go_on = true;
-    if (u.chunk_end) go_on = Hand_On(u, span, tc, Merge_Across_Templates(events_), listener, detections);
+    if (u.chunk_end) go_on = Hand_On(u, span, tc, Merge_Across_Templates(events_, &origins_), listener, detections);
     stats.correlation_seconds += slot.correlation_seconds;
     stats.detection_seconds += slot.detection_seconds + Seconds_Since(clock);
     return go_on;

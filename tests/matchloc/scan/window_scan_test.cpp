@@ -50,7 +50,11 @@ scan_fixture::Spec Window_Spec()
 
 struct Synthetic : scan_fixture::Scan_Inputs {
     Synthetic(double seconds, const std::vector<Planted>& events, bool quiet = false)
-        : Scan_Inputs(Window_Spec(), seconds, events, quiet)
+        : Synthetic(Window_Spec(), seconds, events, quiet)
+    {
+    }
+    Synthetic(scan_fixture::Spec made, double seconds, const std::vector<Planted>& events, bool quiet = false)
+        : Scan_Inputs(std::move(made), seconds, events, quiet)
     {
         settings.chunk_length = 8192;
         settings.R_H = 2.0f;
@@ -376,6 +380,44 @@ TEST(Window_Scan, WindowsMeetingAtAnOriginKeepEachEventOnce)
     const std::vector<DetectedEvent> split = both(pair);
     ASSERT_EQ(split.size(), 1u);
     EXPECT_EQ(split[0].dOrigin, whole[0].dOrigin);
+}
+
+// Detections of several templates merge after the table is filled when
+// they have come within the merge distance: E1 (template 0's waveform) at
+// B - 3 s and E2 (template 1's) at B + 3 s are filed apart, then template
+// 2, template 0 dated 3 s later, moves E1's record to B, 3 s from E2's, and
+// the stronger of the two is kept. The window that keeps it is the one
+// owning its origin, B, not the origin of the record it took the place of.
+TEST(Window_Scan, DetectionsMergedAcrossTemplatesKeptByTheOwnerOfTheOriginKept)
+{
+    const int B = 6000;
+    scan_fixture::Spec spec = Window_Spec();
+    spec.templates = 2;
+    spec.wave = scan_fixture::Tones_Wave(2, kCount);
+    Synthetic syn(spec, 120.0, {{B * kDelta - 3.0, 0.0, 0.0, 0.0, 1.0}});
+    syn.Plant({B * kDelta + 3.0, 0.0, 0.0, 0.0, 1.0}, 1);
+    Scan_Template later = syn.templates[0];
+    for (Template_Channel& ch : later.channels) ch.window_start -= 3.0f;
+    // Templates 0 and 1 match their events less well than template 2.
+    for (Scan_Template& t : syn.templates)
+        for (int p : {0, 1}) {
+            std::vector<float>& w = t.channels[static_cast<std::size_t>(p)].window;
+            std::fill(w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end(), 0.0f);
+        }
+    syn.templates.push_back(later);
+    const std::vector<DetectedEvent> whole = syn.Scan();
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(whole[0].nTemplate, 2);
+    EXPECT_NEAR(Origin_Seconds(whole[0]), B * kDelta, 2 * kDelta);
+
+    const int border = B + static_cast<int>(1.0 / kDelta);
+    Synthetic first = syn, second = syn;
+    first.settings.own_end = border;
+    second.settings.own_first = border;
+    const std::vector<DetectedEvent> a = first.Scan(), b = second.Scan();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(a[0].dOrigin, whole[0].dOrigin);
 }
 
 // Chunks of a window split its origins too: a detection near a chunk's end
