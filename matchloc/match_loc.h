@@ -35,9 +35,20 @@ class Window_Scanner;
 // Windows split the range between them and each keeps the detections whose
 // final origin it owns, so an event near a window's edge, or in the overlap
 // of two, is found once.
+// Detections near the border of two windows of a run, as the first one
+// found them (Julian dates): those it kept, and those past its end it left
+// to the next. The next window reads the same data there, but may see them
+// a little differently (files of two hours, the filter's start) and date an
+// event a little apart: it keeps none within the merge distance of one kept
+// here, and takes one left to it though dated just before its share.
+struct Border_Detections {
+    std::vector<double> kept, left;
+};
+
 struct Owned_Origins {
     double first = -HUGE_VAL;
     double end = HUGE_VAL;
+    Border_Detections before;  // of the window before, near `first`
 };
 
 // One template channel paired with a continuous trace by MatchChannels.
@@ -185,9 +196,11 @@ public:
     // catalogued here). *scanned_to (when given) gets the instant before
     // which the scan covered the owned origins: own.end when the data reach
     // it, earlier when they end sooner, own.first when nothing was scanned.
+    // *after (when given) gets the detections near the end of the share for
+    // the window that follows.
     int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
                    std::vector<DetectedEvent>* found = nullptr, const Owned_Origins& own = {},
-                   double* scanned_to = nullptr);
+                   double* scanned_to = nullptr, Border_Detections* after = nullptr);
     // One window of a detection run: loads the continuous data starting at
     // `t` (Julian date, LoadContinuous), names the container after its start
     // (Window_Name), band-passes it when bit 1 of filt_flag is set and scans

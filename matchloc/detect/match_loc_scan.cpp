@@ -154,7 +154,19 @@ public:
         JD_To_Date(e.dOrigin, &when, 0.0f);
         job_.Log(" Event at %s, CC=%.4f, lies outside the origins of %s: not catalogued with it\n",
                  Date_Text(when, 0.0f).c_str(), static_cast<double>(e.fCC), cont_.file_name.c_str());
+        left_.push_back(e.dOrigin);
     }
+
+    void Kept_Before(const DetectedEvent& e) override
+    {
+        DateTimeRec when;
+        JD_To_Date(e.dOrigin, &when, 0.0f);
+        job_.Log(" Event at %s, CC=%.4f, was catalogued with the window before %s\n", Date_Text(when, 0.0f).c_str(),
+                 static_cast<double>(e.fCC), cont_.file_name.c_str());
+    }
+
+    // Origins of the detections not catalogued here, as their windows' own.
+    const std::vector<double>& Left() const { return left_; }
 
     void Template_Done(int t, int pairs) override
     {
@@ -308,6 +320,7 @@ private:
     Chunk_Span span_;              // of the template being scanned
     std::vector<const float*> rows_;  // its correlation traces, until Template_Done
     bool written_ = true;
+    std::vector<double> left_;     // origins of detections not its own
 };
 
 // Brings every continuous trace to the interval of the first paired
@@ -411,8 +424,10 @@ double Scan_Lead_Seconds(const Template_Array& templates, int count, const Match
 }
 
 int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
-                          std::vector<DetectedEvent>* found, const Owned_Origins& own, double* scanned_to)
+                          std::vector<DetectedEvent>* found, const Owned_Origins& own, double* scanned_to,
+                          Border_Detections* after)
 {
+    if (after) *after = {};
     if (scanned_to) *scanned_to = own.first;
     if (!cont || !p) return 0;
     if (p->chn_flag < 1) p->chn_flag = 7;
@@ -437,6 +452,8 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     Scan_Settings settings = Scan_Settings_From(*p, delta);
     settings.own_first = Origin_Sample(own.first, t0, delta);
     settings.own_end = Origin_Sample(own.end, t0, delta);
+    for (const double o : own.before.kept) settings.kept_before.push_back(Origin_Sample(o, t0, delta));
+    for (const double o : own.before.left) settings.left_before.push_back(Origin_Sample(o, t0, delta));
     if (!Usable_Threshold(settings.CCmi_1sta) || !Usable_Threshold(settings.CCmi_2sta) ||
         !Usable_Threshold(settings.CCmi_3sta)) {
         Step_Skipped(Format_Text("Scan of %s: CC thresholds %g %g %g, each must be above 0", cont->file_name.c_str(),
@@ -494,8 +511,16 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         FlushLog();
         return 0;
     }
-    if (scanned_to)
-        *scanned_to = plan.own_hi >= settings.own_end ? own.end : t0 + plan.own_hi * delta / 86400.0;
+    const double reached = plan.own_hi >= settings.own_end ? own.end : t0 + plan.own_hi * delta / 86400.0;
+    if (scanned_to) *scanned_to = reached;
+    if (after) {
+        const double merge = static_cast<double>(kMerge_Seconds) / 86400.0;
+        *after = {};
+        for (const DetectedEvent& e : detections)
+            if (e.dOrigin >= reached - merge) after->kept.push_back(e.dOrigin);
+        for (const double o : listener.Left())
+            if (o >= reached && o < reached + merge) after->left.push_back(o);
+    }
     if (found) found->insert(found->end(), detections.begin(), detections.end());
     return listener.Written() ? last_pairs : 0;
 }

@@ -61,21 +61,23 @@ bool Open_Window(CMatchLoc& job, ZQ_WaveData* data, double start = -HUGE_VAL)
 // The offset-grid scan of an opened window: band-passed (filt_flag bit 1)
 // unless it was read ahead so, logged either way, then scanned by `scanner`,
 // or by the job's ScanWindow (detections into *found) when null, over the
-// origins `own`; *scanned_to (when given) tells how far the scan got.
+// origins `own`; *scanned_to (when given) tells how far the scan got, and
+// *after what the next window needs to know of its detections near there.
 void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* scanner,
                         const Template_Array& templates, int count, MatchLocParams* p,
                         std::vector<DetectedEvent>* found, const Owned_Origins& own = {},
-                        double* scanned_to = nullptr)
+                        double* scanned_to = nullptr, Border_Detections* after = nullptr)
 {
     if (window.band_passed)
         Log_Band_Pass(job, *p);
     else
         Band_Pass_Continuous(job, *window.data, *p);
     double reached = own.end;
+    if (after) *after = {};
     if (scanner)
         scanner->ScanWindowShare(job, window.data.get(), templates, count, p, own, &reached);
     else
-        job.ScanWindow(window.data.get(), templates, count, p, found, own, &reached);
+        job.ScanWindow(window.data.get(), templates, count, p, found, own, &reached, after);
     if (scanned_to) *scanned_to = reached;
 }
 
@@ -123,6 +125,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     // Each window owns the origins from where the one before it stopped (its
     // start, unless data ran out sooner) to the next window's start.
     double owned_from = steps.first;
+    Border_Detections border;  // of the window before, near owned_from
     int windows = 0;
     for (int k = 0; k < steps.count; ++k) {
         const Window_Share share = share_of(k);
@@ -137,7 +140,10 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         } else {
             window.data = LoadContinuous(share.start, p, share.past_end, share.before);
         }
-        if (!Open_Window(*this, window.data.get(), share.start)) continue;
+        if (!Open_Window(*this, window.data.get(), share.start)) {
+            border = {};
+            continue;
+        }
         const std::unique_ptr<ZQ_WaveData>& data = window.data;
         switch (p->run_flat) {
         case 1: {
@@ -153,7 +159,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         case 2: Log("\n Detecting events [in construction]\n"); break;
         case 3:
             Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr,
-                               Owned_Origins{owned_from, share.own_end}, &owned_from);
+                               Owned_Origins{owned_from, share.own_end, std::move(border)}, &owned_from, &border);
             break;
         default: break;
         }

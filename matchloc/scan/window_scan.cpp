@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -246,11 +247,23 @@ private:
     void Coarse_Peaks(const Chunk_Span& span, std::span<Template_Pass> batch);
     void Coarse_Replay(const Template_Pass& w, const Chunk_Span& span, double tc, Scan_Listener* listener,
                        std::vector<int>& appended);
-    bool Owned(const Chunk_Span& span, int record) const
+    // Where a record's final origin puts it: this window's, or the window
+    // before's (kept there, or its own), or the next one's.
+    enum class Owner { here, kept_before, elsewhere };
+    Owner Owner_Of(const Chunk_Span& span, int record) const
     {
         const long long origin = static_cast<long long>(span.start) + origins_[static_cast<std::size_t>(record)];
-        return origin >= plan_.own_lo && origin < plan_.own_hi;
+        auto near = [&](const std::vector<long long>& origins) {
+            return std::any_of(origins.begin(), origins.end(), [&](long long o) {
+                return static_cast<double>(std::llabs(o - origin)) * s_.delta < kMerge_Seconds;
+            });
+        };
+        if (origin >= plan_.own_hi) return Owner::elsewhere;
+        if (near(s_.kept_before)) return Owner::kept_before;
+        if (origin >= plan_.own_lo || near(s_.left_before)) return Owner::here;
+        return Owner::elsewhere;
     }
+    bool Owned(const Chunk_Span& span, int record) const { return Owner_Of(span, record) == Owner::here; }
     // The chunk's table once merged: the records near its end wait for the
     // next chunk, the others go to `detections` and the listener.
     bool Hand_On(const Scan_Unit& u, const Chunk_Span& span, double tc, int removed, Scan_Listener* listener,
@@ -740,7 +753,11 @@ bool Chunk_Scanner::Hand_On(const Scan_Unit& u, const Chunk_Span& span, double t
             waiting.push_back(e);
             waiting_origins.push_back(origins_[i]);
         } else if (e.nTemplate != -1 && !Owned(span, static_cast<int>(i))) {
-            if (listener) listener->Not_Owned(e);
+            if (!listener) continue;
+            if (Owner_Of(span, static_cast<int>(i)) == Owner::kept_before)
+                listener->Kept_Before(e);
+            else
+                listener->Not_Owned(e);
         } else {
             done.push_back(e);
             if (e.nTemplate != -1) detections.push_back(e);

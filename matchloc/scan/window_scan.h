@@ -113,6 +113,9 @@ public:
     // A detection whose final origin lies outside the window's own origins:
     // its neighbour keeps it.
     virtual void Not_Owned(const DetectedEvent& /*event*/) {}
+    // One within the merge distance of a detection the window before kept
+    // (Scan_Settings::kept_before): that event, catalogued there.
+    virtual void Kept_Before(const DetectedEvent& /*event*/) {}
     virtual void Template_Done(int /*template_index*/, int /*pairs*/) {}
     // After the cross-template merge (removed records have nTemplate −1):
     // the chunk's records to write, those waiting for the next chunk and

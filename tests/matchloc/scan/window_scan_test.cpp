@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -418,6 +419,47 @@ TEST(Window_Scan, DetectionsMergedAcrossTemplatesKeptByTheOwnerOfTheOriginKept)
     ASSERT_EQ(a.size(), 1u);
     EXPECT_TRUE(b.empty());
     EXPECT_EQ(a[0].dOrigin, whole[0].dOrigin);
+}
+
+// Windows that see the data near their border a little differently (here
+// the second one's samples are labelled `shift` samples off) date an event
+// near it apart, so each may keep it, or neither. Told what the first one
+// kept and left to it near its end, the second catalogues the event only
+// when the first did not.
+TEST(Window_Scan, WindowsDatingAnEventApartCatalogueItOnce)
+{
+    struct Left_Here : Scan_Listener {
+        std::vector<long long> origins;
+        void Not_Owned(const DetectedEvent& e) override { origins.push_back(std::llround(Origin_Seconds(e) / kDelta)); }
+    };
+    auto samples = [](const std::vector<DetectedEvent>& found) {
+        std::vector<long long> origins;
+        for (const DetectedEvent& e : found) origins.push_back(std::llround(Origin_Seconds(e) / kDelta));
+        return origins;
+    };
+    const int B = 6000;
+    int apart = 0;
+    for (const int shift : {-3, 3}) {
+        for (int i = -5; i <= 5; ++i) {
+            SCOPED_TRACE(testing::Message() << "labels " << shift << " samples off, origin " << i << " samples from B");
+            Synthetic first(120.0, {{(B + i) * kDelta, 0.0, 0.0, 0.0, 1.0}});
+            Synthetic second = first;
+            for (std::vector<float>& x : second.data)
+                std::rotate(x.begin(), shift > 0 ? x.end() - shift : x.begin() - shift, x.end());
+            first.settings.own_end = B;
+            second.settings.own_first = B;
+            Left_Here left;
+            const std::vector<DetectedEvent> kept = first.Scan(&left);
+            apart += kept.size() + second.Scan().size() != 1;
+            second.settings.kept_before = samples(kept);
+            second.settings.left_before = left.origins;
+            const std::vector<DetectedEvent> more = second.Scan();
+            ASSERT_EQ(kept.size() + more.size(), 1u);
+            const long long at = samples(kept.empty() ? more : kept)[0];
+            EXPECT_LE(std::llabs(at - (B + i + (kept.empty() ? shift : 0))), 1);
+        }
+    }
+    EXPECT_GT(apart, 0) << "without the hand-off, some event is kept twice or not at all";
 }
 
 // Chunks of a window split its origins too: a detection near a chunk's end
