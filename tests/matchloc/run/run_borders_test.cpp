@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,32 @@ TEST_F(RunBorders, TwoRunsSplitAtAnHourCatalogueWhatOneRunDoes)
             EXPECT_EQ(same, 1) << Format_Text("origin %.2f s", o);
         }
     }
+}
+
+// Windows next to each other read the same data near their border, but
+// where a station's files begin late, filtered and correlated in chunks
+// that end or begin there, they may date an event near it a little apart:
+// the window after takes over what the one before kept or left to it, so
+// each event is catalogued once all the same.
+TEST_F(RunBorders, WindowsDatingAnEventApartCatalogueItOnce)
+{
+    const int first = 1, end = 22;
+    Temp_Dir data, late;
+    const std::string root = Hour_Files(data, Kind::sac, 3600, first - 1, end);
+    for (int h = first - 1; h <= end; ++h) {
+        hours_->Write_Hour(Kind::sac, late.Path(), h, 30, 3600);
+        const std::string name = example::Hour_File_Name(h, "LUB", "BHZ");
+        std::filesystem::copy_file(late.Path() + name, root + "continuous/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    const Run_Result r = Run(root, Kind::sac, "len_fft= 16", first, end);
+    EXPECT_EQ(r.status, Run_Status::completed) << r.reason;
+    std::string faults;
+    std::istringstream lines(Catalogue_Faults(r.origins, hours_->Options().events, first, end));
+    // With a station's first 30 s missing, origins may be more than two samples off.
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("samples off") == std::string::npos) faults += line + "\n";
+    EXPECT_EQ(faults, "");
 }
 
 // A file of a period other than the window's own that holds none of the
