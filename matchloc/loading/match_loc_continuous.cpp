@@ -368,8 +368,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     if (!data) data = std::make_unique<ZQ_WaveData>();
 
     if (data->GetTraceCount() > 0) {
-        Join_Window_Pieces(*data, start, end);
-        Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, start);
+        // Joined on the sample grid the data start where their axis does;
+        // else they are moved to the first instant read.
+        const bool on_grid = Join_Window_Pieces(*data, start, end, p->sampl_rate) && p->sampl_rate > 0;
+        Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, on_grid ? -1.0 : start);
         const std::string network = Renamed_Network(*p);
         if (!network.empty()) {
             for (int i = 0; i < data->GetTraceCount(); ++i)

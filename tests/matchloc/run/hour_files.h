@@ -59,16 +59,20 @@ public:
     }
 
     // The file(s) of `hour` into `folder`, holding the seconds [from, to)
-    // after the hour (from may be above 0: a file that begins late).
-    void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to)
+    // after the hour (from may be above 0: a file that begins late). With
+    // `lags`, station s's first sample lies lags[s] s (less than a sample)
+    // after `from`, its samples taken between those of the motion.
+    void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to,
+                    const std::vector<double>& lags = {})
     {
         const int first = hour * 3600 + from;
         const int npts = (to - from) * rate_;
-        Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts));
+        Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts) + 1);
         std::vector<SacRecord> records;
         for (std::size_t s = 0; s < o_.stations.size(); ++s) {
             SacRecord r;
-            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts, static_cast<float>(from));
+            const double lag = s < lags.size() ? lags[s] : 0.0;
+            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts, static_cast<float>(from + lag));
             example::Set_Reference(&r.header, 2019, 1, 1 + hour / 24, hour % 24, 0);
             r.header.idep = 7;
             r.header.stla = o_.stations[s].lat;
@@ -77,7 +81,9 @@ public:
             example::Put_Text(r.header.kstnm, o_.stations[s].name);
             example::Put_Text(r.header.kcmpnm, "BHZ");
             const float* x = series_[s].data() + static_cast<std::size_t>(first) * rate_;
-            r.samples.assign(x, x + npts);
+            const double part = lag * rate_;
+            for (int k = 0; k < npts; ++k)
+                r.samples.push_back(static_cast<float>((1.0 - part) * x[k] + part * x[k + 1]));
             if (kind == Kind::sac) {
                 const std::string name = example::Hour_File_Name(hour, o_.stations[s].name, "BHZ");
                 ASSERT_EQ(Write_Sac(folder + name, r.header, r.samples.data(), 1.0f), 0) << name;

@@ -15,6 +15,7 @@
 // one problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -67,13 +68,13 @@ example::Options Border_Options()
 std::string Hour_Text(int hour) { return Format_Text("201901%02d%02d", 1 + hour / 24, hour % 24); }
 
 // What a catalogue shows of the planted events: each event of the range
-// [first_hour, end_hour) once within two samples of its origin (catalogue
-// times have 0.01 s), none outside it, no line that is no planted event.
-// Returns the faults found, one per line; empty when there are none.
+// [first_hour, end_hour) once within `samples` samples of its origin
+// (catalogue times have 0.01 s), none outside it, no line that is no planted
+// event. Returns the faults found, one per line; empty when there are none.
 std::string Catalogue_Faults(const std::vector<double>& origins, const std::vector<example::Planted>& events,
-                             int first_hour, int end_hour)
+                             int first_hour, int end_hour, int samples = 2)
 {
-    const double close = 2.0 / kRate + 0.006;
+    const double close = samples / static_cast<double>(kRate) + 0.006;
     std::string faults;
     std::vector<bool> planted(origins.size(), false);
     for (const example::Planted& e : events) {
@@ -97,7 +98,7 @@ std::string Catalogue_Faults(const std::vector<double>& origins, const std::vect
         else if (inside && near > 1)
             faults += Format_Text("catalogued %d times: ", near) + when + "\n";
         else if (inside && at != 1)
-            faults += "more than two samples off: " + when + "\n";
+            faults += Format_Text("more than %d samples off: ", samples) + when + "\n";
     }
     for (std::size_t k = 0; k < origins.size(); ++k)
         if (!planted[k]) faults += Format_Text("no planted event: %.2f s\n", origins[k]);
@@ -248,6 +249,57 @@ TEST_F(RunBorders, TwoRunsSplitAtAnHourCatalogueWhatOneRunDoes)
             int same = 0;
             for (const double t : two) same += std::fabs(t - o) <= 1.0 / kRate + 0.006;
             EXPECT_EQ(same, 1) << Format_Text("origin %.2f s", o);
+        }
+    }
+}
+
+// Files whose first sample lies a part of a sample after the hour (0.28,
+// 0.5 and 0.72 of a sample), a different part every hour, and in SACS files
+// for every station too: every window and every run gives a file's sample
+// the same time, whichever file it reads first and wherever the run starts.
+// Runs that meet at an hour catalogue an event near it once, and runs that
+// start an hour apart catalogue the same origins near the hour they share.
+// (The samples are rounded to the window's grid, up to half a sample apart
+// between stations: origins within three samples.)
+TEST_F(RunBorders, FilesStartingBetweenSamplesAreTimedAlikeByEveryWindowAndRun)
+{
+    struct Case {
+        Kind kind;
+        int file_seconds;
+        const char* length;
+        int station_step;  // how the parts go on from one station to the next
+    };
+    const Case cases[] = {{Kind::sac, 3700, "len_fft= 16", 0}, {Kind::sacs, 3600, "len_fft= 16 t_load= 3600", 1}};
+    const int hours[] = {4, 9, 12, 17};  // events 0.1 s after, 0.1 s before, 0.2 s after and at the hour
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Temp_Dir data;
+        const std::string root = hours_->Data_Folder(data);
+        for (int h = 1; h <= 18; ++h) {
+            std::vector<double> lags;
+            for (int s = 0; s < static_cast<int>(hours_->Options().stations.size()); ++s)
+                lags.push_back(0.014 + 0.011 * ((h + c.station_step * s) % 3));
+            hours_->Write_Hour(c.kind, root + "continuous/", h, 0, c.file_seconds, lags);
+        }
+        for (const int h : hours) {
+            SCOPED_TRACE(Format_Text("%02dh", h));
+            const Run_Result before = Run(root, c.kind, c.length, h - 1, h);
+            const Run_Result after = Run(root, c.kind, c.length, h, h + 1);
+            std::vector<double> two = before.origins;
+            two.insert(two.end(), after.origins.begin(), after.origins.end());
+            EXPECT_EQ(Catalogue_Faults(two, events, h - 1, h + 1, 3), "") << "runs meeting at the hour";
+            const Run_Result early = Run(root, c.kind, c.length, h - 2, h + 1);
+            const Run_Result late = Run(root, c.kind, c.length, h - 1, h + 1);
+            std::vector<double> near_early, near_late;
+            for (const double o : early.origins)
+                if (std::fabs(o - h * kHour) < 5.0) near_early.push_back(o);
+            for (const double o : late.origins)
+                if (std::fabs(o - h * kHour) < 5.0) near_late.push_back(o);
+            const std::string runs = Format_Text("runs from %02dh and %02dh", h - 2, h - 1);
+            EXPECT_EQ(near_early.size(), near_late.size()) << runs;
+            for (std::size_t k = 0; k < std::min(near_early.size(), near_late.size()); ++k)
+                EXPECT_NEAR(near_early[k], near_late[k], 1.0 / kRate + 0.006) << runs;
         }
     }
 }
