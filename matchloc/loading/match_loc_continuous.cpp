@@ -347,8 +347,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // its part within the window; then, for channels that end sooner, the
     // files of the periods that follow, from their start; and for channels
     // that begin later than the window reads before its start, the files of
-    // the periods before, up to the window's start (its own files hold what
-    // follows).
+    // the periods before, up to their end: where they overlap the later
+    // files the earlier piece wins, as it does in the window before, so
+    // both windows see the same samples there (a file that begins late is
+    // filled from the one before).
     const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
     for (std::size_t period = 0; period < periods.size(); ++period)
         load_period(periods[period], period == 0, start, end, nullptr);
@@ -361,7 +363,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         for (const double period : Earlier_Periods(periods.front(), start, p->f_naming_code)) {
             const std::set<std::string> late_visits = reach.Late_For(start);
             if (late_visits.empty()) break;
-            load_period(period, false, start, std::min(t, period + Period_Days(p->f_naming_code)), &late_visits);
+            load_period(period, false, start, end, &late_visits);
         }
     }
     if (!matched) return nullptr;

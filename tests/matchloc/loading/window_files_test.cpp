@@ -161,11 +161,12 @@ TEST_F(WindowFiles, PastItsEndAWindowReadsItsOwnFileOrTheNextOnes)
 }
 
 // A window reads before its start what the scan of its first origins
-// needs: from the end of the previous hour's file, only up to its own start
-// (its own file holds what follows, even where the previous file holds the
-// hour plus 100 s); a station whose previous file is missing or ends too
-// soon starts with its own file, the gap logged, not a fault. The data set
-// then starts that much before the window.
+// needs: from the end of the previous hour's file, up to that file's end;
+// where the previous file holds the hour plus 100 s it wins over the
+// window's own file, as in the window before, which reads it as its own;
+// a station whose previous file is missing or ends too soon starts with its
+// own file, the gap logged, not a fault. The data set then starts that much
+// before the window.
 TEST_F(WindowFiles, BeforeItsStartAWindowReadsTheEndOfThePreviousFiles)
 {
     Write_Counting_Hour(cont + "2019010100.XX.ST01.BHZ.sac", "ST01", 0, 0, 3700);
@@ -173,10 +174,12 @@ TEST_F(WindowFiles, BeforeItsStartAWindowReadsTheEndOfThePreviousFiles)
     Write_Counting_Hour(cont + "2019010100.XX.ST02.BHZ.sac", "ST02", 0, 0, 3500);
     Write_Counting_Hour(cont + "2019010101.XX.ST02.BHZ.sac", "ST02", 1);
     Write_Counting_Hour(cont + "2019010101.XX.ST03.BHZ.sac", "ST03", 1);
-    // The own file of ST01 holds other values where the previous one runs on.
+    // The own file of ST01 holds other values where the previous one runs
+    // on, and where it has ended.
     {
         SacRecord r = Counting_Hour("ST01", 1);
         r.samples[0] = -1.0f;
+        r.samples[1000] = -2.0f;
         ASSERT_EQ(Write_Sac(cont + "2019010101.XX.ST01.BHZ.sac", r.header, r.samples.data(), 1.0f), 0);
     }
     p.t_load = 3600;
@@ -199,7 +202,9 @@ TEST_F(WindowFiles, BeforeItsStartAWindowReadsTheEndOfThePreviousFiles)
         EXPECT_EQ(h.nzsec, 40);
         const bool before = station == "ST01";
         for (int k : {0, 199}) EXPECT_EQ(tr.GetData()[k], before ? static_cast<float>(35800 + k) : 0.0f) << k;
-        EXPECT_EQ(tr.GetData()[200], before ? -1.0f : 36000.0f);
+        EXPECT_EQ(tr.GetData()[200], 36000.0f);
+        EXPECT_EQ(tr.GetData()[1199], 36999.0f);
+        EXPECT_EQ(tr.GetData()[1200], before ? -2.0f : 37000.0f);
         EXPECT_EQ(tr.GetData()[36199], 71999.0f);
     }
     job.FlushLog();

@@ -21,6 +21,15 @@ namespace hour_files {
 
 enum class Kind { sac, sacs };
 
+// How a station's file of an hour differs from the others: it begins
+// `late` s later, its first sample `lag` s (less than a sample) after that,
+// its samples taken between those of the motion; or there is none.
+struct Station_Start {
+    int late = 0;
+    double lag = 0.0;
+    bool absent = false;
+};
+
 // The example's stations, noise and model with the template of family 0
 // (phases P), written once for a test suite, and their vertical ground
 // motion from 00h on, made as far as files ask for it.
@@ -59,20 +68,22 @@ public:
     }
 
     // The file(s) of `hour` into `folder`, holding the seconds [from, to)
-    // after the hour (from may be above 0: a file that begins late). With
-    // `lags`, station s's first sample lies lags[s] s (less than a sample)
-    // after `from`, its samples taken between those of the motion.
+    // after the hour (from may be above 0: a file that begins late), each
+    // station's as starts[s] (when given) says.
     void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to,
-                    const std::vector<double>& lags = {})
+                    const std::vector<Station_Start>& starts = {})
     {
-        const int first = hour * 3600 + from;
-        const int npts = (to - from) * rate_;
-        Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts) + 1);
         std::vector<SacRecord> records;
         for (std::size_t s = 0; s < o_.stations.size(); ++s) {
+            const Station_Start start = s < starts.size() ? starts[s] : Station_Start{};
+            if (start.absent) continue;
+            const int first = hour * 3600 + from + start.late;
+            const int npts = (to - from - start.late) * rate_;
+            Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts) + 1);
             SacRecord r;
-            const double lag = s < lags.size() ? lags[s] : 0.0;
-            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts, static_cast<float>(from + lag));
+            const double lag = start.lag;
+            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts,
+                           static_cast<float>(from + start.late + lag));
             example::Set_Reference(&r.header, 2019, 1, 1 + hour / 24, hour % 24, 0);
             r.header.idep = 7;
             r.header.stla = o_.stations[s].lat;

@@ -119,6 +119,16 @@ protected:
         return root;
     }
 
+    // The same for files that differ by station, hour files from `first`
+    // to `last` of `seconds`, hour h's as starts(h) says.
+    template <class Starts>
+    static std::string Hour_Files(const Temp_Dir& data, Kind kind, int seconds, int first, int last, Starts starts)
+    {
+        const std::string root = hours_->Data_Folder(data);
+        for (int h = first; h <= last; ++h) hours_->Write_Hour(kind, root + "continuous/", h, 0, seconds, starts(h));
+        return root;
+    }
+
     struct Run_Result {
         std::vector<double> origins;  // catalogued, s from 00h
         std::string log;
@@ -148,6 +158,17 @@ protected:
         r.reason = job.Outcome().Reason();
         r.problems = job.Outcome().Problems();
         return r;
+    }
+
+    // What two runs that meet at hour h, [h - 1, h) and [h, h + 1), catalogue
+    // together: Catalogue_Faults over both.
+    static std::string Split_Faults(const std::string& root, Kind kind, const char* length, int h, int samples = 2)
+    {
+        const Run_Result before = Run(root, kind, length, h - 1, h);
+        const Run_Result after = Run(root, kind, length, h, h + 1);
+        std::vector<double> two = before.origins;
+        two.insert(two.end(), after.origins.begin(), after.origins.end());
+        return Catalogue_Faults(two, hours_->Options().events, h - 1, h + 1, samples);
     }
 
     static hour_files::Planted_Hours* hours_;
@@ -271,24 +292,18 @@ TEST_F(RunBorders, FilesStartingBetweenSamplesAreTimedAlikeByEveryWindowAndRun)
     };
     const Case cases[] = {{Kind::sac, 3700, "len_fft= 16", 0}, {Kind::sacs, 3600, "len_fft= 16 t_load= 3600", 1}};
     const int hours[] = {4, 9, 12, 17};  // events 0.1 s after, 0.1 s before, 0.2 s after and at the hour
-    const std::vector<example::Planted>& events = hours_->Options().events;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         Temp_Dir data;
-        const std::string root = hours_->Data_Folder(data);
-        for (int h = 1; h <= 18; ++h) {
-            std::vector<double> lags;
+        const std::string root = Hour_Files(data, c.kind, c.file_seconds, 1, 18, [&](int h) {
+            std::vector<hour_files::Station_Start> starts;
             for (int s = 0; s < static_cast<int>(hours_->Options().stations.size()); ++s)
-                lags.push_back(0.014 + 0.011 * ((h + c.station_step * s) % 3));
-            hours_->Write_Hour(c.kind, root + "continuous/", h, 0, c.file_seconds, lags);
-        }
+                starts.push_back({0, 0.014 + 0.011 * ((h + c.station_step * s) % 3)});
+            return starts;
+        });
         for (const int h : hours) {
             SCOPED_TRACE(Format_Text("%02dh", h));
-            const Run_Result before = Run(root, c.kind, c.length, h - 1, h);
-            const Run_Result after = Run(root, c.kind, c.length, h, h + 1);
-            std::vector<double> two = before.origins;
-            two.insert(two.end(), after.origins.begin(), after.origins.end());
-            EXPECT_EQ(Catalogue_Faults(two, events, h - 1, h + 1, 3), "") << "runs meeting at the hour";
+            EXPECT_EQ(Split_Faults(root, c.kind, c.length, h, 3), "") << "runs meeting at the hour";
             const Run_Result early = Run(root, c.kind, c.length, h - 2, h + 1);
             const Run_Result late = Run(root, c.kind, c.length, h - 1, h + 1);
             std::vector<double> near_early, near_late;
@@ -300,6 +315,38 @@ TEST_F(RunBorders, FilesStartingBetweenSamplesAreTimedAlikeByEveryWindowAndRun)
             EXPECT_EQ(near_early.size(), near_late.size()) << runs;
             for (std::size_t k = 0; k < std::min(near_early.size(), near_late.size()); ++k)
                 EXPECT_NEAR(near_early[k], near_late[k], 1.0 / kRate + 0.006) << runs;
+        }
+    }
+}
+
+// A station whose file of an hour begins late: the window of that hour
+// fills the time before it from the end of the hour before's file, up to
+// that file's end, as the window before does; so runs that meet at the
+// hour catalogue an event near it once (the files' run on 100 s past the
+// hour, LUB's next file begins 30 s after it).
+TEST_F(RunBorders, AStationsFileThatBeginsLateIsFilledFromTheFileBefore)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        const char* length;
+        int late;  // s
+    };
+    const Case cases[] = {{"hour windows, SAC", Kind::sac, "len_fft= 16", 30},
+                          {"t_load 3600, SACS", Kind::sacs, "len_fft= 16 t_load= 3600", 30},
+                          {"t_load 1800, SAC", Kind::sac, "len_fft= 16 t_load= 1800", 10}};
+    const int hours[] = {4, 9, 17};  // events 0.1 s after, 0.1 s before and at the hour
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, c.kind, 3700, 2, 18, [&](int h) {
+            std::vector<hour_files::Station_Start> starts(hours_->Options().stations.size());
+            if (std::find(std::begin(hours), std::end(hours), h) != std::end(hours)) starts[1].late = c.late;
+            return starts;
+        });
+        for (const int h : hours) {
+            SCOPED_TRACE(Format_Text("%02dh", h));
+            EXPECT_EQ(Split_Faults(root, c.kind, c.length, h), "") << "runs meeting at the hour";
         }
     }
 }
