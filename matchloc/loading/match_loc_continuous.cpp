@@ -136,15 +136,17 @@ public:
             c.end = std::max(c.end, last);
         }
     }
-    // The visits with a channel that ends before `end` by more than half a sample.
-    std::set<std::string> Short_Of(double end) const
+    // The visits of `all` with no channel or with one that ends before
+    // `end` by more than half a sample.
+    std::set<std::string> Short_Of(double end, const std::set<std::string>& all) const
     {
-        return Visits([end](const Channel_Span& c) { return c.end < end - c.half; });
+        return Visits(all, [end](const Channel_Span& c) { return c.end < end - c.half; });
     }
-    // The visits with a channel that begins after `start` by more than half a sample.
-    std::set<std::string> Late_For(double start) const
+    // The visits of `all` with no channel or with one that begins after
+    // `start` by more than half a sample.
+    std::set<std::string> Late_For(double start, const std::set<std::string>& all) const
     {
-        return Visits([start](const Channel_Span& c) { return c.start > start + c.half; });
+        return Visits(all, [start](const Channel_Span& c) { return c.start > start + c.half; });
     }
 
 private:
@@ -154,12 +156,18 @@ private:
         double half = 0.0;   // half a sample, days
     };
     template <class Test>
-    std::set<std::string> Visits(Test test) const
+    std::set<std::string> Visits(const std::set<std::string>& all, Test test) const
     {
         std::set<std::string> visits;
-        for (const auto& [visit, channels] : visits_)
-            for (const auto& [key, c] : channels)
+        for (const std::string& visit : all) {
+            const auto at = visits_.find(visit);
+            if (at == visits_.end()) {
+                visits.insert(visit);
+                continue;
+            }
+            for (const auto& [key, c] : at->second)
                 if (test(c)) visits.insert(visit);
+        }
         return visits;
     }
     std::map<std::string, std::map<std::string, Channel_Span>> visits_;
@@ -264,6 +272,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // when they hold only the network, else one visit for all.
     const bool by_station = p->f_naming.find(".sta", 1) != std::string::npos;
     const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
+    auto visit_of = [&](const CStationObj& st) {
+        return by_station ? Lower(st.network + "." + st.station) : by_network ? Lower(st.network) : std::string();
+    };
+    std::set<std::string> visits;
+    for (const auto& st : stations_) visits.insert(visit_of(*st));
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
     std::set<std::string> unlisted;  // folders whose listing failed, said once
     Channel_Reach reach;
@@ -284,9 +297,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         const float seconds = static_cast<float>((to - from) * 86400.0);
         std::set<std::string> visited;
         for (const auto& st : stations_) {
-            const std::string visit = by_station ? Lower(st->network + "." + st->station)
-                                      : by_network ? Lower(st->network)
-                                                   : std::string();
+            const std::string visit = visit_of(*st);
             if (!visited.insert(visit).second) continue;
             if (only && !only->count(visit)) continue;
 
@@ -348,20 +359,22 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // files of the periods that follow, from their start; and for channels
     // that begin later than the window reads before its start, the files of
     // the periods before, up to their end: where they overlap the later
-    // files the earlier piece wins, as it does in the window before, so
-    // both windows see the same samples there (a file that begins late is
-    // filled from the one before).
+    // files the earlier piece wins, as it does in the window before, so both
+    // windows see the same samples there (a file that begins late is filled
+    // from the one before). A station without a channel in the window reads
+    // both, so one whose files end or begin near the window's ends is seen
+    // there as the neighbouring window sees it.
     const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
     for (std::size_t period = 0; period < periods.size(); ++period)
         load_period(periods[period], period == 0, start, end, nullptr);
     if (data && data->GetTraceCount() > 0) {
         for (const double period : Following_Periods(periods.back(), end, p->f_naming_code)) {
-            const std::set<std::string> short_visits = reach.Short_Of(end);
+            const std::set<std::string> short_visits = reach.Short_Of(end, visits);
             if (short_visits.empty()) break;
             load_period(period, false, period, end, &short_visits);
         }
         for (const double period : Earlier_Periods(periods.front(), start, p->f_naming_code)) {
-            const std::set<std::string> late_visits = reach.Late_For(start);
+            const std::set<std::string> late_visits = reach.Late_For(start, visits);
             if (late_visits.empty()) break;
             load_period(period, false, start, end, &late_visits);
         }

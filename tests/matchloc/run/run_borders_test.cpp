@@ -319,29 +319,40 @@ TEST_F(RunBorders, FilesStartingBetweenSamplesAreTimedAlikeByEveryWindowAndRun)
     }
 }
 
-// A station whose file of an hour begins late: the window of that hour
-// fills the time before it from the end of the hour before's file, up to
-// that file's end, as the window before does; so runs that meet at the
-// hour catalogue an event near it once (the files' run on 100 s past the
-// hour, LUB's next file begins 30 s after it).
-TEST_F(RunBorders, AStationsFileThatBeginsLateIsFilledFromTheFileBefore)
+// A station whose file of an hour begins late, or that has no file for
+// the hour (its files end) or for the hour before (its files begin): each
+// window reads that station's files around its ends as its neighbour does
+// (the window of the hour the end of the hour before's file, up to that
+// file's end; the window before the next hour's file), so runs that meet at
+// the hour catalogue an event near it once (the files run on 100 s past
+// the hour; LUB's file of the hour begins 10 or 30 s after it, or is not
+// there).
+TEST_F(RunBorders, AStationsFilesThatBeginLateEndOrBeginAreReadAlikeAroundTheHour)
 {
+    enum class Lub { late, ends, begins };
     struct Case {
         const char* what;
         Kind kind;
         const char* length;
+        Lub lub;
         int late;  // s
     };
-    const Case cases[] = {{"hour windows, SAC", Kind::sac, "len_fft= 16", 30},
-                          {"t_load 3600, SACS", Kind::sacs, "len_fft= 16 t_load= 3600", 30},
-                          {"t_load 1800, SAC", Kind::sac, "len_fft= 16 t_load= 1800", 10}};
+    const Case cases[] = {{"hour windows, SAC, late", Kind::sac, "len_fft= 16", Lub::late, 30},
+                          {"t_load 3600, SACS, late", Kind::sacs, "len_fft= 16 t_load= 3600", Lub::late, 30},
+                          {"t_load 1800, SAC, late", Kind::sac, "len_fft= 16 t_load= 1800", Lub::late, 10},
+                          {"hour windows, SAC, ends", Kind::sac, "len_fft= 16", Lub::ends, 0},
+                          {"t_load 3600, SACS, ends", Kind::sacs, "len_fft= 16 t_load= 3600", Lub::ends, 0},
+                          {"hour windows, SAC, begins", Kind::sac, "len_fft= 16", Lub::begins, 0},
+                          {"t_load 1800, SAC, begins", Kind::sac, "len_fft= 16 t_load= 1800", Lub::begins, 0}};
     const int hours[] = {4, 9, 17};  // events 0.1 s after, 0.1 s before and at the hour
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Temp_Dir data;
         const std::string root = Hour_Files(data, c.kind, 3700, 2, 18, [&](int h) {
             std::vector<hour_files::Station_Start> starts(hours_->Options().stations.size());
-            if (std::find(std::begin(hours), std::end(hours), h) != std::end(hours)) starts[1].late = c.late;
+            const int at = c.lub == Lub::begins ? h + 1 : h;
+            if (std::find(std::begin(hours), std::end(hours), at) != std::end(hours))
+                starts[1] = {c.late, 0.0, c.lub != Lub::late};
             return starts;
         });
         for (const int h : hours) {
