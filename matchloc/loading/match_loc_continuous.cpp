@@ -327,10 +327,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
                 if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why)) {
-                    // A file of another period than the window's first that
-                    // holds none of the window's samples (it begins late or
-                    // ends early) is a gap there, not a fault.
-                    if (!first && Holds_None(why)) {
+                    // A file that holds none of the window's samples (it
+                    // begins late or ends early) is a gap there, not a
+                    // fault, whichever period it is of.
+                    if (Holds_None(why)) {
                         log.Log("none of its samples in the window \n");
                         continue;
                     }

@@ -23,11 +23,13 @@ enum class Kind { sac, sacs };
 
 // How a station's file of an hour differs from the others: it begins
 // `late` s later, its first sample `lag` s (less than a sample) after that,
-// its samples taken between those of the motion; or there is none.
-struct Station_Start {
+// its samples taken between those of the motion, and ends `early` s sooner;
+// or there is none.
+struct Station_File {
     int late = 0;
     double lag = 0.0;
     bool absent = false;
+    int early = 0;
 };
 
 // The example's stations, noise and model with the template of family 0
@@ -69,21 +71,21 @@ public:
 
     // The file(s) of `hour` into `folder`, holding the seconds [from, to)
     // after the hour (from may be above 0: a file that begins late), each
-    // station's as starts[s] (when given) says.
+    // station's as files[s] (when given) says.
     void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to,
-                    const std::vector<Station_Start>& starts = {})
+                    const std::vector<Station_File>& files = {})
     {
         std::vector<SacRecord> records;
         for (std::size_t s = 0; s < o_.stations.size(); ++s) {
-            const Station_Start start = s < starts.size() ? starts[s] : Station_Start{};
-            if (start.absent) continue;
-            const int first = hour * 3600 + from + start.late;
-            const int npts = (to - from - start.late) * rate_;
+            const Station_File file = s < files.size() ? files[s] : Station_File{};
+            if (file.absent) continue;
+            const int first = hour * 3600 + from + file.late;
+            const int npts = (to - from - file.late - file.early) * rate_;
             Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts) + 1);
             SacRecord r;
-            const double lag = start.lag;
+            const double lag = file.lag;
             Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts,
-                           static_cast<float>(from + start.late + lag));
+                           static_cast<float>(from + file.late + lag));
             example::Set_Reference(&r.header, 2019, 1, 1 + hour / 24, hour % 24, 0);
             r.header.idep = 7;
             r.header.stla = o_.stations[s].lat;

@@ -120,12 +120,12 @@ protected:
     }
 
     // The same for files that differ by station, hour files from `first`
-    // to `last` of `seconds`, hour h's as starts(h) says.
-    template <class Starts>
-    static std::string Hour_Files(const Temp_Dir& data, Kind kind, int seconds, int first, int last, Starts starts)
+    // to `last` of `seconds`, hour h's as files(h) says.
+    template <class Files>
+    static std::string Hour_Files(const Temp_Dir& data, Kind kind, int seconds, int first, int last, Files files)
     {
         const std::string root = hours_->Data_Folder(data);
-        for (int h = first; h <= last; ++h) hours_->Write_Hour(kind, root + "continuous/", h, 0, seconds, starts(h));
+        for (int h = first; h <= last; ++h) hours_->Write_Hour(kind, root + "continuous/", h, 0, seconds, files(h));
         return root;
     }
 
@@ -296,10 +296,10 @@ TEST_F(RunBorders, FilesStartingBetweenSamplesAreTimedAlikeByEveryWindowAndRun)
         SCOPED_TRACE(c.length);
         Temp_Dir data;
         const std::string root = Hour_Files(data, c.kind, c.file_seconds, 1, 18, [&](int h) {
-            std::vector<hour_files::Station_Start> starts;
+            std::vector<hour_files::Station_File> files;
             for (int s = 0; s < static_cast<int>(hours_->Options().stations.size()); ++s)
-                starts.push_back({0, 0.014 + 0.011 * ((h + c.station_step * s) % 3)});
-            return starts;
+                files.push_back({0, 0.014 + 0.011 * ((h + c.station_step * s) % 3)});
+            return files;
         });
         for (const int h : hours) {
             SCOPED_TRACE(Format_Text("%02dh", h));
@@ -349,11 +349,11 @@ TEST_F(RunBorders, AStationsFilesThatBeginLateEndOrBeginAreReadAlikeAroundTheHou
         SCOPED_TRACE(c.what);
         Temp_Dir data;
         const std::string root = Hour_Files(data, c.kind, 3700, 2, 18, [&](int h) {
-            std::vector<hour_files::Station_Start> starts(hours_->Options().stations.size());
+            std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
             const int at = c.lub == Lub::begins ? h + 1 : h;
             if (std::find(std::begin(hours), std::end(hours), at) != std::end(hours))
-                starts[1] = {c.late, 0.0, c.lub != Lub::late};
-            return starts;
+                files[1] = {c.late, 0.0, c.lub != Lub::late};
+            return files;
         });
         for (const int h : hours) {
             SCOPED_TRACE(Format_Text("%02dh", h));
@@ -362,10 +362,10 @@ TEST_F(RunBorders, AStationsFilesThatBeginLateEndOrBeginAreReadAlikeAroundTheHou
     }
 }
 
-// A file of a period other than the window's own that holds none of the
-// samples the window reads there, because it begins late or ends early, is
-// a gap in the data, logged, whatever the windows: the run completes and
-// catalogues what the data hold.
+// A file that holds none of the samples a window reads from it, because it
+// begins late or ends early, is a gap in the data, logged, whatever the
+// windows and whether it is of the window's own period or another: the run
+// completes and catalogues what the data hold.
 TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
 {
     struct Case {
@@ -375,6 +375,7 @@ TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
         int from, to;
         int first_hour, end_hour;
         int found;          // events of the range catalogued (once each)
+        int station = -1;   // the one whose file is odd; every one's when -1
     };
     const Case cases[] = {
         // Windows of 3610 s read the first seconds of the next hour. The
@@ -385,13 +386,22 @@ TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
         {"t_load 1800, the 01h files begin 28 min late", "len_fft= 16 t_load= 1800", 1, 1680, 3600, 0, 2, 0},
         // The window from 02h reads the end of 01h before its start.
         {"hour windows, the 01h files end 60 s early", "len_fft= 16", 1, 0, 3540, 2, 3, 2},
+        // The window from 00:56:40 reads TIA's own 00h file, which ends at
+        // 00:50; the others find the event before 01h.
+        {"t_load 1800, TIA's 00h file ends at 00:50", "len_fft= 16 t_load= 1800", 0, 0, 3000, 0, 2, 1, 3},
     };
     const std::vector<example::Planted>& events = hours_->Options().events;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Temp_Dir data;
         const std::string root = Hour_Files(data, Kind::sac, 3600, c.first_hour - 1, c.end_hour);
-        hours_->Write_Hour(Kind::sac, root + "continuous/", c.odd_hour, c.from, c.to);
+        if (c.station < 0) {
+            hours_->Write_Hour(Kind::sac, root + "continuous/", c.odd_hour, c.from, c.to);
+        } else {
+            std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+            files[static_cast<std::size_t>(c.station)] = {c.from, 0.0, false, 3600 - c.to};
+            hours_->Write_Hour(Kind::sac, root + "continuous/", c.odd_hour, 0, 3600, files);
+        }
         const Run_Result r = Run(root, Kind::sac, c.length, c.first_hour, c.end_hour);
         EXPECT_EQ(r.status, Run_Status::completed) << r.reason;
         EXPECT_NE(r.log.find("none of its samples in the window"), std::string::npos) << r.log;
@@ -404,16 +414,37 @@ TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
 }
 
 // A damaged file is a fault however many windows read it, and one problem:
-// the 01h file of a station, read by the 00h window past its end and by the
-// 01h window as its own.
+// LUB's 01h file, read by the 00h window past its end (the files hold the
+// hour) and by the 01h window as its own; KAN's 00h file, before the range,
+// read by the 01h window before its start (the files hold the hour and
+// 100 s, KAN's 01h file begins 30 s late), in hour windows and in windows
+// of t_load 1800.
 TEST_F(RunBorders, ADamagedFileTwoWindowsReadIsOneProblem)
 {
-    Temp_Dir data;
-    const std::string root = Hour_Files(data, Kind::sac, 3600, 0, 2);
-    const std::string damaged = root + "continuous/" + example::Hour_File_Name(1, "LUB", "BHZ");
-    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "damaged";
-    const Run_Result r = Run(root, Kind::sac, "len_fft= 16", 0, 2);
-    EXPECT_EQ(r.status, Run_Status::stopped);
-    EXPECT_NE(r.reason.find(example::Hour_File_Name(1, "LUB", "BHZ")), std::string::npos) << r.reason;
-    EXPECT_EQ(r.problems, 1) << r.log;
+    struct Case {
+        const char* what;
+        const char* length;
+        int file_seconds;
+        int hour;
+        const char* station;
+        int first_hour, end_hour;
+    };
+    const Case cases[] = {{"in the range", "len_fft= 16", 3600, 1, "LUB", 0, 2},
+                          {"before the range", "len_fft= 16", 3700, 0, "KAN", 1, 3},
+                          {"before the range, t_load 1800", "len_fft= 16 t_load= 1800", 3700, 0, "KAN", 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, Kind::sac, c.file_seconds, 0, 3, [](int h) {
+            std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+            if (h == 1) files[0].late = 30;
+            return files;
+        });
+        const std::string name = example::Hour_File_Name(c.hour, c.station, "BHZ");
+        std::ofstream(root + "continuous/" + name, std::ios::binary | std::ios::trunc) << "damaged";
+        const Run_Result r = Run(root, Kind::sac, c.length, c.first_hour, c.end_hour);
+        EXPECT_EQ(r.status, Run_Status::stopped);
+        EXPECT_NE(r.reason.find(name), std::string::npos) << r.reason;
+        EXPECT_EQ(r.problems, 1) << r.log;
+    }
 }
