@@ -136,15 +136,17 @@ public:
             c.end = std::max(c.end, last);
         }
     }
-    // The visits with a channel that ends before `end` by more than half a sample.
-    std::set<std::string> Short_Of(double end) const
+    // The visits of `all` with no channel or with one that ends before
+    // `end` by more than half a sample.
+    std::set<std::string> Short_Of(double end, const std::set<std::string>& all) const
     {
-        return Visits([end](const Channel_Span& c) { return c.end < end - c.half; });
+        return Visits(all, [end](const Channel_Span& c) { return c.end < end - c.half; });
     }
-    // The visits with a channel that begins after `start` by more than half a sample.
-    std::set<std::string> Late_For(double start) const
+    // The visits of `all` with no channel or with one that begins after
+    // `start` by more than half a sample.
+    std::set<std::string> Late_For(double start, const std::set<std::string>& all) const
     {
-        return Visits([start](const Channel_Span& c) { return c.start > start + c.half; });
+        return Visits(all, [start](const Channel_Span& c) { return c.start > start + c.half; });
     }
 
 private:
@@ -154,12 +156,18 @@ private:
         double half = 0.0;   // half a sample, days
     };
     template <class Test>
-    std::set<std::string> Visits(Test test) const
+    std::set<std::string> Visits(const std::set<std::string>& all, Test test) const
     {
         std::set<std::string> visits;
-        for (const auto& [visit, channels] : visits_)
-            for (const auto& [key, c] : channels)
+        for (const std::string& visit : all) {
+            const auto at = visits_.find(visit);
+            if (at == visits_.end()) {
+                visits.insert(visit);
+                continue;
+            }
+            for (const auto& [key, c] : at->second)
                 if (test(c)) visits.insert(visit);
+        }
         return visits;
     }
     std::map<std::string, std::map<std::string, Channel_Span>> visits_;
@@ -264,6 +272,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // when they hold only the network, else one visit for all.
     const bool by_station = p->f_naming.find(".sta", 1) != std::string::npos;
     const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
+    auto visit_of = [&](const CStationObj& st) {
+        return by_station ? Lower(st.network + "." + st.station) : by_network ? Lower(st.network) : std::string();
+    };
+    std::set<std::string> visits;
+    for (const auto& st : stations_) visits.insert(visit_of(*st));
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
     std::set<std::string> unlisted;  // folders whose listing failed, said once
     Channel_Reach reach;
@@ -284,9 +297,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         const float seconds = static_cast<float>((to - from) * 86400.0);
         std::set<std::string> visited;
         for (const auto& st : stations_) {
-            const std::string visit = by_station ? Lower(st->network + "." + st->station)
-                                      : by_network ? Lower(st->network)
-                                                   : std::string();
+            const std::string visit = visit_of(*st);
             if (!visited.insert(visit).second) continue;
             if (only && !only->count(visit)) continue;
 
@@ -316,10 +327,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
                 if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why)) {
-                    // A file of another period than the window's first that
-                    // holds none of the window's samples (it begins late or
-                    // ends early) is a gap there, not a fault.
-                    if (!first && Holds_None(why)) {
+                    // A file that holds none of the window's samples (it
+                    // begins late or ends early) is a gap there, not a
+                    // fault, whichever period it is of.
+                    if (Holds_None(why)) {
                         log.Log("none of its samples in the window \n");
                         continue;
                     }
@@ -347,29 +358,35 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // its part within the window; then, for channels that end sooner, the
     // files of the periods that follow, from their start; and for channels
     // that begin later than the window reads before its start, the files of
-    // the periods before, up to the window's start (its own files hold what
-    // follows).
+    // the periods before, up to their end: where they overlap the later
+    // files the earlier piece wins, as it does in the window before, so both
+    // windows see the same samples there (a file that begins late is filled
+    // from the one before). A station without a channel in the window reads
+    // both, so one whose files end or begin near the window's ends is seen
+    // there as the neighbouring window sees it.
     const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
     for (std::size_t period = 0; period < periods.size(); ++period)
         load_period(periods[period], period == 0, start, end, nullptr);
     if (data && data->GetTraceCount() > 0) {
         for (const double period : Following_Periods(periods.back(), end, p->f_naming_code)) {
-            const std::set<std::string> short_visits = reach.Short_Of(end);
+            const std::set<std::string> short_visits = reach.Short_Of(end, visits);
             if (short_visits.empty()) break;
             load_period(period, false, period, end, &short_visits);
         }
         for (const double period : Earlier_Periods(periods.front(), start, p->f_naming_code)) {
-            const std::set<std::string> late_visits = reach.Late_For(start);
+            const std::set<std::string> late_visits = reach.Late_For(start, visits);
             if (late_visits.empty()) break;
-            load_period(period, false, start, std::min(t, period + Period_Days(p->f_naming_code)), &late_visits);
+            load_period(period, false, start, end, &late_visits);
         }
     }
     if (!matched) return nullptr;
     if (!data) data = std::make_unique<ZQ_WaveData>();
 
     if (data->GetTraceCount() > 0) {
-        Join_Window_Pieces(*data, start, end);
-        Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, start);
+        // Joined on the sample grid the data start where their axis does;
+        // else they are moved to the first instant read.
+        const bool on_grid = Join_Window_Pieces(*data, start, end, p->sampl_rate) && p->sampl_rate > 0;
+        Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, on_grid ? -1.0 : start);
         const std::string network = Renamed_Network(*p);
         if (!network.empty()) {
             for (int i = 0; i < data->GetTraceCount(); ++i)

@@ -21,6 +21,17 @@ namespace hour_files {
 
 enum class Kind { sac, sacs };
 
+// How a station's file of an hour differs from the others: it begins
+// `late` s later, its first sample `lag` s (less than a sample) after that,
+// its samples taken between those of the motion, and ends `early` s sooner;
+// or there is none.
+struct Station_File {
+    int late = 0;
+    double lag = 0.0;
+    bool absent = false;
+    int early = 0;
+};
+
 // The example's stations, noise and model with the template of family 0
 // (phases P), written once for a test suite, and their vertical ground
 // motion from 00h on, made as far as files ask for it.
@@ -59,16 +70,22 @@ public:
     }
 
     // The file(s) of `hour` into `folder`, holding the seconds [from, to)
-    // after the hour (from may be above 0: a file that begins late).
-    void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to)
+    // after the hour (from may be above 0: a file that begins late), each
+    // station's as files[s] (when given) says.
+    void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to,
+                    const std::vector<Station_File>& files = {})
     {
-        const int first = hour * 3600 + from;
-        const int npts = (to - from) * rate_;
-        Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts));
         std::vector<SacRecord> records;
         for (std::size_t s = 0; s < o_.stations.size(); ++s) {
+            const Station_File file = s < files.size() ? files[s] : Station_File{};
+            if (file.absent) continue;
+            const int first = hour * 3600 + from + file.late;
+            const int npts = (to - from - file.late - file.early) * rate_;
+            Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts) + 1);
             SacRecord r;
-            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts, static_cast<float>(from));
+            const double lag = file.lag;
+            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts,
+                           static_cast<float>(from + file.late + lag));
             example::Set_Reference(&r.header, 2019, 1, 1 + hour / 24, hour % 24, 0);
             r.header.idep = 7;
             r.header.stla = o_.stations[s].lat;
@@ -77,7 +94,9 @@ public:
             example::Put_Text(r.header.kstnm, o_.stations[s].name);
             example::Put_Text(r.header.kcmpnm, "BHZ");
             const float* x = series_[s].data() + static_cast<std::size_t>(first) * rate_;
-            r.samples.assign(x, x + npts);
+            const double part = lag * rate_;
+            for (int k = 0; k < npts; ++k)
+                r.samples.push_back(static_cast<float>((1.0 - part) * x[k] + part * x[k + 1]));
             if (kind == Kind::sac) {
                 const std::string name = example::Hour_File_Name(hour, o_.stations[s].name, "BHZ");
                 ASSERT_EQ(Write_Sac(folder + name, r.header, r.samples.data(), 1.0f), 0) << name;

@@ -15,6 +15,7 @@
 // one problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -68,13 +69,13 @@ example::Options Border_Options()
 std::string Hour_Text(int hour) { return Format_Text("201901%02d%02d", 1 + hour / 24, hour % 24); }
 
 // What a catalogue shows of the planted events: each event of the range
-// [first_hour, end_hour) once within two samples of its origin (catalogue
-// times have 0.01 s), none outside it, no line that is no planted event.
-// Returns the faults found, one per line; empty when there are none.
+// [first_hour, end_hour) once within `samples` samples of its origin
+// (catalogue times have 0.01 s), none outside it, no line that is no planted
+// event. Returns the faults found, one per line; empty when there are none.
 std::string Catalogue_Faults(const std::vector<double>& origins, const std::vector<example::Planted>& events,
-                             int first_hour, int end_hour)
+                             int first_hour, int end_hour, int samples = 2)
 {
-    const double close = 2.0 / kRate + 0.006;
+    const double close = samples / static_cast<double>(kRate) + 0.006;
     std::string faults;
     std::vector<bool> planted(origins.size(), false);
     for (const example::Planted& e : events) {
@@ -98,7 +99,7 @@ std::string Catalogue_Faults(const std::vector<double>& origins, const std::vect
         else if (inside && near > 1)
             faults += Format_Text("catalogued %d times: ", near) + when + "\n";
         else if (inside && at != 1)
-            faults += "more than two samples off: " + when + "\n";
+            faults += Format_Text("more than %d samples off: ", samples) + when + "\n";
     }
     for (std::size_t k = 0; k < origins.size(); ++k)
         if (!planted[k]) faults += Format_Text("no planted event: %.2f s\n", origins[k]);
@@ -116,6 +117,16 @@ protected:
     {
         const std::string root = hours_->Data_Folder(data);
         for (int h = std::max(first, 0); h <= last; ++h) hours_->Write_Hour(kind, root + "continuous/", h, 0, seconds);
+        return root;
+    }
+
+    // The same for files that differ by station, hour files from `first`
+    // to `last` of `seconds`, hour h's as files(h) says.
+    template <class Files>
+    static std::string Hour_Files(const Temp_Dir& data, Kind kind, int seconds, int first, int last, Files files)
+    {
+        const std::string root = hours_->Data_Folder(data);
+        for (int h = first; h <= last; ++h) hours_->Write_Hour(kind, root + "continuous/", h, 0, seconds, files(h));
         return root;
     }
 
@@ -148,6 +159,17 @@ protected:
         r.reason = job.Outcome().Reason();
         r.problems = job.Outcome().Problems();
         return r;
+    }
+
+    // What two runs that meet at hour h, [h - 1, h) and [h, h + 1), catalogue
+    // together: Catalogue_Faults over both.
+    static std::string Split_Faults(const std::string& root, Kind kind, const char* length, int h, int samples = 2)
+    {
+        const Run_Result before = Run(root, kind, length, h - 1, h);
+        const Run_Result after = Run(root, kind, length, h, h + 1);
+        std::vector<double> two = before.origins;
+        two.insert(two.end(), after.origins.begin(), after.origins.end());
+        return Catalogue_Faults(two, hours_->Options().events, h - 1, h + 1, samples);
     }
 
     static hour_files::Planted_Hours* hours_;
@@ -261,14 +283,12 @@ TEST_F(RunBorders, TwoRunsSplitAtAnHourCatalogueWhatOneRunDoes)
 TEST_F(RunBorders, WindowsDatingAnEventApartCatalogueItOnce)
 {
     const int first = 1, end = 22;
-    Temp_Dir data, late;
-    const std::string root = Hour_Files(data, Kind::sac, 3600, first - 1, end);
-    for (int h = first - 1; h <= end; ++h) {
-        hours_->Write_Hour(Kind::sac, late.Path(), h, 30, 3600);
-        const std::string name = example::Hour_File_Name(h, "LUB", "BHZ");
-        std::filesystem::copy_file(late.Path() + name, root + "continuous/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    Temp_Dir data;
+    const std::string root = Hour_Files(data, Kind::sac, 3600, first - 1, end, [](int) {
+        std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+        files[1].late = 30;  // LUB
+        return files;
+    });
     const Run_Result r = Run(root, Kind::sac, "len_fft= 16", first, end);
     EXPECT_EQ(r.status, Run_Status::completed) << r.reason;
     std::string faults;
@@ -279,10 +299,98 @@ TEST_F(RunBorders, WindowsDatingAnEventApartCatalogueItOnce)
     EXPECT_EQ(faults, "");
 }
 
-// A file of a period other than the window's own that holds none of the
-// samples the window reads there, because it begins late or ends early, is
-// a gap in the data, logged, whatever the windows: the run completes and
-// catalogues what the data hold.
+// Files whose first sample lies a part of a sample after the hour (0.28,
+// 0.5 and 0.72 of a sample), a different part every hour, and in SACS files
+// for every station too: every window and every run gives a file's sample
+// the same time, whichever file it reads first and wherever the run starts.
+// Runs that meet at an hour catalogue an event near it once, and runs that
+// start an hour apart catalogue the same origins near the hour they share.
+// (The samples are rounded to the window's grid, up to half a sample apart
+// between stations: origins within three samples.)
+TEST_F(RunBorders, FilesStartingBetweenSamplesAreTimedAlikeByEveryWindowAndRun)
+{
+    struct Case {
+        Kind kind;
+        int file_seconds;
+        const char* length;
+        int station_step;  // how the parts go on from one station to the next
+    };
+    const Case cases[] = {{Kind::sac, 3700, "len_fft= 16", 0}, {Kind::sacs, 3600, "len_fft= 16 t_load= 3600", 1}};
+    const int hours[] = {4, 9, 12, 17};  // events 0.1 s after, 0.1 s before, 0.2 s after and at the hour
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, c.kind, c.file_seconds, 1, 18, [&](int h) {
+            std::vector<hour_files::Station_File> files;
+            for (int s = 0; s < static_cast<int>(hours_->Options().stations.size()); ++s)
+                files.push_back({0, 0.014 + 0.011 * ((h + c.station_step * s) % 3)});
+            return files;
+        });
+        for (const int h : hours) {
+            SCOPED_TRACE(Format_Text("%02dh", h));
+            EXPECT_EQ(Split_Faults(root, c.kind, c.length, h, 3), "") << "runs meeting at the hour";
+            const Run_Result early = Run(root, c.kind, c.length, h - 2, h + 1);
+            const Run_Result late = Run(root, c.kind, c.length, h - 1, h + 1);
+            std::vector<double> near_early, near_late;
+            for (const double o : early.origins)
+                if (std::fabs(o - h * kHour) < 5.0) near_early.push_back(o);
+            for (const double o : late.origins)
+                if (std::fabs(o - h * kHour) < 5.0) near_late.push_back(o);
+            const std::string runs = Format_Text("runs from %02dh and %02dh", h - 2, h - 1);
+            EXPECT_EQ(near_early.size(), near_late.size()) << runs;
+            for (std::size_t k = 0; k < std::min(near_early.size(), near_late.size()); ++k)
+                EXPECT_NEAR(near_early[k], near_late[k], 1.0 / kRate + 0.006) << runs;
+        }
+    }
+}
+
+// A station whose file of an hour begins late, or that has no file for
+// the hour (its files end) or for the hour before (its files begin): each
+// window reads that station's files around its ends as its neighbour does
+// (the window of the hour the end of the hour before's file, up to that
+// file's end; the window before the next hour's file), so runs that meet at
+// the hour catalogue an event near it once (the files run on 100 s past
+// the hour; LUB's file of the hour begins 10 or 30 s after it, or is not
+// there).
+TEST_F(RunBorders, AStationsFilesThatBeginLateEndOrBeginAreReadAlikeAroundTheHour)
+{
+    enum class Lub { late, ends, begins };
+    struct Case {
+        const char* what;
+        Kind kind;
+        const char* length;
+        Lub lub;
+        int late;  // s
+    };
+    const Case cases[] = {{"hour windows, SAC, late", Kind::sac, "len_fft= 16", Lub::late, 30},
+                          {"t_load 3600, SACS, late", Kind::sacs, "len_fft= 16 t_load= 3600", Lub::late, 30},
+                          {"t_load 1800, SAC, late", Kind::sac, "len_fft= 16 t_load= 1800", Lub::late, 10},
+                          {"hour windows, SAC, ends", Kind::sac, "len_fft= 16", Lub::ends, 0},
+                          {"t_load 3600, SACS, ends", Kind::sacs, "len_fft= 16 t_load= 3600", Lub::ends, 0},
+                          {"hour windows, SAC, begins", Kind::sac, "len_fft= 16", Lub::begins, 0},
+                          {"t_load 1800, SAC, begins", Kind::sac, "len_fft= 16 t_load= 1800", Lub::begins, 0}};
+    const int hours[] = {4, 9, 17};  // events 0.1 s after, 0.1 s before and at the hour
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, c.kind, 3700, 2, 18, [&](int h) {
+            std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+            const int at = c.lub == Lub::begins ? h + 1 : h;
+            if (std::find(std::begin(hours), std::end(hours), at) != std::end(hours))
+                files[1] = {c.late, 0.0, c.lub != Lub::late};
+            return files;
+        });
+        for (const int h : hours) {
+            SCOPED_TRACE(Format_Text("%02dh", h));
+            EXPECT_EQ(Split_Faults(root, c.kind, c.length, h), "") << "runs meeting at the hour";
+        }
+    }
+}
+
+// A file that holds none of the samples a window reads from it, because it
+// begins late or ends early, is a gap in the data, logged, whatever the
+// windows and whether it is of the window's own period or another: the run
+// completes and catalogues what the data hold.
 TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
 {
     struct Case {
@@ -292,6 +400,7 @@ TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
         int from, to;
         int first_hour, end_hour;
         int found;          // events of the range catalogued (once each)
+        int station = -1;   // the one whose file is odd; every one's when -1
     };
     const Case cases[] = {
         // Windows of 3610 s read the first seconds of the next hour. The
@@ -302,13 +411,22 @@ TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
         {"t_load 1800, the 01h files begin 28 min late", "len_fft= 16 t_load= 1800", 1, 1680, 3600, 0, 2, 0},
         // The window from 02h reads the end of 01h before its start.
         {"hour windows, the 01h files end 60 s early", "len_fft= 16", 1, 0, 3540, 2, 3, 2},
+        // The window from 00:56:40 reads TIA's own 00h file, which ends at
+        // 00:50; the others find the event before 01h.
+        {"t_load 1800, TIA's 00h file ends at 00:50", "len_fft= 16 t_load= 1800", 0, 0, 3000, 0, 2, 1, 3},
     };
     const std::vector<example::Planted>& events = hours_->Options().events;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Temp_Dir data;
         const std::string root = Hour_Files(data, Kind::sac, 3600, c.first_hour - 1, c.end_hour);
-        hours_->Write_Hour(Kind::sac, root + "continuous/", c.odd_hour, c.from, c.to);
+        if (c.station < 0) {
+            hours_->Write_Hour(Kind::sac, root + "continuous/", c.odd_hour, c.from, c.to);
+        } else {
+            std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+            files[static_cast<std::size_t>(c.station)] = {c.from, 0.0, false, 3600 - c.to};
+            hours_->Write_Hour(Kind::sac, root + "continuous/", c.odd_hour, 0, 3600, files);
+        }
         const Run_Result r = Run(root, Kind::sac, c.length, c.first_hour, c.end_hour);
         EXPECT_EQ(r.status, Run_Status::completed) << r.reason;
         EXPECT_NE(r.log.find("none of its samples in the window"), std::string::npos) << r.log;
@@ -321,16 +439,37 @@ TEST_F(RunBorders, FilesHoldingNoneOfAWindowsSamplesAreGaps)
 }
 
 // A damaged file is a fault however many windows read it, and one problem:
-// the 01h file of a station, read by the 00h window past its end and by the
-// 01h window as its own.
+// LUB's 01h file, read by the 00h window past its end (the files hold the
+// hour) and by the 01h window as its own; KAN's 00h file, before the range,
+// read by the 01h window before its start (the files hold the hour and
+// 100 s, KAN's 01h file begins 30 s late), in hour windows and in windows
+// of t_load 1800.
 TEST_F(RunBorders, ADamagedFileTwoWindowsReadIsOneProblem)
 {
-    Temp_Dir data;
-    const std::string root = Hour_Files(data, Kind::sac, 3600, 0, 2);
-    const std::string damaged = root + "continuous/" + example::Hour_File_Name(1, "LUB", "BHZ");
-    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "damaged";
-    const Run_Result r = Run(root, Kind::sac, "len_fft= 16", 0, 2);
-    EXPECT_EQ(r.status, Run_Status::stopped);
-    EXPECT_NE(r.reason.find(example::Hour_File_Name(1, "LUB", "BHZ")), std::string::npos) << r.reason;
-    EXPECT_EQ(r.problems, 1) << r.log;
+    struct Case {
+        const char* what;
+        const char* length;
+        int file_seconds;
+        int hour;
+        const char* station;
+        int first_hour, end_hour;
+    };
+    const Case cases[] = {{"in the range", "len_fft= 16", 3600, 1, "LUB", 0, 2},
+                          {"before the range", "len_fft= 16", 3700, 0, "KAN", 1, 3},
+                          {"before the range, t_load 1800", "len_fft= 16 t_load= 1800", 3700, 0, "KAN", 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, Kind::sac, c.file_seconds, 0, 3, [](int h) {
+            std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+            if (h == 1) files[0].late = 30;
+            return files;
+        });
+        const std::string name = example::Hour_File_Name(c.hour, c.station, "BHZ");
+        std::ofstream(root + "continuous/" + name, std::ios::binary | std::ios::trunc) << "damaged";
+        const Run_Result r = Run(root, Kind::sac, c.length, c.first_hour, c.end_hour);
+        EXPECT_EQ(r.status, Run_Status::stopped);
+        EXPECT_NE(r.reason.find(name), std::string::npos) << r.reason;
+        EXPECT_EQ(r.problems, 1) << r.log;
+    }
 }
