@@ -233,7 +233,10 @@ int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>*
         for (std::size_t j = 0; j < events.size(); ++j) {
             DetectedEvent& q = events[j];
             if (q.nTemplate == -1 || j == i) continue;
-            if (std::fabs(e.fTime - q.fTime) < kMerge_Seconds && e.fCC < q.fCC) {
+            // Of two equal records (one event that two records came to
+            // hold), the earlier one is kept.
+            const bool stronger = e.fCC < q.fCC || (e.fCC == q.fCC && j < i);
+            if (std::fabs(e.fTime - q.fTime) < kMerge_Seconds && stronger) {
                 e = q;
                 if (origins) (*origins)[i] = (*origins)[j];
                 q.nTemplate = -1;

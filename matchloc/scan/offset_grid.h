@@ -93,8 +93,8 @@ inline constexpr float kMerge_Seconds = 5.0f;
 int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& candidate, bool* changed);
 
 // Merge across templates: a record within 5 s of a later-compared record with
-// a higher fCC receives that record's fields and the other is marked removed
-// (nTemplate −1). Returns the number removed. `origins`, when given, holds
+// a higher fCC (or an equal one filed before it) receives that record's
+// fields and the other is marked removed (nTemplate −1). Returns the number removed. `origins`, when given, holds
 // each record's origin sample and moves with the fields.
 int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins = nullptr);
 

@@ -248,22 +248,52 @@ private:
     void Coarse_Replay(const Template_Pass& w, const Chunk_Span& span, double tc, Scan_Listener* listener,
                        std::vector<int>& appended);
     // Where a record's final origin puts it: this window's, or the window
-    // before's (kept there, or its own), or the next one's.
+    // before's (kept there, or its own), or the next one's. An origin the
+    // window before kept stands for the record of this window nearest to
+    // it within the merge distance, that event; others near it are events
+    // of their own.
     enum class Owner { here, kept_before, elsewhere };
+    long long Origin_Of(const Chunk_Span& span, int record) const
+    {
+        return static_cast<long long>(span.start) + origins_[static_cast<std::size_t>(record)];
+    }
+    bool Near(long long a, long long b) const { return static_cast<double>(std::llabs(a - b)) * s_.delta < kMerge_Seconds; }
+    bool Near_Any(const std::vector<long long>& origins, long long origin) const
+    {
+        return std::any_of(origins.begin(), origins.end(), [&](long long o) { return Near(o, origin); });
+    }
+    bool Kept_Before(const Chunk_Span& span, int record) const
+    {
+        const long long origin = Origin_Of(span, record);
+        for (const long long kept : s_.kept_before) {
+            if (!Near(kept, origin)) continue;
+            const long long d = std::llabs(kept - origin);
+            bool nearest = true;
+            for (int j = 0; j < static_cast<int>(events_.size()) && nearest; ++j) {
+                if (j == record || events_[static_cast<std::size_t>(j)].nTemplate == -1) continue;
+                const long long dj = std::llabs(kept - Origin_Of(span, j));
+                nearest = dj > d || (dj == d && j > record);
+            }
+            if (nearest) return true;
+        }
+        return false;
+    }
     Owner Owner_Of(const Chunk_Span& span, int record) const
     {
-        const long long origin = static_cast<long long>(span.start) + origins_[static_cast<std::size_t>(record)];
-        auto near = [&](const std::vector<long long>& origins) {
-            return std::any_of(origins.begin(), origins.end(), [&](long long o) {
-                return static_cast<double>(std::llabs(o - origin)) * s_.delta < kMerge_Seconds;
-            });
-        };
+        const long long origin = Origin_Of(span, record);
         if (origin >= plan_.own_hi) return Owner::elsewhere;
-        if (near(s_.kept_before)) return Owner::kept_before;
-        if (origin >= plan_.own_lo || near(s_.left_before)) return Owner::here;
+        if (Kept_Before(span, record)) return Owner::kept_before;
+        if (origin >= plan_.own_lo || Near_Any(s_.left_before, origin)) return Owner::here;
         return Owner::elsewhere;
     }
     bool Owned(const Chunk_Span& span, int record) const { return Owner_Of(span, record) == Owner::here; }
+    // Whether the record may be kept once the table is merged: its
+    // magnitude is measured then.
+    bool May_Own(const Chunk_Span& span, int record) const
+    {
+        const long long origin = Origin_Of(span, record);
+        return origin < plan_.own_hi && (origin >= plan_.own_lo || Near_Any(s_.left_before, origin));
+    }
     // The chunk's table once merged: the records near its end wait for the
     // next chunk, the others go to `detections` and the listener.
     bool Hand_On(const Scan_Unit& u, const Chunk_Span& span, double tc, int removed, Scan_Listener* listener,
@@ -724,7 +754,7 @@ bool Chunk_Scanner::Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Liste
         // when the window keeps them.
         for (int r = 0; r < static_cast<int>(events_.size()); ++r) {
             const std::size_t i = static_cast<std::size_t>(r);
-            if (events_[i].nTemplate != t || !fresh_[i] || !Owned(span, r)) continue;
+            if (events_[i].nTemplate != t || !fresh_[i] || !May_Own(span, r)) continue;
             Measure(t, span, r);
             if (listener) listener->Final(events_[i], static_cast<int>(events_.size()));
         }

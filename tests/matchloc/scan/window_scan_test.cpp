@@ -462,6 +462,23 @@ TEST(Window_Scan, WindowsDatingAnEventApartCatalogueItOnce)
     EXPECT_GT(apart, 0) << "without the hand-off, some event is kept twice or not at all";
 }
 
+// The origin the window before kept stands for the one event this window
+// finds nearest to it: another event within the merge distance of that
+// origin, but farther from it, is kept. E1 and E2 lie 5.1 s apart, each one
+// detection; the window before dated E1 0.35 s later than this one does.
+TEST(Window_Scan, AnotherEventNearOneKeptBeforeIsKept)
+{
+    const int B = 6000;
+    const Planted e1{B * kDelta - 3.0, 0.0, 0.0, 0.0, 1.0}, e2{B * kDelta + 2.1, 0.0, 0.0, 0.0, 1.0};
+    Synthetic second(120.0, {e1, e2});
+    ASSERT_EQ(second.Scan().size(), 2u);
+    second.settings.own_first = B;
+    second.settings.kept_before = {std::llround((e1.origin + 0.35) / kDelta)};
+    const std::vector<DetectedEvent> found = second.Scan();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(Origin_Seconds(found[0]), e2.origin, 2 * kDelta);
+}
+
 // Chunks of a window split its origins too: a detection near a chunk's end
 // waits for the next chunk's peaks and merges with them as within one chunk,
 // so events around a chunk border are found once, at their origin, and two
