@@ -31,12 +31,24 @@ using Template_Array = std::vector<std::unique_ptr<ZQ_WaveDataSAC_Ex>>;
 class Log_Sink;
 class Window_Scanner;
 
-// Origins (Julian dates) a window of a run scans and catalogues: [first,
-// end). Windows split the range between them, so an event near a window's
-// edge, or in the overlap of two, is found once.
+// Origins (Julian dates) a window of a run catalogues: [first, end).
+// Windows split the range between them and each keeps the detections whose
+// final origin it owns, so an event near a window's edge, or in the overlap
+// of two, is found once.
+// Detections near the border of two windows of a run, as the first one
+// found them (Julian dates): those it kept, and those past its end it left
+// to the next. The next window reads the same data there, but may see them
+// a little differently (files of two hours, the filter's start) and date an
+// event a little apart: it keeps none within the merge distance of one kept
+// here, and takes one left to it though dated just before its share.
+struct Border_Detections {
+    std::vector<double> kept, left;
+};
+
 struct Owned_Origins {
     double first = -HUGE_VAL;
     double end = HUGE_VAL;
+    Border_Detections before;  // of the window before, near `first`
 };
 
 // One template channel paired with a continuous trace by MatchChannels.
@@ -128,22 +140,29 @@ public:
     // or a day by the names when t_load <= 0; SEED times are UTC, the
     // window tz_seed_fn hours ahead); samples that are not finite filled as missing (logged),
     // resampled to sampl_rate, each channel's pieces joined by their times
-    // (Join_Window_Pieces), aligned to `t`, networks renamed. Stations are
+    // (Join_Window_Pieces), aligned to the first instant read, networks renamed. Stations are
     // visited one by one when f_naming holds ".sta", once per network with
     // ".nt" alone, once otherwise. A positive `past_end` reads that many
     // seconds more past the window's end, what the scan of its last origins
     // needs: from the window's files where they hold them (a file cut at the
     // hour plus 100 s), and for a visit with a channel that ends sooner from
-    // the files of the following periods, from their start (a following
-    // file that begins later is a gap, logged, not a fault). Returns null
-    // when no file of the window's own periods matched; a container without
-    // traces when every matching file failed.
-    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, double past_end = 0.0);
+    // the files of the following periods, from their start. A positive
+    // `before` reads that many seconds before the window's start, what the
+    // scan of its first origins needs: from the window's own files where
+    // they hold them (day files), and for a visit with a channel that begins
+    // later from the files of the periods before, up to the window's start;
+    // the data set then starts that much earlier. A file of another period
+    // than the window's first that holds none of the samples the window
+    // reads (it begins late or ends early) is a gap, logged, not a fault.
+    // Returns null when no file of the window's own periods matched; a
+    // container without traces when every matching file failed.
+    std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, double past_end = 0.0,
+                                                double before = 0.0);
     // The same with its log lines into `log`. It reads only the template
     // stations of the job, so it may run on another thread beside a scan
     // while nothing changes them.
     std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log,
-                                                double past_end = 0.0) const;
+                                                double past_end = 0.0, double before = 0.0) const;
     // Pairs the template's channels, station by station in trace order, with
     // continuous traces. A template trace pairs when Template_Trace_Pairs
     // takes it and a continuous trace has its channel key and no other
@@ -170,13 +189,18 @@ public:
     // some chunk's detections could not be appended (their lines are kept by
     // Keep_Lost_Lines, raised as output_lost; the rest of the window is still
     // scanned). A correlation or event file not written raises output_lost.
-    // Only origins within `own` are scanned and catalogued; *scanned_to
-    // (when given) gets the instant before which the scan covered them:
-    // own.end when the data reach it, earlier when they end sooner, own.first
-    // when nothing was scanned.
+    // Only detections whose final origin (merged and refined) lies within
+    // `own` are catalogued: peaks of the decision margin on either side are
+    // scanned too, so that a neighbouring window, which reads the same data
+    // there, finds the same detections and keeps the others (logged as not
+    // catalogued here). *scanned_to (when given) gets the instant before
+    // which the scan covered the owned origins: own.end when the data reach
+    // it, earlier when they end sooner, own.first when nothing was scanned.
+    // *after (when given) gets the detections near the end of the share for
+    // the window that follows.
     int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
                    std::vector<DetectedEvent>* found = nullptr, const Owned_Origins& own = {},
-                   double* scanned_to = nullptr);
+                   double* scanned_to = nullptr, Border_Detections* after = nullptr);
     // One window of a detection run: loads the continuous data starting at
     // `t` (Julian date, LoadContinuous), names the container after its start
     // (Window_Name), band-passes it when bit 1 of filt_flag is set and scans
@@ -200,9 +224,13 @@ public:
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
     // bit 1) and scans it; 4 to 10 nothing. The scan's windows split the
     // range: window k owns the origins from its start to the next window's,
-    // the last one to scan_end (Share_Of_Window), and reads past its end the
-    // data they need (Scan_Reach_Seconds); a window whose data stopped short
-    // of its share leaves the rest to the next one. The longest such window
+    // the last one to scan_end (Share_Of_Window), catalogues the detections
+    // whose final origin it owns, and reads past its end and before its start
+    // the data they and its decision margins need (Scan_Reach_Seconds,
+    // Scan_Lead_Seconds), so a run catalogues exactly the events whose origin
+    // lies in [scan_start, scan_end) and two runs that meet agree on the
+    // events near their border; a window whose data stopped short of its
+    // share leaves the rest to the next one. The longest such window
     // must fit the memory (Check_Run_Size), else nothing is scanned. With
     // prefetch_windows the next window is loaded (and band-passed) on another
     // thread meanwhile.
@@ -424,6 +452,14 @@ bool Template_Trace_Pairs(const ZQ_WaveTrace& trace, const MatchLocParams& p);
 // (Template_Trace_Pairs) counted; a window that owns the origins up to an
 // instant reads this much past it. 0 when no trace may pair.
 double Scan_Reach_Seconds(const Template_Array& templates, int count, const MatchLocParams& p);
+// Seconds of data before the first origin a window owns that it reads to
+// scan it as any other: the decision margin and noise windows before it
+// less the smallest travel-time shift (Origin_Lead), and time for the
+// band-pass filter (filt_flag bit 1), which starts where the data start, to
+// settle (15 periods of filter_fl, at most 600 s). At least 10 s, so data that
+// begin at the window's own start are never padded to an earlier one
+// (Align_StartTime). 0 when no trace may pair.
+double Scan_Lead_Seconds(const Template_Array& templates, int count, const MatchLocParams& p);
 // Channel key of a SAC header: knetwk + kstnm + "_" + kcmpnm.
 std::string Channel_Key(const SacHeader& h);
 // SEED location code of a SAC header (khole trimmed); "" when not set.

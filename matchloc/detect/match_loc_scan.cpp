@@ -148,6 +148,26 @@ public:
         if (!rows_.empty() && Stack_File_Due(e.fCC, p_.out_flat, job_.cc_stack_files)) Write_Stack_File(e);
     }
 
+    void Not_Owned(const DetectedEvent& e) override
+    {
+        DateTimeRec when;
+        JD_To_Date(e.dOrigin, &when, 0.0f);
+        job_.Log(" Event at %s, CC=%.4f, lies outside the origins of %s: not catalogued with it\n",
+                 Date_Text(when, 0.0f).c_str(), static_cast<double>(e.fCC), cont_.file_name.c_str());
+        left_.push_back(e.dOrigin);
+    }
+
+    void Kept_Before(const DetectedEvent& e) override
+    {
+        DateTimeRec when;
+        JD_To_Date(e.dOrigin, &when, 0.0f);
+        job_.Log(" Event at %s, CC=%.4f, was catalogued with the window before %s\n", Date_Text(when, 0.0f).c_str(),
+                 static_cast<double>(e.fCC), cont_.file_name.c_str());
+    }
+
+    // Origins of the detections not catalogued here, as their windows' own.
+    const std::vector<double>& Left() const { return left_; }
+
     void Template_Done(int t, int pairs) override
     {
         job_.Log("End %s template: %d/%d numPairs=%d\n", Now_Text(0).c_str(), t + 1, count_, pairs);
@@ -300,6 +320,7 @@ private:
     Chunk_Span span_;              // of the template being scanned
     std::vector<const float*> rows_;  // its correlation traces, until Template_Done
     bool written_ = true;
+    std::vector<double> left_;     // origins of detections not its own
 };
 
 // Brings every continuous trace to the interval of the first paired
@@ -355,9 +376,10 @@ bool Finite_Channel(const Template_Channel& c)
     return std::isfinite(c.window_start) && std::isfinite(c.dtdr) && std::isfinite(c.dtdz) && std::isfinite(c.azimuth);
 }
 
-}  // namespace
-
-double Scan_Reach_Seconds(const Template_Array& templates, int count, const MatchLocParams& p)
+// Seconds of data a window scan reads around an origin, by `samples`
+// (Origin_Reach or Origin_Lead) of the timings of templates[0 .. count-1].
+double Origin_Seconds(const Template_Array& templates, int count, const MatchLocParams& p,
+                      long long (*samples)(const Scan_Settings&, const std::vector<Scan_Template>&))
 {
     count = std::clamp(count, 0, static_cast<int>(templates.size()));
     // Every trace that may pair, as if each one did; the scan refuses a
@@ -376,15 +398,36 @@ double Scan_Reach_Seconds(const Template_Array& templates, int count, const Matc
             if (!(delta > 0.0)) delta = trace.GetSacHeader()->delta;
         }
     }
-    if (!(delta > 0.0) || !std::isfinite(delta)) return 0.0;
+    if (!(delta > 0.0) || !std::isfinite(delta)) return -1.0;
     const Scan_Settings settings = Scan_Settings_From(p, delta);
-    if (settings.window < 1) return 0.0;
-    return static_cast<double>(Origin_Reach(settings, timings)) * delta;
+    if (settings.window < 1) return -1.0;
+    return static_cast<double>(samples(settings, timings)) * delta;
+}
+
+}  // namespace
+
+double Scan_Reach_Seconds(const Template_Array& templates, int count, const MatchLocParams& p)
+{
+    return std::max(0.0, Origin_Seconds(templates, count, p, Origin_Reach));
+}
+
+double Scan_Lead_Seconds(const Template_Array& templates, int count, const MatchLocParams& p)
+{
+    const double lead = Origin_Seconds(templates, count, p, Origin_Lead);
+    if (lead < 0.0) return 0.0;
+    // Periods of the filter's low corner it takes to settle below the
+    // rounding of the samples.
+    constexpr double kSettle_Periods = 15.0, kMost_Settle = 600.0, kLeast_Lead = 10.0;
+    const double fl = static_cast<double>(p.filter_fl);
+    const double settle = (p.filt_flag & 1) && fl > 0.0 ? std::min(kSettle_Periods / fl, kMost_Settle) : 0.0;
+    return std::max(kLeast_Lead, lead + settle);
 }
 
 int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
-                          std::vector<DetectedEvent>* found, const Owned_Origins& own, double* scanned_to)
+                          std::vector<DetectedEvent>* found, const Owned_Origins& own, double* scanned_to,
+                          Border_Detections* after)
 {
+    if (after) *after = {};
     if (scanned_to) *scanned_to = own.first;
     if (!cont || !p) return 0;
     if (p->chn_flag < 1) p->chn_flag = 7;
@@ -409,6 +452,8 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     Scan_Settings settings = Scan_Settings_From(*p, delta);
     settings.own_first = Origin_Sample(own.first, t0, delta);
     settings.own_end = Origin_Sample(own.end, t0, delta);
+    for (const double o : own.before.kept) settings.kept_before.push_back(Origin_Sample(o, t0, delta));
+    for (const double o : own.before.left) settings.left_before.push_back(Origin_Sample(o, t0, delta));
     if (!Usable_Threshold(settings.CCmi_1sta) || !Usable_Threshold(settings.CCmi_2sta) ||
         !Usable_Threshold(settings.CCmi_3sta)) {
         Step_Skipped(Format_Text("Scan of %s: CC thresholds %g %g %g, each must be above 0", cont->file_name.c_str(),
@@ -466,8 +511,16 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         FlushLog();
         return 0;
     }
-    if (scanned_to)
-        *scanned_to = plan.own_hi >= settings.own_end ? own.end : t0 + plan.own_hi * delta / 86400.0;
+    const double reached = plan.own_hi >= settings.own_end ? own.end : t0 + plan.own_hi * delta / 86400.0;
+    if (scanned_to) *scanned_to = reached;
+    if (after) {
+        const double merge = static_cast<double>(kMerge_Seconds) / 86400.0;
+        *after = {};
+        for (const DetectedEvent& e : detections)
+            if (e.dOrigin >= reached - merge) after->kept.push_back(e.dOrigin);
+        for (const double o : listener.Left())
+            if (o >= reached && o < reached + merge) after->left.push_back(o);
+    }
     if (found) found->insert(found->end(), detections.begin(), detections.end());
     return listener.Written() ? last_pairs : 0;
 }

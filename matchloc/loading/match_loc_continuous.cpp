@@ -127,28 +127,50 @@ public:
             const ZQ_WaveTrace& trace = *data.GetTrace(i);
             const SacHeader* h = trace.GetSacHeader();
             const std::string key = h ? Channel_Key(*h) + "|" + Channel_Location(*h) : "#" + std::to_string(i);
-            auto [at, fresh] = visits_[visit].try_emplace(key, Channel_End{});
-            Channel_End& c = at->second;
+            auto [at, fresh] = visits_[visit].try_emplace(key, Channel_Span{});
+            Channel_Span& c = at->second;
+            const double start = Trace_Start(trace) + zone_days;
             const double last = Trace_End(trace) + zone_days;
-            if (fresh || last > c.end) c = {last, trace.GetSampleInterval() / 2.0 / 86400.0};
+            if (fresh) c = {start, last, trace.GetSampleInterval() / 2.0 / 86400.0};
+            c.start = std::min(c.start, start);
+            c.end = std::max(c.end, last);
         }
     }
-    // The visits with a channel that ends before `end` by more than half a sample.
-    std::set<std::string> Short_Of(double end) const
+    // The visits of `all` with no channel or with one that ends before
+    // `end` by more than half a sample.
+    std::set<std::string> Short_Of(double end, const std::set<std::string>& all) const
     {
-        std::set<std::string> visits;
-        for (const auto& [visit, channels] : visits_)
-            for (const auto& [key, c] : channels)
-                if (c.end < end - c.half) visits.insert(visit);
-        return visits;
+        return Visits(all, [end](const Channel_Span& c) { return c.end < end - c.half; });
+    }
+    // The visits of `all` with no channel or with one that begins after
+    // `start` by more than half a sample.
+    std::set<std::string> Late_For(double start, const std::set<std::string>& all) const
+    {
+        return Visits(all, [start](const Channel_Span& c) { return c.start > start + c.half; });
     }
 
 private:
-    struct Channel_End {
-        double end = 0.0;   // Julian date just past the last sample
-        double half = 0.0;  // half a sample, days
+    struct Channel_Span {
+        double start = 0.0;  // Julian date of the first sample
+        double end = 0.0;    // Julian date just past the last sample
+        double half = 0.0;   // half a sample, days
     };
-    std::map<std::string, std::map<std::string, Channel_End>> visits_;
+    template <class Test>
+    std::set<std::string> Visits(const std::set<std::string>& all, Test test) const
+    {
+        std::set<std::string> visits;
+        for (const std::string& visit : all) {
+            const auto at = visits_.find(visit);
+            if (at == visits_.end()) {
+                visits.insert(visit);
+                continue;
+            }
+            for (const auto& [key, c] : at->second)
+                if (test(c)) visits.insert(visit);
+        }
+        return visits;
+    }
+    std::map<std::string, std::map<std::string, Channel_Span>> visits_;
 };
 
 std::string Lower(std::string s)
@@ -215,14 +237,15 @@ std::string Channel_Location(const SacHeader& h)
 
 std::string Renamed_Network(const MatchLocParams& p) { return p.renam_net.substr(0, 7); }
 
-std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, double past_end)
+std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, double past_end,
+                                                       double before)
 {
     Job_Log log(*this);
-    return LoadContinuous(t, p, log, past_end);
+    return LoadContinuous(t, p, log, past_end, before);
 }
 
 std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocParams* p, Log_Sink& log,
-                                                       double past_end) const
+                                                       double past_end, double read_before) const
 {
     const std::string date = Continuous_Date_Pattern(t, p->f_naming_code);
     std::string folder = Continuous_Folder(t, p->path_cont, p->f_naming);
@@ -237,40 +260,46 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     float length = p->t_load;
     bool length_told = false;
     if (!(length > 0)) length = p->f_naming_code >= 3 ? 86400.0f : 3600.0f;
-    // Then past the window's end what its last origins need.
+    // Then past the window's end what its last origins need, and before its
+    // start what its first ones need.
     const double past = std::isfinite(past_end) && past_end > 0 ? past_end : 0.0;
     const double end = t + (static_cast<double>(length) + past) / 86400.0;
+    const double lead = std::isfinite(read_before) && read_before > 0 ? read_before : 0.0;
+    const double start = t - lead / 86400.0;
     const double zone = static_cast<double>(p->tz_seed_fn) / 24.0;
 
     // One visit per station when the names hold the station, one per network
     // when they hold only the network, else one visit for all.
     const bool by_station = p->f_naming.find(".sta", 1) != std::string::npos;
     const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
+    auto visit_of = [&](const CStationObj& st) {
+        return by_station ? Lower(st.network + "." + st.station) : by_network ? Lower(st.network) : std::string();
+    };
+    std::set<std::string> visits;
+    for (const auto& st : stations_) visits.insert(visit_of(*st));
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
     std::set<std::string> unlisted;  // folders whose listing failed, said once
     Channel_Reach reach;
 
     std::unique_ptr<ZQ_WaveData> data;
     bool matched = false;
-    // The files of one name period, each giving its part from `from` (Julian
-    // date) to the end; following periods only to the visits whose channels
-    // end before it.
-    auto load_period = [&](double period, bool first, double from, bool following) {
+    // The files of one name period, each giving its part from `from` to
+    // `to` (Julian dates); with `only` (periods before or after the window's
+    // own) only to those visits.
+    auto load_period = [&](double period, bool first, double from, double to, const std::set<std::string>* only) {
         const std::string dates = first ? date : Continuous_Date_Pattern(period, p->f_naming_code);
         if (!first) {
             const std::string next = Continuous_Folder(period, p->path_cont, p->f_naming);
             if (next != folder) log.Log("\nPath of waveform files: %s\n", next.c_str());
             folder = next;
         }
-        const std::set<std::string> short_visits = following ? reach.Short_Of(end) : std::set<std::string>{};
-        const float seconds = static_cast<float>((end - from) * 86400.0);
+        const bool following = only != nullptr;
+        const float seconds = static_cast<float>((to - from) * 86400.0);
         std::set<std::string> visited;
         for (const auto& st : stations_) {
-            const std::string visit = by_station ? Lower(st->network + "." + st->station)
-                                      : by_network ? Lower(st->network)
-                                                   : std::string();
+            const std::string visit = visit_of(*st);
             if (!visited.insert(visit).second) continue;
-            if (following && !short_visits.count(visit)) continue;
+            if (only && !only->count(visit)) continue;
 
             const std::string pattern = Continuous_File_Pattern(dates, p->f_naming, st->network, st->station);
             std::string error;
@@ -298,10 +327,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
                 if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why)) {
-                    // A file that begins after the part a window reads past
-                    // its end is a gap there, not a fault.
-                    if (following && Holds_None(why)) {
-                        log.Log("nothing before the window's end \n");
+                    // A file that holds none of the window's samples (it
+                    // begins late or ends early) is a gap there, not a
+                    // fault, whichever period it is of.
+                    if (Holds_None(why)) {
+                        log.Log("none of its samples in the window \n");
                         continue;
                     }
                     log.Log("failed! \n");
@@ -326,18 +356,37 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     };
     // Every file whose name period the window overlaps, each giving only
     // its part within the window; then, for channels that end sooner, the
-    // files of the periods that follow, from their start.
+    // files of the periods that follow, from their start; and for channels
+    // that begin later than the window reads before its start, the files of
+    // the periods before, up to their end: where they overlap the later
+    // files the earlier piece wins, as it does in the window before, so both
+    // windows see the same samples there (a file that begins late is filled
+    // from the one before). A station without a channel in the window reads
+    // both, so one whose files end or begin near the window's ends is seen
+    // there as the neighbouring window sees it.
     const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
-    for (std::size_t period = 0; period < periods.size(); ++period) load_period(periods[period], period == 0, t, false);
-    if (data && data->GetTraceCount() > 0)
-        for (const double period : Following_Periods(periods.back(), end, p->f_naming_code))
-            load_period(period, false, period, true);
+    for (std::size_t period = 0; period < periods.size(); ++period)
+        load_period(periods[period], period == 0, start, end, nullptr);
+    if (data && data->GetTraceCount() > 0) {
+        for (const double period : Following_Periods(periods.back(), end, p->f_naming_code)) {
+            const std::set<std::string> short_visits = reach.Short_Of(end, visits);
+            if (short_visits.empty()) break;
+            load_period(period, false, period, end, &short_visits);
+        }
+        for (const double period : Earlier_Periods(periods.front(), start, p->f_naming_code)) {
+            const std::set<std::string> late_visits = reach.Late_For(start, visits);
+            if (late_visits.empty()) break;
+            load_period(period, false, start, end, &late_visits);
+        }
+    }
     if (!matched) return nullptr;
     if (!data) data = std::make_unique<ZQ_WaveData>();
 
     if (data->GetTraceCount() > 0) {
-        Join_Window_Pieces(*data, t, end);
-        Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, t);
+        // Joined on the sample grid the data start where their axis does;
+        // else they are moved to the first instant read.
+        const bool on_grid = Join_Window_Pieces(*data, start, end, p->sampl_rate) && p->sampl_rate > 0;
+        Align_StartTime(data.get(), p->tz_seed_fn, p->sampl_rate, on_grid ? -1.0 : start);
         const std::string network = Renamed_Network(*p);
         if (!network.empty()) {
             for (int i = 0; i < data->GetTraceCount(); ++i)

@@ -38,6 +38,45 @@ void Set_Data_Start(ZQ_WaveHeader& header, double jd)
     header.TIME_SEC_USEC.usec = static_cast<std::int32_t>(std::clamp(usec, 0L, 999999L));
 }
 
+// Whole samples at `sps` per second counted from midnight (UTC): every
+// window labels its samples on these instants, so a file's sample gets one
+// time whichever window reads it. A day holds whole samples at an integer
+// rate, so any midnight gives the same grid.
+class Sample_Grid {
+public:
+    Sample_Grid() = default;
+    // The grid's last instant at or before `t_us` (microseconds since 1970;
+    // one hundredth of a sample before an instant counts as at it) starts the axis.
+    Sample_Grid(std::int64_t t_us, int sps) : day_us_(Floor_Div(t_us, kDay_Us) * kDay_Us), sps_(sps)
+    {
+        first_ = Samples_From_Day(t_us - day_us_, kUs / 100);
+    }
+    // The instant of the axis's first sample, to the microsecond.
+    std::int64_t Axis_Us() const
+    {
+        const std::int64_t seconds = Floor_Div(first_, sps_);
+        return day_us_ + seconds * kUs + ((first_ - seconds * sps_) * kUs + sps_ / 2) / sps_;
+    }
+    // The axis sample nearest to the instant `us`; half a sample goes to the later one.
+    long long Index(std::int64_t us) const { return Samples_From_Day(us - day_us_, kUs / 2) - first_; }
+
+private:
+    static constexpr std::int64_t kUs = 1000000;
+    static constexpr std::int64_t kDay_Us = 86400 * kUs;
+    static std::int64_t Floor_Div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+    // Whole samples in `us` after midnight, `bias` (a millionth of a sample
+    // each) added before the floor; whole seconds apart so that no product
+    // overflows.
+    std::int64_t Samples_From_Day(std::int64_t us, std::int64_t bias) const
+    {
+        const std::int64_t seconds = Floor_Div(us, kUs);
+        return seconds * sps_ + Floor_Div((us - seconds * kUs) * sps_ + bias, kUs);
+    }
+    std::int64_t day_us_ = 0;
+    std::int64_t sps_ = 1;
+    std::int64_t first_ = 0;
+};
+
 }  // namespace
 
 std::vector<double> Window_Periods(double t, double seconds, int f_naming_code)
@@ -46,19 +85,30 @@ std::vector<double> Window_Periods(double t, double seconds, int f_naming_code)
     JD_To_Date(t + kName_Shift_Days, &d, 0.0f);
     const bool hourly = f_naming_code == 1 || f_naming_code == 2;
     const double first = Julian_Day(d.year, d.month, d.day, hourly ? d.hour : 0, 0, 0.0f, 0.0f);
-    const double period = hourly ? 1.0 / 24.0 : 1.0;
+    const double period = Period_Days(f_naming_code);
     const double last = t + seconds / 86400.0 - kName_Shift_Days;
     std::vector<double> starts{first};
     for (int k = 1; k < kMost_Periods && first + k * period < last; ++k) starts.push_back(first + k * period);
     return starts;
 }
 
+double Period_Days(int f_naming_code) { return f_naming_code == 1 || f_naming_code == 2 ? 1.0 / 24.0 : 1.0; }
+
 std::vector<double> Following_Periods(double last, double end, int f_naming_code)
 {
-    const double period = f_naming_code == 1 || f_naming_code == 2 ? 1.0 / 24.0 : 1.0;
+    const double period = Period_Days(f_naming_code);
     const double before = end - 0.001 / 86400.0;
     std::vector<double> starts;
     for (int k = 1; k <= kMost_Periods && last + k * period < before; ++k) starts.push_back(last + k * period);
+    return starts;
+}
+
+std::vector<double> Earlier_Periods(double first, double start, int f_naming_code)
+{
+    const double period = Period_Days(f_naming_code);
+    const double after = start + 0.001 / 86400.0;
+    std::vector<double> starts;
+    for (int k = 1; k <= kMost_Periods && first - (k - 1) * period > after; ++k) starts.push_back(first - k * period);
     return starts;
 }
 
@@ -99,12 +149,16 @@ void Keep_Within(ZQ_WaveData& data, double t, double end)
         }
         const std::int64_t start = Trace_Start_Us(trace);
         trace.DropLeading(static_cast<int>(drop));
-        Set_Trace_Start_Us(&trace, start + std::llround(drop * dt * 1e6));
+        // The decimal interval the file's float delta stands for, as a
+        // window read of a SAC file takes it: the float's error adds up
+        // over an hour of samples.
+        const double interval = Decimal_Interval(static_cast<float>(dt));
+        Set_Trace_Start_Us(&trace, start + std::llround(drop * interval * 1e6));
     }
     Keep_Before(data, end);
 }
 
-bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
+bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
 {
     // The traces with samples in the window, by channel, and where the axis starts.
     std::map<std::string, std::vector<int>> channels;
@@ -125,27 +179,54 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
         any = true;
     }
     if (!any) return false;
-    Set_Data_Start(data.GetWaveHeader(), axis);
+    const bool on_grid = sps > 0 && std::isfinite(t);
+    const Sample_Grid grid = on_grid ? Sample_Grid(std::max(JD_To_Ms(t) * 1000, axis_us), sps) : Sample_Grid();
+    if (on_grid) {
+        axis_us = grid.Axis_Us();
+        Set_Header_Start_Ms(&data.GetWaveHeader(), Floor_Ms(axis_us));
+        data.GetWaveHeader().TIME_SEC_USEC.usec = static_cast<std::int32_t>(axis_us - Floor_Ms(axis_us) * 1000);
+    } else {
+        Set_Data_Start(data.GetWaveHeader(), axis);
+    }
 
     std::vector<int> joined;
     for (auto& [key, members] : channels) {
         std::stable_sort(members.begin(), members.end(), [&](int a, int b) {
             return Trace_Start(*data.GetTrace(a)) < Trace_Start(*data.GetTrace(b));
         });
-        ZQ_WaveTrace& base = *data.GetTrace(members[0]);
+        // The joined trace grows out of the longest piece (the window's own
+        // file, not the few seconds read before it): its block is reused
+        // and the channel keeps its place among the traces.
+        const int keep = *std::max_element(members.begin(), members.end(), [&](int a, int b) {
+            return data.GetTrace(a)->GetSampleCount() < data.GetTrace(b)->GetSampleCount();
+        });
+        ZQ_WaveTrace& base = *data.GetTrace(keep);
         const double dt = base.GetSampleInterval();
         if (!(dt > 0)) continue;
+        // On the grid a piece's first sample goes to the grid instant nearest
+        // to it, whichever piece or window it comes from.
+        const bool grid_rate = on_grid && std::fabs(dt * sps - 1.0) < 0.01;
         std::vector<Placement> pieces;
         long long length = 0;
         for (int m : members) {
             const ZQ_WaveTrace& piece = *data.GetTrace(m);
             if (std::fabs(piece.GetSampleInterval() - dt) > 1e-4) continue;
-            const long long offset = static_cast<long long>(Samples_Between(axis, Trace_Start(piece), dt));
+            const std::int64_t start_us = Trace_Start_Us(piece);
+            const long long offset =
+                grid_rate ? grid.Index(start_us)
+                          : static_cast<long long>(std::round(static_cast<double>(start_us - axis_us) * 1e-6 / dt));
+            if (offset + piece.GetSampleCount() <= 0) {
+                if (m != keep) joined.push_back(m);  // nothing on the axis
+                continue;
+            }
             pieces.push_back({m, offset});
             length = std::max(length, offset + piece.GetSampleCount());
         }
-        if (length > INT_MAX) continue;
-        if (pieces.size() == 1 && pieces[0].offset == 0) continue;
+        if (pieces.empty() || length > INT_MAX) continue;
+        if (pieces.size() == 1 && pieces[0].offset == 0 && pieces[0].trace == keep) {
+            if (on_grid) Set_Trace_Start_Us(&base, axis_us);
+            continue;
+        }
 
         // Later pieces first, so an earlier piece wins where two overlap.
         std::vector<float> x(static_cast<std::size_t>(length), 0.0f);
@@ -154,7 +235,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
             const ZQ_WaveTrace& piece = *data.GetTrace(p->trace);
             const float factor = scale != 0 ? static_cast<float>(piece.GetDescalingFactor() / scale) : 1.0f;
             const float* src = piece.GetData();
-            for (int k = 0; k < piece.GetSampleCount(); ++k)
+            for (long long k = std::max(0LL, -p->offset); k < piece.GetSampleCount(); ++k)
                 x[static_cast<std::size_t>(p->offset + k)] = src[k] * factor;
         }
         if (!base.SetSize(static_cast<int>(length))) continue;
@@ -162,7 +243,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end)
         Set_Trace_Start_Us(&base, axis_us);
         base.UpdateStats(false);
         for (const Placement& p : pieces)
-            if (p.trace != members[0]) joined.push_back(p.trace);
+            if (p.trace != keep) joined.push_back(p.trace);
     }
     std::sort(joined.rbegin(), joined.rend());
     for (int i : joined) data.RemoveTrace(i);

@@ -24,6 +24,16 @@ std::vector<double> Window_Periods(double t, double seconds, int f_naming_code);
 // hours.
 std::vector<double> Following_Periods(double last, double end, int f_naming_code);
 
+// Starts of the periods before the one starting at `first` (one of
+// Window_Periods) that end after `start` (Julian date; a millisecond after
+// it counts as at it), the nearest first: the periods whose files a window
+// reads only for the data before its own start that its first origins
+// need. At most a year of hours.
+std::vector<double> Earlier_Periods(double first, double start, int f_naming_code);
+
+// Days of one name period: an hour for f_naming_code 1 and 2, else a day.
+double Period_Days(int f_naming_code);
+
 // Instant (Julian date) of the first sample of a trace: TIME_BEGIN + DELAY.
 double Trace_Start(const ZQ_WaveTrace& trace);
 // Instant just past its last sample: the start plus its samples' span.
@@ -39,14 +49,23 @@ void Keep_Before(ZQ_WaveData& data, double end);
 void Keep_Within(ZQ_WaveData& data, double t, double end);
 
 // Puts the traces that hold samples of the window [t, end) (Julian dates)
-// on one time axis that starts at the earliest of their first samples and
-// makes it the data set's start: the pieces of each channel (network,
-// station, channel and location of the SAC copy) are joined into one trace,
-// each placed by its own start time, with gaps and a late start left 0
-// (missing). Traces outside the window stay as they are. All traces must
-// share one sample interval. Returns false, nothing changed, when no trace
-// holds a sample of the window.
-bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end);
+// on one time axis and makes its start the data set's start: the pieces of
+// each channel (network, station, channel and location of the SAC copy) are
+// joined into one trace, each placed by its own start time, with gaps and a
+// late start left 0 (missing); an earlier piece wins where two overlap. The
+// joined trace takes the place of the channel's longest piece. With `sps`
+// positive the axis lies on the window's sample grid, whole samples at sps
+// per second from midnight: it starts at the grid's last instant at or
+// before t, or before the earliest first sample when that is later (a
+// hundredth of a sample after an instant counts as at it), and each piece
+// goes to the grid instant nearest to its first sample, half a sample to the
+// later one, what lies before the axis dropped; so a file's sample gets the
+// same time in every window that reads it, whichever file or piece comes
+// first. Without, the axis starts at the earliest of the first samples.
+// Traces outside the window stay as they are. All traces must share one
+// sample interval. Returns false, nothing changed, when no trace holds a
+// sample of the window.
+bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps = 0);
 
 
 // The same for a data set scanned whole (a numbered file, "2 SACex"): every

@@ -1,11 +1,11 @@
 #include "matchloc/loading/window_prefetch.h"
 
 std::future<Loaded_Window> Prefetch_Window(const CMatchLoc& job, double t, const MatchLocParams& p, bool band_pass,
-                                           double past_end)
+                                           double past_end, double before)
 {
-    return std::async(std::launch::async, [&job, t, p, band_pass, past_end] {
+    return std::async(std::launch::async, [&job, t, p, band_pass, past_end, before] {
         Loaded_Window w;
-        w.data = job.LoadContinuous(t, &p, w.log, past_end);
+        w.data = job.LoadContinuous(t, &p, w.log, past_end, before);
         if (band_pass && w.data && w.data->GetTraceCount() > 0) {
             w.data->BandPass(p.filter_fl, p.filter_fh);
             w.band_passed = true;

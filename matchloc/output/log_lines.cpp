@@ -21,7 +21,7 @@ void Job_Log::Flush()
     if (job_.IsLogOpen()) job_.FlushLog();
 }
 
-void Job_Log::Skipped(const std::string& why) { job_.Outcome().Raise(Run_Status::stopped, why); }
+void Job_Log::Skipped(const std::string& why) { job_.Outcome().Raise_Once(Run_Status::stopped, why); }
 
 void Log_Lines::Write(const std::string& text) { entries_.push_back({text, Entry::text_}); }
 

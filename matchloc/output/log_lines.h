@@ -18,7 +18,8 @@ public:
     // Puts the lines so far on the disk (CMatchLoc::FlushLog while the log is open).
     virtual void Flush() = 0;
     // A part of the window that could not be read: the run's outcome
-    // (CMatchLoc::Step_Skipped without its log line).
+    // (CMatchLoc::Step_Skipped without its log line), once per reason, so a
+    // file that two windows read counts as one problem.
     virtual void Skipped(const std::string& why) = 0;
 };
 

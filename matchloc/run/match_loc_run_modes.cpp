@@ -47,12 +47,13 @@ void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParam
 }
 
 // A window taken for its step: the log so far written; false when it holds
-// no trace, else named after its start and the time logged.
-bool Open_Window(CMatchLoc& job, ZQ_WaveData* data)
+// no trace, else named after its start (`start` when the data read begin
+// before it) and the time logged.
+bool Open_Window(CMatchLoc& job, ZQ_WaveData* data, double start = -HUGE_VAL)
 {
     job.FlushLog();
     if (!data || data->GetTraceCount() == 0) return false;
-    data->file_name = Window_Name(*data);
+    data->file_name = Window_Name(*data, start);
     job.Log("%s\n", Now_Text(0).c_str());
     return true;
 }
@@ -60,21 +61,23 @@ bool Open_Window(CMatchLoc& job, ZQ_WaveData* data)
 // The offset-grid scan of an opened window: band-passed (filt_flag bit 1)
 // unless it was read ahead so, logged either way, then scanned by `scanner`,
 // or by the job's ScanWindow (detections into *found) when null, over the
-// origins `own`; *scanned_to (when given) tells how far the scan got.
+// origins `own`; *scanned_to (when given) tells how far the scan got, and
+// *after what the next window needs to know of its detections near there.
 void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* scanner,
                         const Template_Array& templates, int count, MatchLocParams* p,
                         std::vector<DetectedEvent>* found, const Owned_Origins& own = {},
-                        double* scanned_to = nullptr)
+                        double* scanned_to = nullptr, Border_Detections* after = nullptr)
 {
     if (window.band_passed)
         Log_Band_Pass(job, *p);
     else
         Band_Pass_Continuous(job, *window.data, *p);
     double reached = own.end;
+    if (after) *after = {};
     if (scanner)
         scanner->ScanWindowShare(job, window.data.get(), templates, count, p, own, &reached);
     else
-        job.ScanWindow(window.data.get(), templates, count, p, found, own, &reached);
+        job.ScanWindow(window.data.get(), templates, count, p, found, own, &reached, after);
     if (scanned_to) *scanned_to = reached;
 }
 
@@ -93,12 +96,14 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     }
     if (steps.load_sets_step) p->len_fft = steps.len_fft;
 
-    // A scan reads past each window's end the data its last origins need,
-    // and the run's memory must hold the longest such window.
+    // A scan reads past each window's end the data its last origins need
+    // and before its start what its first ones need, and the run's memory
+    // must hold the longest such window.
     const bool scanning = p->run_flat == 3;
     const double reach = scanning ? Scan_Reach_Seconds(templates, count, *p) : 0.0;
+    const double lead = scanning ? Scan_Lead_Seconds(templates, count, *p) : 0.0;
     const double scan_end = Date_To_JD(p->scan_end, 0.0f);
-    if (scanning && !Check_Run_Size(*p, Run_Shape::window_scan, Longest_Window_Read(steps, scan_end, reach),
+    if (scanning && !Check_Run_Size(*p, Run_Shape::window_scan, Longest_Window_Read(steps, scan_end, reach, lead),
                                     steps.len_fft, Scan_Thread_Count(Scan_Settings{}), Physical_Memory_Bytes(),
                                     &error)) {
         Run_Stopped(Run_Status::not_started,
@@ -106,7 +111,8 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         return 0;
     }
     auto share_of = [&](int k) {
-        return scanning ? Share_Of_Window(steps, k, scan_end, reach) : Window_Share{Window_Start(steps, k), 0.0, 0.0};
+        return scanning ? Share_Of_Window(steps, k, scan_end, reach, lead)
+                        : Window_Share{Window_Start(steps, k), 0.0, 0.0, 0.0};
     };
 
     // Read ahead, the next window is band-passed beside the scan as well.
@@ -114,11 +120,12 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     std::future<Loaded_Window> next;
     if (prefetch_windows && steps.count > 0) {
         const Window_Share first = share_of(0);
-        next = Prefetch_Window(*this, first.start, *p, band_pass, first.past_end);
+        next = Prefetch_Window(*this, first.start, *p, band_pass, first.past_end, first.before);
     }
     // Each window owns the origins from where the one before it stopped (its
     // start, unless data ran out sooner) to the next window's start.
     double owned_from = steps.first;
+    Border_Detections border;  // of the window before, near owned_from
     int windows = 0;
     for (int k = 0; k < steps.count; ++k) {
         const Window_Share share = share_of(k);
@@ -127,13 +134,16 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
             window = next.get();
             if (k + 1 < steps.count) {
                 const Window_Share following = share_of(k + 1);
-                next = Prefetch_Window(*this, following.start, *p, band_pass, following.past_end);
+                next = Prefetch_Window(*this, following.start, *p, band_pass, following.past_end, following.before);
             }
             window.log.Write_To(*this);
         } else {
-            window.data = LoadContinuous(share.start, p, share.past_end);
+            window.data = LoadContinuous(share.start, p, share.past_end, share.before);
         }
-        if (!Open_Window(*this, window.data.get())) continue;
+        if (!Open_Window(*this, window.data.get(), share.start)) {
+            border = {};
+            continue;
+        }
         const std::unique_ptr<ZQ_WaveData>& data = window.data;
         switch (p->run_flat) {
         case 1: {
@@ -149,7 +159,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         case 2: Log("\n Detecting events [in construction]\n"); break;
         case 3:
             Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr,
-                               Owned_Origins{owned_from, share.own_end}, &owned_from);
+                               Owned_Origins{owned_from, share.own_end, std::move(border)}, &owned_from, &border);
             break;
         default: break;
         }

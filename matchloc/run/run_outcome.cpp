@@ -39,6 +39,13 @@ void Run_Outcome::Raise(Run_Status status, const std::string& reason)
     while (!reason_.empty() && reason_.back() == ' ') reason_.pop_back();
 }
 
+bool Run_Outcome::Raise_Once(Run_Status status, const std::string& reason)
+{
+    if (!raised_once_.insert({static_cast<int>(status), reason}).second) return false;
+    Raise(status, reason);
+    return true;
+}
+
 std::string Run_Outcome::Line(const std::string& subject, const std::string& log) const
 {
     if (Rank(status_) == 0) return {};

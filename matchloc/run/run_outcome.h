@@ -3,7 +3,9 @@
 // reason of the first problem of that kind for one line on standard error.
 #pragma once
 
+#include <set>
 #include <string>
+#include <utility>
 
 // Exit statuses of an unattended run.
 enum class Run_Status : int {
@@ -26,6 +28,10 @@ public:
     // the first one raised with that status. Line ends in the reason become
     // blanks.
     void Raise(Run_Status status, const std::string& reason);
+    // The same for a problem that several steps may meet (a damaged file
+    // that two windows read): raised unless one with the same status and
+    // reason was raised since the reset. Returns true when raised now.
+    bool Raise_Once(Run_Status status, const std::string& reason);
     // Back to completed, no reason, no problem.
     void Reset() { *this = Run_Outcome(); }
 
@@ -46,4 +52,5 @@ private:
     Run_Status status_ = Run_Status::completed;
     std::string reason_;
     int problems_ = 0;
+    std::set<std::pair<int, std::string>> raised_once_;  // by Raise_Once
 };

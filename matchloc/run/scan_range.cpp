@@ -83,23 +83,24 @@ bool Plan_Scan_Steps(const MatchLocParams& p, Scan_Steps* steps, std::string* er
 
 double Window_Start(const Scan_Steps& steps, int k) { return steps.first + k * steps.step; }
 
-Window_Share Share_Of_Window(const Scan_Steps& steps, int k, double scan_end, double reach)
+Window_Share Share_Of_Window(const Scan_Steps& steps, int k, double scan_end, double reach, double lead)
 {
     Window_Share share;
     share.start = Window_Start(steps, k);
     share.own_end = k + 1 < steps.count ? Window_Start(steps, k + 1) : scan_end;
     const double needed = (share.own_end - share.start) * 86400.0 + std::max(reach, 0.0);
     share.past_end = std::max(needed - static_cast<double>(steps.window_seconds), 0.0);
+    share.before = std::max(lead, 0.0);
     return share;
 }
 
-double Longest_Window_Read(const Scan_Steps& steps, double scan_end, double reach)
+double Longest_Window_Read(const Scan_Steps& steps, double scan_end, double reach, double lead)
 {
     // Windows between the first and the last own a step each.
     double past = 0.0;
     for (const int k : {0, steps.count - 1})
         if (k >= 0 && k < steps.count) past = std::max(past, Share_Of_Window(steps, k, scan_end, reach).past_end);
-    return static_cast<double>(steps.window_seconds) + past;
+    return static_cast<double>(steps.window_seconds) + past + std::max(lead, 0.0);
 }
 
 bool Check_Scan_Settings(const Scan_Steps& steps, const MatchLocParams& p, int template_count, std::string* error)
@@ -169,10 +170,10 @@ bool Data_Start_Time(const ZQ_WaveData& data, DateTimeRec* t)
     return Header_Start_Date(data.GetWaveHeader(), Start_Usec::Replace, t);
 }
 
-std::string Window_Name(const ZQ_WaveData& data)
+std::string Window_Name(const ZQ_WaveData& data, double not_before)
 {
     DateTimeRec t;
-    Data_Start_Time(data, &t);
+    if (Data_Start_Time(data, &t) && Date_To_JD(t, 0.0f) < not_before) JD_To_Date(not_before, &t, 0.0f);
     const int second = t.second >= 0 && t.second < 100 ? static_cast<int>(t.second) : 0;
     return Format_Text("%04d_%02d_%02d_%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, second);
 }

@@ -3,6 +3,7 @@
 // the settings checks that keep a run from looping or scanning nothing.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,20 +36,23 @@ double Window_Start(const Scan_Steps& steps, int k);
 
 // What window k of a scanning run owns and reads. Windows split the scan
 // range, not the data: each owns the origins from its start to the next
-// window's start, the last one to the range's end, and reads past its own
-// window_seconds what the last of them need.
+// window's start, the last one to the range's end, reads past its own
+// window_seconds what the last of them need and before its start what the
+// first of them need.
 struct Window_Share {
     double start = 0.0;     // Julian date of the window's start (Window_Start)
     double own_end = 0.0;   // the origins before this instant are the window's
     double past_end = 0.0;  // seconds read past window_seconds (0 when the window holds them)
+    double before = 0.0;    // seconds read before the start
 };
 // The share of window k (0 <= k < steps.count) when scanning an origin
-// reads `reach` seconds of data past it (Scan_Reach_Seconds); `scan_end`
-// is the range's end (Julian date).
-Window_Share Share_Of_Window(const Scan_Steps& steps, int k, double scan_end, double reach);
+// reads `reach` seconds of data past it (Scan_Reach_Seconds) and `lead`
+// seconds before the first one (Scan_Lead_Seconds); `scan_end` is the
+// range's end (Julian date).
+Window_Share Share_Of_Window(const Scan_Steps& steps, int k, double scan_end, double reach, double lead = 0.0);
 // Seconds the longest window of the plan reads: window_seconds plus the
-// largest past_end.
-double Longest_Window_Read(const Scan_Steps& steps, double scan_end, double reach);
+// largest past_end and the lead.
+double Longest_Window_Read(const Scan_Steps& steps, double scan_end, double reach, double lead = 0.0);
 
 // Settings a scanning mode needs beyond the plan: templates to scan with, a
 // positive len_fft, and windows at least as long as the template window
@@ -81,5 +85,7 @@ std::vector<std::string> Numbered_Files(const std::string& folder, std::string* 
 // Returns false (fields read so far kept, others 0) when either text is
 // unreadable.
 bool Data_Start_Time(const ZQ_WaveData& data, DateTimeRec* t);
-// "%04d_%02d_%02d_%02d:%02d:%02d" of the data set's start, whole seconds.
-std::string Window_Name(const ZQ_WaveData& data);
+// "%04d_%02d_%02d_%02d:%02d:%02d" of the data set's start, whole seconds;
+// of `not_before` (Julian date) when the data begin before it (a window that
+// reads before its own start is named after its start).
+std::string Window_Name(const ZQ_WaveData& data, double not_before = -HUGE_VAL);

@@ -27,9 +27,6 @@ constexpr long long kMax_Nodes = 1LL << 24;
 // Correlation rows of the templates scanned at once stay below this.
 constexpr double kRow_Budget = 1024.0 * 1024 * 1024;
 
-// Detections closer than this (s) are one event.
-constexpr float kMerge_Seconds = 5.0f;
-
 float Ratio(const float* stack, int j, int first, int last)
 {
     const float noise = Mean_Abs(first, last, stack);

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Detections closer than this (s) are one event.
-constexpr float kMerge_Seconds = 5.0f;
-
 // Stack positions summed together (a multiple of the vector width).
 constexpr int kStack_Lanes = 16;
 
@@ -227,15 +224,21 @@ int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& ca
     return static_cast<int>(events.size() - 1);
 }
 
-int Merge_Across_Templates(std::vector<DetectedEvent>& events)
+int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins)
 {
     int removed = 0;
-    for (DetectedEvent& e : events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        DetectedEvent& e = events[i];
         if (e.nTemplate == -1) continue;
-        for (DetectedEvent& q : events) {
-            if (q.nTemplate == -1 || &q == &e) continue;
-            if (std::fabs(e.fTime - q.fTime) < kMerge_Seconds && e.fCC < q.fCC) {
+        for (std::size_t j = 0; j < events.size(); ++j) {
+            DetectedEvent& q = events[j];
+            if (q.nTemplate == -1 || j == i) continue;
+            // Of two equal records (one event that two records came to
+            // hold), the earlier one is kept.
+            const bool stronger = e.fCC < q.fCC || (e.fCC == q.fCC && j < i);
+            if (std::fabs(e.fTime - q.fTime) < kMerge_Seconds && stronger) {
                 e = q;
+                if (origins) (*origins)[i] = (*origins)[j];
                 q.nTemplate = -1;
                 ++removed;
             }

@@ -83,6 +83,9 @@ void Stack_SNR(const float* stack, int count, int j, int k1, int k2, float snr_m
 void Find_Stack_Peaks(const float* stack, int count, float threshold, float snr_min, int k1, int k2,
                       std::vector<Stack_Peak>& out);
 
+// Detections closer than this (s) are one event.
+inline constexpr float kMerge_Seconds = 5.0f;
+
 // Files a candidate in the chunk's table: the first record within 5 s of its
 // fTime takes it when its fCC is higher, else the candidate is appended.
 // Returns the index of the record concerned; *changed tells whether it was
@@ -90,9 +93,10 @@ void Find_Stack_Peaks(const float* stack, int count, float threshold, float snr_
 int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& candidate, bool* changed);
 
 // Merge across templates: a record within 5 s of a later-compared record with
-// a higher fCC receives that record's fields and the other is marked removed
-// (nTemplate −1). Returns the number removed.
-int Merge_Across_Templates(std::vector<DetectedEvent>& events);
+// a higher fCC (or an equal one filed before it) receives that record's
+// fields and the other is marked removed (nTemplate −1). Returns the number removed. `origins`, when given, holds
+// each record's origin sample and moves with the fields.
+int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins = nullptr);
 
 // Magnitude from amplitude ratios (continuous peak·descale / template peak):
 // log10 of their median plus `magnitude_base`. Ratios that are not positive and

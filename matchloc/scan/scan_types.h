@@ -49,6 +49,13 @@ struct Scan_Settings {
     // their origins so, each scanned in one window only.
     int own_first = INT_MIN;
     int own_end = INT_MAX;
+    // The window before this one, near where its origins end (origin
+    // samples): the detections it kept, and those past its end it left to
+    // this one. Windows may see the data there a little differently, so a
+    // detection within the merge distance of one kept there is that event,
+    // catalogued already, and one before own_first within it of one left
+    // here, and of none kept, is this window's.
+    std::vector<long long> kept_before, left_before;
 };
 
 // Samples in `seconds` at interval delta, truncated toward zero with a

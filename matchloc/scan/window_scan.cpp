@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -246,6 +247,57 @@ private:
     void Coarse_Peaks(const Chunk_Span& span, std::span<Template_Pass> batch);
     void Coarse_Replay(const Template_Pass& w, const Chunk_Span& span, double tc, Scan_Listener* listener,
                        std::vector<int>& appended);
+    // Where a record's final origin puts it: this window's, or the window
+    // before's (kept there, or its own), or the next one's. An origin the
+    // window before kept stands for the record of this window nearest to
+    // it within the merge distance, that event; others near it are events
+    // of their own.
+    enum class Owner { here, kept_before, elsewhere };
+    long long Origin_Of(const Chunk_Span& span, int record) const
+    {
+        return static_cast<long long>(span.start) + origins_[static_cast<std::size_t>(record)];
+    }
+    bool Near(long long a, long long b) const { return static_cast<double>(std::llabs(a - b)) * s_.delta < kMerge_Seconds; }
+    bool Near_Any(const std::vector<long long>& origins, long long origin) const
+    {
+        return std::any_of(origins.begin(), origins.end(), [&](long long o) { return Near(o, origin); });
+    }
+    bool Kept_Before(const Chunk_Span& span, int record) const
+    {
+        const long long origin = Origin_Of(span, record);
+        for (const long long kept : s_.kept_before) {
+            if (!Near(kept, origin)) continue;
+            const long long d = std::llabs(kept - origin);
+            bool nearest = true;
+            for (int j = 0; j < static_cast<int>(events_.size()) && nearest; ++j) {
+                if (j == record || events_[static_cast<std::size_t>(j)].nTemplate == -1) continue;
+                const long long dj = std::llabs(kept - Origin_Of(span, j));
+                nearest = dj > d || (dj == d && j > record);
+            }
+            if (nearest) return true;
+        }
+        return false;
+    }
+    Owner Owner_Of(const Chunk_Span& span, int record) const
+    {
+        const long long origin = Origin_Of(span, record);
+        if (origin >= plan_.own_hi) return Owner::elsewhere;
+        if (Kept_Before(span, record)) return Owner::kept_before;
+        if (origin >= plan_.own_lo || Near_Any(s_.left_before, origin)) return Owner::here;
+        return Owner::elsewhere;
+    }
+    bool Owned(const Chunk_Span& span, int record) const { return Owner_Of(span, record) == Owner::here; }
+    // Whether the record may be kept once the table is merged: its
+    // magnitude is measured then.
+    bool May_Own(const Chunk_Span& span, int record) const
+    {
+        const long long origin = Origin_Of(span, record);
+        return origin < plan_.own_hi && (origin >= plan_.own_lo || Near_Any(s_.left_before, origin));
+    }
+    // The chunk's table once merged: the records near its end wait for the
+    // next chunk, the others go to `detections` and the listener.
+    bool Hand_On(const Scan_Unit& u, const Chunk_Span& span, double tc, int removed, Scan_Listener* listener,
+                 std::vector<DetectedEvent>& detections);
     const Fine_Shifts& Shifts_Of(int t);
     void Refine(const Template_Pass& w, const Chunk_Span& span, double tc, int record, Scan_Listener* listener);
     void Measure(int t, const Chunk_Span& span, int record);
@@ -273,6 +325,8 @@ private:
     double shift_bytes_ = 0.0;                         // held by fine_shifts_
     std::vector<DetectedEvent> events_;                // the chunk's table
     std::vector<int> origins_;                         // origin sample of each record
+    std::vector<char> fresh_;                          // filed or changed in this chunk
+    std::vector<int> carried_template_;                // by record taken over from the chunk before
 };
 
 bool Chunk_Scanner::Prepare(std::string* error)
@@ -533,11 +587,19 @@ void Chunk_Scanner::Coarse_Replay(const Template_Pass& w, const Chunk_Span& span
             const std::size_t before = events_.size();
             bool changed = false;
             const int idx = Record_Detection(events_, cand, &changed);
+            const std::size_t i = static_cast<std::size_t>(idx);
             if (events_.size() > before) {
                 origins_.push_back(origin);
+                fresh_.push_back(1);
                 appended.push_back(idx);
             } else if (changed) {
-                origins_[static_cast<std::size_t>(idx)] = origin;
+                origins_[i] = origin;
+                fresh_[i] = 1;
+                // A detection of the chunk before that this template's peaks
+                // beat is refined as if they had been filed together.
+                if (i < carried_template_.size() && carried_template_[i] == w.t &&
+                    std::find(appended.begin(), appended.end(), idx) == appended.end())
+                    appended.push_back(idx);
             }
             if (changed && listener) listener->Potential(events_[static_cast<std::size_t>(idx)], static_cast<int>(events_.size()));
         }
@@ -670,9 +732,11 @@ bool Chunk_Scanner::Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Liste
     const auto clock = std::chrono::steady_clock::now();
     const Chunk_Span& span = slot.span;
     const double tc = t0 + span.start * s_.delta / 86400.0;
-    if (u.chunk_start) {
+    if (u.chunk_start && u.chunk == 0) {
         events_.clear();
         origins_.clear();
+        fresh_.clear();
+        carried_template_.clear();
     }
     std::size_t b = 0;
     for (int t = u.first; t < u.end; ++t) {
@@ -686,23 +750,60 @@ bool Chunk_Scanner::Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Liste
         std::vector<int> appended;
         Coarse_Replay(w, span, tc, listener, appended);
         for (int r : appended) Refine(w, span, tc, r, listener);
+        // Detections filed or changed in this chunk get their magnitude,
+        // when the window keeps them.
         for (int r = 0; r < static_cast<int>(events_.size()); ++r) {
-            if (events_[static_cast<std::size_t>(r)].nTemplate != t) continue;
+            const std::size_t i = static_cast<std::size_t>(r);
+            if (events_[i].nTemplate != t || !fresh_[i] || !May_Own(span, r)) continue;
             Measure(t, span, r);
-            if (listener) listener->Final(events_[static_cast<std::size_t>(r)], static_cast<int>(events_.size()));
+            if (listener) listener->Final(events_[i], static_cast<int>(events_.size()));
         }
         if (listener) listener->Template_Done(t, w.pairs);
     }
     bool go_on = true;
-    if (u.chunk_end) {
-        const int removed = Merge_Across_Templates(events_);
-        for (const DetectedEvent& e : events_)
-            if (e.nTemplate != -1) detections.push_back(e);
-        go_on = !listener || listener->Chunk_Done(span, tc, events_, removed);
-    }
+    if (u.chunk_end) go_on = Hand_On(u, span, tc, Merge_Across_Templates(events_, &origins_), listener, detections);
     stats.correlation_seconds += slot.correlation_seconds;
     stats.detection_seconds += slot.detection_seconds + Seconds_Since(clock);
     return go_on;
+}
+
+bool Chunk_Scanner::Hand_On(const Scan_Unit& u, const Chunk_Span& span, double tc, int removed,
+                            Scan_Listener* listener, std::vector<DetectedEvent>& detections)
+{
+    // Peaks of the next chunk lie at its own origins or later; refined, a
+    // detection moves up to a second. Those within the merge distance of
+    // that, and a sample more, may merge with them.
+    const bool last = u.chunk == plan_.chunks - 1;
+    const int wait_from = span.own_end - Samples_In(kMerge_Seconds + 1.0, s_.delta) - 1;
+    std::vector<DetectedEvent> done, waiting;
+    std::vector<int> waiting_origins;
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const DetectedEvent& e = events_[i];
+        if (e.nTemplate != -1 && !last && origins_[i] >= wait_from) {
+            waiting.push_back(e);
+            waiting_origins.push_back(origins_[i]);
+        } else if (e.nTemplate != -1 && !Owned(span, static_cast<int>(i))) {
+            if (!listener) continue;
+            if (Owner_Of(span, static_cast<int>(i)) == Owner::kept_before)
+                listener->Kept_Before(e);
+            else
+                listener->Not_Owned(e);
+        } else {
+            done.push_back(e);
+            if (e.nTemplate != -1) detections.push_back(e);
+        }
+    }
+    // They wait in the next chunk's table, its times counted from its start.
+    events_ = std::move(waiting);
+    origins_ = std::move(waiting_origins);
+    fresh_.assign(events_.size(), 0);
+    carried_template_.clear();
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        origins_[i] -= plan_.step;
+        events_[i].fTime = static_cast<float>(origins_[i] * s_.delta);
+        carried_template_.push_back(events_[i].nTemplate);
+    }
+    return !listener || listener->Chunk_Done(span, tc, done, removed);
 }
 
 void Chunk_Scanner::Run(double t0, Scan_Listener* listener, std::vector<DetectedEvent>& detections, Scan_Stats& stats)
@@ -817,25 +918,28 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     plan.own_lo = std::max(plan.origin_lo, settings.own_first);
     plan.own_hi = std::min(plan.origin_hi, settings.own_end);
     if (plan.own_hi <= plan.own_lo) return true;
+    const long long decide = Decision_Margin_Samples(settings.delta);
+    plan.peaks_lo = static_cast<int>(std::max<long long>(plan.origin_lo, settings.own_first - decide));
+    plan.peaks_hi = static_cast<int>(std::min<long long>(plan.origin_hi, settings.own_end + decide));
     // Without a step (the template window, shifts and margins fill the
     // chunk) the chunk holds all the data: one chunk.
     int k = 0;
     while (plan.step > 0 && static_cast<long long>(k) * plan.step + N - plan.margin < plan.total) ++k;
-    // Chunks after the one whose owned origins reach own_hi own nothing.
-    const long long own_reach = N - F + 1 - plan.shift_hi - plan.margin;  // owned end of chunk 0 when not last
-    if (plan.step > 0 && plan.own_hi > own_reach) {
-        const long long needed = (plan.own_hi - own_reach + plan.step - 1) / plan.step;
+    // Chunks after the one whose origins reach peaks_hi file no peak.
+    const long long own_reach = N - F + 1 - plan.shift_hi - plan.margin;  // end of chunk 0's origins when not last
+    if (plan.step > 0 && plan.peaks_hi > own_reach) {
+        const long long needed = (plan.peaks_hi - own_reach + plan.step - 1) / plan.step;
         k = static_cast<int>(std::min<long long>(k, needed));
-    } else if (plan.own_hi <= own_reach) {
+    } else if (plan.peaks_hi <= own_reach) {
         k = 0;
     }
     plan.chunks = k + 1;
-    // Where data lie past the owned origins (a window's reach into the next
+    // Where data lie past the origins filed (a window's reach into the next
     // hour), the chunks before the last read none of them if the last can
     // take them all: a loud event there would make every quiet lag of a
     // whole chunk need a direct sum (Chunk_Correlator::Correlate).
-    if (k >= 2 && plan.own_hi < plan.origin_hi) {
-        const long long step = std::min<long long>(plan.step, (plan.own_hi - N) / (k - 1));
+    if (k >= 2 && plan.peaks_hi < plan.origin_hi) {
+        const long long step = std::min<long long>(plan.step, (plan.peaks_hi - N) / (k - 1));
         if (step > 0 && plan.total - k * step <= N) plan.step = static_cast<int>(step);
     }
     const long long tail = static_cast<long long>(plan.total) - static_cast<long long>(k) * plan.step;
@@ -843,12 +947,24 @@ bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>
     return true;
 }
 
+int Decision_Margin_Samples(double delta) { return Samples_In(2.0 * kMerge_Seconds, delta); }
+
 long long Origin_Reach(const Scan_Settings& settings, const std::vector<Scan_Template>& templates)
 {
     int lo = 0, hi = 0;
     Shift_Range(templates, settings, lo, hi);
     if (lo > hi) return 0;
-    return std::max(0LL, static_cast<long long>(hi) + settings.window + Margin_Samples(settings.delta));
+    return std::max(0LL, static_cast<long long>(hi) + settings.window + Margin_Samples(settings.delta) +
+                             Decision_Margin_Samples(settings.delta));
+}
+
+long long Origin_Lead(const Scan_Settings& settings, const std::vector<Scan_Template>& templates)
+{
+    int lo = 0, hi = 0;
+    Shift_Range(templates, settings, lo, hi);
+    if (lo > hi) return 0;
+    return std::max(0LL, static_cast<long long>(Margin_Samples(settings.delta)) +
+                             Decision_Margin_Samples(settings.delta) - lo);
 }
 
 Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
@@ -863,8 +979,8 @@ Chunk_Span Chunk_At(const Chunk_Plan& plan, int k)
     c.own_first = k == 0 ? c.row_first : c.row_first + plan.margin;
     // Up to where the next chunk's own begin.
     c.own_end = last ? c.row_first + c.row_count : plan.step + c.row_first + plan.margin;
-    c.own_first = std::max(c.own_first, plan.own_lo - c.start);
-    c.own_end = std::min(c.own_end, plan.own_hi - c.start);
+    c.own_first = std::max(c.own_first, plan.peaks_lo - c.start);
+    c.own_end = std::min(c.own_end, plan.peaks_hi - c.start);
     c.own_end = std::max(c.own_end, c.own_first);
     c.transform = last ? plan.tail_length : plan.length;
     return c;

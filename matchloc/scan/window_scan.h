@@ -9,7 +9,18 @@
 // node. Consecutive chunks overlap so that each origin of the window that the
 // data cover completely is owned by exactly one chunk, with a margin on both
 // sides of the owned origins for the noise windows and the refinement; only
-// peaks at owned origins become detections.
+// peaks at owned origins are filed in the chunk's event table. The table
+// goes on from chunk to chunk: detections within the merge distance of a
+// chunk's end wait in it, so peaks of the next chunk merge with them as
+// with any detection of their own chunk.
+//
+// Windows of a run share the origins of the range: a window owns the
+// origins [own_first, own_end) of its settings. It files the peaks of a
+// margin beyond them too (Decision_Margin_Samples), merges and refines as
+// everywhere, and keeps the detections whose final origin it owns. Its
+// neighbour, which reads the same data around their border, finds the same
+// detections there and keeps the others, so an event is kept once wherever
+// its peaks and its refined origin fall.
 #pragma once
 
 #include <string>
@@ -31,7 +42,10 @@ struct Chunk_Plan {
     int origin_lo = 0;     // origins covered completely, samples from the
     int origin_hi = 0;     // window start: [origin_lo, origin_hi)
     int own_lo = 0;        // those of them the scan owns (Scan_Settings
-    int own_hi = 0;        // own_first, own_end): [own_lo, own_hi)
+    int own_hi = 0;        // own_first, own_end): [own_lo, own_hi); detections
+                           // whose final origin lies there are kept
+    int peaks_lo = 0;      // covered origins whose peaks are filed: the owned
+    int peaks_hi = 0;      // ones and the decision margin on both sides
     int chunks = 0;
     int tail_length = 0;   // transform length of the last chunk: the power of two
                            // that holds its samples, at most `length`
@@ -43,7 +57,7 @@ struct Chunk_Span {
     int lags = 0;          // valid lags (0..lags−1)
     int row_first = 0;     // origin of stack position 0 (−shift_lo)
     int row_count = 0;     // stack positions
-    int own_first = 0;     // owned origins [own_first, own_end)
+    int own_first = 0;     // origins whose peaks the chunk files [own_first, own_end)
     int own_end = 0;
     int transform = 0;     // transform length (FFT path): plan length, or the tail's
 };
@@ -51,9 +65,10 @@ struct Chunk_Span {
 // Lays out the chunks. The chunk length starts from settings.chunk_length
 // rounded up to a power of two, is cut to the data (the smallest power of two
 // holding `total` samples) and doubled while the owned part of a chunk would
-// be below a quarter of it. Chunks cover the owned origins only; the last
-// one, which often holds only a few samples, is transformed at the smallest
-// power of two that holds them. Returns
+// be below a quarter of it. Chunks cover the origins whose peaks are filed
+// only (the owned ones and the decision margin); the last one, which often
+// holds only a few samples, is transformed at the smallest power of two that
+// holds them. Returns
 // false with *error set when the settings cannot be scanned (F < 1, delta not
 // positive, grid counts below 1, a template window not of F samples, a
 // channel index out of range, or a chunk beyond 2^26 samples). A window too
@@ -62,13 +77,22 @@ struct Chunk_Span {
 bool Plan_Chunks(const Scan_Settings& settings, const std::vector<Scan_Template>& templates,
                  const std::vector<Continuous_Channel>& channels, Chunk_Plan& plan, std::string* error);
 
+// Origins filed beyond a window's own on each side, in samples: twice the
+// merge distance, so the detections near a border and those they merge with
+// come out of both windows alike. settings.delta must be positive.
+int Decision_Margin_Samples(double delta);
+
 // Samples from an origin on that scanning it reads when it is scanned as
-// any origin inside a window is: its template windows at the largest
-// travel-time shift over both grids, then the margin of origins kept past
-// it for the noise windows and the refinement. A window that owns the
-// origins up to some instant reads this much past it. 0 when no template
-// has a channel. settings.delta must be positive.
+// any origin inside a window is: the decision margin, then its template
+// windows at the largest travel-time shift over both grids and the margin of
+// origins kept past it for the noise windows and the refinement. A window
+// that owns the origins up to some instant reads this much past it. 0 when
+// no template has a channel. settings.delta must be positive.
 long long Origin_Reach(const Scan_Settings& settings, const std::vector<Scan_Template>& templates);
+// The same before an origin: samples before the first origin a window owns
+// that its scan reads (the decision margin and the noise windows before it,
+// less the smallest travel-time shift), at least 0.
+long long Origin_Lead(const Scan_Settings& settings, const std::vector<Scan_Template>& templates);
 
 // Chunk k of the plan (0 <= k < chunks).
 Chunk_Span Chunk_At(const Chunk_Plan& plan, int k);
@@ -86,8 +110,16 @@ public:
     virtual void Potential(const DetectedEvent& /*event*/, int /*records*/) {}
     virtual void Refined(const DetectedEvent& /*event*/, int /*records*/) {}
     virtual void Final(const DetectedEvent& /*event*/, int /*records*/) {}
+    // A detection whose final origin lies outside the window's own origins:
+    // its neighbour keeps it.
+    virtual void Not_Owned(const DetectedEvent& /*event*/) {}
+    // One within the merge distance of a detection the window before kept
+    // (Scan_Settings::kept_before): that event, catalogued there.
+    virtual void Kept_Before(const DetectedEvent& /*event*/) {}
     virtual void Template_Done(int /*template_index*/, int /*pairs*/) {}
-    // After the cross-template merge (removed records have nTemplate −1).
+    // After the cross-template merge (removed records have nTemplate −1):
+    // the chunk's records to write, those waiting for the next chunk and
+    // those not owned left out; their fTime counts from this chunk's start.
     // tc is the chunk start as a Julian date. Returning false ends the scan.
     virtual bool Chunk_Done(const Chunk_Span& /*span*/, double /*tc*/, const std::vector<DetectedEvent>& /*events*/,
                             int /*removed*/)

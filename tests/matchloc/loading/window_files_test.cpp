@@ -16,6 +16,7 @@
 #include "platform/format_text.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -157,6 +158,119 @@ TEST_F(WindowFiles, PastItsEndAWindowReadsItsOwnFileOrTheNextOnes)
     const std::string log = example_run::Read_Text(dir.Path() + "run.log");
     EXPECT_EQ(log.find("\tloading 2019010101.XX.ST01.BHZ.sac "), std::string::npos) << log;
     EXPECT_NE(log.find("\tloading 2019010101.XX.ST02.BHZ.sac "), std::string::npos) << log;
+}
+
+// A window reads before its start what the scan of its first origins
+// needs: from the end of the previous hour's file, up to that file's end;
+// where the previous file holds the hour plus 100 s it wins over the
+// window's own file, as in the window before, which reads it as its own;
+// a station whose previous file is missing or ends too soon starts with its
+// own file, the gap logged, not a fault. The data set then starts that much
+// before the window.
+TEST_F(WindowFiles, BeforeItsStartAWindowReadsTheEndOfThePreviousFiles)
+{
+    Write_Counting_Hour(cont + "2019010100.XX.ST01.BHZ.sac", "ST01", 0, 0, 3700);
+    Write_Counting_Hour(cont + "2019010101.XX.ST01.BHZ.sac", "ST01", 1);
+    Write_Counting_Hour(cont + "2019010100.XX.ST02.BHZ.sac", "ST02", 0, 0, 3500);
+    Write_Counting_Hour(cont + "2019010101.XX.ST02.BHZ.sac", "ST02", 1);
+    Write_Counting_Hour(cont + "2019010101.XX.ST03.BHZ.sac", "ST03", 1);
+    // The own file of ST01 holds other values where the previous one runs
+    // on, and where it has ended.
+    {
+        SacRecord r = Counting_Hour("ST01", 1);
+        r.samples[0] = -1.0f;
+        r.samples[1000] = -2.0f;
+        ASSERT_EQ(Write_Sac(cont + "2019010101.XX.ST01.BHZ.sac", r.header, r.samples.data(), 1.0f), 0);
+    }
+    p.t_load = 3600;
+    std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(Julian_Day(2019, 1, 1, 1, 0, 0.0f, 0.0f), &p, 0.0, 20.0);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetTraceCount(), 3);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::completed) << job.Outcome().Reason();
+    const char* const order[] = {"ST01", "ST02", "ST03"};  // that of the window's own files
+    for (int i = 0; i < 3; ++i) {
+        const ZQ_WaveTrace& tr = *data->GetTrace(i);
+        const SacHeader& h = *tr.GetSacHeader();
+        const std::string station(Sac_Text(h.kstnm));
+        SCOPED_TRACE(station);
+        EXPECT_EQ(station, order[i]);
+        // Sample k is the instant 00:59:40 + k / 10 s; ST02 and ST03 have
+        // nothing before 01h.
+        ASSERT_EQ(tr.GetSampleCount(), 36200);
+        EXPECT_EQ(h.nzhour, 0);
+        EXPECT_EQ(h.nzmin, 59);
+        EXPECT_EQ(h.nzsec, 40);
+        const bool before = station == "ST01";
+        for (int k : {0, 199}) EXPECT_EQ(tr.GetData()[k], before ? static_cast<float>(35800 + k) : 0.0f) << k;
+        EXPECT_EQ(tr.GetData()[200], 36000.0f);
+        EXPECT_EQ(tr.GetData()[1199], 36999.0f);
+        EXPECT_EQ(tr.GetData()[1200], before ? -2.0f : 37000.0f);
+        EXPECT_EQ(tr.GetData()[36199], 71999.0f);
+    }
+    job.FlushLog();
+    const std::string log = example_run::Read_Text(dir.Path() + "run.log");
+    EXPECT_NE(log.find("2019010100.XX.ST02.BHZ.sac"), std::string::npos) << log;
+    EXPECT_NE(log.find("none of its samples in the window"), std::string::npos) << log;
+}
+
+// Files whose first sample lies between two instants of the window's grid
+// (whole tenths of a second from midnight here), a different part of a
+// sample for every station and hour: each sample goes to the grid instant
+// nearest to it, half a sample to the later one, in every window that reads
+// it, as its own file, past the window's end, before its start, or in a
+// window that starts between two instants. The counting samples tell which
+// sample lies where: the one at tenth m holds m, less one where the file's
+// samples went to the later instant.
+TEST_F(WindowFiles, EverySampleGoesToTheNearestGridInstantInEveryWindow)
+{
+    struct Station {
+        const char* name;
+        float lag[2];  // of the 00h and 01h files, s
+    };
+    const Station stations[] = {{"ST01", {0.028f, 0.05f}}, {"ST02", {0.072f, 0.028f}}, {"ST03", {0.05f, 0.072f}}};
+    for (const Station& st : stations) {
+        for (int hour = 0; hour < 2; ++hour) {
+            SacRecord r = Counting_Hour(st.name, hour);
+            r.header.b = st.lag[hour];
+            const std::string name = Format_Text("201901010%d.XX.%s.BHZ.sac", hour, st.name);
+            ASSERT_EQ(Write_Sac(cont + name, r.header, r.samples.data(), 1.0f), 0);
+        }
+    }
+    struct Window {
+        const char* what;
+        int minute;
+        float second;       // of the window's start after 00h
+        float t_load, past_end, before;
+    };
+    const Window windows[] = {{"00h, past its end", 0, 0.0f, 3600, 20, 0},
+                              {"01h, before its start", 60, 0.0f, 3600, 0, 20},
+                              {"between two instants", 59, 50.037f, 60, 0, 0}};
+    const int tenths[] = {35950, 35995, 36005, 36050};  // 00:59:55 to 01:00:05
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.what);
+        p.t_load = w.t_load;
+        const double t = Julian_Day(2019, 1, 1, w.minute / 60, w.minute % 60, w.second, 0.0f);
+        std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(t, &p, w.past_end, w.before);
+        ASSERT_NE(data, nullptr);
+        std::int64_t start_us = 0;
+        ASSERT_TRUE(Header_Start_Us(data->GetWaveHeader(), &start_us));
+        const std::int64_t day_us = start_us - start_us % (86400LL * 1000000);
+        ASSERT_EQ((start_us - day_us) % 100000, 0) << "the data start on the grid";
+        const long long first = (start_us - day_us) / 100000;
+        ASSERT_EQ(data->GetTraceCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const ZQ_WaveTrace& tr = *data->GetTrace(i);
+            const Station& st = stations[i];
+            SCOPED_TRACE(st.name);
+            ASSERT_EQ(Sac_Text(tr.GetSacHeader()->kstnm), st.name);
+            for (const int m : tenths) {
+                const long long k = m - first;
+                ASSERT_TRUE(k >= 0 && k < tr.GetSampleCount()) << m;
+                const int later = st.lag[m < 36000 ? 0 : 1] >= 0.05f ? 1 : 0;
+                EXPECT_EQ(tr.GetData()[k], static_cast<float>(m - later)) << "tenth " << m;
+            }
+        }
+    }
 }
 
 TEST_F(WindowFiles, WindowsOfTheHourLengthStepByTheHour)

@@ -7,8 +7,6 @@
 // scans what it can and reports nothing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +14,13 @@
 #include "matchloc/match_loc.h"
 #include "platform/format_text.h"
 #include "tests/matchloc/example_run.h"
+#include "tests/matchloc/run/hour_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr int kRate = 50;
-constexpr int kHours = 3;                      // the range: 2019-01-01 00h to 03h
-constexpr int kSeconds = kHours * 3600 + 3700;  // the ground motion made: to the end of the last file
+constexpr int kHours = 3;  // the range: 2019-01-01 00h to 03h
 
 // The example's four stations recording family 0 on their vertical
 // components, phases P. Events: 1.5 s before 01h (every phase after the
@@ -40,34 +38,7 @@ example::Options Edge_Options()
     return o;
 }
 
-// Vertical ground motion of each station from 00h on, one sample series each.
-std::vector<std::vector<float>> Vertical_Motion(const example::Options& o, const ZQ_Earth_LayEHS& model)
-{
-    const example::Family_Motion motion(o.families[0], o.stations.size());
-    std::vector<std::vector<example::Phase_Times>> times(o.events.size());
-    std::string error;
-    for (std::size_t e = 0; e < o.events.size(); ++e) {
-        const example::Planted& ev = o.events[e];
-        EXPECT_TRUE(example::Times_For(model, o, o.families[0], ev.dx, ev.dy, ev.dz, &times[e], &error)) << error;
-    }
-    std::vector<std::vector<float>> series(o.stations.size());
-    for (std::size_t s = 0; s < o.stations.size(); ++s) {
-        example::Ground_Noise noise(static_cast<unsigned>(10 * s + 3));
-        series[s].resize(static_cast<std::size_t>(kSeconds) * kRate);
-        for (std::size_t k = 0; k < series[s].size(); ++k) {
-            const double t = static_cast<double>(k) / kRate;
-            double v = noise(t);
-            for (std::size_t e = 0; e < o.events.size() && !times[e].empty(); ++e) {
-                const double tau = t - o.events[e].origin;
-                if (tau >= 0.0 && tau <= 60.0) v += motion(s, 2, times[e][s], o.events[e].magnitude, tau);
-            }
-            series[s][k] = static_cast<float>(v);
-        }
-    }
-    return series;
-}
-
-enum class Kind { sac, sacs };
+using hour_files::Kind;
 
 // How the files of the hour after the range are there.
 enum class After { hour_file, missing, late };
@@ -86,70 +57,24 @@ struct Case {
 
 class WindowEdges : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        root_ = new Temp_Dir;
-        const example::Options o = Edge_Options();
-        std::string error;
-        std::filesystem::create_directories(root_->Path() + "templates");
-        std::ofstream(root_->Path() + "model.txt") << example::kModelText;
-        ZQ_Earth_LayEHS model(320000.0, 320000.0);
-        ASSERT_TRUE(model.LoadModel(root_->Path() + "model.txt", &error)) << error;
-        ASSERT_TRUE(example::Write_Template(root_->Path() + "templates/" + o.families[0].file, o, model, 0, &error))
-            << error;
-        motion_ = new std::vector<std::vector<float>>(Vertical_Motion(o, model));
-    }
-    static void TearDownTestSuite()
-    {
-        delete motion_;
-        delete root_;
-    }
+    static void SetUpTestSuite() { hours_ = new hour_files::Planted_Hours(Edge_Options()); }
+    static void TearDownTestSuite() { delete hours_; }
 
     // The hour files of `c` from its first hour into `folder`, each holding
     // c.file_seconds from its hour on (the hour after the range as c.after says).
     static void Write_Hours(const Case& c, const std::string& folder)
     {
-        const example::Options o = Edge_Options();
         for (int hour = c.first_hour; hour <= kHours; ++hour) {
-            int from = hour * 3600;
             if (hour == kHours && c.after == After::missing) break;
-            if (hour == kHours && c.after == After::late) from += 30;
-            const int npts = (hour * 3600 + c.file_seconds - from) * kRate;
-            std::vector<SacRecord> records;
-            for (std::size_t s = 0; s < o.stations.size(); ++s) {
-                SacRecord r;
-                Init_SacHeader(&r.header, 1.0f / kRate, npts, static_cast<float>(from - hour * 3600));
-                example::Set_Reference(&r.header, 2019, 1, 1, hour, 0);
-                r.header.idep = 7;
-                r.header.stla = o.stations[s].lat;
-                r.header.stlo = o.stations[s].lon;
-                example::Put_Text(r.header.knetwk, "XX");
-                example::Put_Text(r.header.kstnm, o.stations[s].name);
-                example::Put_Text(r.header.kcmpnm, "BHZ");
-                const float* x = (*motion_)[s].data() + static_cast<std::size_t>(from) * kRate;
-                r.samples.assign(x, x + npts);
-                if (c.kind == Kind::sac) {
-                    const std::string name = example::Hour_File_Name(hour, o.stations[s].name, "BHZ");
-                    ASSERT_EQ(Write_Sac(folder + name, r.header, r.samples.data(), 1.0f), 0) << name;
-                } else {
-                    records.push_back(std::move(r));
-                }
-            }
-            if (c.kind == Kind::sac) continue;
-            std::vector<unsigned char> bytes;
-            ASSERT_TRUE(Encode_Sacs(records, &bytes));
-            std::string error;
-            const std::string name = Format_Text("20190101%02d.sacs", hour);
-            ASSERT_TRUE(example::Write_Bytes(folder + name, bytes, &error)) << error;
+            const int from = hour == kHours && c.after == After::late ? 30 : 0;
+            hours_->Write_Hour(c.kind, folder, hour, from, c.file_seconds);
         }
     }
 
-    static Temp_Dir* root_;
-    static std::vector<std::vector<float>>* motion_;
+    static hour_files::Planted_Hours* hours_;
 };
 
-Temp_Dir* WindowEdges::root_ = nullptr;
-std::vector<std::vector<float>>* WindowEdges::motion_ = nullptr;
+hour_files::Planted_Hours* WindowEdges::hours_ = nullptr;
 
 int Count(const std::string& text, const std::string& part)
 {
@@ -181,15 +106,12 @@ TEST_F(WindowEdges, EveryEventNearAnHourOrTheRangesEndIsCataloguedOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Temp_Dir data, out;
-        std::filesystem::create_directory(data.Path() + "continuous");
-        std::filesystem::create_directory_symlink(root_->Path() + "templates", data.Path() + "templates");
-        std::filesystem::create_symlink(root_->Path() + "model.txt", data.Path() + "model.txt");
-        Write_Hours(c, data.Path() + "continuous/");
-        const char* naming = c.kind == Kind::sac ? "f_naming= YYYYMMDDHH.nt.sta.chn.sac" : "f_naming= YYYYMMDDHH.sacs";
+        const std::string root = hours_->Data_Folder(data);
+        Write_Hours(c, root + "continuous/");
         const std::string start = Format_Text("20190101%02d", c.first_hour);
         const std::string end = Format_Text("20190101%02d", c.end_hour);
-        const std::string inp = example_run::Write_Inp(data.Path(), out.Path(), c.t_load,
-                                                       {{"f_naming=", naming},
+        const std::string inp = example_run::Write_Inp(root, out.Path(), c.t_load,
+                                                       {{"f_naming=", hour_files::Planted_Hours::Naming(c.kind)},
                                                         {"sampl_rate=", "sampl_rate= 50"},
                                                         {"phase=", "phase= 1"},
                                                         {"Grid_num_H=", "Grid_num_H= 4"},

@@ -118,6 +118,25 @@ TEST(Offset_Grid, MergeKeepsTheStrongestOfNeighbours)
     EXPECT_EQ(Merge_Across_Templates(apart), 0);
 }
 
+// Records move as stronger detections replace them, so two can end up
+// holding one event: the same time and CC. They are one detection, as any
+// two within 5 s are; the origins beside them move with the one kept.
+TEST(Offset_Grid, MergeKeepsOneOfTwoEqualRecords)
+{
+    std::vector<DetectedEvent> ev{Event(2.0f, 0.5f, 0), Event(9.0f, 0.8f, 1), Event(9.0f, 0.8f, 1)};
+    std::vector<int> origins{200, 900, 901};
+    EXPECT_EQ(Merge_Across_Templates(ev, &origins), 1);
+    int kept = 0;
+    for (std::size_t i = 0; i < ev.size(); ++i) {
+        if (ev[i].nTemplate != 1) continue;
+        ++kept;
+        EXPECT_FLOAT_EQ(ev[i].fTime, 9.0f);
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(ev[0].nTemplate, 0);
+    EXPECT_EQ(origins[0], 200);
+}
+
 TEST(Offset_Grid, MagnitudeFromMedianRatio)
 {
     std::vector<float> r{0.1f, 0.05f, 0.2f};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -50,7 +51,11 @@ scan_fixture::Spec Window_Spec()
 
 struct Synthetic : scan_fixture::Scan_Inputs {
     Synthetic(double seconds, const std::vector<Planted>& events, bool quiet = false)
-        : Scan_Inputs(Window_Spec(), seconds, events, quiet)
+        : Synthetic(Window_Spec(), seconds, events, quiet)
+    {
+    }
+    Synthetic(scan_fixture::Spec made, double seconds, const std::vector<Planted>& events, bool quiet = false)
+        : Scan_Inputs(std::move(made), seconds, events, quiet)
     {
         settings.chunk_length = 8192;
         settings.R_H = 2.0f;
@@ -274,9 +279,8 @@ TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
 {
     // Two overlapping windows of a run split their origins at sample B: an
     // event a sample before it belongs to the first, one after it to the
-    // second, and chunks past the first one's share are not scanned. (A
-    // share, like a chunk, owns the origins of its coarse-grid peaks: the
-    // events near B sit on the coarse node.)
+    // second, and chunks past the first one's share and its decision margin
+    // are not scanned.
     const int B = 15000;
     const std::vector<Planted> events = {{20.0, 0.5, 1.0, 0.0, 1.0},
                                          {(B - 1) * kDelta, 0.0, 0.0, 0.0, 1.0},
@@ -289,7 +293,9 @@ TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
     ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, whole, nullptr));
     ASSERT_TRUE(Plan_Chunks(first.settings, first.templates, first.channels, share, nullptr));
     EXPECT_LT(share.chunks, whole.chunks);
-    EXPECT_EQ(Chunk_At(share, share.chunks - 1).start + Chunk_At(share, share.chunks - 1).own_end, B);
+    EXPECT_EQ(share.own_hi, B);
+    EXPECT_EQ(Chunk_At(share, share.chunks - 1).start + Chunk_At(share, share.chunks - 1).own_end,
+              B + Decision_Margin_Samples(kDelta));
     const std::vector<DetectedEvent> a = first.Scan(), b = second.Scan();
     ASSERT_EQ(a.size(), 2u);
     ASSERT_EQ(b.size(), 1u);
@@ -299,29 +305,201 @@ TEST(Window_Scan, WindowsSharingTheirOriginsFindEachEventOnce)
 }
 
 // A window that owns its origins up to sample B reads a little past it; the
-// chunks before the last end by B, so a loud event past it makes only the
-// short last chunk sum its quiet lags directly, and events on either side
-// of B are found by their owner only.
+// chunks before the last end by the end of its decision margin past B, so a
+// loud event beyond makes only the short last chunk sum its quiet lags
+// directly, and events on either side of B are found by their owner only.
 TEST(Window_Scan, ChunksBeforeTheLastEndWhereTheShareEnds)
 {
     const int B = 20000;
+    const int peaks_end = B + Decision_Margin_Samples(kDelta);
     const std::vector<Planted> events = {{(B - 400) * kDelta, 0.5, 1.0, 0.0, 1.0},
                                          {B * kDelta + 3.0, 0.0, 0.0, 0.0, 1.0}};
-    Synthetic syn(215.0, events);
+    Synthetic syn(225.0, events);
     syn.settings.own_end = B;
     Chunk_Plan plan;
     ASSERT_TRUE(Plan_Chunks(syn.settings, syn.templates, syn.channels, plan, nullptr));
     ASSERT_GE(plan.chunks, 3);
-    for (int k = 0; k + 1 < plan.chunks; ++k) EXPECT_LE(Chunk_At(plan, k).start + plan.length, B) << k;
+    for (int k = 0; k + 1 < plan.chunks; ++k) EXPECT_LE(Chunk_At(plan, k).start + plan.length, peaks_end) << k;
     for (int k = 0; k + 1 < plan.chunks; ++k)
         EXPECT_EQ(Chunk_At(plan, k).start + Chunk_At(plan, k).own_end,
                   Chunk_At(plan, k + 1).start + Chunk_At(plan, k + 1).own_first)
             << k;
     const Chunk_Span last = Chunk_At(plan, plan.chunks - 1);
-    EXPECT_EQ(last.start + last.own_end, B);
+    EXPECT_EQ(last.start + last.own_end, peaks_end);
     const std::vector<DetectedEvent> found = syn.Scan();
     ASSERT_EQ(found.size(), 1u);
     Expect_At(found[0], events[0]);
+}
+
+// Events planted from 1 s before origin sample `border` to 1 s after it, off
+// the coarse nodes so that the refinement moves their origin away from the
+// coarse peaks, under a threshold low enough for many nodes' peaks and side
+// lobes around them to cross; each is scanned by `scan`, which gives what it
+// found.
+template <class Scan>
+void Sweep_Across(int border, double seconds, Scan scan)
+{
+    for (int i = -10; i <= 10; ++i) {
+        const Planted p{border * kDelta + 0.1 * i, 0.5, 0.5, -0.5, 1.0};
+        SCOPED_TRACE(testing::Message() << "origin " << i * 0.1 << " s from the border");
+        Synthetic syn(seconds, {p});
+        syn.settings.CCmi_3sta = 0.4f;
+        const std::vector<DetectedEvent> found = scan(syn);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(Origin_Seconds(found[0]), p.origin, 2 * kDelta);
+    }
+}
+
+// Two events 3 s apart on either side of the border, which one table merges
+// into one detection.
+std::vector<Planted> Pair_Across(int border)
+{
+    return {{border * kDelta - 1.5, 0.5, 0.5, -0.5, 1.0}, {border * kDelta + 1.5, -0.5, 0.5, 0.5, 2.0}};
+}
+
+// Two windows of a run meeting at origin sample B: each keeps the
+// detections whose final origin it owns, so every event is found once
+// between them, at its origin, wherever its coarse peaks lie; and two events
+// close enough to merge come out as the one detection a single window gives.
+TEST(Window_Scan, WindowsMeetingAtAnOriginKeepEachEventOnce)
+{
+    const int B = 6000;
+    auto both = [](const Synthetic& syn) {
+        Synthetic first = syn, second = syn;
+        first.settings.own_end = B;
+        second.settings.own_first = B;
+        std::vector<DetectedEvent> found = first.Scan();
+        const std::vector<DetectedEvent> more = second.Scan();
+        found.insert(found.end(), more.begin(), more.end());
+        return found;
+    };
+    Sweep_Across(B, 120.0, both);
+
+    const Synthetic pair(120.0, Pair_Across(B));
+    const std::vector<DetectedEvent> whole = pair.Scan();
+    ASSERT_EQ(whole.size(), 1u);
+    const std::vector<DetectedEvent> split = both(pair);
+    ASSERT_EQ(split.size(), 1u);
+    EXPECT_EQ(split[0].dOrigin, whole[0].dOrigin);
+}
+
+// Detections of several templates merge after the table is filled when
+// they have come within the merge distance: E1 (template 0's waveform) at
+// B - 3 s and E2 (template 1's) at B + 3 s are filed apart, then template
+// 2, template 0 dated 3 s later, moves E1's record to B, 3 s from E2's, and
+// the stronger of the two is kept. The window that keeps it is the one
+// owning its origin, B, not the origin of the record it took the place of.
+TEST(Window_Scan, DetectionsMergedAcrossTemplatesKeptByTheOwnerOfTheOriginKept)
+{
+    const int B = 6000;
+    scan_fixture::Spec spec = Window_Spec();
+    spec.templates = 2;
+    spec.wave = scan_fixture::Tones_Wave(2, kCount);
+    Synthetic syn(spec, 120.0, {{B * kDelta - 3.0, 0.0, 0.0, 0.0, 1.0}});
+    syn.Plant({B * kDelta + 3.0, 0.0, 0.0, 0.0, 1.0}, 1);
+    Scan_Template later = syn.templates[0];
+    for (Template_Channel& ch : later.channels) ch.window_start -= 3.0f;
+    // Templates 0 and 1 match their events less well than template 2.
+    for (Scan_Template& t : syn.templates)
+        for (int p : {0, 1}) {
+            std::vector<float>& w = t.channels[static_cast<std::size_t>(p)].window;
+            std::fill(w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end(), 0.0f);
+        }
+    syn.templates.push_back(later);
+    const std::vector<DetectedEvent> whole = syn.Scan();
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(whole[0].nTemplate, 2);
+    EXPECT_NEAR(Origin_Seconds(whole[0]), B * kDelta, 2 * kDelta);
+
+    const int border = B + static_cast<int>(1.0 / kDelta);
+    Synthetic first = syn, second = syn;
+    first.settings.own_end = border;
+    second.settings.own_first = border;
+    const std::vector<DetectedEvent> a = first.Scan(), b = second.Scan();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(a[0].dOrigin, whole[0].dOrigin);
+}
+
+// Windows that see the data near their border a little differently (here
+// the second one's samples are labelled `shift` samples off) date an event
+// near it apart, so each may keep it, or neither. Told what the first one
+// kept and left to it near its end, the second catalogues the event only
+// when the first did not.
+TEST(Window_Scan, WindowsDatingAnEventApartCatalogueItOnce)
+{
+    struct Left_Here : Scan_Listener {
+        std::vector<long long> origins;
+        void Not_Owned(const DetectedEvent& e) override { origins.push_back(std::llround(Origin_Seconds(e) / kDelta)); }
+    };
+    auto samples = [](const std::vector<DetectedEvent>& found) {
+        std::vector<long long> origins;
+        for (const DetectedEvent& e : found) origins.push_back(std::llround(Origin_Seconds(e) / kDelta));
+        return origins;
+    };
+    const int B = 6000;
+    int apart = 0;
+    for (const int shift : {-3, 3}) {
+        for (int i = -5; i <= 5; ++i) {
+            SCOPED_TRACE(testing::Message() << "labels " << shift << " samples off, origin " << i << " samples from B");
+            Synthetic first(120.0, {{(B + i) * kDelta, 0.0, 0.0, 0.0, 1.0}});
+            Synthetic second = first;
+            for (std::vector<float>& x : second.data)
+                std::rotate(x.begin(), shift > 0 ? x.end() - shift : x.begin() - shift, x.end());
+            first.settings.own_end = B;
+            second.settings.own_first = B;
+            Left_Here left;
+            const std::vector<DetectedEvent> kept = first.Scan(&left);
+            apart += kept.size() + second.Scan().size() != 1;
+            second.settings.kept_before = samples(kept);
+            second.settings.left_before = left.origins;
+            const std::vector<DetectedEvent> more = second.Scan();
+            ASSERT_EQ(kept.size() + more.size(), 1u);
+            const long long at = samples(kept.empty() ? more : kept)[0];
+            EXPECT_LE(std::llabs(at - (B + i + (kept.empty() ? shift : 0))), 1);
+        }
+    }
+    EXPECT_GT(apart, 0) << "without the hand-off, some event is kept twice or not at all";
+}
+
+// The origin the window before kept stands for the one event this window
+// finds nearest to it: another event within the merge distance of that
+// origin, but farther from it, is kept. E1 and E2 lie 5.1 s apart, each one
+// detection; the window before dated E1 0.35 s later than this one does.
+TEST(Window_Scan, AnotherEventNearOneKeptBeforeIsKept)
+{
+    const int B = 6000;
+    const Planted e1{B * kDelta - 3.0, 0.0, 0.0, 0.0, 1.0}, e2{B * kDelta + 2.1, 0.0, 0.0, 0.0, 1.0};
+    Synthetic second(120.0, {e1, e2});
+    ASSERT_EQ(second.Scan().size(), 2u);
+    second.settings.own_first = B;
+    second.settings.kept_before = {std::llround((e1.origin + 0.35) / kDelta)};
+    const std::vector<DetectedEvent> found = second.Scan();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(Origin_Seconds(found[0]), e2.origin, 2 * kDelta);
+}
+
+// Chunks of a window split its origins too: a detection near a chunk's end
+// waits for the next chunk's peaks and merges with them as within one chunk,
+// so events around a chunk border are found once, at their origin, and two
+// close ones are the one detection a single chunk gives.
+TEST(Window_Scan, EventsAroundAChunkBorderFoundOnceAsInOneChunk)
+{
+    Synthetic probe(200.0, {});
+    Chunk_Plan plan;
+    ASSERT_TRUE(Plan_Chunks(probe.settings, probe.templates, probe.channels, plan, nullptr));
+    ASSERT_GE(plan.chunks, 3);
+    const Chunk_Span second = Chunk_At(plan, 1);
+    const int border = second.start + second.own_first;
+    Sweep_Across(border, 200.0, [](const Synthetic& syn) { return syn.Scan(); });
+
+    Synthetic pair(200.0, Pair_Across(border));
+    const std::vector<DetectedEvent> chunked = pair.Scan();
+    pair.settings.chunk_length = 1 << 15;  // one chunk
+    const std::vector<DetectedEvent> whole = pair.Scan();
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(chunked.size(), 1u);
+    EXPECT_EQ(chunked[0].dOrigin, whole[0].dOrigin);
 }
 
 TEST(Window_Scan, NoiseOrSilenceGivesNothing)

@@ -1,0 +1,155 @@
+// Hour files of continuous data made for whole detection runs: the vertical
+// ground motion of the example's stations with events of one template
+// family planted at chosen origins, written as one SAC file per station and
+// hour or one SACS file per hour, each holding a chosen part of the time
+// from its hour on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "examples/example_data.h"
+#include "platform/format_text.h"
+#include "tests/matchloc/example_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace hour_files {
+
+enum class Kind { sac, sacs };
+
+// How a station's file of an hour differs from the others: it begins
+// `late` s later, its first sample `lag` s (less than a sample) after that,
+// its samples taken between those of the motion, and ends `early` s sooner;
+// or there is none.
+struct Station_File {
+    int late = 0;
+    double lag = 0.0;
+    bool absent = false;
+    int early = 0;
+};
+
+// The example's stations, noise and model with the template of family 0
+// (phases P), written once for a test suite, and their vertical ground
+// motion from 00h on, made as far as files ask for it.
+class Planted_Hours {
+public:
+    // o.rate samples per second, o.events of family 0 planted.
+    explicit Planted_Hours(const example::Options& o) : o_(o), rate_(o.rate), motion_(o.families[0], o.stations.size())
+    {
+        std::string error;
+        std::filesystem::create_directories(root_.Path() + "templates");
+        std::ofstream(root_.Path() + "model.txt") << example::kModelText;
+        ZQ_Earth_LayEHS model(320000.0, 320000.0);
+        EXPECT_TRUE(model.LoadModel(root_.Path() + "model.txt", &error)) << error;
+        EXPECT_TRUE(example::Write_Template(root_.Path() + "templates/" + o.families[0].file, o, model, 0, &error))
+            << error;
+        times_.resize(o_.events.size());
+        for (std::size_t e = 0; e < o_.events.size(); ++e) {
+            const example::Planted& ev = o_.events[e];
+            EXPECT_TRUE(example::Times_For(model, o_, o_.families[0], ev.dx, ev.dy, ev.dz, &times_[e], &error))
+                << error;
+        }
+        for (std::size_t s = 0; s < o_.stations.size(); ++s) noise_.emplace_back(static_cast<unsigned>(10 * s + 3));
+        series_.resize(o_.stations.size());
+    }
+
+    const example::Options& Options() const { return o_; }
+
+    // A data folder for a run: continuous/ (empty) with the suite's
+    // templates and model beside it. Returns its path.
+    std::string Data_Folder(const Temp_Dir& data) const
+    {
+        std::filesystem::create_directory(data.Path() + "continuous");
+        std::filesystem::create_directory_symlink(root_.Path() + "templates", data.Path() + "templates");
+        std::filesystem::create_symlink(root_.Path() + "model.txt", data.Path() + "model.txt");
+        return data.Path();
+    }
+
+    // The file(s) of `hour` into `folder`, holding the seconds [from, to)
+    // after the hour (from may be above 0: a file that begins late), each
+    // station's as files[s] (when given) says.
+    void Write_Hour(Kind kind, const std::string& folder, int hour, int from, int to,
+                    const std::vector<Station_File>& files = {})
+    {
+        std::vector<SacRecord> records;
+        for (std::size_t s = 0; s < o_.stations.size(); ++s) {
+            const Station_File file = s < files.size() ? files[s] : Station_File{};
+            if (file.absent) continue;
+            const int first = hour * 3600 + from + file.late;
+            const int npts = (to - from - file.late - file.early) * rate_;
+            Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts) + 1);
+            SacRecord r;
+            const double lag = file.lag;
+            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts,
+                           static_cast<float>(from + file.late + lag));
+            example::Set_Reference(&r.header, 2019, 1, 1 + hour / 24, hour % 24, 0);
+            r.header.idep = 7;
+            r.header.stla = o_.stations[s].lat;
+            r.header.stlo = o_.stations[s].lon;
+            example::Put_Text(r.header.knetwk, "XX");
+            example::Put_Text(r.header.kstnm, o_.stations[s].name);
+            example::Put_Text(r.header.kcmpnm, "BHZ");
+            const float* x = series_[s].data() + static_cast<std::size_t>(first) * rate_;
+            const double part = lag * rate_;
+            for (int k = 0; k < npts; ++k)
+                r.samples.push_back(static_cast<float>((1.0 - part) * x[k] + part * x[k + 1]));
+            if (kind == Kind::sac) {
+                const std::string name = example::Hour_File_Name(hour, o_.stations[s].name, "BHZ");
+                ASSERT_EQ(Write_Sac(folder + name, r.header, r.samples.data(), 1.0f), 0) << name;
+            } else {
+                records.push_back(std::move(r));
+            }
+        }
+        if (kind == Kind::sac) return;
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(Encode_Sacs(records, &bytes));
+        std::string error;
+        const std::string name = Format_Text("2019%02d%02d%02d.sacs", 1, 1 + hour / 24, hour % 24);
+        ASSERT_TRUE(example::Write_Bytes(folder + name, bytes, &error)) << error;
+    }
+
+    // The parameter line of the file names of `kind`.
+    static const char* Naming(Kind kind)
+    {
+        return kind == Kind::sac ? "f_naming= YYYYMMDDHH.nt.sta.chn.sac" : "f_naming= YYYYMMDDHH.sacs";
+    }
+
+private:
+    // Makes the motion of every station up to sample `samples`: the noise
+    // goes on where it stopped, each event adds its minute.
+    void Make_Motion(std::size_t samples)
+    {
+        const std::size_t have = series_.empty() ? 0 : series_[0].size();
+        if (samples <= have) return;
+        for (std::size_t s = 0; s < o_.stations.size(); ++s) {
+            std::vector<double> v(samples - have);
+            for (std::size_t k = have; k < samples; ++k) v[k - have] = noise_[s](static_cast<double>(k) / rate_);
+            for (std::size_t e = 0; e < o_.events.size(); ++e) {
+                if (times_[e].empty()) continue;
+                const double origin = o_.events[e].origin;
+                const std::size_t k0 = std::max(have, static_cast<std::size_t>(std::max(0.0, std::floor(origin * rate_))));
+                const std::size_t k1 = std::min(samples, static_cast<std::size_t>((origin + 60.0) * rate_) + 2);
+                for (std::size_t k = k0; k < k1; ++k) {
+                    const double tau = static_cast<double>(k) / rate_ - origin;
+                    if (tau >= 0.0 && tau <= 60.0)
+                        v[k - have] += motion_(s, 2, times_[e][s], o_.events[e].magnitude, tau);
+                }
+            }
+            series_[s].insert(series_[s].end(), v.begin(), v.end());
+        }
+    }
+
+    example::Options o_;
+    int rate_;
+    Temp_Dir root_;
+    example::Family_Motion motion_;
+    std::vector<std::vector<example::Phase_Times>> times_;
+    std::vector<example::Ground_Noise> noise_;
+    std::vector<std::vector<float>> series_;  // by station, from 00h
+};
+
+}  // namespace hour_files
