@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::int64_t Ms_Per_Day = 86400000;
 
-std::int64_t Floor_Div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 std::int64_t Days_From_Civil(std::int64_t y, int m, int d)
 {
@@ -64,6 +62,8 @@ double Ms_To_JD(std::int64_t ms)
     return UNIX_EPOCH_JD + static_cast<double>(days) +
            static_cast<double>(ms - days * Ms_Per_Day) / static_cast<double>(Ms_Per_Day);
 }
+
+std::int64_t Floor_Div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 std::int64_t Floor_Ms(std::int64_t us) { return Floor_Div(us, 1000); }
 

@@ -17,6 +17,9 @@ inline constexpr double UNIX_EPOCH_JD = 2440587.5;
 std::int64_t JD_To_Ms(double jd);
 double Ms_To_JD(std::int64_t ms);
 
+// a / b rounded toward minus infinity (b not 0).
+std::int64_t Floor_Div(std::int64_t a, std::int64_t b);
+
 // Whole milliseconds at or before `us`.
 std::int64_t Floor_Ms(std::int64_t us);
 

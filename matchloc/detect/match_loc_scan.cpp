@@ -515,7 +515,6 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     if (scanned_to) *scanned_to = reached;
     if (after) {
         const double merge = static_cast<double>(kMerge_Seconds) / 86400.0;
-        *after = {};
         for (const DetectedEvent& e : detections)
             if (e.dOrigin >= reached - merge) after->kept.push_back(e.dOrigin);
         for (const double o : listener.Left())

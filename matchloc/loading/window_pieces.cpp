@@ -63,7 +63,6 @@ public:
 private:
     static constexpr std::int64_t kUs = 1000000;
     static constexpr std::int64_t kDay_Us = 86400 * kUs;
-    static std::int64_t Floor_Div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
     // Whole samples in `us` after midnight, `bias` (a millionth of a sample
     // each) added before the floor; whole seconds apart so that no product
     // overflows.
