@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a
 # short time: fuzz.sh [data folder] [seconds per target]
-# The data folder (default ../shared/data beside the checkout) seeds each
+# The data folder (default tests/data of the checkout) seeds each
 # target <name>_fuzz from its subfolder <name>/ when there is one, and so
 # does a folder fuzz/<library>/<name>_seeds/ of the repository.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-data=${1:-$root/../shared/data}
+data=${1:-$root/tests/data}
 seconds=${2:-20}
 
 "$root/scripts/install-deps.sh"

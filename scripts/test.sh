@@ -13,7 +13,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 status=0
 echo "== fuzzing the file readers =="
-scripts/fuzz.sh "$root/../shared/data" 10 > build/fuzz.log 2>&1 || { tail -40 build/fuzz.log; status=1; }
+scripts/fuzz.sh "$root/tests/data" 10 > build/fuzz.log 2>&1 || { tail -40 build/fuzz.log; status=1; }
 grep -E '^== |stat::number_of_executed_units' build/fuzz.log || true
 echo "== threads of the numerical library (ThreadSanitizer build of its thread tests) =="
 tsan_launcher=()

@@ -11,6 +11,7 @@
 #include "earth/layered_tt.h"
 #include "earth/travel_time.h"
 #include "tests/earth/model_file.h"
+#include "tests/support/reference_data.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ struct Taup_Row {
 std::vector<Taup_Row> Read_Taup()
 {
     std::vector<Taup_Row> rows;
-    std::ifstream in(std::string(QUORVEL_SHARED_DATA) + "/taup/iasp91_first_arrivals.csv");
+    std::ifstream in(Reference_File("taup/iasp91_first_arrivals.csv"));
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
@@ -313,7 +314,7 @@ std::vector<Taup_Row> Read_Taup()
 // at a depth and distance.
 double Taup_Ray_Parameter(double depth, double dist, char wave)
 {
-    std::ifstream in(std::string(QUORVEL_SHARED_DATA) + "/taup/iasp91_all_arrivals.csv");
+    std::ifstream in(Reference_File("taup/iasp91_all_arrivals.csv"));
     std::string line;
     double best_time = 1e30, best_p = -1;
     while (std::getline(in, line)) {
@@ -345,7 +346,7 @@ double Taup_Ray_Parameter(double depth, double dist, char wave)
 void Expect_Agrees_With_Taup(const ZQ_Earth& model)
 {
     const std::vector<Taup_Row> rows = Read_Taup();
-    ASSERT_EQ(rows.size(), 48u) << "reference table not found under " << QUORVEL_SHARED_DATA;
+    ASSERT_EQ(rows.size(), 48u) << "reference table not found under " << QUORVEL_REFERENCE_DATA;
     const double v_moho[] = {8.04, 4.47}, v_upper[] = {5.8, 3.36};
     for (const Taup_Row& row : rows) {
         ZQ_LayeredTT tt;

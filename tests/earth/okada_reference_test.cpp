@@ -12,6 +12,7 @@
 #include "earth/earth_ehs.h"
 #include "earth/okada_rect_math.h"
 #include "tests/support/flat_json.h"
+#include "tests/support/reference_data.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Okada_Case {
 
 std::vector<Okada_Case> Read_Cases()
 {
-    const Flat_Json json(std::string(QUORVEL_SHARED_DATA) + "/okada/okada_reference.json");
+    const Flat_Json json(Reference_File("okada/okada_reference.json"));
     std::vector<Okada_Case> cases;
     for (std::size_t i = 0;; ++i) {
         const std::string at = "cases[" + std::to_string(i) + "]";
@@ -111,7 +112,7 @@ double Round_As_Printed(double v, const std::string& digits)
 
 TEST(OkadaReference, DataSetIsThere)
 {
-    ASSERT_EQ(Cases().size(), 75u) << "okada_reference.json not found under " << QUORVEL_SHARED_DATA;
+    ASSERT_EQ(Cases().size(), 75u) << "okada_reference.json not found under " << QUORVEL_REFERENCE_DATA;
 }
 
 TEST(OkadaReference, PublishedValuesToThePrintedDigits)

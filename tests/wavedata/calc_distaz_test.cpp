@@ -1,3 +1,4 @@
+#include "tests/support/reference_data.h"
 #include "wavedata/calc_distaz.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(CalcDistAz, WorkedExampleAndTheSampleSeismogram)
 
     // seism.sac holds gcarc, az and baz as SAC computed them, with the station
     // as point 1 as the readers pass it (its dist is on the ellipsoid).
-    Flat_Json json(std::string(QUORVEL_SHARED_DATA) + "/sac/seism.sac.json");
+    Flat_Json json(Reference_File("sac/seism.sac.json"));
     auto word = [&](const char* name) { return static_cast<float>(json.Number(std::string("header_all.") + name)); };
     Calc_DistAz(word("stla"), word("stlo"), word("evla"), word("evlo"), &gcarc, &dist, &az, &baz);
     EXPECT_NEAR(gcarc, word("gcarc"), 1e-4);

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "tests/support/flat_json.h"
+#include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/sac_codec.h"
 
 inline std::string Sac_Data(const std::string& name)
 {
-    return std::string(QUORVEL_SHARED_DATA) + "/sac/" + name;
+    return Reference_File("sac/" + name);
 }
 
 inline const char* const kGoldenSacFiles[] = {"test.sac", "test_BIGENDIAN.sac", "seism.sac",

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "tests/support/flat_json.h"
+#include "tests/support/reference_data.h"
 #include "wavedata/seed_reader.h"
 #include "wavedata/seed_record.h"
 #include "wavedata/trace_time.h"
 
-inline std::string Seed_Data(const std::string& name) { return std::string(QUORVEL_SHARED_DATA) + "/" + name; }
+inline std::string Seed_Data(const std::string& name) { return Reference_File(name); }
 
 // Seconds since 1970 of "YYYY-MM-DDThh:mm:ss.ffffffZ".
 inline double Iso_Seconds(const std::string& text)

@@ -13,6 +13,7 @@
 #include "platform/list_files.h"
 #include "tests/matchloc/match_loc_test_support.h"
 #include "tests/matchloc/scan_hour.h"
+#include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/sac_field_table.h"
 
@@ -278,7 +279,7 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
     std::filesystem::create_directory(files);
     for (const char* name : {"c.sacs", "A.SACS", "b.sacs", ".hidden.sacs"}) Write_Small_Sacs(files + name);
     std::ofstream(files + "d.sacs") << "not a SACS file";
-    std::filesystem::copy_file(std::string(QUORVEL_SHARED_DATA) + "/seed/arclink_full.seed", files + "e.seed");
+    std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), files + "e.seed");
     std::ofstream(files + "x.txt") << "x";
     std::filesystem::create_directory(files + "sub.sacs");
     p.path_cont = files;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_codec.h"
@@ -73,7 +74,7 @@ bool Mentions(const Convert_Report& r, const std::string& what)
 TEST(SeedToSAC, RealVolumeGivesHourNamedFileWithSourceSamples)
 {
     Temp_Dir in, out;
-    fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/seed/arclink_full.seed", in.Path() + "a.seed");
+    fs::copy_file(Reference_File("seed/arclink_full.seed"), in.Path() + "a.seed");
     Write_Text(in.Path() + "b.seed", "not a volume at all");
     Convert_Report r = Seed_To_SAC(in.Path(), "*.seed", out.Path());
     EXPECT_EQ(r.status, "Seed -> SACs ended!\n");
@@ -94,7 +95,7 @@ TEST(SeedToSAC, RealVolumeGivesHourNamedFileWithSourceSamples)
 TEST(SeedToSAC, MiniSeedBeforeHalfPastKeepsItsHour)
 {
     Temp_Dir in, out;
-    fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/mseed/test.mseed", in.Path() + "test.mseed");
+    fs::copy_file(Reference_File("mseed/test.mseed"), in.Path() + "test.mseed");
     Convert_Report r = Seed_To_SAC(in.Path(), "*.mseed", out.Path());
     EXPECT_EQ(r.files_written, 1);
     // Starts 02:13:22 (ObsPy golden): hour 02, day 149 of 2003.
@@ -112,7 +113,7 @@ TEST(SeedToSAC, EachFileIsDatedByItsOwnTrace)
     // test.mseed (NL.HGN BHZ from 2003-05-29 02:13:22) twice in one file; the
     // copy's records become channel BHN a day and five hours later (the
     // big-endian day of year at byte 22, the hour at byte 24).
-    std::ifstream in_file(std::string(QUORVEL_SHARED_DATA) + "/mseed/test.mseed", std::ios::binary);
+    std::ifstream in_file(Reference_File("mseed/test.mseed"), std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in_file), std::istreambuf_iterator<char>()};
     ASSERT_EQ(bytes.size(), 8192u);
     std::vector<unsigned char> later = bytes;
@@ -247,10 +248,10 @@ TEST(SACToSACs, RealFilesOfEveryByteOrderKeepTheirSamples)
     const std::vector<std::string> names = {"LMOW.BHE.SAC", "seism.sac", "test.sac", "test_BIGENDIAN.sac"};
     std::vector<SacRecord> sources;
     for (const std::string& name : names) {
-        std::optional<SacRecord> s = Read_Sac(std::string(QUORVEL_SHARED_DATA) + "/sac/" + name);
+        std::optional<SacRecord> s = Read_Sac(Reference_File("sac/" + name));
         ASSERT_TRUE(s) << name;
         sources.push_back(*s);
-        fs::copy_file(std::string(QUORVEL_SHARED_DATA) + "/sac/" + name, dir.Path() + name);
+        fs::copy_file(Reference_File("sac/" + name), dir.Path() + name);
     }
     Convert_Report r = SAC_To_SACs(dir.Path());
     EXPECT_EQ(r.files_written, 4);

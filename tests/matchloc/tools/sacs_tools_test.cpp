@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_codec.h"
@@ -52,14 +53,13 @@ bool Mentions(const Convert_Report& r, const std::string& what)
 
 TEST(SeedToSACex, DecimatesByWholeFactorOnlyAndKeepsSamples)
 {
-    const std::string data = std::string(QUORVEL_SHARED_DATA);
     // 200 samples per second to 50: every fourth sample, from the second.
     ZQ_WaveDataSeed source;
-    ASSERT_TRUE(source.LoadFile(data + "/mseed/two_channels.mseed", 1));
+    ASSERT_TRUE(source.LoadFile(Reference_File("mseed/two_channels.mseed"), 1));
     const float* src = source.GetTraceData(0);
     Temp_Dir in, out;
-    fs::copy_file(data + "/mseed/two_channels.mseed", in.Path() + "two_channels.mseed");
-    fs::copy_file(data + "/seed/arclink_full.seed", in.Path() + "arclink_full.mseed.seed");
+    fs::copy_file(Reference_File("mseed/two_channels.mseed"), in.Path() + "two_channels.mseed");
+    fs::copy_file(Reference_File("seed/arclink_full.seed"), in.Path() + "arclink_full.mseed.seed");
     std::ofstream(in.Path() + "broken.mseed") << "broken";
     Convert_Report r = Seed_To_SACex(in.Path(), "*.mseed", out.Path(), 50);
     EXPECT_EQ(r.files_written, 1);
@@ -99,7 +99,7 @@ TEST(SACToSACex, LeapDayFolderBecomesOneContainer)
 
 TEST(DaySeedToHourSAC, DayRangeAndStationsChooseFilesThatAreCutAtTheHour)
 {
-    const std::string seed = std::string(QUORVEL_SHARED_DATA) + "/seed/arclink_full.seed";
+    const std::string seed = Reference_File("seed/arclink_full.seed");
     Temp_Dir in, out;
     fs::copy_file(seed, in.Path() + "20091025.GR.FUR.seed");
     fs::copy_file(seed, in.Path() + "20091125.GR.FUR.seed");
