@@ -7,6 +7,7 @@
 
 #include "matchloc/output/output_folder.h"
 #include "matchloc/run/run_settings.h"
+#include "platform/format_text.h"
 #include "signal/date_time.h"
 #include "wavedata/write_sacs.h"
 

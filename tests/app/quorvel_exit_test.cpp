@@ -225,7 +225,7 @@ TEST_F(UnattendedExample, CatalogueOnAFullDiskEndsWithFourAndKeepsTheLines)
 
 TEST_F(UnattendedExample, EmptyTemplateFolderIsNotStartedInBothWords)
 {
-    const std::string templ = dir.Path() + "no templates/";
+    const std::string templ = dir.Path() + "none/";
     std::filesystem::create_directories(templ);
     const std::string inp = Inp(Out(), templ);
     const Outcome run = Run_Hour(inp);
