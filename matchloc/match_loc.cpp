@@ -133,7 +133,7 @@ void CMatchLoc::Log(const char* format, ...)
 
 void CMatchLoc::Run_Stopped(Run_Status status, const std::string& why)
 {
-    Log(" Run stopped: %s\n", why.c_str());
+    Log(" %s%s\n", Run_Status_Label(status), why.c_str());
     outcome_.Raise(status, why);
 }
 

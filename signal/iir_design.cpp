@@ -83,6 +83,19 @@ std::string Fault(int order, Pass pass, Shape shape, double a, double trbndw, do
 
 }  // namespace
 
+std::string IIR_Design_Fault(int order, std::string_view pass_type, std::string_view prototype, double a,
+                             double trbndw, double fl, double fh, double dt)
+{
+    const Shape shape = Shape_Of(prototype);
+    if (shape == Shape::unknown) return "Unknown Analog filter prototype: '" + std::string(prototype) + "'";
+    const Pass pass = Pass_Of(pass_type);
+    if (pass == Pass::unknown) return "Unknown filter pass type: '" + std::string(pass_type) + "'";
+    std::string fault = Fault(order, pass, shape, a, trbndw, fl, fh, dt);
+    if (fault.rfind("filter: ", 0) == 0) fault.erase(0, 8);
+    while (!fault.empty() && fault.back() == '\n') fault.pop_back();
+    return fault;
+}
+
 bool IIR_Design(int order, std::string_view pass_type, std::string_view prototype, double a,
                 double trbndw, double fl, double fh, double dt, double* sn, double* sd,
                 int* nsects)

@@ -3,6 +3,7 @@
 // sections. Run them over a series with IIR_Apply (signal/iir_apply.h).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Most sections a design writes; sn and sd each hold 3 values per section.
@@ -35,3 +36,9 @@ inline constexpr int IIR_COEFFICIENTS = 3 * IIR_MAX_SECTIONS;
 bool IIR_Design(int order, std::string_view pass_type, std::string_view prototype, double a,
                 double trbndw, double fl, double fh, double dt, double* sn, double* sd,
                 int* nsects);
+
+// The fault IIR_Design would report for these arguments, as its line without
+// "filter: " and the newline, or "" when the filter can be designed. Prints
+// nothing: callers check settings before any data are touched.
+std::string IIR_Design_Fault(int order, std::string_view pass_type, std::string_view prototype, double a,
+                             double trbndw, double fl, double fh, double dt);

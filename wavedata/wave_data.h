@@ -20,6 +20,10 @@
 #include <string_view>
 #include <vector>
 
+// Why the fourth-order Butterworth band-pass fl..fh Hz of ZQ_WaveData::BandPass
+// cannot be designed for sample interval `dt` (seconds), or "".
+std::string Band_Pass_Fault(float fl, float fh, double dt);
+
 class ZQ_WaveData {
 public:
     using Trace_List = std::vector<std::unique_ptr<ZQ_WaveTrace>>;
@@ -111,8 +115,12 @@ public:
     // Fourth-order Butterworth band-pass fl..fh Hz, one pass over every
     // trace. The filter is designed for trace 0's interval and designed again
     // for any trace whose interval differs. A design that fails (corners
-    // outside the band) prints its reason and leaves those traces unfiltered.
+    // outside the band) prints its reason and leaves those traces unfiltered:
+    // check BandPassFault first where that would be a wrong result.
     void BandPass(float fl, float fh);
+    // Why BandPass(fl, fh) cannot filter some trace ("" when it can filter
+    // every one), naming the first such trace's interval.
+    std::string BandPassFault(float fl, float fh) const;
     // ZQ_WaveTrace::Resample of every trace to the smallest positive interval
     // among them. Modification count + 1.
     void ResampleToFinest();

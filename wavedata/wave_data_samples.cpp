@@ -4,6 +4,7 @@
 #include "wavedata/trunc_int.h"
 #include "wavedata/wave_data.h"
 
+#include "platform/format_text.h"
 #include "signal/iir_apply.h"
 #include "signal/iir_design.h"
 
@@ -46,10 +47,24 @@ void ZQ_WaveData::BandPass(float fl, float fh)
         if (!designed || dt != designed_for) {
             designed = true;
             designed_for = dt;
-            IIR_Design(4, "BP", "BU", 1.0, 1.0, fl, fh, dt, sn, sd, &nsects);
+            IIR_Design(4, "BP", "BU", 1.0, 1.0, fl, fh, dt, sn, sd, &nsects);  // Band_Pass_Fault's filter
         }
         IIR_Apply(t->GetData(), t->GetSampleCount(), 0, sn, sd, nsects);
     }
+}
+
+std::string Band_Pass_Fault(float fl, float fh, double dt)
+{
+    return IIR_Design_Fault(4, "BP", "BU", 1.0, 1.0, fl, fh, dt);
+}
+
+std::string ZQ_WaveData::BandPassFault(float fl, float fh) const
+{
+    for (const auto& t : traces_) {
+        const std::string fault = Band_Pass_Fault(fl, fh, t->GetSampleInterval());
+        if (!fault.empty()) return Format_Text("%s at %g samples per second", fault.c_str(), 1.0 / t->GetSampleInterval());
+    }
+    return "";
 }
 
 void ZQ_WaveData::ResampleToFinest()

@@ -1,6 +1,9 @@
 #include "app/qt/quorvel_app.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +17,17 @@ bool Set(const char* name)
 {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// An unattended run tells how it ended in one line on standard error, or in
+// none: the toolkit's notes on its environment (no XDG_RUNTIME_DIR under cron
+// or a batch scheduler, fonts, the offscreen platform) are not for that
+// stream. Only its critical and fatal messages still go there.
+void Unattended_Qt_Messages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    const QByteArray line = text.toLocal8Bit();
+    std::fprintf(stderr, "quorvel: %s\n", line.constData());
 }
 
 }  // namespace
@@ -32,6 +46,7 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
         // An unattended run needs no screen.
         if (!Set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    if (arg.run) qInstallMessageHandler(Unattended_Qt_Messages);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Korvane");
     QApplication::setApplicationName("Quorvel");

@@ -7,6 +7,7 @@
 
 #include "matchloc/output/output_folder.h"
 #include "matchloc/run/run_settings.h"
+#include "platform/format_text.h"
 #include "signal/date_time.h"
 #include "wavedata/write_sacs.h"
 
@@ -46,7 +47,8 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
     auto refuse = [&](const std::string& subject, const std::string& why) {
         outcome_.Raise(Run_Status::not_started, why);
         Log("Run not started: %s\n", why.c_str());
-        const std::string line = outcome_.Line(subject, "");
+        // The line names the log where the log took the reason.
+        const std::string line = outcome_.Line(subject, IsLogOpen() && FlushLog() ? LogPath() : "");
         CloseLog();
         std::fputs(line.c_str(), stderr);
         return 0;
@@ -88,6 +90,11 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
         cc_stack_files = 0;
 
         if (p.num_templ > 0 && (p.filt_flag & 2)) {
+            for (const auto& templ : templates)
+                if (const std::string fault = templ->BandPassFault(p.filter_fl, p.filter_fh); !fault.empty())
+                    return refuse(inp, Format_Text("template %s: the band-pass [%f, %f] cannot be designed: %s",
+                                                   templ->file_name.c_str(), static_cast<double>(p.filter_fl),
+                                                   static_cast<double>(p.filter_fh), fault.c_str()));
             Log("\nStart bandpass filtering [%f, %f] to template waveforms %s\n", static_cast<double>(p.filter_fl),
                 static_cast<double>(p.filter_fh), Now_Text(0).c_str());
             for (auto& templ : templates) {

@@ -265,6 +265,15 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
     Log_Non_Finite(*this, data, target);
     t.file_name = Path_Title(templ, 0);
     data.file_name = Path_Title(target, 0);
+    for (auto [container, bit] : {std::pair<const ZQ_WaveData*, int>{&t, 2}, {&data, 1}}) {
+        if (!(p->filt_flag & bit)) continue;
+        if (const std::string fault = container->BandPassFault(p->filter_fl, p->filter_fh); !fault.empty()) {
+            Log("Scan not started: %s: the band-pass [%f, %f] cannot be designed: %s\n",
+                container->file_name.c_str(), static_cast<double>(p->filter_fl), static_cast<double>(p->filter_fh),
+                fault.c_str());
+            return 0;
+        }
+    }
     const double fl = static_cast<double>(p->filter_fl), fh = static_cast<double>(p->filter_fh);
     if (p->filt_flag & 2) {
         Log("\nStart bandpass filtering [%f, %f] to template waveforms %s\n", fl, fh, Now_Text(0).c_str());

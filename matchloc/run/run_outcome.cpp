@@ -15,7 +15,9 @@ int Rank(Run_Status s)
     return 0;
 }
 
-const char* Label(Run_Status s)
+}  // namespace
+
+const char* Run_Status_Label(Run_Status s)
 {
     switch (s) {
     case Run_Status::not_started: return "Run not started: ";
@@ -24,8 +26,6 @@ const char* Label(Run_Status s)
     default: return "";
     }
 }
-
-}  // namespace
 
 void Run_Outcome::Raise(Run_Status status, const std::string& reason)
 {
@@ -49,7 +49,7 @@ bool Run_Outcome::Raise_Once(Run_Status status, const std::string& reason)
 std::string Run_Outcome::Line(const std::string& subject, const std::string& log) const
 {
     if (Rank(status_) == 0) return {};
-    std::string line = Label(status_);
+    std::string line = Run_Status_Label(status_);
     if (!subject.empty()) line += subject + ": ";
     line += reason_;
     std::string notes;

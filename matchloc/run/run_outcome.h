@@ -20,6 +20,11 @@ enum class Run_Status : int {
                       // take them)
 };
 
+// The words that begin the line of a status, in the run log and on standard
+// error alike ("Run not started: ", "Run stopped: ", "Run lost output: "; ""
+// for the others).
+const char* Run_Status_Label(Run_Status status);
+
 class Run_Outcome {
 public:
     // Records a problem. The status becomes the gravest so far, not_started

@@ -48,12 +48,15 @@ bool Fix_Correlation_Length(MatchLocParams* p, std::string* error);
 // range that holds a window); for the scanning modes (run_flat 3, or
 // f_naming_code 5 below run_flat 11) a positive template window (t_before +
 // t_after), grid counts of at least 1, non-negative finite grid half-widths,
-// CC thresholds above 0 and a finite SNR threshold; for every mode the sizes
+// CC thresholds above 0 and a finite SNR threshold; for the modes that load
+// templates (run_flat above 2) with a band-pass set (filt_flag), corners the
+// filter can be designed for at sampl_rate; for every mode the sizes
 // of Check_Run_Size against the machine's physical memory. Returns true when
 // they hold; false with *error naming the setting.
 bool Check_Run_Settings(const MatchLocParams& p, std::string* error);
 
 // The checks of a full-grid scan for the single-file scan ("2 SACex"),
 // which runs the parameter file's settings without a detection run: a
-// positive rate, the values a scan needs and the sizes of Check_Run_Size.
+// positive rate, the values a scan needs, a band-pass (filt_flag) that can be
+// designed at sampl_rate and the sizes of Check_Run_Size.
 bool Check_Template_On_File_Settings(const MatchLocParams& p, std::string* error);

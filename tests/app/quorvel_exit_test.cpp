@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "matchloc/match_loc.h"
@@ -38,8 +39,9 @@ Outcome Start(const std::vector<std::string>& args, const std::string& folder)
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
+        // As a batch scheduler or cron starts it: no display, no session.
         if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            v.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0)
             env_text.push_back(v);
     }
     std::vector<char*> env;
@@ -92,6 +94,9 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     const Outcome refused = Start({inp + ";2019010102;2019010100;"}, dir.Path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("holds no window"), std::string::npos) << refused.err;
+    // The log took the reason too, and the line says where it is.
+    EXPECT_NE(refused.err.find("(see " + dir.Path() + "out/ML_2019010102_2019010100.log)"), std::string::npos)
+        << refused.err;
 }
 
 std::string Read(const std::string& path)
@@ -102,13 +107,13 @@ std::string Read(const std::string& path)
     return s.str();
 }
 
-// The lines of standard error that the run wrote (the toolkit may add its own).
+// The lines of standard error: a run that did not complete writes one, and
+// nothing else may (the toolkit's warnings included).
 std::vector<std::string> Run_Lines(const std::string& err)
 {
     std::vector<std::string> lines;
     std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("Run ", 0) == 0) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -131,7 +136,8 @@ protected:
     std::string Log() const { return Out() + "ML_2019010100_2019010101.log"; }
 
     // The example's parameter file with absolute folders.
-    std::string Inp(const std::string& path_out, const std::string& templates = QUORVEL_EXAMPLES "templates/")
+    std::string Inp(const std::string& path_out, const std::string& templates = QUORVEL_EXAMPLES "templates/",
+                    const std::vector<std::pair<std::string, std::string>>& more = {})
     {
         std::string text = Read(QUORVEL_EXAMPLES "MatchLoc.inp");
         const auto put = [&](const std::string& key, const std::string& value) {
@@ -143,6 +149,7 @@ protected:
         put("path_cont= ", QUORVEL_EXAMPLES "continuous/");
         put("path_out= ", path_out);
         put("1D_velmod= ", QUORVEL_EXAMPLES "model.txt");
+        for (const auto& [key, value] : more) put(key, value);
         const std::string path = dir.Path() + "MatchLoc.inp";
         std::ofstream(path, std::ios::binary) << text;
         return path;
@@ -157,8 +164,37 @@ TEST_F(UnattendedExample, CompleteRunEndsWithZeroAndSaysNothing)
 {
     const Outcome run = Run_Hour(Inp(Out()));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Run_Lines(run.err).empty()) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(Catalogue_Lines(Read(Out() + "ML_detect.eqt")), 3);
+}
+
+// Corners the band-pass cannot be designed for (at the example's 10 samples
+// per second) would leave the data or the templates unfiltered: the run is
+// refused before anything is scanned, in one line.
+TEST_F(UnattendedExample, BandPassThatCannotBeDesignedRefusesTheRun)
+{
+    const struct {
+        const char *fl, *fh, *why;
+    } cases[] = {
+        {"1.0", "6.0", "Corner frequency outside 0 to 5 Hz: fl = 1, fh = 6"},
+        {"1.0", "5.0", "Corner frequency outside 0 to 5 Hz: fl = 1, fh = 5"},
+        {"-1.0", "4.0", "Corner frequency outside 0 to 5 Hz: fl = -1, fh = 4"},
+        {"4.0", "4.0", "Low corner 4 Hz not below high corner 4 Hz"},
+        {"4.0", "2.0", "Low corner 4 Hz not below high corner 2 Hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fl) + " " + c.fh);
+        const std::string inp = Inp(Out(), QUORVEL_EXAMPLES "templates/", {{"filter_fl= ", c.fl}, {"filter_fh= ", c.fh}});
+        const Outcome run = Run_Hour(inp);
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("Run not started: " + inp + ": filter_fl= ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(std::string("the band-pass cannot be designed: ") + c.why), std::string::npos)
+            << lines[0];
+        EXPECT_EQ(Read(Log()).find("Bandpass filtering"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(Out() + "ML_detect.eqt"));
+    }
 }
 
 TEST_F(UnattendedExample, OutputFolderThatIsNotThereRefusesTheRun)
@@ -185,6 +221,19 @@ TEST_F(UnattendedExample, CatalogueOnAFullDiskEndsWithFourAndKeepsTheLines)
         << lines[0];
     EXPECT_NE(lines[0].find("kept in " + Log()), std::string::npos) << lines[0];
     EXPECT_EQ(Catalogue_Lines(Read(Log())), 3);
+}
+
+TEST_F(UnattendedExample, EmptyTemplateFolderIsNotStartedInBothWords)
+{
+    const std::string templ = dir.Path() + "none/";
+    std::filesystem::create_directories(templ);
+    const std::string inp = Inp(Out(), templ);
+    const Outcome run = Run_Hour(inp);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Run_Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0], "Run not started: " + inp + ": no template to scan with (see " + Log() + ")");
+    EXPECT_NE(Read(Log()).find(" Run not started: no template to scan with\n"), std::string::npos) << Read(Log());
 }
 
 TEST_F(UnattendedExample, TemplateThatCannotBeReadEndsWithThree)

@@ -327,7 +327,7 @@ TEST_F(RunSequence, RunModesByRunFlatAndFileNaming)
         EXPECT_EQ(err.rfind("Run not started: ", 0), 0u) << err;
         EXPECT_NE(err.find("names no date pattern"), std::string::npos) << err;
         const std::string log = Read_Text(Log_Path());
-        EXPECT_NE(log.find(" Run stopped: f_naming \"event.nt\" names no date pattern for scan_start 2019 01 01 00\n"),
+        EXPECT_NE(log.find(" Run not started: f_naming \"event.nt\" names no date pattern for scan_start 2019 01 01 00\n"),
                   std::string::npos)
             << log;
     }

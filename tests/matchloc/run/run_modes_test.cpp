@@ -234,13 +234,13 @@ TEST_F(RunModes, SettingsThatWouldLoopOrScanNothingStopWithOneLine)
     };
     const Case cases[] = {
         {150, 1, Hour(2019, 1, 1, 3), 4096, 1,
-         " Run stopped: t_load= 150.0 s: windows would advance by 50.0 s, not more than their 100 s overlap\n"},
-        {-1, 0, Hour(2019, 1, 1, 3), 4096, 1, " Run stopped: no template to scan with\n"},
+         " Run not started: t_load= 150.0 s: windows would advance by 50.0 s, not more than their 100 s overlap\n"},
+        {-1, 0, Hour(2019, 1, 1, 3), 4096, 1, " Run not started: no template to scan with\n"},
         {-1, 1, Hour(2019, 1, 1, 0), 4096, 1,
-         " Run stopped: scan range 2019 01 01 00 to 2019 01 01 00 holds no window of 3600 s\n"},
-        {-1, 1, Hour(2019, 1, 1, 3), 0, 1, " Run stopped: len_fft= 0: the correlation length must be positive\n"},
+         " Run not started: scan range 2019 01 01 00 to 2019 01 01 00 holds no window of 3600 s\n"},
+        {-1, 1, Hour(2019, 1, 1, 3), 0, 1, " Run not started: len_fft= 0: the correlation length must be positive\n"},
         {-1, 1, Hour(2019, 1, 1, 3), 4096, 3600,
-         " Run stopped: windows of 3600.0 s are shorter than the template window of 3603.0 s (t_before + t_after)\n"},
+         " Run not started: windows of 3600.0 s are shorter than the template window of 3603.0 s (t_before + t_after)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -310,12 +310,12 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
 
     job.OpenLog(dir.Path() + "run.log");
     EXPECT_EQ(job.RunFileList(templates, 0, &p), 0);
-    EXPECT_EQ(Log_Text(), " Run stopped: no template to scan with\n");
+    EXPECT_EQ(Log_Text(), " Run not started: no template to scan with\n");
     job.OpenLog(dir.Path() + "run.log");
     p.scan_start = Hour(2019, 1, 1, 0);
     EXPECT_EQ(job.RunFileList(templates, 1, &p), 0);
     EXPECT_EQ(Log_Text(),
-              " Run stopped: f_naming \"YYYY_MM_DD_HH.sta.sac\" names no date pattern for scan_start 2019 01 01 00\n");
+              " Run not started: f_naming \"YYYY_MM_DD_HH.sta.sac\" names no date pattern for scan_start 2019 01 01 00\n");
 }
 
 TEST_F(RunModes, TemplateOnFileLogsBesideTheOutputAndScansOnce)
