@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "matchloc/tools/convert_names.h"
@@ -17,14 +15,11 @@
 #include "platform/format_text.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
-#include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/sac_prepare.h"
-#include "wavedata/sac_reader_ex.h"
 #include "wavedata/sacs_raw.h"
 #include "wavedata/seed_reader.h"
-#include "wavedata/trace_time.h"
 #include "wavedata/wave_trace.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "platform/format_text.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
-#include "signal/geodesy.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
