@@ -13,5 +13,6 @@ void Do_Convert(CQuorvelDlg& d);
 
 // "Do..." (1053): Check_Event_Sacs on m_strTemplPath with the job of combo
 // 1054; the jobs that write ask for the output folder first (cancel: nothing
-// runs). Without a template folder the status says so and nothing runs.
+// runs; the template folder itself is refused with a status). Without a
+// template folder the status says so and nothing runs.
 void Do_Event_Sacs(CQuorvelDlg& d);

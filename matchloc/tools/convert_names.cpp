@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "platform/input_source.h"
 #include "wavedata/file_name_part.h"
 #include "wavedata/wave_data.h"
 
@@ -18,6 +20,13 @@ std::string Sac_Name_Part(const char (&field)[8])
 }
 
 bool Is_Leap_Year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool Is_Calendar_Date(int year, int month, int day)
+{
+    static constexpr int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
+    return month != 2 || day < 29 || Is_Leap_Year(year);
+}
 
 int Year_Of_Folder(const std::string& year_folder)
 {
@@ -61,5 +70,25 @@ std::optional<SacRecord> Read_Sac_Or_Report(const std::string& path, std::vector
     std::string error;
     std::optional<SacRecord> record = Read_Sac(path, &error);
     if (!record) messages->push_back(error.empty() ? path + ": cannot read" : error);
+    return record;
+}
+
+std::optional<SacRecord> Read_Sac_As_Stored(const std::string& path, std::vector<std::string>* messages)
+{
+    std::string why;
+    std::unique_ptr<platform::InputSource> in = platform::Is_Network_Path(path) ? nullptr : platform::Open_Input(path, &why);
+    SacRecord record;
+    Sac_Byte_Order order;
+    if (!in || !Read_Sac_Header(*in, &record.header, &order, &why)) {
+        messages->push_back(why.empty() ? path + ": cannot read" : why);
+        return std::nullopt;
+    }
+    // npts is bounded by the file's size, so this allocation is too.
+    const auto n = static_cast<std::size_t>(record.header.npts);
+    record.samples.resize(n);
+    if (Read_Sac_Samples(*in, order, 0, n, record.samples.data()) != n) {
+        messages->push_back(path + ": cannot read the SAC samples");
+        return std::nullopt;
+    }
     return record;
 }

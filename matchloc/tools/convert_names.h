@@ -17,6 +17,10 @@ std::string Sac_Name_Part(const char (&field)[8]);
 // True for leap years of the Gregorian calendar.
 bool Is_Leap_Year(int year);
 
+// True when month and day name a day of `year` (no 29 February of a common
+// year, no 31 April).
+bool Is_Calendar_Date(int year, int month, int day);
+
 // The year read from the last five characters of a year folder ("2016/");
 // 0 when there is none.
 int Year_Of_Folder(const std::string& year_folder);
@@ -41,3 +45,8 @@ bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std:
 // Reads the SAC file `path`; nothing, with a message naming the file
 // appended to `messages`, when it cannot be read.
 std::optional<SacRecord> Read_Sac_Or_Report(const std::string& path, std::vector<std::string>* messages);
+
+// Reads the SAC file `path` with its header exactly as stored (an undefined
+// o stays undefined, kcmpnm as it is); nothing, with a message naming the
+// file appended to `messages`, when it cannot be read.
+std::optional<SacRecord> Read_Sac_As_Stored(const std::string& path, std::vector<std::string>* messages);

@@ -27,38 +27,32 @@ struct Convert_Report {
 // as SEED/miniSEED, gets UpdateStations(1), BuildSacHeaders and
 // RemoveMean(5, 25) and each trace of at least 1000 samples goes to
 // output + "yyyymmdd/" + "yyyymmddhh.NET.STA.CHN.sac", dated by that trace's
-// own start (hour rounded up when the minute is above 30). A file that does not load is passed over; a SAC
-// file that cannot be written ends that volume; a second trace mapping to a
-// name already written in this run is passed over, never overwriting it.
-// Status "Seed -> SACs ended!\n".
+// own start (hour rounded up when the minute is above 30). A file that does
+// not load, or a shorter trace, is passed over with a message; a SAC file
+// that cannot be written ends that volume; a second trace mapping to a name
+// already written in this run is joined to it or written beside it
+// (Piece_Writer), never over it. Status "Seed -> SACs ended!\n".
 Convert_Report Seed_To_SAC(const std::string& folder, const std::string& pattern,
                            const std::string& output);
 
 // Sac to SACs. Groups the "*.sac" files of `folder` by key (the first 22
 // characters when the fifth is '_', else the first 17) and writes each group
-// to key + ".sacs" in the same folder. The group's files are deleted only
-// when all of them were read, the container was written completely and
-// reading it back gives every sample. A group whose container exists already
+// to key + ".sacs" in the same folder, each header as its file holds it
+// (an undefined o stays undefined). The group's files are deleted only when
+// all of them were read, the container was written completely and reading it
+// back gives every header and sample. A group whose container exists already
 // or that fails keeps its files and is not taken again. files_written is the
 // number of containers written.
 Convert_Report SAC_To_SACs(const std::string& folder);
-
-// Cuts one trace into hourly pieces: the first to the next full hour plus
-// 100 s, every later one from a full hour for 3700 s; a piece below 10 s or
-// a trace of fewer than 1000 samples gives nothing. Pieces go to
-// output + "yyyymmdd/" (made when the day changes from `*last_day`,
-// yyyymmdd) as "yyyymmddhh.NET.STA.CHN.sac". Returns the pieces written; a
-// piece that cannot be written ends the trace with a message in `*report`.
-int Cut_Hour_Pieces(const SacHeader& header, const float* samples, const std::string& output,
-                    int* last_day, Convert_Report* report);
 
 // DaySAC to HourSAC. The year is read from the last five characters of
 // `year_folder` ("2016/"); the day folders "yyyymmdd/" of days first_doy ..
 // last_doy (inclusive, 366 included in leap years) are visited, and the
 // first trace of each file there (names holding ".UHE.", ".UHN." or ".UHZ."
 // passed over; with `stations` not empty, only names holding one of its
-// "NET.STA" texts) is cut by Cut_Hour_Pieces. Status per day "%s: %d SAC
-// files have been comverted to SAC file\n", at the end "%4d completed\n".
+// "NET.STA" texts) is cut by Cut_Hour_Pieces, all pieces of the run through
+// one Piece_Writer. Status per day "%s: %d SAC files have been comverted to
+// SAC file\n" (files cut), at the end "%4d completed\n".
 Convert_Report DaySAC_To_HourSAC(const std::string& year_folder, const std::string& output,
                                  int first_doy, int last_doy,
                                  const std::vector<std::string>& stations);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <sys/stat.h>
 
 #include "matchloc/tools/convert_names.h"
 #include "matchloc/tools/rename_tools.h"
@@ -36,11 +37,22 @@ double Start_Key(const ZQ_WaveData& data)
            h->nzjday - 1;
 }
 
-void Mark_Bad(const std::string& folder, const std::string& name, Convert_Report* report)
+// Renames a bad file "X_<name>x"; false, with a message, when it cannot.
+bool Mark_Bad(const std::string& folder, const std::string& name, Convert_Report* report)
 {
     const std::string to = folder + "X_" + name + "x";
-    if (Rename_No_Replace(folder + name, to) != 0)
-        report->messages.push_back(folder + name + ": cannot be marked, " + to + " exists or rename failed");
+    if (Rename_No_Replace(folder + name, to) == 0) return true;
+    report->messages.push_back(folder + name + ": cannot be marked, " + to + " exists or rename failed");
+    return false;
+}
+
+// True when both paths lead to one folder (links and other spellings
+// included).
+bool Same_Folder(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -50,20 +62,26 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
 {
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
+    // The written events would take the sources' place: refuse before any
+    // file is written or marked.
+    if (job != Event_Sacs_Job::check && Same_Folder(folder, output)) {
+        report.status = "The output folder " + output + " is the template folder " + folder +
+                        ": the event files would be replaced. Nothing done; choose another output folder.\n";
+        return report;
+    }
     std::string error;
     std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
     if (!error.empty()) report.messages.push_back(error);
-    int checked = 0;
+    int marked = 0;
     double previous = std::nan("");
     for (const std::string& name : names) {
-        ++checked;
         std::unique_ptr<ZQ_WaveData> data;
         if (Ends_With_SACS(name))
             data = std::make_unique<ZQ_WaveDataSAC_Ex>();
         else
             data = std::make_unique<ZQ_WaveDataSeed>();
         if (!Load_Or_Report(*data, folder + name, &report.messages)) {
-            Mark_Bad(folder, name, &report);
+            marked += Mark_Bad(folder, name, &report) ? 1 : 0;
             continue;
         }
         const double key = Start_Key(*data);
@@ -71,7 +89,7 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
         previous = key;
         if (duplicate) {
             report.messages.push_back(folder + name + ": same start as the file before");
-            Mark_Bad(folder, name, &report);
+            marked += Mark_Bad(folder, name, &report) ? 1 : 0;
             continue;
         }
         ++report.files_read;
@@ -85,6 +103,6 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
                 ++report.files_written;
         }
     }
-    report.status = Format_Text(" %d bad files were marked with X_\n", checked - report.files_read);
+    report.status = Format_Text(" %d bad files were marked with X_\n", marked);
     return report;
 }

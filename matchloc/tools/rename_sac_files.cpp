@@ -1,12 +1,17 @@
 #include "matchloc/tools/rename_tools.h"
 
+#include "matchloc/tools/convert_names.h"
 #include "platform/format_text.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "signal/text_fields.h"
 #include "wavedata/file_name_part.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -63,6 +68,26 @@ bool Name_Fields(const std::string& name, std::string* net, std::string* sta, st
     return !net->empty() && !sta->empty() && !chn->empty();
 }
 
+// Year, month, day and day of year of an old day folder name
+// "%04d%02d%02d.%03d.000000.000" (digits only); false for any other name.
+bool Old_Day_Folder_Name(const std::string& name, int* year, int* month, int* day, int* doy)
+{
+    static constexpr std::string_view tail = ".000000.000";
+    if (name.size() != 12 + tail.size() || name[8] != '.' || name.compare(12, tail.size(), tail) != 0) return false;
+    for (std::size_t i = 0; i < 12; ++i)
+        if (i != 8 && (name[i] < '0' || name[i] > '9')) return false;
+    auto number = [&name](std::size_t at, std::size_t width) {
+        int v = 0;
+        for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (name[i] - '0');
+        return v;
+    };
+    *year = number(0, 4);
+    *month = number(4, 2);
+    *day = number(6, 2);
+    *doy = number(9, 3);
+    return true;
+}
+
 }  // namespace
 
 Rename_Result Rename_SAC_Files(const std::string& year_path, const std::string& mmdd)
@@ -90,6 +115,7 @@ Rename_Result Rename_SAC_Files(const std::string& year_path, const std::string& 
             if (name.size() >= 25) names.push_back(std::move(name));
         if (names.empty()) continue;
         result.collected += static_cast<int>(names.size());
+        const int renamed_before = result.renamed;
         for (const std::string& name : names) {
             std::string net, sta, chn;
             std::string message;
@@ -103,29 +129,35 @@ Rename_Result Rename_SAC_Files(const std::string& year_path, const std::string& 
             Count_Rename(&result, std::move(message));
         }
         result.status += Format_Text("%s: %d SAC files have been comverted to SACex file\n",
-                                     folder.c_str(), static_cast<int>(names.size()));
+                                     folder.c_str(), result.renamed - renamed_before);
     }
     result.status += Format_Text("%4d completed\n", year);
     return result;
 }
 
-Rename_Result Rename_SAC_Folder(const std::string& path, int first_year, int last_year)
+Rename_Result Rename_SAC_Folder(const std::string& path)
 {
     Rename_Result result;
     const std::string folder = With_Slash(path);
-    for (int year = first_year; year <= last_year; ++year) {
-        const int days = Day_Of_Year(year, 12, 31);
-        for (int doy = 1; doy <= days; ++doy) {
-            int month = 0, day = 0;
-            Doy_To_Month_Day(doy, year, &month, &day);
-            const std::string from =
-                Format_Text("%04d%02d%02d.%03d.000000.000", year, month, day, doy);
-            struct stat st {};
-            if (::lstat((folder + from).c_str(), &st) != 0) continue;  // no such folder
-            ++result.collected;
-            Count_Rename(&result, Rename_In_Folder(folder, from, Format_Text("%04d%02d%02d", year, month, day)));
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    if (ec) result.messages.push_back(folder + ": cannot list: " + ec.message());
+    std::sort(names.begin(), names.end());
+    std::set<int> years;
+    for (const std::string& from : names) {
+        int year = 0, month = 0, day = 0, doy = 0;
+        if (!Old_Day_Folder_Name(from, &year, &month, &day, &doy)) continue;
+        ++result.collected;
+        if (!Is_Calendar_Date(year, month, day) || Day_Of_Year(year, month, day) != doy) {
+            Count_Rename(&result, "Skipped " + folder + from + ": its date and day of year name no day");
+            continue;
         }
+        years.insert(year);
+        Count_Rename(&result, Rename_In_Folder(folder, from, Format_Text("%04d%02d%02d", year, month, day)));
     }
-    result.status = Format_Text("%4d completed\n", last_year);
+    for (const int year : years) result.status += Format_Text("%4d completed\n", year);
+    result.status += Format_Text("%d folders renamed\n", result.renamed);
     return result;
 }

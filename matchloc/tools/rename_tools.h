@@ -37,21 +37,25 @@ int Rename_No_Replace(const std::string& from, const std::string& to);
 // `mmdd` ("%2d%2d %2d%2d", inclusive), files of at least 25 characters are
 // renamed to "%04d%02d%02d.%s.%s.%s.sac" (network, station, channel taken
 // from fixed places of the old name). Status: one line per day with names,
-// then "%4d completed\n". `renamed` counts files renamed.
+// then "%4d completed\n". `renamed` counts files renamed, and so does each
+// day's line.
 Rename_Result Rename_SAC_Files(const std::string& year_folder, const std::string& mmdd);
 
-// "6: Rename SAC folder": for each year first..last and day of year, renames
-// the folder "%04d%02d%02d.%03d.000000.000" of `folder` to "%04d%02d%02d".
-// Missing folders are passed over silently. Status "%4d completed\n" with
-// the last year. `renamed` counts folders renamed.
-Rename_Result Rename_SAC_Folder(const std::string& folder, int first_year = 2013,
-                                int last_year = 2016);
+// "6: Rename SAC folder": renames every entry "%04d%02d%02d.%03d.000000.000"
+// of `folder`, whatever its year, to "%04d%02d%02d"; a name whose date is no
+// calendar date or disagrees with its day of year is passed over with a
+// message. Status "%4d completed\n" for each year met, then "%d folders
+// renamed\n". `renamed` counts folders renamed.
+Rename_Result Rename_SAC_Folder(const std::string& folder);
 
 // The new name of a time-stamped name ("%4d_%2d_%2d_%2d_%2d_%5d" when its
 // fifth character is '_', else "%4d%2d%2d%2d%2d%5d") moved from `zone_names`
 // to `zone_wanted` hours: "%04d_%02d_%02d_%02d_%02d_%05d" plus the old
-// extension (".xxx" after the last '.'). "" when the name does not parse.
-std::string Local_To_UTC_Name(const std::string& name, float zone_names, float zone_wanted);
+// extension (".xxx" after the last '.'). "" when the name does not parse or
+// holds no calendar date and time (2019_02_29, hour 24, minute 60), with the
+// reason in `*why` when given.
+std::string Local_To_UTC_Name(const std::string& name, float zone_names, float zone_wanted,
+                              std::string* why = nullptr);
 
 // "7: Renaming seed/SACs frm BTM(+8) to UTM": every file of `folder` whose
 // name parses is renamed to Local_To_UTC_Name. The folder is listed once

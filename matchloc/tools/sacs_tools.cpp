@@ -1,16 +1,17 @@
 #include "matchloc/tools/sacs_tools.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "matchloc/tools/convert_names.h"
+#include "matchloc/tools/hour_pieces.h"
 #include "platform/format_text.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
-#include "signal/geodesy.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_codec.h"
@@ -48,9 +49,33 @@ bool Write_Count(std::FILE* f, int count)
     return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
 }
 
+// The factor (2 to 19) by which a trace sampled every `delta` s comes to
+// `samples_per_second`; 0 when it keeps its rate, with the reason in
+// `messages` unless the rates are equal. Only a whole ratio decimates: a
+// rounded one would give a rate nobody asked for.
+int Decimation_Factor(double delta, int samples_per_second, const std::string& path, const ZQ_WaveTrace& trace,
+                      std::vector<std::string>* messages)
+{
+    if (samples_per_second <= 0 || !(delta > 0)) return 0;
+    const double rate = 1.0 / delta;
+    const double ratio = rate / samples_per_second;
+    const double whole = std::round(ratio);
+    const bool is_whole = std::fabs(ratio - whole) <= 1e-4 * whole;
+    if (is_whole && whole == 1.0) return 0;
+    if (is_whole && whole >= 2.0 && whole <= 19.0) return static_cast<int>(whole);
+    const char* why = ratio < 1.0   ? "slower than asked"
+                      : !is_whole ? "the ratio is not a whole number"
+                                  : "the ratio is above 19";
+    if (messages)
+        messages->push_back(Format_Text("%s: channel %s keeps %g samples per second (%d asked): %s", path.c_str(),
+                                        trace.GetChannelName().c_str(), rate, samples_per_second, why));
+    return 0;
+}
+
 }  // namespace
 
-int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_per_second)
+int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_per_second,
+                       std::vector<std::string>* messages)
 {
     if (!data) return -1;
     Replacing_File file(path);
@@ -76,16 +101,14 @@ int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_p
             trace->SetSacHeader(&h);
         }
         const double delta = data->GetTraceSampleInterval(i);
-        if (samples_per_second > 0 && delta > 0) {
-            int factor = Round_Int_F(static_cast<float>((1.0 / samples_per_second) / delta));
-            // The first sample kept is sample factor / 2: the start moves with it.
-            if (factor >= 2 && factor <= 19 && trace->Decimate(factor)) {
-                const double later = (factor / 2) * delta;
-                trace->GetTraceHeader().DELAY += later;
-                SacHeader* sac = trace->GetSacHeader();
-                sac->b = static_cast<float>(sac->b + later);
-                sac->e = static_cast<float>(sac->b + (trace->GetSampleCount() - 1) * trace->GetSampleInterval());
-            }
+        const int factor = Decimation_Factor(delta, samples_per_second, path, *trace, messages);
+        // The first sample kept is sample factor / 2: the start moves with it.
+        if (factor >= 2 && trace->Decimate(factor)) {
+            const double later = (factor / 2) * delta;
+            trace->GetTraceHeader().DELAY += later;
+            SacHeader* sac = trace->GetSacHeader();
+            sac->b = static_cast<float>(sac->b + later);
+            sac->e = static_cast<float>(sac->b + (trace->GetSampleCount() - 1) * trace->GetSampleInterval());
         }
         SacHeader h = *trace->GetSacHeader();
         h.npts = data->GetTraceSampleCount(i);
@@ -112,7 +135,7 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
         data.RemoveMean(5, 25, -1);
         std::size_t dot = name.rfind('.');
         const std::string target = output + name.substr(0, dot == 0 ? name.size() : dot) + ".sacs";
-        if (Write_SacsStations(&data, target, samples_per_second) < 0)
+        if (Write_SacsStations(&data, target, samples_per_second, &report.messages) < 0)
             report.messages.push_back(target + ": cannot write container");
         else
             ++report.files_written;
@@ -171,12 +194,14 @@ Convert_Report SAC_To_SACex(const std::string& year_folder_in, const std::string
             }
             ++written;
         }
+        int packed = 0;
         if (f && !failed && Write_Count(f, written) && file->Commit())
-            report.files_written += written;
+            packed = written;
         else if (f || failed)
             report.messages.push_back(target + ": cannot write container");
+        report.files_written += packed;
         report.status += Format_Text("%s: %d SAC files have been comverted to SACex file\n",
-                                     day_folder.c_str(), static_cast<int>(names.size()));
+                                     day_folder.c_str(), packed);
     }
     report.status += Format_Text("%4d completed\n", year);
     return report;
@@ -189,7 +214,8 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
-    int last_day = -1;
+    Piece_Writer writer(&report);
+    int converted = 0;
     for (const std::string& name : platform::List_Files(folder, pattern, {}, &error)) {
         int year = 0, mmdd = 0;
         if (std::sscanf(name.c_str(), "%4d%4d", &year, &mmdd) != 2 || mmdd < first_mmdd ||
@@ -200,17 +226,21 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
         ++report.files_read;
         data.UpdateStations(1);
         data.BuildSacHeaders();
+        int pieces = 0;
         for (int i = 0; i < data.GetTraceCount(); ++i) {
             const ZQ_WaveTrace* trace = data.GetTrace(i);
             const SacHeader* h = trace ? trace->GetSacHeader() : nullptr;
-            if (!h || data.GetTraceSampleCount(i) <= 999) continue;
+            if (!h) continue;
             SacHeader copy = *h;
             copy.npts = data.GetTraceSampleCount(i);
             Set_Sac_Reference_Time(&copy, Trace_Reference(trace));
-            report.files_written += Cut_Hour_Pieces(copy, data.GetTraceData(i), output, &last_day, &report);
+            pieces += Cut_Hour_Pieces(copy, data.GetTraceData(i), folder + name + " trace " + std::to_string(i),
+                                      output, &writer, &report);
         }
+        report.files_written += pieces;
+        if (pieces > 0) ++converted;
     }
     if (!error.empty()) report.messages.push_back(error);
-    report.status = Format_Text("%d Seed files have been comverted to SAC files\n", report.files_read);
+    report.status = Format_Text("%d Seed files have been comverted to SAC files\n", converted);
     return report;
 }

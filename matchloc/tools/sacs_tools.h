@@ -12,11 +12,13 @@ class ZQ_WaveData;
 // the SACS file `path`: count, then per trace its 632-byte SAC header (made
 // from the trace and its station when it has none) and samples. A trace
 // sampled faster than `samples_per_second` by a whole factor of 2 to 19 is
-// decimated by it first (in the container). The file is built beside the
-// target and replaces it only when complete. Returns the traces written;
-// -1 when the file cannot be created or written (the target then stays as
-// it was).
-int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_per_second);
+// decimated by it first (in the container); any other trace keeps its rate,
+// and when that rate is not the one asked `messages` (when given) gets a line
+// naming the file, the channel and why. The file is built beside the target
+// and replaces it only when complete. Returns the traces written; -1 when the
+// file cannot be created or written (the target then stays as it was).
+int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_per_second,
+                       std::vector<std::string>* messages = nullptr);
 
 // Seed to SACex. Every file of `folder` matching `pattern` that loads as
 // SEED/miniSEED gets UpdateStations(1) and RemoveMean(5, 25) and is written
@@ -31,16 +33,17 @@ Convert_Report Seed_To_SACex(const std::string& folder, const std::string& patte
 // container output + "yyyymmctn_hour/yyyymmdd.NET.STA.CHN.sac" named by the
 // first file that loads. Files that do not load are named in messages and
 // left out; the count says how many records the container holds. Status per
-// day "%s: %d SAC files have been comverted to SACex file\n", at the end
-// "%4d completed\n".
+// day "%s: %d SAC files have been comverted to SACex file\n" (the records
+// packed), at the end "%4d completed\n".
 Convert_Report SAC_To_SACex(const std::string& year_folder, const std::string& output);
 
 // DaySeed to HourSAC. Every file of `folder` matching `pattern` whose name
 // starts with two 4-digit numbers, the second (MMDD) in first_mmdd ..
 // last_mmdd, and (with `stations` not empty) holds one of its "NET.STA"
 // texts, is loaded as SEED/miniSEED (UpdateStations(1), BuildSacHeaders);
-// every trace of more than 999 samples is cut by Cut_Hour_Pieces into
-// `output`. Status "%d Seed files have been comverted to SAC files\n".
+// every trace is cut by Cut_Hour_Pieces into `output`, all pieces of the run
+// through one Piece_Writer. Status "%d Seed files have been comverted to SAC
+// files\n" (files that gave a piece).
 Convert_Report DaySeed_To_HourSAC(const std::string& folder, const std::string& pattern,
                                   const std::string& output, int first_mmdd, int last_mmdd,
                                   const std::vector<std::string>& stations);

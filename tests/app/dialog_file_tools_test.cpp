@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "app/dialog_model.h"
@@ -10,8 +13,24 @@
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sacs_raw.h"
 
 namespace {
+
+std::string Read_Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file of `folder` with its bytes.
+std::map<std::string, std::string> Folder_Bytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files[e.path().filename().string()] = e.is_regular_file() ? Read_Bytes(e.path().string()) : "<folder>";
+    return files;
+}
 
 class DialogFileTools : public ::testing::Test {
 protected:
@@ -23,7 +42,7 @@ protected:
     void TearDown() override { platform::Set_Current_Chooser(previous); }
 
     // A 200-sample SAC file of station XX.ABC, channel `channel`.
-    void Write_Station_Sac(const std::string& name, const char* channel)
+    void Write_Station_Sac(const std::string& name, const char* channel, float origin = 0.0f)
     {
         SacHeader h;
         Init_SacHeader(&h, 0.01f, 200, 0.0f);
@@ -36,6 +55,7 @@ protected:
         std::memcpy(h.knetwk, "XX      ", 8);
         std::memcpy(h.kstnm, "ABC     ", 8);
         std::memcpy(h.kcmpnm, channel, std::strlen(channel));
+        h.o = origin;
         std::vector<float> samples(200);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 17) - 8.0f;
         ASSERT_EQ(Write_Sac(dir.Path() + name, h, samples.data(), 1.0f), 0);
@@ -103,6 +123,98 @@ TEST_F(DialogFileTools, TestSomethingsShowsTheDateConversionRoundTrips)
               "Both conversions give back the date.\n");
     EXPECT_EQ(window.texts[1003], dlg.m_strStatus);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
+}
+
+// The container holds each header word as the file held it: an undefined
+// origin stays undefined (it is not the reference time), and a channel name
+// padded with blanks keeps its blanks. The SACS layout puts the first header
+// right after the 4-byte count; both files are little-endian.
+TEST_F(DialogFileTools, SacToSacsKeepsEveryHeaderWordOfTheSource)
+{
+    Write_Station_Sac("2019030100.XX.ABC.BHZ.sac", "BHZ     ", -12345.0f);
+    const std::string source = Read_Bytes(dir.Path() + "2019030100.XX.ABC.BHZ.sac");
+    ASSERT_GE(source.size(), 632u);
+    window.selection[1058] = 8;
+    chooser.answers = {dir.Path()};
+    dlg.OnBnClickedDoConvert();
+
+    const std::string container = Read_Bytes(dir.Path() + "2019030100.XX.ABC.sacs");
+    ASSERT_GE(container.size(), 4u + 632u) << dlg.m_strStatus;
+    EXPECT_EQ(container.substr(4, 632), source.substr(0, 632));
+    std::vector<SacRecord> records;
+    ASSERT_EQ(ReadSacsRaw(dir.Path() + "2019030100.XX.ABC.sacs", &records), 1);
+    EXPECT_EQ(records[0].header.o, -12345.0f);
+    EXPECT_EQ(dlg.m_strStatus.rfind("1 SACs files written\n", 0), 0u) << dlg.m_strStatus;
+}
+
+// Cutting and resampling into the template folder itself, however it is
+// spelled, would put the results in the sources' place: refused before any
+// file is written, marked or replaced.
+TEST_F(DialogFileTools, EventToolsRefuseTheTemplateFolderAsOutput)
+{
+    const std::string events = dir.Path() + "events/";
+    std::filesystem::create_directories(events);
+    std::filesystem::create_directory_symlink(events, dir.Path() + "link");
+    SacRecord r;
+    Init_SacHeader(&r.header, 0.01f, 7000, -10.0f);
+    r.header.nzyear = 2016;
+    r.header.nzjday = 10;
+    r.header.nzhour = 10;
+    r.header.nzmin = r.header.nzsec = r.header.nzmsec = 0;
+    std::memset(r.header.kstnm, 0, 8);
+    std::memset(r.header.kcmpnm, 0, 8);
+    std::memcpy(r.header.kstnm, "STA", 3);
+    std::memcpy(r.header.kcmpnm, "BHZ", 3);
+    r.samples.assign(7000, 0.0f);
+    for (std::size_t i = 0; i < r.samples.size(); ++i) r.samples[i] = static_cast<float>(i % 23);
+    ASSERT_EQ(WriteSacsRaw(events + "2016_01_10_10_00_00.sacs", std::vector<SacRecord>{r}), 0);
+    std::ofstream(events + "damaged.sacs") << "damaged";
+    const std::map<std::string, std::string> before = Folder_Bytes(events);
+    window.texts[1018] = events;
+
+    for (const int item : {1, 2}) {
+        for (const std::string& output : {events, dir.Path() + "events", dir.Path() + "events/./",
+                                          dir.Path() + "link/"}) {
+            SCOPED_TRACE(std::to_string(item) + " " + output);
+            window.selection[1054] = item;
+            chooser.answers = {output};
+            dlg.OnBnClickedDoEventSacs();
+            EXPECT_NE(dlg.m_strStatus.find("is the template folder"), std::string::npos) << dlg.m_strStatus;
+            EXPECT_EQ(Folder_Bytes(events), before);
+        }
+    }
+    // Another folder is written as before; the sources stay.
+    window.selection[1054] = 1;
+    chooser.answers = {dir.Path() + "out/"};
+    std::filesystem::create_directories(dir.Path() + "out/");
+    dlg.OnBnClickedDoEventSacs();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() + "out/"), {}), 1) << dlg.m_strStatus;
+    EXPECT_EQ(Read_Bytes(events + "2016_01_10_10_00_00.sacs"), before.at("2016_01_10_10_00_00.sacs"));
+}
+
+// Item 7 shifts names from +8 h to UTC; a name whose date does not exist is
+// passed over by name, not moved to a real date (29 February 2019 is 1 March).
+TEST_F(DialogFileTools, LocalTimeRenamingPassesOverImpossibleDates)
+{
+    for (const char* name : {"2019_02_29_10_00_00000.sacs", "2019_04_31_10_00_00001.sacs",
+                             "2020_02_29_10_00_00002.sacs"})
+        std::ofstream(dir.Path() + name) << name;
+    window.selection[1058] = 7;
+    chooser.answers = {dir.Path()};
+    dlg.OnBnClickedDoConvert();
+
+    EXPECT_EQ(chooser.titles, std::vector<std::string>{"Folder of seed/SACs files for renaming"});
+    EXPECT_EQ(Read_Bytes(dir.Path() + "2019_02_29_10_00_00000.sacs"), "2019_02_29_10_00_00000.sacs");
+    EXPECT_EQ(Read_Bytes(dir.Path() + "2019_04_31_10_00_00001.sacs"), "2019_04_31_10_00_00001.sacs");
+    EXPECT_EQ(Read_Bytes(dir.Path() + "2020_02_29_02_00_00002.sacs"), "2020_02_29_10_00_00002.sacs");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "2019_03_01_02_00_00000.sacs"));
+    EXPECT_EQ(dlg.m_strStatus.rfind("1 files renamed\n", 0), 0u) << dlg.m_strStatus;
+    EXPECT_NE(dlg.m_strStatus.find("2019_02_29_10_00_00000.sacs: 2019-02-29 10:00 is no calendar date"),
+              std::string::npos)
+        << dlg.m_strStatus;
+    EXPECT_NE(dlg.m_strStatus.find("2019_04_31_10_00_00001.sacs: 2019-04-31 10:00 is no calendar date"),
+              std::string::npos)
+        << dlg.m_strStatus;
 }
 
 }  // namespace

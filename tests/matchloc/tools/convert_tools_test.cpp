@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "matchloc/tools/hour_pieces.h"
+#include "matchloc/tools/piece_writer.h"
 #include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/sacs_raw.h"
+#include "wavedata/trace_time.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +66,64 @@ void Write_File(const std::string& path, const SacHeader& h, const std::vector<f
 }
 
 void Write_Text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Microseconds from 1970 of a UTC day of year and time, by the civil
+// calendar (days from 1970-01-01 of 1 January, then the day of year).
+std::int64_t Utc_Us(int year, int jday, int hour, int minute, double second)
+{
+    std::int64_t days = 0;
+    for (int y = 1970; y < year; ++y) days += (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
+    days += jday - 1;
+    return ((days * 24 + hour) * 60 + minute) * 60'000'000LL + std::llround(second * 1e6);
+}
+
+// A source sample seen in an hour piece: its value is its index on one time
+// line of `delta` s from `origin_us`.
+struct Piece_Check {
+    std::vector<bool> seen;    // by value
+    int pieces = 0;
+    int misplaced = 0;         // samples not at their source time, or not in order
+};
+
+// Reads every SAC file below `folder` on its own: each sample's value must
+// be its index and its time (reference time + b + k delta) the index's time.
+Piece_Check Check_Pieces(const std::string& folder, std::int64_t origin_us, double delta, std::size_t count)
+{
+    Piece_Check c;
+    c.seen.assign(count, false);
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::optional<SacRecord> piece = Read_Sac(e.path().string());
+        if (!piece) {
+            ++c.misplaced;
+            continue;
+        }
+        ++c.pieces;
+        const SacHeader& h = piece->header;
+        const std::int64_t start =
+            Utc_Us(h.nzyear, h.nzjday, h.nzhour, h.nzmin, h.nzsec + h.nzmsec * 1e-3) + std::llround(h.b * 1e6);
+        for (std::size_t k = 0; k < piece->samples.size(); ++k) {
+            const float v = piece->samples[k];
+            const double at = static_cast<double>(origin_us) + v * delta * 1e6;
+            // b is a float of seconds past the hour: a few hundred us.
+            if (v < 0 || v >= static_cast<float>(count) || v != piece->samples[0] + static_cast<float>(k) ||
+                std::fabs(static_cast<double>(start) + static_cast<double>(k) * delta * 1e6 - at) > 1000.0) {
+                ++c.misplaced;
+                continue;
+            }
+            c.seen[static_cast<std::size_t>(v)] = true;
+        }
+    }
+    return c;
+}
+
+// First index not in any piece of [first, last); -1 when all are.
+long First_Missing(const Piece_Check& c, std::size_t first, std::size_t last)
+{
+    for (std::size_t i = first; i < last; ++i)
+        if (!c.seen[i]) return static_cast<long>(i);
+    return -1;
+}
 
 bool Mentions(const Convert_Report& r, const std::string& what)
 {
@@ -219,9 +282,9 @@ TEST(ConvertHourPieces, FirstPieceRunsToNextHourAndBadTargetIsReported)
     Temp_Dir out;
     std::vector<float> s = Ramp(7200, 0);
     SacHeader h = Make_Header(1.0f, 7200, 2015, 32, 0, 20);
-    int last_day = 0;
     Convert_Report r;
-    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path(), &last_day, &r), 3);
+    Piece_Writer writer(&r);
+    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), "ramp", out.Path(), &writer, &r), 3);
     std::optional<SacRecord> first = Read_Sac(out.Path() + "20150201/2015020100.XX.STA.BHZ.sac");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->header.npts, 2500);
@@ -233,12 +296,11 @@ TEST(ConvertHourPieces, FirstPieceRunsToNextHourAndBadTargetIsReported)
     // Header texts cannot lead out of the folder; an output that is a file fails by name.
     Set_Text(h.kstnm, "../..");
     Write_Text(out.Path() + "plain", "x");
-    last_day = 0;
-    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path() + "plain", &last_day, &r), 0);
+    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), "ramp", out.Path() + "plain", &writer, &r), 0);
     EXPECT_TRUE(Mentions(r, "plain/20150201/: cannot create folder"));
-    last_day = 0;
     Convert_Report r2;
-    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), out.Path() + "x", &last_day, &r2), 3);
+    Piece_Writer writer2(&r2);
+    EXPECT_EQ(Cut_Hour_Pieces(h, s.data(), "ramp", out.Path() + "x", &writer2, &r2), 3);
     EXPECT_TRUE(fs::exists(out.Path() + "x/20150201/2015020100.XX._____.BHZ.sac"));
 }
 
@@ -260,5 +322,111 @@ TEST(SACToSACs, RealFilesOfEveryByteOrderKeepTheirSamples)
         ASSERT_EQ(ReadSacsRaw(dir.Path() + names[i] + ".sacs", &records), 1) << names[i];
         EXPECT_EQ(records[0].samples, sources[i].samples) << names[i];
         EXPECT_FALSE(fs::exists(dir.Path() + names[i]));
+    }
+}
+
+// Every sample of a day trace lies in an hour piece at its own time, at any
+// rate: below 10 Hz the 1000-sample bound of the cut outlasted the 100 s the
+// pieces overlap (a 1 Hz trace to 23:14:59 lost 23:01:40 on).
+TEST(ConvertHourPieces, EverySampleLiesInAPieceAtAnyRate)
+{
+    struct Case {
+        float delta;
+        int hour, minute, second;
+        int npts;
+    };
+    const Case cases[] = {
+        {1.0f, 0, 0, 0, 83700},     // 00:00:00 to 23:14:59
+        {2.0f, 20, 59, 59, 2000},   // the first hour ends before the second sample
+        {0.5f, 21, 10, 0, 19000},
+        {0.2f, 22, 0, 0, 17000},    // 5 Hz
+        {0.1f, 23, 30, 0, 11000},   // runs into the next day
+        {0.01f, 22, 45, 0, 500000},
+        {10.0f, 3, 0, 0, 1000},     // 1000 samples over 2 h 46 min
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delta) + " s from " + std::to_string(c.hour) + ":" + std::to_string(c.minute));
+        Temp_Dir in, out;
+        fs::create_directories(in.Path() + "2019/20190301");
+        SacHeader h = Make_Header(c.delta, c.npts, 2019, 60, c.hour, c.minute);
+        h.nzsec = c.second;
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", h, Ramp(c.npts, 0));
+        Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 61, {});
+        EXPECT_NE(r.status.find("20190301/: 1 SAC files have been comverted to SAC file\n"), std::string::npos)
+            << r.status;
+        const Piece_Check check = Check_Pieces(out.Path(), Utc_Us(2019, 60, c.hour, c.minute, c.second),
+                                               Decimal_Interval(c.delta), static_cast<std::size_t>(c.npts));
+        EXPECT_EQ(check.misplaced, 0);
+        EXPECT_EQ(check.pieces, r.files_written);
+        EXPECT_EQ(First_Missing(check, 0, static_cast<std::size_t>(c.npts)), -1);
+    }
+}
+
+// A trace too short for any piece is named, not dropped without a word.
+TEST(ConvertHourPieces, TraceBelowThePieceMinimumIsReported)
+{
+    struct Case {
+        float delta;
+        int npts;
+    };
+    for (const Case c : {Case{1.0f, 999}, Case{0.005f, 1999}}) {  // 999 samples; 9.995 s
+        SCOPED_TRACE(c.npts);
+        Temp_Dir in, out;
+        fs::create_directories(in.Path() + "2019/20190301");
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", Make_Header(c.delta, c.npts, 2019, 60, 5, 0),
+                   Ramp(c.npts, 0));
+        Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+        EXPECT_EQ(r.files_written, 0);
+        EXPECT_TRUE(Mentions(r, "20190301.XX.STA.BHZ.sac: " + std::to_string(c.npts) + " samples"));
+        EXPECT_NE(r.status.find("20190301/: 0 SAC files have been comverted"), std::string::npos) << r.status;
+    }
+}
+
+// Two pieces of one channel in one hour: a piece that meets the earlier one
+// on its sample grid is joined to it (a day file running past midnight and
+// the next day's file), one that does not goes beside it under a further
+// name; neither replaces the other, and the messages say which happened.
+TEST(ConvertHourPieces, PiecesOfOneHourAreJoinedOrKeptBesideEachOther)
+{
+    struct Source {
+        const char* day_folder;
+        int jday, hour, minute;
+        int first, npts;  // on the time line of 10 Hz from 2019-03-01 22:00
+    };
+    struct Case {
+        const char* what;
+        std::vector<Source> sources;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a day file to 00:05 and the next day from 00:04",
+         {{"20190301", 60, 22, 0, 0, 75000}, {"20190302", 61, 0, 4, 74400, 51600}},
+         "20190302/2019030200.XX.STA.BHZ.sac: joined with the piece of the same channel"},
+        {"the later of two overlapping traces read first",
+         {{"20190301", 60, 22, 30, 18000, 24000}, {"20190301", 60, 22, 0, 0, 21000}},
+         "20190301/2019030122.XX.STA.BHZ.sac: joined with the piece of the same channel"},
+        {"two traces in hour 22 with a gap",
+         {{"20190301", 60, 22, 0, 0, 6000}, {"20190301", 60, 22, 30, 18000, 12000}},
+         "2019030122.XX.STA.BHZ.sac: taken by a piece of this run that this one does not meet; written as"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir in, out;
+        std::size_t count = 0;
+        int n = 0;
+        for (const Source& s : c.sources) {
+            fs::create_directories(in.Path() + "2019/" + s.day_folder);
+            Write_File(in.Path() + "2019/" + s.day_folder + "/" + s.day_folder + ".XX.STA.BHZ." +
+                           std::to_string(++n) + ".sac",
+                       Make_Header(0.1f, s.npts, 2019, s.jday, s.hour, s.minute), Ramp(s.npts, static_cast<float>(s.first)));
+            count = std::max(count, static_cast<std::size_t>(s.first + s.npts));
+        }
+        Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 61, {});
+        EXPECT_TRUE(Mentions(r, c.message)) << r.messages.size();
+        const Piece_Check check = Check_Pieces(out.Path(), Utc_Us(2019, 60, 22, 0, 0), 0.1, count);
+        EXPECT_EQ(check.misplaced, 0);
+        for (const Source& s : c.sources)
+            EXPECT_EQ(First_Missing(check, static_cast<std::size_t>(s.first), static_cast<std::size_t>(s.first + s.npts)),
+                      -1);
     }
 }

@@ -56,7 +56,8 @@ TEST(CheckEventSacs, MarksDamagedAndDuplicateFilesWithoutReplacingAny)
     Convert_Report r = Check_Event_Sacs(d, Event_Sacs_Job::cut_filter, out.Path());
     EXPECT_EQ(r.files_read, 2);
     EXPECT_EQ(r.files_written, 2);
-    EXPECT_EQ(r.status, " 3 bad files were marked with X_\n");
+    // e.sacs could not take its mark: named in a message, not counted.
+    EXPECT_EQ(r.status, " 2 bad files were marked with X_\n");
     EXPECT_TRUE(fs::exists(d + "X_b.sacsx"));
     EXPECT_TRUE(fs::exists(d + "X_d.sacsx"));
     EXPECT_FALSE(fs::exists(d + "b.sacs"));

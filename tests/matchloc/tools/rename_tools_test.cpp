@@ -87,6 +87,12 @@ TEST(LocalToUTCName, CrossesDayMonthAndYearEnds)
         {"README.txt", 8, 0, ""},
         {"2016_13_01_00_00_00001.sac", 8, 0, ""},
         {"2016_05_16_03_30.sac", 8, 0, ""},
+        // No such day or time: passed over, not moved to a real one.
+        {"2019_02_29_10_00_00000.sacs", 8, 0, ""},
+        {"2100_02_29_10_00_00000.sacs", 8, 0, ""},
+        {"2019_06_31_10_00_00000.sacs", 8, 0, ""},
+        {"2019_06_30_24_00_00000.sacs", 8, 0, ""},
+        {"2000_02_29_10_00_00000.sacs", 8, 0, "2000_02_29_02_00_00000.sacs"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Local_To_UTC_Name(c.name, c.from, c.to), c.expected) << c.name;
@@ -138,7 +144,8 @@ TEST(RenameSACFiles, RenamesLongNamesOfTheDayRange)
         Any_Message_Names(r, "2016.060.00.00.00.0000.XY.ABCD.10.BHZ.D.SAC: 20160229.XY.ABCD.BHZ.sac exists already"));
     EXPECT_TRUE(Any_Message_Names(r, "2016.060.00.00.00.0000.XY: no network, station and channel in its name"));
     EXPECT_EQ(Read(last + "20161231.XY.ABCD.BHN.sac"), "n");
-    EXPECT_EQ(r.status, leap + ": 3 SAC files have been comverted to SACex file\n" + last +
+    // Each day's line counts the files renamed, not the names collected.
+    EXPECT_EQ(r.status, leap + ": 1 SAC files have been comverted to SACex file\n" + last +
                             ": 1 SAC files have been comverted to SACex file\n2016 completed\n");
 
     // A range that ends before the leap day leaves it alone.
@@ -165,5 +172,28 @@ TEST(RenameSACFolder, RenamesOldDayFoldersWithoutReplacing)
     EXPECT_TRUE(fs::is_directory(f + "20161231"));
     EXPECT_EQ(Read(f + "20150101.001.000000.000/kept"), "k");
     EXPECT_TRUE(Any_Message_Names(r, "20150101.001.000000.000: 20150101 exists already"));
-    EXPECT_EQ(r.status, "2016 completed\n");
+    EXPECT_EQ(r.status, "2015 completed\n2016 completed\n2 folders renamed\n");
+}
+
+// The years present are handled, whichever they are; names whose date is no
+// day, or whose day of year disagrees with it, are named and left alone.
+TEST(RenameSACFolder, HandlesEveryYearPresentAndCountsTheFoldersRenamed)
+{
+    Temp_Dir dir;
+    const std::string f = dir.Path();
+    for (const char* name : {"20190101.001.000000.000", "20201231.366.000000.000", "19991231.365.000000.000",
+                             "20190229.060.000000.000", "20190301.061.000000.000", "2019030.1060.000000.000"})
+        fs::create_directory(f + name);
+    Write(f + "20210704.185.000000.000", "a file of that name");
+
+    const Rename_Result r = Rename_SAC_Folder(f);
+    EXPECT_EQ(r.renamed, 4);
+    EXPECT_EQ(r.skipped, 2);
+    for (const char* name : {"20190101", "20201231", "19991231"}) EXPECT_TRUE(fs::is_directory(f + name)) << name;
+    EXPECT_EQ(Read(f + "20210704"), "a file of that name");
+    for (const char* name : {"20190229.060.000000.000", "20190301.061.000000.000", "2019030.1060.000000.000"})
+        EXPECT_TRUE(fs::is_directory(f + name)) << name;
+    EXPECT_TRUE(Any_Message_Names(r, "20190229.060.000000.000: its date and day of year name no day"));
+    EXPECT_TRUE(Any_Message_Names(r, "20190301.061.000000.000: its date and day of year name no day"));
+    EXPECT_EQ(r.status, "1999 completed\n2019 completed\n2020 completed\n2021 completed\n4 folders renamed\n");
 }

@@ -89,7 +89,9 @@ TEST(SACToSACex, LeapDayFolderBecomesOneContainer)
     Convert_Report r = SAC_To_SACex(in.Path() + "2016/", out.Path());
     EXPECT_TRUE(Mentions(r, "BAD.BHZ.sac: not a readable SAC file"));
     EXPECT_EQ(r.files_written, 2);
-    EXPECT_NE(r.status.find("20161231/: 3 SAC files have been comverted to SACex file\n"), std::string::npos);
+    // The damaged file is named, not counted.
+    EXPECT_NE(r.status.find("20161231/: 2 SAC files have been comverted to SACex file\n"), std::string::npos)
+        << r.status;
     EXPECT_NE(r.status.find("2016 completed\n"), std::string::npos);
     std::vector<SacRecord> records;
     ASSERT_EQ(ReadSacsRaw(out.Path() + "201612ctn_hour/20161231.XX.AAA.BHZ.sac", &records), 2);
@@ -117,4 +119,55 @@ TEST(DaySeedToHourSAC, DayRangeAndStationsChooseFilesThatAreCutAtTheHour)
     Temp_Dir none;
     r = DaySeed_To_HourSAC(in.Path(), "*.seed", none.Path(), 1001, 1031, {"XX.OTHER"});
     EXPECT_EQ(r.files_read, 0);
+}
+
+// "Sampling rate" decimates only by a whole factor: 200 Hz with 30 asked is
+// no 6.667 factor (rounding gave 28.571 Hz), with 60 no 3.333 (66.667 Hz).
+// Such data keep their rate, and a message says why.
+TEST(SeedToSACex, RateWithoutAWholeFactorIsKeptAndSaidSo)
+{
+    struct Case {
+        int asked;
+        float delta;        // of the records written
+        const char* why;    // in the message; "" for none
+    };
+    const Case cases[] = {
+        {30, 0.005f, "keeps 200 samples per second (30 asked): the ratio is not a whole number"},
+        {60, 0.005f, "keeps 200 samples per second (60 asked): the ratio is not a whole number"},
+        {70, 0.005f, "keeps 200 samples per second (70 asked): the ratio is not a whole number"},
+        {10, 0.005f, "keeps 200 samples per second (10 asked): the ratio is above 19"},
+        {400, 0.005f, "keeps 200 samples per second (400 asked): slower than asked"},
+        {200, 0.005f, ""},
+        {100, 0.01f, ""},
+        {40, 0.025f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Temp_Dir in, out;
+        fs::copy_file(Reference_File("mseed/two_channels.mseed"), in.Path() + "two_channels.mseed");
+        Convert_Report r = Seed_To_SACex(in.Path(), "*.mseed", out.Path(), c.asked);
+        EXPECT_EQ(r.files_written, 1);
+        std::vector<SacRecord> records;
+        ASSERT_EQ(ReadSacsRaw(out.Path() + "two_channels.sacs", &records), 2);
+        for (const SacRecord& record : records) EXPECT_FLOAT_EQ(record.header.delta, c.delta);
+        if (*c.why)
+            EXPECT_TRUE(Mentions(r, c.why)) << (r.messages.empty() ? "no message" : r.messages[0]);
+        else
+            EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    }
+}
+
+// The status counts the volumes that gave hour pieces; a volume whose traces
+// are all too short for a piece is named in the messages instead.
+TEST(DaySeedToHourSAC, StatusCountsVolumesCutAndNamesTracesPassedOver)
+{
+    Temp_Dir in, out;
+    fs::copy_file(Reference_File("mseed/test.mseed"), in.Path() + "20030529.NL.HGN.mseed");
+    fs::copy_file(Reference_File("mseed/two_channels.mseed"), in.Path() + "20091026.XX.TWO.mseed");
+    Convert_Report r = DaySeed_To_HourSAC(in.Path(), "*.mseed", out.Path(), 501, 1031, {});
+    EXPECT_EQ(r.files_read, 2);
+    EXPECT_EQ(r.files_written, 1);
+    EXPECT_EQ(r.status, "1 Seed files have been comverted to SAC files\n");
+    EXPECT_TRUE(Mentions(r, "20091026.XX.TWO.mseed trace 0: 386 samples"));
+    EXPECT_TRUE(Mentions(r, "20091026.XX.TWO.mseed trace 1: "));
 }

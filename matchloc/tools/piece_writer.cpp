@@ -1,0 +1,139 @@
+#include "matchloc/tools/piece_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "matchloc/tools/convert_names.h"
+#include "wavedata/replacing_file.h"
+#include "wavedata/sac_codec.h"
+#include "wavedata/trace_time.h"
+
+namespace {
+
+bool Same_Rate(float a, float b) { return a > 0 && std::fabs(a - b) <= 1e-6f * a; }
+
+// Header and `count` samples as one SAC file, built beside the target and
+// moved into place only when complete; a failure is named in `*report`.
+bool Write_Sac_Piece(const std::string& path, const SacHeader& header, const float* samples,
+                     std::size_t count, Convert_Report* report)
+{
+    Replacing_File file(path);
+    std::FILE* f = file.Open();
+    bool ok = f != nullptr;
+    if (ok) {
+        unsigned char head[sizeof(SacHeader)];
+        Encode_Sac_Header(header, head);
+        ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
+        std::vector<unsigned char> bytes(4 * count);
+        Encode_Sac_Samples(samples, count, 1.0f, bytes.data());
+        ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = ok && file.Commit();
+    }
+    if (!ok) report->messages.push_back(path + ": cannot write SAC file");
+    return ok;
+}
+
+}  // namespace
+
+std::string Day_Folder(const std::string& output, int year, int month, int day)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d/", year, month, day);
+    return output + text;
+}
+
+std::string Hour_Name(int year, int month, int day, int hour, const SacHeader& h)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d.", year, month, day, hour);
+    return text + Sac_Name_Part(h.knetwk) + "." + Sac_Name_Part(h.kstnm) + "." + Sac_Name_Part(h.kcmpnm) + ".sac";
+}
+
+bool Piece_Writer::Put(const std::string& path, const SacHeader& header, const float* samples,
+                       std::size_t count)
+{
+    if (!Write_Sac_Piece(path, header, samples, count, report_)) return false;
+    Held held;
+    held.timed = Sac_Start_Us(header, &held.start_us);
+    held.delta = header.delta;
+    held.npts = static_cast<std::int64_t>(count);
+    written_[path] = held;
+    return true;
+}
+
+bool Piece_Writer::Join(const std::string& path, Held* held, const SacHeader& header, const float* samples,
+                        std::size_t count)
+{
+    std::optional<SacRecord> old = Read_Sac_As_Stored(path, &report_->messages);
+    if (!old || old->header.npts != held->npts) {
+        report_->messages.push_back(path + ": cannot read back to join a piece to it");
+        return false;
+    }
+    const double interval_us = Decimal_Interval(held->delta) * 1e6;
+    std::int64_t start_us = 0;
+    Sac_Start_Us(header, &start_us);
+    const auto offset = static_cast<std::int64_t>(std::llround(static_cast<double>(start_us - held->start_us) / interval_us));
+    const std::int64_t first = std::min<std::int64_t>(0, offset);
+    const std::int64_t end = std::max<std::int64_t>(held->npts, offset + static_cast<std::int64_t>(count));
+    std::vector<float> joined(static_cast<std::size_t>(end - first));
+    std::copy(samples, samples + count, joined.begin() + (offset - first));
+    std::copy(old->samples.begin(), old->samples.end(), joined.begin() + (0 - first));
+
+    SacHeader h = old->header;
+    const float length = h.e - h.b;  // keeps the file's own convention for e
+    h.b = static_cast<float>(h.b + static_cast<double>(first) * interval_us * 1e-6);
+    h.npts = static_cast<std::int32_t>(joined.size());
+    h.e = h.b + length + static_cast<float>(static_cast<double>(end - first - held->npts) * h.delta);
+    if (!Write_Sac_Piece(path, h, joined.data(), joined.size(), report_)) return false;
+    held->start_us += std::llround(static_cast<double>(first) * interval_us);
+    held->npts = static_cast<std::int64_t>(joined.size());
+    report_->messages.push_back(path + ": joined with the piece of the same channel written before in this run");
+    return true;
+}
+
+bool Piece_Writer::Write(const std::string& folder, const std::string& name, const SacHeader& header,
+                         const float* samples, std::size_t count)
+{
+    if (folders_.count(folder) == 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec && !std::filesystem::is_directory(folder)) {
+            report_->messages.push_back(folder + ": cannot create folder: " + ec.message());
+            return false;
+        }
+        folders_.insert(folder);
+    }
+    const bool sac = name.size() > 4 && name.compare(name.size() - 4, 4, ".sac") == 0;
+    const std::string stem = sac ? name.substr(0, name.size() - 4) : name;
+    std::int64_t start_us = 0;
+    const bool timed = Sac_Start_Us(header, &start_us);
+    // Every name taken in this run is tried at most once.
+    for (std::size_t k = 1; k <= written_.size() + 1; ++k) {
+        const std::string path = folder + (k == 1 ? name : stem + "." + std::to_string(k) + ".sac");
+        auto it = written_.find(path);
+        if (it == written_.end()) {
+            if (k > 1)
+                report_->messages.push_back(folder + name + ": taken by a piece of this run that this one does not meet; written as " +
+                                            path);
+            return Put(path, header, samples, count);
+        }
+        Held& held = it->second;
+        if (!timed || !held.timed || !Same_Rate(held.delta, header.delta)) continue;
+        const double interval_us = Decimal_Interval(held.delta) * 1e6;
+        const double lag = static_cast<double>(start_us - held.start_us) / interval_us;
+        const double offset = std::round(lag);
+        const double room = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+        // On the same grid (within a tenth of a sample) and touching.
+        if (std::fabs(lag - offset) > 0.1 || offset > static_cast<double>(held.npts) ||
+            offset + static_cast<double>(count) < 0 ||
+            std::max(static_cast<double>(held.npts), offset + static_cast<double>(count)) - std::min(0.0, offset) > room)
+            continue;
+        return Join(path, &held, header, samples, count);
+    }
+    return false;
+}
