@@ -321,10 +321,12 @@ public:
     // from the HypoDD list `event_list`, the run log in output + ".log".
     // Pairs are correlated in parallel and written in pair order, so the
     // files do not depend on the thread count. Both files are replaced only
-    // when complete. Returns names.size() on success (*status empty; an
-    // event file that cannot be read is logged, its pairs give no line and
-    // *status names it); 0 when the event list cannot be read or has a bad
-    // line, or there is no event file; -1 when the range lies outside the
+    // when complete. Returns names.size() on success (*status empty when
+    // nothing was left out; else it names the first unreadable event file,
+    // counts the event files without an entry in the list and names the
+    // first, and says when no pair was written; each also logged); 0 when
+    // the event list cannot be read, has a bad line or no entry, or there
+    // is no event file; -1 when the range lies outside the
     // files or an output cannot be written. Failures write nothing and say
     // why in *status (when given).
     int MakeDtCC(const std::string& folder, const std::vector<std::string>& names, const std::string& event_list,

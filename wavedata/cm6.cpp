@@ -68,8 +68,13 @@ int Write_Cm6(std::FILE* file, const float* samples, int n)
 {
     std::vector<int> ints(static_cast<std::size_t>(n > 0 ? n : 0));
     Samples_To_Ints(samples, n, ints.data());
+    return Write_Cm6_Ints(file, ints.data(), n);
+}
+
+int Write_Cm6_Ints(std::FILE* file, const int* values, int n)
+{
     std::string text;
-    if (!Pack_Cm6(ints.data(), n, &text, 2)) return -1;
+    if (!Pack_Cm6(values, n, &text, 2)) return -1;
     for (std::size_t at = 0; at < text.size(); at += kLineLength) {
         const std::size_t len = text.size() - at < kLineLength ? text.size() - at : kLineLength;
         std::fwrite(text.data() + at, 1, len, file);

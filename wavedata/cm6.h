@@ -27,6 +27,8 @@ void Samples_To_Ints(const float* samples, int n, int* out);
 // "\n". Returns the number of CM6 characters, or -1 (nothing written) when
 // the samples cannot be packed.
 int Write_Cm6(std::FILE* file, const float* samples, int n);
+// The same for n integer counts.
+int Write_Cm6_Ints(std::FILE* file, const int* values, int n);
 
 // The GSE2.1 CHK2 checksum of n integer samples: a running sum kept within
 // +-(10^8 - 1) by taking each sample and each partial sum modulo 10^8 (C

@@ -187,6 +187,8 @@ int Write_Seg2(const std::string& path, ZQ_WaveHeader* header, ZQ_WaveData::Trac
         Put_U8(&out, static_cast<std::uint8_t>(format));
         out.append(19, '\0');
         Put_Trace_Strings(&out, th, i, first, extended);
+        // The standard wants the descriptor block's size a multiple of 4.
+        out.append((4 - (out.size() - start) % 4) % 4, '\0');
         const std::size_t size = out.size() - start;
         if (size > 0xffff) return 0;
         Set_U16(&out, start + 2, static_cast<std::uint16_t>(size));

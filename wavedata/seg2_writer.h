@@ -21,7 +21,8 @@ int Seg2_Bytes_Per_Sample(int format);
 // Writes traces 0 .. header trace count - 1 from sample `first` on (count < 1:
 // every sample, first = 0), each cut to the samples it has, as a SEG-2 file
 // with sample format `format` (1, 2; anything else 4). The extended keyword
-// set is written when the path ends in "SG2" (any case). Sets every trace's
+// set is written when the path ends in "SG2" (any case); each trace
+// descriptor block is padded with zeros to a multiple of 4 bytes. Sets every trace's
 // statistics (UpdateStats, no demean) and SEG-2 sample format. The file
 // appears only when complete. Returns 1 when written; 0 when it cannot be
 // created or written, or there are more than 16383 traces.

@@ -4,6 +4,7 @@
 #include "wavedata/seg2_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -44,7 +45,7 @@ int Write_WaveText(const std::string& path, const ZQ_WaveHeader* header, const Z
         const ZQ_TraceHeader& th = tr.GetTraceHeader();
         std::fprintf(f, "%s %d\n", k[15], i);
         std::fprintf(f, "%s %lf\n", k[16], first * th.SAMPLE_INTERVAL + th.DELAY);
-        std::fprintf(f, "%s %lf\n", k[17], th.DESCALING_FACTOR);
+        std::fprintf(f, "%s %e\n", k[17], th.DESCALING_FACTOR);  // as in SEG-2: small factors keep their digits
         std::fprintf(f, "%s %s\n", k[18], th.LINE_ID.c_str());
         std::fprintf(f, "%s %lf %lf %lf\n", k[19], th.RECEIVER_LOCATION[0], th.RECEIVER_LOCATION[1],
                      th.RECEIVER_LOCATION[2]);
@@ -78,7 +79,8 @@ int Write_WaveTextTab(const std::string& path, const ZQ_WaveHeader* header,
     if (!header) return 0;
     if (count < 1 || first < 0) first = 0;
     const int ntr = Trace_Count(header, traces);
-    int n = count >= 1 ? count : 999999;
+    // Rows of the shortest trace, every one of them; no trace, no row.
+    int n = ntr > 0 ? (count >= 1 ? count : INT_MAX) : 0;
     for (int i = 0; i < ntr; ++i) {
         const ZQ_WaveTrace* tr = traces[static_cast<std::size_t>(i)].get();
         if (!tr) return 0;

@@ -15,7 +15,7 @@ int Write_WaveText(const std::string& path, const ZQ_WaveHeader* header, const Z
 
 // Tab table: header rows, one column per trace, then n rows of samples from
 // `first` on; n = count when >= 1 (else every sample, first = 0), cut to the
-// shortest trace. Returns 1 when written, 0 when it cannot be created or
-// written.
+// shortest trace, with no cap; no trace gives no row. Returns 1 when
+// written, 0 when it cannot be created or written.
 int Write_WaveTextTab(const std::string& path, const ZQ_WaveHeader* header,
                       const ZQ_WaveData::Trace_List& traces, int first, int count);

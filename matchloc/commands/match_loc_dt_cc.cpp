@@ -49,6 +49,8 @@ int CMatchLoc::MakeDtCC(const std::string& folder, const std::vector<std::string
     };
     std::vector<Dt_Event_Entry> table;
     if (!Read_Event_Sel(event_list, &table, &message)) return fail(0, "Failured to load event.sel! " + message);
+    // Without an entry no event has an identifier, and every pair would be passed over.
+    if (table.empty()) return fail(0, "The event list " + event_list + " holds no event");
     const int count = static_cast<int>(names.size());
     if (count == 0) return fail(0, "No event file (*.sacs) in " + folder);
 
@@ -89,14 +91,19 @@ int CMatchLoc::MakeDtCC(const std::string& folder, const std::vector<std::string
         Load_Dt_Event(folder + names[u], o, table, &events[u], &errors[u]);
     }
     std::string unreadable;
+    int unlisted = 0;
+    std::string first_unlisted;
     for (int k = first; k < count; ++k) {
         const auto u = static_cast<std::size_t>(k);
-        if (events[u].loaded) continue;
+        if (events[u].loaded) {
+            if (events[u].id == -1 && unlisted++ == 0) first_unlisted = names[u];
+            continue;
+        }
         Log("%s\n", errors[u].c_str());
         if (unreadable.empty()) unreadable = errors[u];
     }
 
-    int total_p = 0, total_s = 0;
+    int total_p = 0, total_s = 0, pairs_written = 0;
     bool written = true;
     std::vector<Dt_Pair_Result> results;
     for (int i = first; i <= last; ++i) {
@@ -114,6 +121,7 @@ int CMatchLoc::MakeDtCC(const std::string& folder, const std::vector<std::string
             if (r.status == -1) break;
             if (r.status == -2) continue;
             written = Write_Text(dt, r.dt) && Write_Text(gc, r.growclust) && written;
+            if (!r.dt.empty()) ++pairs_written;
             total_p += r.p_lines;
             total_s += r.s_lines;
             Log("P: %d, S:%d\n", r.p_lines, r.s_lines);
@@ -130,7 +138,18 @@ int CMatchLoc::MakeDtCC(const std::string& folder, const std::vector<std::string
         CloseLog();
         return fail(-1, "Cannot write " + output + ".growclust.txt");
     }
+    // What left pairs out is said, so a run that wrote little does not pass for a complete one.
+    std::string said;
+    auto say = [&](const std::string& line) {
+        Log("%s\n", line.c_str());
+        said += (said.empty() ? "" : "\n") + line;
+    };
+    if (!unreadable.empty()) say("Unreadable event file(s) skipped: " + unreadable);
+    if (unlisted > 0)
+        say(std::to_string(unlisted) + " event file(s) have no entry in " + event_list + ", the first: " +
+            first_unlisted);
+    if (pairs_written == 0) say("No event pair written to " + output);
     CloseLog();
-    if (status) *status = unreadable.empty() ? std::string() : "Unreadable event file(s) skipped: " + unreadable;
+    if (status) *status = said;
     return count;
 }

@@ -43,8 +43,13 @@ int Sample_Count(const SacRecord& r)
 struct Row_Best {
     bool found = false;  // some lag gave a CC above 0
     float cc = 0.0f;
-    double dt = 0.0;  // tt1 - tt2 at the best lag
+    float trough = 0.0f;  // the most negative CC over the lags (0 when none)
+    double dt = 0.0;      // tt1 - tt2 at the best lag
 };
+
+// A pair of opposite polarity correlates best negatively; its best positive
+// CC is then a side lobe half a period off, and its time is wrong.
+bool Side_Lobe(const Row_Best& b) { return b.found && -b.trough > b.cc; }
 
 Row_Best Correlate_Row(const SacRecord& a, const SacRecord& b, const DtCCOptions& o)
 {
@@ -86,6 +91,7 @@ Row_Best Correlate_Row(const SacRecord& a, const SacRecord& b, const DtCCOptions
             best_q = q;
             best.found = true;
         }
+        best.trough = std::min(best.trough, cc);
     }
     if (!best.found) return best;
     // The waveform at sample s1 of event 1 sits at s2 + q of event 2: the
@@ -253,6 +259,11 @@ Dt_Pair_Result Correlate_Dt_Events(const Dt_Event& e1, const Dt_Event& e2, const
         for (const Line line : {Line{2, "P"}, Line{s_row, vertical ? "S v" : "S h"}}) {
             const Row_Best& b = best[line.row];
             if (!b.found || !(b.cc >= o.ccmi)) continue;
+            if (Side_Lobe(b)) {
+                Append(&r.log, "  Sta:%d %s: CC %.2f outweighs %.2f (opposite polarity), no line\n", static_cast<int>(s),
+                       line.phase, static_cast<double>(b.trough), static_cast<double>(b.cc));
+                continue;
+            }
             const SacHeader& h = e1.traces[static_cast<std::size_t>(
                                                 pairs[static_cast<std::size_t>(stations[s].row[line.row])].first)]
                                      .header;

@@ -45,6 +45,9 @@ struct Dt_Pair_Result {
 // network, station, location and channel, P on the vertical and S on the
 // better of the first two horizontals of each station, best CC over lags
 // -L..L with window 1 fixed on its pick and window 2 shifted by the lag.
+// A phase whose most negative CC over the lags is stronger than its best
+// positive one (the pair has opposite polarity there) gets no line: its
+// best positive CC is a side lobe. That is logged.
 // A station adds one link per line it writes; the pair is written when its
 // links exceed minNumLink. Deterministic: the same inputs give the same
 // bytes on any thread.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -127,19 +129,23 @@ TEST(Gse2, ChecksumFollowsTheModuloRule)
     EXPECT_EQ(Gse2_Checksum(w.data(), 2), 5);
 }
 
-TEST(Gse2, StartTimeIsLoweredToAWholeSecond)
+TEST(Gse2, TimesAreRoundedToTheMillisecond)
 {
-    ZQ_WaveHeader h;
-    h.ACQUISITION_DATE = "2013/04/20";
-    h.ACQUISITION_TIME = "08:02:47.123";
-    const Gse2_Start s = Gse2_Start_Time(h, 100, 250);
-    EXPECT_EQ(s.first, 200);
-    EXPECT_EQ(s.hour, 8);
-    EXPECT_EQ(s.minute, 2);
-    EXPECT_EQ(s.second, 49);
-    EXPECT_EQ(s.file_name, "201304200802.GSE");
-    // a rate below 1 per second leaves first alone instead of dividing by 0
-    EXPECT_EQ(Gse2_Start_Time(h, 0, 250).first, 250);
+    // 2013-04-20 08:02:47 UTC is 1366444967 s after 1970 (date -u -d @1366444967).
+    const std::int64_t at = 1366444967LL * 1000000;
+    struct {
+        std::int64_t us;
+        int minute, second, msec;
+    } cases[] = {{at + 123000, 2, 47, 123}, {at + 123499, 2, 47, 123}, {at + 123500, 2, 47, 124},
+                 {at + 12999600, 3, 0, 0}, {at - 1, 2, 47, 0}};
+    for (const auto& c : cases) {
+        const Gse2_Time t = Gse2_Time_Of(c.us);
+        EXPECT_EQ(t.year * 10000 + t.month * 100 + t.day, 20130420) << c.us;
+        EXPECT_EQ(t.hour, 8);
+        EXPECT_EQ(t.minute, c.minute) << c.us;
+        EXPECT_EQ(t.second, c.second) << c.us;
+        EXPECT_EQ(t.msec, c.msec) << c.us;
+    }
 }
 
 TEST(Gse2, WritesIntAndCm6Messages)
@@ -163,7 +169,7 @@ TEST(Gse2, WritesIntAndCm6Messages)
 
     ASSERT_TRUE(Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 0, 0, "INT"));
     auto lines = Lines(Read_All(dir.Path() + "/201304200802.GSE"));
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "BEGIN GSE2.1");
     EXPECT_EQ(lines[2], "MSG_ID 2013/04/20_08:02 QRX_NDC");
     EXPECT_EQ(lines[3], "DATA_TYPE WAVEFORM GSE2.1:INT");
@@ -175,13 +181,225 @@ TEST(Gse2, WritesIntAndCm6Messages)
     EXPECT_EQ(lines[8].substr(0, 18), "-0006999 -0005999 ");
     EXPECT_EQ(lines[9].size(), 5u * 9u);
     EXPECT_EQ(lines[10], chk);
+    EXPECT_EQ(lines[12], "STOP");
     EXPECT_NEAR(data.GetTrace(0)->GetTraceHeader().calibration_factor, 500000.0 / 3.141592653589793, 1e-9);
 
     ASSERT_TRUE(Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(),
                            data.GetTraceList(), 0, 0, "CM6"));
     lines = Lines(Read_All(dir.Path() + "/201304200802.GSE"));
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 12u);
     std::vector<std::int64_t> expect(ints.begin(), ints.end());
     EXPECT_EQ(Decode_Cm6(lines[8]), expect);
     EXPECT_EQ(lines[9], chk);
+}
+
+namespace {
+
+// A reader of GSE2.1 waveform messages by the fixed columns of the published
+// layout (1-based, inclusive), independent of the writer's formats.
+std::string Col(const std::string& line, std::size_t from, std::size_t to)
+{
+    return line.size() >= to ? line.substr(from - 1, to - from + 1) : std::string("<short line>");
+}
+
+// A numeric field as a Fortran reader takes it; NaN for a blank field.
+double Num(const std::string& field)
+{
+    if (field.find_first_not_of(' ') == std::string::npos) return std::nan("");
+    std::size_t used = 0;
+    const double v = std::stod(field, &used);
+    EXPECT_EQ(field.find_first_not_of(' ', used), std::string::npos) << "'" << field << "'";
+    return v;
+}
+
+struct Gse2_Wave {
+    std::string wid2, sta2;
+    std::vector<std::int64_t> data;
+    std::int64_t chk2 = -1;
+};
+
+struct Gse2_Message {
+    std::vector<Gse2_Wave> waves;
+    bool stopped = false;
+};
+
+Gse2_Message Read_Gse2(const std::string& text)
+{
+    Gse2_Message m;
+    const auto lines = Lines(text);
+    EXPECT_FALSE(lines.empty());
+    if (!lines.empty()) {
+        EXPECT_EQ(lines[0], "BEGIN GSE2.1");
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.rfind("WID2", 0) == 0) {
+            Gse2_Wave w;
+            w.wid2 = l;
+            EXPECT_EQ(l.size(), 105u) << l;
+            // Blanks between the fields.
+            for (std::size_t c : {5, 16, 29, 35, 39, 44, 48, 57, 69, 80, 88, 95, 101})
+                EXPECT_EQ(Col(l, c, c), " ") << "column " << c << " of " << l;
+            EXPECT_LT(i + 2, lines.size());
+            w.sta2 = lines[i + 1];
+            EXPECT_EQ(Col(w.sta2, 1, 4), "STA2");
+            EXPECT_EQ(lines[i + 2], "DAT2");
+            const bool cm6 = Col(l, 45, 47) == "CM6";
+            std::string packed;
+            for (i += 3; i < lines.size() && lines[i].rfind("CHK2", 0) != 0; ++i) {
+                if (cm6) {
+                    packed += lines[i];
+                } else {
+                    std::istringstream in(lines[i]);
+                    for (long long v; in >> v;) w.data.push_back(v);
+                }
+            }
+            if (cm6) w.data = Decode_Cm6(packed);
+            if (i < lines.size()) w.chk2 = std::stoll(lines[i].substr(5));
+            EXPECT_EQ(static_cast<double>(w.data.size()), Num(Col(l, 49, 56))) << l;
+            m.waves.push_back(w);
+        } else if (l == "STOP") {
+            m.stopped = true;
+            for (std::size_t k = i + 1; k < lines.size(); ++k) EXPECT_EQ(lines[k], "") << "after STOP";
+        }
+    }
+    return m;
+}
+
+// CHK2 from its definition: samples and running sum taken modulo 10^8.
+std::int64_t Chk2(const std::vector<std::int64_t>& v)
+{
+    std::int64_t cs = 0;
+    for (std::int64_t x : v) {
+        cs += x % 100000000;
+        cs %= 100000000;
+    }
+    return cs < 0 ? -cs : cs;
+}
+
+ZQ_WaveTrace* Add_Trace(ZQ_WaveData& data, const char* line_id, double interval, int n, double scale = 1.0)
+{
+    auto tr = std::make_unique<ZQ_WaveTrace>();
+    tr->GetTraceHeader().LINE_ID = line_id;
+    tr->GetTraceHeader().SAMPLE_INTERVAL = interval;
+    tr->GetTraceHeader().RECEIVER_LOCATION[0] = 139.5;
+    tr->GetTraceHeader().RECEIVER_LOCATION[1] = -35.25;
+    tr->GetTraceHeader().RECEIVER_LOCATION[2] = 1234;  // m
+    EXPECT_TRUE(tr->SetSize(n));
+    for (int j = 0; j < n; ++j) tr->GetData()[j] = static_cast<float>(scale * (j * 3 - 500 + 0.25));
+    return data.AddTrace(std::move(tr));
+}
+
+}  // namespace
+
+TEST(Gse2, FieldsStandInTheirColumnsWithTrueRatesAndTimes)
+{
+    Temp_Dir dir;
+    ZQ_WaveData data;
+    data.GetWaveHeader().ACQUISITION_DATE = "2013/04/20";
+    data.GetWaveHeader().ACQUISITION_TIME = "08:02:47.123";
+    Add_Trace(data, "S100:BHZ", 0.01, 1000);
+    Add_Trace(data, "S20:BHN", 0.05, 200)->GetTraceHeader().cmpaz = 270;
+    data.GetTrace(1)->GetTraceHeader().cmpinc = 90;
+    Add_Trace(data, "S12:BHE", 0.08, 125)->GetTraceHeader().cmpaz = -12345;  // SAC's undefined
+    data.GetTrace(2)->GetTraceHeader().cmpinc = -12345;
+    Add_Trace(data, "SDLY:HHZ", 0.01, 1000)->GetTraceHeader().DELAY = 0.013;
+    Add_Trace(data, "SLOW:LHZ", 0.8, 20);
+
+    // From sample 200 of the first trace (2 s in) for 300 of its samples (3 s).
+    for (const char* format : {"INT", "CM6"}) {
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 200, 300, format));
+        const Gse2_Message m = Read_Gse2(Read_All(dir.Path() + "/201304200802.GSE"));
+        EXPECT_TRUE(m.stopped);
+        ASSERT_EQ(m.waves.size(), 5u);
+        struct Expect {
+            const char* time;
+            double rate;
+            int first, n;
+            double hang, vang;
+        } expect[] = {
+            {"08:02:49.123", 100.0, 200, 300, 0.0, 0.0},  {"08:02:49.123", 20.0, 40, 60, 270.0, 90.0},
+            {"08:02:49.123", 12.5, 25, 38, -1.0, -1.0},   {"08:02:49.126", 100.0, 199, 300, 0.0, 0.0},
+            {"08:02:49.523", 1.25, 3, 4, 0.0, 0.0},
+        };
+        for (std::size_t k = 0; k < 5; ++k) {
+            const Gse2_Wave& w = m.waves[k];
+            const Expect& e = expect[k];
+            SCOPED_TRACE(w.wid2);
+            EXPECT_EQ(Col(w.wid2, 6, 15), "2013/04/20");
+            EXPECT_EQ(Col(w.wid2, 17, 28), e.time);
+            EXPECT_EQ(Col(w.wid2, 45, 47), format);
+            EXPECT_EQ(Num(Col(w.wid2, 58, 68)), e.rate);
+            EXPECT_NEAR(Num(Col(w.wid2, 70, 79)), 500000.0 / 3.141592653589793, 20.0);  // e10.2 or finer
+            EXPECT_EQ(Num(Col(w.wid2, 81, 87)), 1.0);
+            EXPECT_EQ(Num(Col(w.wid2, 96, 100)), e.hang);
+            EXPECT_EQ(Num(Col(w.wid2, 102, 105)), e.vang);
+            EXPECT_EQ(Col(w.sta2, 6, 14), "Unkown   ");
+            EXPECT_EQ(Num(Col(w.sta2, 16, 24)), -35.25);
+            EXPECT_EQ(Num(Col(w.sta2, 26, 35)), 139.5);
+            EXPECT_EQ(Num(Col(w.sta2, 50, 54)), 1.234);  // km
+            EXPECT_EQ(Num(Col(w.sta2, 56, 60)), 0.0);
+            ASSERT_EQ(w.data.size(), static_cast<std::size_t>(e.n));
+            for (int j = 0; j < e.n; ++j)  // truncated toward zero
+                EXPECT_EQ(w.data[static_cast<std::size_t>(j)],
+                          static_cast<std::int64_t>(std::trunc((e.first + j) * 3 - 500 + 0.25)))
+                    << j;
+            EXPECT_EQ(w.chk2, Chk2(w.data));
+        }
+    }
+}
+
+TEST(Gse2, SamplesBelowOneKeepTheirValuesThroughCalib)
+{
+    Temp_Dir dir;
+    ZQ_WaveData data;
+    data.GetWaveHeader().ACQUISITION_DATE = "2013/04/20";
+    data.GetWaveHeader().ACQUISITION_TIME = "08:02:47";
+    // Physical units, as the readers give them: well below one count.
+    for (double scale : {1e-4, 0.7e-9}) Add_Trace(data, "TINY:BHZ", 0.01, 400, scale);
+    data.GetTrace(1)->GetTraceHeader().DESCALING_FACTOR = 2.5;
+    for (const char* format : {"INT", "CM6"}) {
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 0, 0, format));
+        const Gse2_Message m = Read_Gse2(Read_All(dir.Path() + "/201304200802.GSE"));
+        ASSERT_EQ(m.waves.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const Gse2_Wave& w = m.waves[k];
+            const ZQ_WaveTrace& tr = *data.GetTrace(static_cast<int>(k));
+            // CALIB in nm per count at 1 s; a count times CALIB over
+            // 500000 / pi is the physical sample times its descaling factor.
+            const double mm_per_s = Num(Col(w.wid2, 70, 79)) * 3.141592653589793 / 500000.0;
+            ASSERT_EQ(w.data.size(), 400u);
+            EXPECT_NE(w.chk2, 0);
+            double largest = 0;
+            for (int j = 0; j < 400; ++j) largest = std::max(largest, std::fabs(static_cast<double>(tr.GetData()[j])));
+            for (int j = 0; j < 400; ++j)
+                EXPECT_NEAR(static_cast<double>(w.data[static_cast<std::size_t>(j)]) * mm_per_s,
+                            tr.GetData()[j] * tr.GetTraceHeader().DESCALING_FACTOR,
+                            1e-4 * largest * tr.GetTraceHeader().DESCALING_FACTOR)
+                    << j;
+            EXPECT_EQ(w.chk2, Chk2(w.data));
+        }
+    }
+}
+
+TEST(Gse2, ValuesThatDoNotFitTheirFieldAreBlank)
+{
+    Temp_Dir dir;
+    ZQ_WaveData data;
+    data.GetWaveHeader().ACQUISITION_DATE = "2013/04/20";
+    data.GetWaveHeader().ACQUISITION_TIME = "08:02:47";
+    ZQ_WaveTrace* tr = Add_Trace(data, "WIDE:BHZ", 0.01, 30);
+    tr->GetTraceHeader().RECEIVER_LOCATION[1] = -12345;  // undefined latitude
+    tr->GetTraceHeader().RECEIVER_LOCATION[2] = -12345;  // undefined elevation
+    tr->GetTraceHeader().cmpinc = 180;                   // fits f4.1 only as "180."
+    ASSERT_TRUE(Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 0, 0, "INT"));
+    const Gse2_Message m = Read_Gse2(Read_All(dir.Path() + "/201304200802.GSE"));
+    ASSERT_EQ(m.waves.size(), 1u);
+    EXPECT_EQ(Num(Col(m.waves[0].wid2, 102, 105)), 180.0);
+    EXPECT_EQ(Col(m.waves[0].sta2, 16, 24), "         ");
+    EXPECT_EQ(Num(Col(m.waves[0].sta2, 26, 35)), 139.5);
+    EXPECT_EQ(Col(m.waves[0].sta2, 50, 54), "     ");
+    EXPECT_EQ(m.waves[0].sta2.size(), 60u);
 }

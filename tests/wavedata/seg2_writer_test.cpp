@@ -76,8 +76,12 @@ Seg2_File Parse(const std::string& b)
         t.data_bytes = U32(b, at + 4);
         t.samples = U32(b, at + 8);
         t.format = static_cast<std::uint8_t>(b.at(at + 12));
-        const std::size_t data = Read_Strings(b, at + 32, &t.strings);
-        EXPECT_EQ(data - at, static_cast<std::size_t>(t.descriptor_size));
+        // The samples follow the descriptor block, whose size the block
+        // gives; past the string list it holds only padding zeros.
+        const std::size_t strings_end = Read_Strings(b, at + 32, &t.strings);
+        const std::size_t data = at + static_cast<std::size_t>(t.descriptor_size);
+        EXPECT_LE(strings_end, data);
+        for (std::size_t k = strings_end; k < data; ++k) EXPECT_EQ(b.at(k), '\0');
         for (std::uint32_t j = 0; j < t.samples; ++j) {
             if (t.format == 1) t.values.push_back(static_cast<std::int16_t>(U16(b, data + 2 * j)));
             else if (t.format == 2) t.values.push_back(static_cast<std::int32_t>(U32(b, data + 4 * j)));
@@ -140,6 +144,32 @@ TEST(Seg2Writer, StructureFollowsTheStandard)
         EXPECT_EQ(t.values[999], i * 1000 + 499.5);
     }
     EXPECT_EQ(data.GetTrace(0)->GetTraceHeader().sample_format, 4);
+}
+
+TEST(Seg2Writer, DescriptorBlocksAreWholeWords)
+{
+    // Texts of every length modulo 4 give string lists of every length.
+    for (const char* file : {"a.seg", "a.sg2"}) {
+        SCOPED_TRACE(file);
+        Temp_Dir dir;
+        ZQ_WaveData data;
+        Fill(data, {7, 8, 9, 10});
+        for (int i = 0; i < 4; ++i) data.GetTrace(i)->GetTraceHeader().LINE_ID = std::string(static_cast<std::size_t>(i + 5), 'L');
+        const std::string path = dir.Path() + "/" + file;
+        ASSERT_EQ(Write_Seg2(path, &data.GetWaveHeader(), data.GetTraceList(), 0, 0, 1), 1);
+        const std::string b = Read_All(path);
+        const Seg2_File f = Parse(b);
+        ASSERT_EQ(f.trace.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t at = U32(b, 32 + 4 * static_cast<std::size_t>(i));
+            EXPECT_EQ(U16(b, at + 2) % 4, 0u) << "trace " << i << ": " << U16(b, at + 2);
+            const Seg2_Trace& t = f.trace[static_cast<std::size_t>(i)];
+            EXPECT_EQ(t.strings.at("LINE_ID"), std::string(static_cast<std::size_t>(i + 5), 'L'));
+            ASSERT_EQ(t.values.size(), static_cast<std::size_t>(7 + i));
+            for (int j = 0; j < 7 + i; ++j)  // int16, truncated
+                EXPECT_EQ(t.values[static_cast<std::size_t>(j)], static_cast<double>(i * 1000 + j / 2)) << j;
+        }
+    }
 }
 
 TEST(Seg2Writer, IntegerFormatsTruncateAndBasicKeywords)
@@ -218,6 +248,45 @@ TEST(TextWriter, KeywordTextLinesAndRoundTrip)
         }
         EXPECT_EQ(back, std::vector<float>(data.GetTrace(0)->GetData(), data.GetTrace(0)->GetData() + c.n));
     }
+}
+
+TEST(TextWriter, KeywordDescalingFactorKeepsItsValue)
+{
+    for (double factor : {1e-9, 1.234567e-6, 0.5, 3.0e7}) {
+        Temp_Dir dir;
+        ZQ_WaveData data;
+        Fill(data, {3});
+        data.GetTrace(0)->GetTraceHeader().DESCALING_FACTOR = factor;
+        const std::string path = dir.Path() + "/a.txt";
+        ASSERT_EQ(Write_WaveText(path, &data.GetWaveHeader(), data.GetTraceList(), 0, 0), 1);
+        const auto lines = Lines(Read_All(path));
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("DESCALING_FACTOR ", 0) == 0; });
+        ASSERT_NE(at, lines.end());
+        EXPECT_NEAR(std::stod(at->substr(17)), factor, 1e-6 * factor) << *at;
+    }
+}
+
+TEST(TextWriter, TabTableHasARowForEverySampleAndNoneWithoutTraces)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "/a.txt";
+    ZQ_WaveData none;
+    none.GetWaveHeader().ACQUISITION_DATE = "2013/04/20";
+    ASSERT_EQ(Write_WaveTextTab(path, &none.GetWaveHeader(), none.GetTraceList(), 0, 0), 1);
+    auto lines = Lines(Read_All(path));
+    EXPECT_EQ(lines.at(0), "TXT-TAB\t0\t0");
+    EXPECT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines.back(), "SAMPLES");
+
+    // Longer than a million samples: every one gets its row.
+    ZQ_WaveData data;
+    Fill(data, {1000005});
+    ASSERT_EQ(Write_WaveTextTab(path, &data.GetWaveHeader(), data.GetTraceList(), 0, 0), 1);
+    lines = Lines(Read_All(path));
+    EXPECT_EQ(lines.at(0), "TXT-TAB\t1\t1000005");
+    ASSERT_EQ(lines.size(), 21u + 1000005u);
+    EXPECT_EQ(lines.back(), "1000004\t500002.000000");
 }
 
 TEST(TextWriter, TabTableTakesTheShortestTrace)

@@ -77,6 +77,7 @@ struct Station_Delay {
     const char* station;
     double p;  // s: event 2's P arrives this much after event 1's
     double s;
+    double polarity = 1.0;  // sign of event 2's waves at the station
 };
 
 // A burst of band-limited noise under a Hann envelope starting at `at` s.
@@ -97,6 +98,22 @@ void Add_Burst(std::vector<float>* x, double at, unsigned seed, double amplitude
     }
 }
 
+// A Hann-tapered 6 Hz wave of three cycles starting at `at` s: its
+// autocorrelation has strong side lobes a sixth of a second off, as the
+// waves of real events have.
+void Add_Wavelet(std::vector<float>* x, double at, unsigned, double amplitude)
+{
+    const int n = 50;
+    for (int k = 0; k < n; ++k) {
+        const int i = static_cast<int>(std::lround(at / kDelta)) + k;
+        if (i >= 0 && i < kNpts)
+            (*x)[static_cast<std::size_t>(i)] += static_cast<float>(
+                amplitude * std::sin(2.0 * M_PI * 6.0 * k * kDelta) * 0.5 * (1.0 - std::cos(2.0 * M_PI * k / n)));
+    }
+}
+
+using Burst = void (*)(std::vector<float>*, double, unsigned, double);
+
 void Set_Text(char (&field)[8], const char* text)
 {
     std::memset(field, ' ', 8);
@@ -107,7 +124,7 @@ void Set_Text(char (&field)[8], const char* text)
 // on Z and S bursts on the horizontals delayed by the station's delay when
 // `second` is set; picks are the nominal ones in both events.
 void Write_Event(const std::string& path, int minute, const std::vector<Station_Delay>& stations, bool second,
-                 const char* order = "ENZ", unsigned noise_seed = 7)
+                 const char* order = "ENZ", unsigned noise_seed = 7, Burst burst = Add_Burst)
 {
     std::vector<SacRecord> records;
     std::mt19937 gen(noise_seed);
@@ -134,9 +151,9 @@ void Write_Event(const std::string& path, int minute, const std::vector<Station_
             const char name[4] = {'B', 'H', *c, '\0'};
             Set_Text(h.kcmpnm, name);
             r.samples.assign(kNpts, 0.0f);
-            const double amplitude = second ? 0.6 : 1.0;
-            if (*c == 'Z') Add_Burst(&r.samples, kPick + (second ? s.p : 0.0), burst_seed + 1, amplitude);
-            else Add_Burst(&r.samples, kSPick + (second ? s.s : 0.0), burst_seed + static_cast<unsigned>(*c), amplitude);
+            const double amplitude = second ? 0.6 * s.polarity : 1.0;
+            if (*c == 'Z') burst(&r.samples, kPick + (second ? s.p : 0.0), burst_seed + 1, amplitude);
+            else burst(&r.samples, kSPick + (second ? s.s : 0.0), burst_seed + static_cast<unsigned>(*c), amplitude);
             for (float& v : r.samples) v += static_cast<float>(noise(gen));
             records.push_back(std::move(r));
         }
@@ -388,6 +405,103 @@ TEST(MakeDtCC, FlatAndMissingChannelsGiveNoLineAndNoNaN)
     EXPECT_FALSE(t.count("101 102 XYST02 S"));
     EXPECT_EQ(r.dt.find("nan"), std::string::npos);
     EXPECT_NE(r.log.find("  Sta:0 CC 0.00 0.00 0.00\n"), std::string::npos) << r.log;
+}
+
+TEST(MakeDtCC, OppositePolarityGivesNoLineFromASideLobe)
+{
+    // Event 2's P arrives 0.12 s earlier and its S 0.15 s later at every
+    // station; ST01 and ST03 lie near a nodal plane and see it inverted.
+    const std::vector<Station_Delay> stations = {
+        {"ST01", -0.12, 0.15, -1.0}, {"ST02", -0.12, 0.15}, {"ST03", -0.12, 0.15, -1.0}, {"ST04", -0.12, 0.15}};
+    Temp_Dir dir;
+    std::ofstream(dir.Path() + "event.sel") << kEventSel;
+    Write_Event(dir.Path() + "a.sacs", 0, stations, false, "ENZ", 1, Add_Wavelet);
+    Write_Event(dir.Path() + "b.sacs", 1, stations, true, "ENZ", 2, Add_Wavelet);
+    DtCCOptions o = Test_Options();
+    o.minNumLink = 0;
+    const Run_Output r = Run_Dt(dir.Path(), {"a.sacs", "b.sacs"}, o);
+    ASSERT_EQ(r.result, 2) << r.status;
+    Dt_Table t;
+    std::string why;
+    ASSERT_TRUE(Parse_Xcor(r.dt, 7, &t, &why)) << why << "\n" << r.dt;
+    EXPECT_EQ(t.size(), 4u) << r.dt;
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        const Station_Delay& s = stations[k];
+        for (const auto& [phase, delay] : {std::pair{"P", s.p}, std::pair{"S", s.s}}) {
+            const std::string key = std::string("101 102 XY") + s.station + " " + phase;
+            SCOPED_TRACE(key);
+            if (s.polarity > 0) {
+                // Same polarity: the planted shift, DT = tt1 - tt2.
+                ASSERT_TRUE(t.count(key)) << r.dt;
+                EXPECT_NEAR(t[key].dt, -delay, 1e-4);
+                EXPECT_GT(t[key].weight, 0.95);
+            } else {
+                EXPECT_FALSE(t.count(key)) << r.dt;
+                const std::string said = "  Sta:" + std::to_string(k) + " " + phase;
+                EXPECT_NE(r.log.find(said), std::string::npos) << r.log;
+            }
+        }
+    }
+    EXPECT_NE(r.log.find("(opposite polarity), no line\n"), std::string::npos) << r.log;
+}
+
+TEST(MakeDtCC, EventListThatIdentifiesNoEventIsSaid)
+{
+    Temp_Dir dir;
+    const std::string d = dir.Path();
+    Write_Event(d + "a.sacs", 0, kStations, false);
+    Write_Event(d + "b.sacs", 1, kStations, true);
+    const std::vector<std::string> names = {"a.sacs", "b.sacs"};
+
+    // An empty or blank list is refused before any file is made.
+    for (const char* list : {"", " \n\t\r\n\n"}) {
+        SCOPED_TRACE(std::string("list of ") + std::to_string(std::strlen(list)) + " characters");
+        std::ofstream(d + "event.sel") << list;
+        const Run_Output r = Run_Dt(d, names, Test_Options());
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.status, "The event list " + d + "event.sel holds no event");
+        for (const auto& entry : std::filesystem::directory_iterator(d))
+            EXPECT_EQ(entry.path().filename().string().find("dt"), std::string::npos) << entry.path();
+    }
+
+    // A list whose times match none or some of the files: the run ends, and
+    // its status counts the files without an entry and names the first.
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"no file listed", First_Lines(kEventSel, 4).substr(First_Lines(kEventSel, 2).size()),
+         "2 event file(s) have no entry in " + d + "event.sel, the first: a.sacs\nNo event pair written to " + d +
+             "dt.cc"},
+        {"second file not listed", First_Lines(kEventSel, 1),
+         "1 event file(s) have no entry in " + d + "event.sel, the first: b.sacs\nNo event pair written to " + d +
+             "dt.cc"},
+        {"both listed", kEventSel, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(d + "event.sel") << c.list;
+        const Run_Output r = Run_Dt(d, names, Test_Options());
+        EXPECT_EQ(r.result, 2);
+        EXPECT_EQ(r.status, c.says);
+        if (!c.says.empty()) {
+            EXPECT_NE(r.log.find(c.says), std::string::npos) << r.log;
+        }
+        EXPECT_EQ(r.dt.empty(), !c.says.empty()) << r.dt;
+    }
+
+    // Every phase inverted: nothing passes, and the run says so.
+    std::vector<Station_Delay> inverted = kStations;
+    for (Station_Delay& s : inverted) s.polarity = -1.0;
+    Write_Event(d + "a.sacs", 0, inverted, false, "ENZ", 1, Add_Wavelet);
+    Write_Event(d + "b.sacs", 1, inverted, true, "ENZ", 2, Add_Wavelet);
+    std::ofstream(d + "event.sel") << kEventSel;
+    const Run_Output r = Run_Dt(d, names, Test_Options());
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.status, "No event pair written to " + d + "dt.cc");
+    EXPECT_EQ(r.dt, "");
 }
 
 }  // namespace
