@@ -91,6 +91,9 @@ void Go(CQuorvelDlg& d, Launcher& launcher, const std::function<void(int)>& wait
     const Launch_Report report =
         Launch_Runs(launcher, plan.arguments, wait, [&d](const std::string& s) { d.ShowStatus(s.c_str()); });
     d.ShowStatus(report.status.c_str());
+    // A series that stopped at a start failure still says so when the
+    // children it did start have ended.
+    if (report.failed && report.started > 0) series.Note_Start_Failure(report.status);
     Watch_Started(d, series, report.started);
 }
 

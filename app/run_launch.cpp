@@ -263,6 +263,14 @@ void Child_Series::Note_End(const Child_End& end)
     last_failure = last_text;
 }
 
+void Child_Series::Note_Start_Failure(const std::string& text)
+{
+    ++started;
+    ++ended;
+    ++failed;
+    last_text = last_failure = text;
+}
+
 std::string Child_Series::Status() const
 {
     if (Running() > 0)

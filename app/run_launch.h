@@ -149,6 +149,9 @@ struct Child_Series {
     int Running() const { return started - ended; }
     // Counts one ended child.
     void Note_End(const Child_End& end);
+    // Counts a child of the series that could not be started (`text` says
+    // why) as one that failed.
+    void Note_Start_Failure(const std::string& text);
     // "Ended!" once all ended and all completed; while some run, the last
     // end and how many still run; once all ended with failures, the last
     // failure (and how many failed of how many).

@@ -16,10 +16,11 @@ struct Fake_Launcher final : Launcher {
     std::vector<std::string> arguments;
     std::vector<Child_End> ended;  // handed out by the next Take_Ended
     bool fail = false;
+    int fail_after = -1;  // launches that start before every later one fails
     std::vector<Child_End> Take_Ended() override { return std::exchange(ended, {}); }
     bool Launch(const std::string& argument, std::string* error) override
     {
-        if (fail) {
+        if (fail || static_cast<int>(arguments.size()) == fail_after) {
             if (error) *error = "cannot start quorvel: no such file";
             return false;
         }
@@ -176,6 +177,23 @@ TEST_F(DialogLaunch, InputFileKeepsValuesTypedInTheOtherFields)
     dlg.OnBnClickedInputFile();
     EXPECT_EQ(dlg.m_strMatchLocInp, inp);
     EXPECT_EQ(window.texts[1020], "0.5");  // read by the next command
+}
+
+TEST_F(DialogLaunch, SeriesStoppedByAStartFailureSaysSoOnceItsChildrenEnded)
+{
+    dlg.m_strMatchLocInp = inp;
+    dlg.DoDataExchange(false);
+    window.texts[1044] = "2019 03";
+    window.texts[1052] = "day=1,4,+=1";
+    launcher->fail_after = 2;
+    dlg.OnBnClickedGo();
+    ASSERT_EQ(launcher->arguments.size(), 2u);
+    const std::string failure =
+        "Cannot start the run \"" + inp + ";2019030300;2019030324;\": cannot start quorvel: no such file";
+    EXPECT_EQ(dlg.m_strStatus, failure);
+    for (const std::string& a : launcher->arguments) launcher->ended.push_back({a, W_EXITCODE(0, 0), ""});
+    dlg.OnTimer(kWatch_Timer);
+    EXPECT_EQ(dlg.m_strStatus, "1 of 3 runs failed; last: " + failure);
 }
 
 }  // namespace
