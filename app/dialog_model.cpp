@@ -96,5 +96,6 @@ void CQuorvelDlg::OnDestroy()
 {
     if (m_nTimerID != 0) timers_.Kill_Timer(m_nTimerID);
     m_nTimerID = 0;
+    Watch_Children(false);
     m_StationList.clear();
 }

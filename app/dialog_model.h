@@ -140,7 +140,7 @@ public:
     void OnOK();
     // Escape and the window's close: ends with Cancel.
     void OnCancel();
-    // Kills a timer still armed and drops the loaded stations.
+    // Kills the timers still armed and drops the loaded stations.
     void OnDestroy();
     // Exit status of the last detection run of a timer (Run_Status): -1
     // none.
