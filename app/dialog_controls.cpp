@@ -30,14 +30,18 @@ void CQuorvelDlg::OnBnClickedInpFileDtCC() { Command(1031, commands_.inp_file_dt
 void CQuorvelDlg::OnBnClickedDoConvert() { Command(1046, commands_.do_convert, true); }
 void CQuorvelDlg::OnBnClickedDoEventSacs() { Command(1053, commands_.do_event_sacs, true); }
 
+// The folder buttons write every field back: they read them first, so
+// nothing typed is lost.
 void CQuorvelDlg::OnBnClickedOutPath()
 {
+    if (!DoDataExchange(true)) return;
     m_strOutPath = Select_Folder("Select the output path for detected event", 0);
     ShowStatus(nullptr);
 }
 
 void CQuorvelDlg::OnBnClickedTemplatesPath()
 {
+    if (!DoDataExchange(true)) return;
     const std::string folder = Select_Folder("Select the path of template files", 0);
     if (folder.empty()) return;
     m_strTemplPath = folder;

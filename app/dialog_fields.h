@@ -55,6 +55,7 @@ enum Dialog_Control : int {
     IDC_FROM = 1044,
     IDC_TO = 1045,
     IDC_DO_CONVERT = 1046,
+    IDC_RUN_RANGE = 1052,
     IDC_DO_EVENT_SACS = 1053,
     IDC_EVENT_SACS_LIST = 1054,
     IDC_CONVERT_LIST = 1058,

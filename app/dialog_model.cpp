@@ -1,6 +1,7 @@
 #include "app/dialog_model.h"
 
 #include "app/dialog_fields.h"
+#include "app/run_launch.h"
 
 CQuorvelDlg::CQuorvelDlg(Dialog_Window& window, Dialog_Timers& timers, Job_Runner& runner,
                          Dialog_Commands commands)
@@ -28,23 +29,48 @@ void CQuorvelDlg::Start_Timer(unsigned id)
     timers_.Set_Timer(id, id == 2 ? 1000 : 500);
 }
 
-void CQuorvelDlg::OnTimer(unsigned)
+void CQuorvelDlg::OnTimer(unsigned id)
 {
-    if (m_nTimerID == 0) return;  // a late tick of a timer already handled
-    timers_.Kill_Timer(m_nTimerID);
-    window_.Wait_Cursor(true);
-    if (m_nTimerID == 2) {
-        last_run_result_ = static_cast<int>(runner_.Run(m_strMatchLocInp, m_strFrom.c_str(), m_strTo.c_str()));
-    } else {
-        // "Run / Lunch" hands a start of 4 or more characters to a child;
-        // only without one does this process run, over the file's range.
-        if (m_strFrom.size() < 4) last_run_result_ = static_cast<int>(runner_.Run(m_strMatchLocInp, nullptr, nullptr));
-        m_strStatus = "Ended!";
+    if (id == kWatch_Timer) {
+        if (commands_.watch_children) commands_.watch_children(*this);
+        return;
     }
-    window_.Wait_Cursor(false);
+    if (m_nTimerID == 0) return;  // a late tick of a timer already handled
+    const unsigned timer = m_nTimerID;
+    timers_.Kill_Timer(timer);
+    // "Run / Lunch" hands a start of 4 or more characters to a child; only
+    // without one does this process run, over the file's range.
+    const bool runs_here = timer == 2 || m_strFrom.size() < 4;
+    if (runs_here) {
+        window_.Wait_Cursor(true);
+        const Run_Status status =
+            timer == 2 ? runner_.Run(m_strMatchLocInp, Carry_Run_Hour(m_strFrom).c_str(),
+                                     Carry_Run_Hour(m_strTo).c_str())
+                       : runner_.Run(m_strMatchLocInp, nullptr, nullptr);
+        last_run_result_ = static_cast<int>(status);
+        window_.Wait_Cursor(false);
+        if (timer == 1) m_strStatus = Dialog_Run_End_Text(status, runner_.Last_Reason());
+    }
     m_nTimerID = 0;
-    DoDataExchange(false);
+    // The window is written back only after a run here, which the user
+    // could not type through.
+    if (runs_here) DoDataExchange(false);
     if (m_bAutoClose) window_.End_Dialog(1);
+}
+
+void CQuorvelDlg::Watch_Children(bool on)
+{
+    if (on)
+        timers_.Set_Timer(kWatch_Timer, kWatch_Period_Ms);
+    else
+        timers_.Kill_Timer(kWatch_Timer);
+}
+
+void CQuorvelDlg::Show_Status_Only(const std::string& text)
+{
+    m_strStatus = text;
+    window_.Set_Text(IDC_STATUS, m_strStatus);
+    window_.Repaint();
 }
 
 void CQuorvelDlg::ShowStatus(const char* text)
@@ -70,5 +96,6 @@ void CQuorvelDlg::OnDestroy()
 {
     if (m_nTimerID != 0) timers_.Kill_Timer(m_nTimerID);
     m_nTimerID = 0;
+    Watch_Children(false);
     m_StationList.clear();
 }

@@ -18,8 +18,10 @@
 class CQuorvelDlg;
 
 // The commands whose work lives elsewhere. Each is called with the dialog
-// after the controls were read and validated ("Input file..." excepted: it
-// reads nothing); an empty one shows that the command is not available yet.
+// after the controls were read and validated, so what the user typed
+// survives a command that writes the window back ("Input file..." excepted:
+// it reads nothing and writes back only the fields it sets); an empty one
+// shows that the command is not available yet.
 struct Dialog_Commands {
     using Handler = std::function<void(CQuorvelDlg&)>;
     Handler input_file;      // 1000 "Input file..."
@@ -32,7 +34,13 @@ struct Dialog_Commands {
     Handler inp_file_dt_cc;  // 1031 "Inp file.."
     Handler do_event_sacs;   // 1053 "Do..." with combo 1054
     Handler do_convert;      // 1046 "Do..." with combo 1058
+    Handler watch_children;  // timer kWatch_Timer: tells how child runs ended
 };
+
+// The timer that watches the child runs the dialog started (1 and 2 run
+// detections in the dialog).
+constexpr unsigned kWatch_Timer = 3;
+constexpr int kWatch_Period_Ms = 1000;
 
 // Opens a document with its associated program; false with *error on failure.
 using Document_Opener = std::function<bool(const std::string& path, std::string* error)>;
@@ -108,12 +116,19 @@ public:
     // filled; with a parameter path (command-line run) the status
     // "In calculation, taking a few hours to days..." and timer 2.
     void OnInitDialog();
-    // Runs the detection of the armed timer (the id argument is ignored):
-    // timer 2 runs the parameter file over m_strFrom..m_strTo; timer 1 runs
-    // the file's own range when no child took the run (start text shorter
-    // than 4 characters) and shows "Ended!". Then ends the dialog with OK
-    // when Auto close is on.
+    // Timer kWatch_Timer: the watch_children command. Any other id runs the
+    // detection of the armed timer: timer 2 runs the parameter file over
+    // m_strFrom..m_strTo (hours carried as Carry_Run_Hour does); timer 1
+    // runs the file's own range when no child took the run (start text
+    // shorter than 4 characters) and shows "Ended!" when it completed, how
+    // it ended otherwise; a child's end is told by the watch. Then ends the
+    // dialog with OK when Auto close is on.
     void OnTimer(unsigned id);
+    // Arms (on) or kills the watch timer kWatch_Timer.
+    void Watch_Children(bool on);
+    // Shows `text` in the status field alone: the other fields keep what
+    // the user is typing.
+    void Show_Status_Only(const std::string& text);
     // Arms timer `id` (1: 500 ms, 2: 1000 ms) and keeps it in m_nTimerID.
     void Start_Timer(unsigned id);
     // Sets the status when `text` is not null, writes every member into its
@@ -125,7 +140,7 @@ public:
     void OnOK();
     // Escape and the window's close: ends with Cancel.
     void OnCancel();
-    // Kills a timer still armed and drops the loaded stations.
+    // Kills the timers still armed and drops the loaded stations.
     void OnDestroy();
     // Exit status of the last detection run of a timer (Run_Status): -1
     // none.

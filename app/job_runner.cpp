@@ -6,7 +6,9 @@ Run_Status CMatchLoc_Runner::Run(const std::string& inp, const char* from, const
 {
     CMatchLoc job;
     job.Run(inp, from, to);
-    return job.Outcome().Status();
+    const Run_Outcome& outcome = job.Outcome();
+    last_reason_ = outcome.Status() == Run_Status::completed ? "" : outcome.Line(inp, job.LogPath());
+    return outcome.Status();
 }
 
 int CMatchLoc_Runner::Run_Template_On_File(const std::string& inp, const std::string& target,

@@ -14,6 +14,9 @@ public:
     // null or empty hours keep the file's range. Returns how it ended; unless
     // it completed, the reason is one line on standard error.
     virtual Run_Status Run(const std::string& inp, const char* from, const char* to) = 0;
+    // The line on standard error of the last Run that did not complete; ""
+    // when it completed or the runner does not keep it.
+    virtual std::string Last_Reason() const { return {}; }
 
     // "2 SACex": reads `inp`, then scans the SACS file `target` with the
     // template file `templ` (CMatchLoc::RunTemplateOnFile). Returns 1 when
@@ -28,6 +31,10 @@ public:
 class CMatchLoc_Runner final : public Job_Runner {
 public:
     Run_Status Run(const std::string& inp, const char* from, const char* to) override;
+    std::string Last_Reason() const override { return last_reason_; }
     int Run_Template_On_File(const std::string& inp, const std::string& target, const std::string& templ,
                              std::string* message) override;
+
+private:
+    std::string last_reason_;
 };

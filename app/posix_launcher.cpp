@@ -1,5 +1,6 @@
 #include "app/posix_launcher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,11 +17,35 @@ extern char** environ;
 
 namespace {
 
+// Reads the child's standard error until every writer closed it, passing
+// it on to ours and keeping its last kStderr_Kept bytes.
+std::string Drain_Stderr(int fd)
+{
+    std::string kept;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(2, buf + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += w;
+        }
+        kept.append(buf, static_cast<std::size_t>(n));
+        if (kept.size() > kStderr_Kept) kept.erase(0, kept.size() - kStderr_Kept);
+    }
+    close(fd);
+    return kept;
+}
+
 // Starts the child and a detached thread that waits for it, so it never
-// stays a zombie; `on_end` receives its wait status. -1 with *error when
-// the child could not be started (no thread then).
+// stays a zombie; `on_end` receives its wait status and, with `capture`,
+// the end of its standard error. -1 with *error when the child could not be
+// started (no thread then).
 pid_t Spawn_With_Reaper(const std::string& program, const std::vector<std::string>& args, bool search_path,
-                        std::string* error, std::function<void(int)> on_end)
+                        bool capture, std::string* error, std::function<void(int, std::string)> on_end)
 {
     std::vector<std::string> owned;
     owned.reserve(args.size() + 1);
@@ -29,6 +54,17 @@ pid_t Spawn_With_Reaper(const std::string& program, const std::vector<std::strin
     std::vector<char*> argv;
     for (auto& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
+
+    // Both ends close on exec: only the child's descriptor 2 stays open, so
+    // the pipe ends when the child does.
+    int pipe_fds[2] = {-1, -1};
+    if (capture && pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        if (error) *error = "cannot start " + program + ": " + std::strerror(errno);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (capture) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
 
     // The child starts with no blocked signals and SIGPIPE at its default,
     // whatever this process has set.
@@ -43,18 +79,23 @@ pid_t Spawn_With_Reaper(const std::string& program, const std::vector<std::strin
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int rc = search_path ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
-                               : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    const int rc = search_path ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
+                               : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (capture) close(pipe_fds[1]);
     if (rc != 0) {
+        if (capture) close(pipe_fds[0]);
         if (error) *error = "cannot start " + program + ": " + std::strerror(rc);
         return -1;
     }
-    std::thread([pid, on_end = std::move(on_end)] {
+    std::thread([pid, read_fd = pipe_fds[0], on_end = std::move(on_end)] {
+        // Drained first: a child blocked on a full pipe would never end.
+        std::string err = read_fd >= 0 ? Drain_Stderr(read_fd) : std::string();
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (on_end) on_end(status);
+        if (on_end) on_end(status, std::move(err));
     }).detach();
     return pid;
 }
@@ -74,7 +115,7 @@ std::string Own_Executable(const std::string& program)
 pid_t Spawn_Reaped(const std::string& program, const std::vector<std::string>& args, bool search_path,
                    std::string* error)
 {
-    return Spawn_With_Reaper(program, args, search_path, error, {});
+    return Spawn_With_Reaper(program, args, search_path, false, error, {});
 }
 
 // Shared with the reaper threads, which may outlive the launcher.
@@ -82,6 +123,8 @@ struct Posix_Launcher::State {
     mutable std::mutex mutex;
     mutable std::condition_variable ended;
     std::vector<Child_Run> children;
+    std::vector<std::size_t> ended_order;  // indices of children, as they ended
+    std::size_t reported = 0;              // of ended_order, handed out by Take_Ended
 };
 
 Posix_Launcher::Posix_Launcher(std::string program)
@@ -96,13 +139,16 @@ bool Posix_Launcher::Launch(const std::string& argument, std::string* error)
     // Held across the start so a quick child's reaper finds its record.
     std::lock_guard<std::mutex> lock(state_->mutex);
     const std::size_t index = state_->children.size();
-    auto on_end = [state = state_, index](int status) {
+    auto on_end = [state = state_, index](int status, std::string err) {
         std::lock_guard<std::mutex> end_lock(state->mutex);
-        state->children[index].ended = true;
-        state->children[index].status = status;
+        Child_Run& c = state->children[index];
+        c.ended = true;
+        c.status = status;
+        c.err = std::move(err);
+        state->ended_order.push_back(index);
         state->ended.notify_all();
     };
-    const pid_t pid = Spawn_With_Reaper(program_, {argument}, false, error, on_end);
+    const pid_t pid = Spawn_With_Reaper(program_, {argument}, false, true, error, on_end);
     if (pid < 0) return false;
     Child_Run run;
     run.pid = pid;
@@ -115,6 +161,17 @@ std::vector<Child_Run> Posix_Launcher::Children() const
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->children;
+}
+
+std::vector<Child_End> Posix_Launcher::Take_Ended()
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::vector<Child_End> ends;
+    for (; state_->reported < state_->ended_order.size(); ++state_->reported) {
+        Child_Run& c = state_->children[state_->ended_order[state_->reported]];
+        ends.push_back({c.argument, c.status, c.err});
+    }
+    return ends;
 }
 
 void Posix_Launcher::Wait_For_Children() const

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +23,13 @@ pid_t Spawn_Reaped(const std::string& program, const std::vector<std::string>& a
 struct Child_Run {
     pid_t pid = -1;
     std::string argument;
-    bool ended = false;  // reaped
-    int status = 0;      // waitpid status once ended
+    bool ended = false;     // reaped
+    int status = 0;         // waitpid status once ended
+    std::string err;        // the last kStderr_Kept bytes of its standard error
 };
+
+// Bytes of a child's standard error kept for its end report.
+constexpr std::size_t kStderr_Kept = 8192;
 
 class Posix_Launcher : public Launcher {
 public:
@@ -37,10 +42,12 @@ public:
     Posix_Launcher(const Posix_Launcher&) = delete;
     Posix_Launcher& operator=(const Posix_Launcher&) = delete;
 
-    // Starts `program` with `argument` as its single argument. Returns true
-    // when the child started; false with *error naming the program and the
-    // reason otherwise.
+    // Starts `program` with `argument` as its single argument, its standard
+    // error through a pipe: what it writes there is passed on to ours and
+    // its end kept. Returns true when the child started; false with *error
+    // naming the program and the reason otherwise.
     bool Launch(const std::string& argument, std::string* error) override;
+    std::vector<Child_End> Take_Ended() override;
 
     // The program children run.
     const std::string& Program() const { return program_; }

@@ -1,13 +1,22 @@
 #include "app/run_launch.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/run_argument.h"
+#include "matchloc/match_loc.h"
+#include "matchloc/run/run_settings.h"
+#include "signal/date_time.h"
 
 namespace {
 
@@ -136,7 +145,140 @@ Go_Plan Plan_Numbered_Range(const std::string& inp, const std::string& run_range
     return plan;
 }
 
+// The four fields of "YYYYMMDDHH" or "YYYY mm DD hh" (unsigned, blanks
+// around allowed); false for any other text.
+bool Split_Hour_Fields(const std::string& text, long long* v)
+{
+    const std::size_t a = text.find_first_not_of(" \t");
+    if (a == std::string::npos) return false;
+    const std::string t = text.substr(a, text.find_last_not_of(" \t") - a + 1);
+    auto digits = [](const std::string& f) {
+        return !f.empty() && f.size() <= 4 && f.find_first_not_of("0123456789") == std::string::npos;
+    };
+    std::vector<std::string> fields;
+    if (t.size() == 10 && digits(t.substr(0, 4)) && digits(t.substr(4, 4)) && digits(t.substr(8)))
+        fields = {t.substr(0, 4), t.substr(4, 2), t.substr(6, 2), t.substr(8, 2)};
+    else if (t.size() > 4 && t[4] == ' ')
+        for (std::size_t at = 0; at < t.size() && fields.size() <= 4;) {
+            const std::size_t end = std::min(t.find_first_of(" \t", at), t.size());
+            fields.push_back(t.substr(at, end - at));
+            at = std::min(t.find_first_not_of(" \t", end), t.size());
+        }
+    if (fields.size() != 4 || fields[0].size() != 4) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!digits(fields[static_cast<std::size_t>(i)])) return false;
+        v[i] = std::strtoll(fields[static_cast<std::size_t>(i)].c_str(), nullptr, 10);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string Carry_Run_Hour(const std::string& text)
+{
+    long long v[4];
+    if (!Split_Hour_Fields(text, v)) return text;
+    long long year = v[0];
+    const long long month = v[1], day = v[2], hour = v[3];
+    if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > kMax_Run_Hour_Field ||
+        hour > kMax_Run_Hour_Field)
+        return text;
+    const int y = static_cast<int>(year), m = static_cast<int>(month);
+    const int month_days = Day_Of_Year(y, m + 1, 0) - Day_Of_Year(y, m, 0);
+    if (day <= month_days && hour < 24) return text;
+    long long doy = Day_Of_Year(y, m, 1) + (day - 1) + hour / 24;
+    // At most 98 days and 4 more carried: past one year's end at most.
+    const int year_days = Day_Of_Year(y, 13, 0);
+    if (doy > year_days) {
+        doy -= year_days;
+        if (++year > 9999) return text;
+    }
+    int out_month = 1, out_day = 1;
+    Doy_To_Month_Day(static_cast<int>(doy), static_cast<int>(year), &out_month, &out_day);
+    return Hour_Text(year, out_month, out_day, hour % 24);
+}
+
+std::string Reason_Line(const std::string& err)
+{
+    std::string last, last_run;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        std::string line = err.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos) last = line;
+        if (line.rfind("Run ", 0) == 0) last_run = line;
+        at = end + 1;
+    }
+    return last_run.empty() ? last : last_run;
+}
+
+std::string Child_Log_Path(const std::string& argument)
+{
+    const Run_Argument a = Split_Run_Argument(argument);
+    if (!a.run) return "";
+    CMatchLoc job;
+    MatchLocParams p;
+    std::string error;
+    if (!job.ReadMatchLocInp(a.inp, &p, &error)) return "";
+    if (!Read_Run_Hour(Carry_Run_Hour(a.from).c_str(), "start", &p.scan_start, &error) ||
+        !Read_Run_Hour(Carry_Run_Hour(a.to).c_str(), "end", &p.scan_end, &error))
+        return "";
+    const std::string log = Run_Log_Name(p);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(log, ec) ? log : "";
+}
+
+std::string Dialog_Run_End_Text(Run_Status status, const std::string& reason)
+{
+    if (status == Run_Status::completed) return "Ended!";
+    std::string text = "Run ended with exit status " + std::to_string(static_cast<int>(status));
+    const std::string line = Reason_Line(reason);
+    return line.empty() ? text : text + ": " + line;
+}
+
+std::string Child_End_Text(const Child_End& end)
+{
+    const Run_Argument a = Split_Run_Argument(end.argument);
+    std::string text = "Run " + (a.from.empty() && a.to.empty() ? a.inp : a.from + ".." + a.to);
+    if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) return text + " completed";
+    if (WIFSIGNALED(end.status))
+        text += " was killed by signal " + std::to_string(WTERMSIG(end.status));
+    else
+        text += " ended with exit status " + std::to_string(WEXITSTATUS(end.status));
+    const std::string reason = Reason_Line(end.err);
+    if (!reason.empty()) text += ": " + reason;
+    const std::string log = Child_Log_Path(end.argument);
+    if (!log.empty() && reason.find(log) == std::string::npos) text += "; log " + log;
+    return text;
+}
+
+void Child_Series::Note_End(const Child_End& end)
+{
+    ++ended;
+    last_text = Child_End_Text(end);
+    if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) return;
+    ++failed;
+    last_failure = last_text;
+}
+
+void Child_Series::Note_Start_Failure(const std::string& text)
+{
+    ++started;
+    ++ended;
+    ++failed;
+    last_text = last_failure = text;
+}
+
+std::string Child_Series::Status() const
+{
+    if (Running() > 0)
+        return last_text + "; " + std::to_string(Running()) + " of " + std::to_string(started) + " runs still going";
+    if (failed == 0) return "Ended!";
+    if (started == 1) return last_failure;
+    return std::to_string(failed) + " of " + std::to_string(started) + " runs failed; last: " + last_failure;
+}
 
 Input_File_Presets Input_File_Presets_For(const std::string& path)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/launcher.h"
+#include "matchloc/run/run_outcome.h"
 
 // Range fields preset by "Input file...".
 struct Input_File_Presets {
@@ -32,6 +33,19 @@ bool Check_Parameter_File(const std::string& path, std::string* status);
 // and returns true with *hour as "%04d%02d%02d%02d"; false with *status
 // naming the field (`what`) and the expected form otherwise.
 bool Format_Run_Hour(const std::string& text, const char* what, std::string* hour, std::string* status);
+
+// Most days and hours a run hour may hold in its day and hour fields: the
+// launcher writes two digits each.
+constexpr int kMax_Run_Hour_Field = 99;
+
+// A calendar hour as a run reads it: "YYYYMMDDHH" or "YYYY mm DD hh", where
+// hours of 24 and more and days past the month's end count on into the next
+// days as the time functions count them (an end hour of 24 closes its day).
+// Returns "%04d%02d%02d%02d" of the hour it stands for; any other text (no
+// date, a month outside 1..12, a day 0, a field above kMax_Run_Hour_Field, a
+// year before 1900, which numbers files, or past 9999) is returned as it was
+// for the run to refuse or read.
+std::string Carry_Run_Hour(const std::string& text);
 
 // The child's single argument: "<path>;<start>;<end>;".
 std::string Run_Argument_Text(const std::string& inp, const std::string& start, const std::string& end);
@@ -103,3 +117,43 @@ struct Launch_Report {
 // `on_status`, when set, receives each status change as it happens.
 Launch_Report Launch_Runs(Launcher& launcher, const std::vector<std::string>& arguments, const Launch_Wait& wait,
                           const std::function<void(const std::string&)>& on_status = {});
+
+// The line of a child's standard error that tells why it ended: its last
+// line that begins with "Run ", else its last line that is not blank; ""
+// when it wrote nothing.
+std::string Reason_Line(const std::string& err);
+
+// The run log a child with `argument` writes: its parameter file's output
+// folder and the hours of the argument (the file's own where empty); "" when
+// the parameter file or the hours cannot be read or no such log is there.
+std::string Child_Log_Path(const std::string& argument);
+
+// The status after a detection run of the dialog itself: "Ended!" when it
+// completed, else "Run ended with exit status N" and `reason` (its line for
+// standard error) when there is one.
+std::string Dialog_Run_End_Text(Run_Status status, const std::string& reason);
+
+// The status text of one ended child: "Run <start>..<end> completed", or
+// "... ended with exit status N" / "... was killed by signal N", then its
+// reason line and its run log where it has them.
+std::string Child_End_Text(const Child_End& end);
+
+// The children of the dialog still to be told about.
+struct Child_Series {
+    int started = 0;
+    int ended = 0;
+    int failed = 0;            // ended without completing
+    std::string last_text;     // Child_End_Text of the last to end
+    std::string last_failure;  // the same of the last that failed
+
+    int Running() const { return started - ended; }
+    // Counts one ended child.
+    void Note_End(const Child_End& end);
+    // Counts a child of the series that could not be started (`text` says
+    // why) as one that failed.
+    void Note_Start_Failure(const std::string& text);
+    // "Ended!" once all ended and all completed; while some run, the last
+    // end and how many still run; once all ended with failures, the last
+    // failure (and how many failed of how many).
+    std::string Status() const;
+};

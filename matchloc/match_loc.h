@@ -370,10 +370,13 @@ public:
     // Returns CC_mean_h; -1 when the events share no channel.
     float CorrelateEvents(ZQ_WaveDataSAC_Ex* event1, ZQ_WaveDataSAC_Ex* event2, EventCCOptions* options,
                           std::FILE* report);
-    // Reads both SACS files (ReadSacsRaw), band-passes them when fIIRfL <
-    // fIIRfH and compares them (CorrelateEvents; null options: the job's).
-    // A file that cannot be read counts as an event without channels, so the
-    // result is -1. *status (when given) gets the pair's lines, or what could
+    // Reads both SACS files (ReadSacsRaw), band-passes them unless fIIRfL
+    // and fIIRfH are both 0 and compares them (CorrelateEvents; null
+    // options: the job's). A band that cannot be designed (fL not above 0,
+    // fL not below fH, fH not below an event's Nyquist frequency) is refused:
+    // nothing is compared, the result is -1. A file that cannot be read
+    // counts as an event without channels, so the result is -1. *status
+    // (when given) gets the pair's lines, or the refused band, or what could
     // not be read, or that the files share no channel.
     float CorrelateEventFiles(const std::string& file1, const std::string& file2, EventCCOptions* options,
                               std::FILE* report, std::string* status = nullptr);
@@ -383,9 +386,10 @@ public:
     // binary matrix beside it (CC_Matrix_Path). An unreadable event file
     // keeps its index, its pairs get the no-common-channel block, and it is
     // named in *status. Returns the number of events loaded; -1 when the
-    // report cannot be written (nothing is then left in its place: report
-    // and matrix are each written whole or not at all). *status (when given)
-    // says what was written and what went wrong.
+    // band cannot be designed or the report or matrix cannot be written
+    // (nothing is then written: the matrix is put in place only once the
+    // report is complete, and the report right after it). *status (when
+    // given) says what was written and what went wrong.
     int CorrelateAllEvents(const std::string& folder, const std::vector<std::string>& names,
                            const std::string& report_path, EventCCOptions* options, std::string* status = nullptr);
     // Write_CC_Matrix: the ".lm3" matrix of a similarity report.
@@ -397,9 +401,10 @@ public:
     // "Full Run..": takes range_to - range_from + 1 event files of
     // templ_folder by Select_Event_Files (the job's magnitude window) and
     // correlates them into out_folder's "CC_templates.txt" and
-    // "CC_templates.lm3". Returns the status text (a range that selects no
-    // file, or one asking for more files than pass, is said there; an empty
-    // range or an unreadable folder writes nothing). *loaded (when given)
+    // "CC_templates.lm3". Returns the status text (a range asking for more
+    // files than pass is said there; an empty range, a magnitude window
+    // ending below its start, a band that cannot be designed, an unreadable
+    // folder or a selection of no file writes nothing). *loaded (when given)
     // gets CorrelateAllEvents' result, or -1 when it did not run.
     std::string FullRunEventCC(const std::string& templ_folder, const std::string& out_folder, long long range_from,
                                long long range_to, int* loaded = nullptr);

@@ -2,6 +2,8 @@
 // file list into "CC_templates.txt", and the Test Run and Full Run entries.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -18,17 +20,57 @@ namespace {
 // Pairs whose blocks are held in memory at once before they are written.
 constexpr long long PAIR_BATCH = 4096;
 
-// Reads one event file as raw records, band-passed by the options. False
-// (the container left empty) when it cannot be read; *error then names it.
-bool Load_Event(ZQ_WaveDataSAC_Ex* event, const std::string& path, const EventCCOptions& options,
-                std::string* error)
+// A corner frequency or a magnitude as "%g".
+std::string Number_Text(float f)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(f));
+    return buf;
+}
+
+std::string Band_Text(const EventCCOptions& options)
+{
+    return "IIR band " + Number_Text(options.fIIRfL) + ".." + Number_Text(options.fIIRfH) + " Hz";
+}
+
+// Both corners 0 turn the filter off.
+bool Band_Wanted(const EventCCOptions& options) { return options.fIIRfL != 0.0f || options.fIIRfH != 0.0f; }
+
+// Why the band of the options cannot be designed whatever the data's rate;
+// "" when it can, or no filter is asked for.
+std::string Band_Error(const EventCCOptions& options)
+{
+    if (!Band_Wanted(options)) return "";
+    if (!(options.fIIRfL > 0.0f))
+        return Band_Text(options) + ": fL must lie above 0 (fL and fH both 0 for no filter)";
+    if (!(options.fIIRfL < options.fIIRfH)) return Band_Text(options) + ": fL must lie below fH";
+    return "";
+}
+
+// Reads one event file as raw records, band-passed by the options (whose
+// band Band_Error accepted). 1 when read; 0 (the container left empty) when
+// it cannot be read, -1 when the band's high corner is not below the
+// event's Nyquist frequency; *error then says why, naming the file.
+int Load_Event(ZQ_WaveDataSAC_Ex* event, const std::string& path, const EventCCOptions& options,
+               std::string* error)
 {
     if (event->ReadSacsRaw(path) < 1) {
         *error = event->LastError().empty() ? path + ": holds no record" : event->LastError();
-        return false;
+        return 0;
     }
-    if (options.fIIRfL < options.fIIRfH) event->BandPassRaw(options.fIIRfL, options.fIIRfH);
-    return true;
+    if (!Band_Wanted(options)) return 1;
+    // The filter is designed for the first record's rate.
+    const double delta = event->RawHeader(0)->delta;
+    const double nyquist = 0.5 / delta;
+    // A float interval of 0.01 s puts 50 Hz a hair below its Nyquist
+    // frequency; the design cannot take it either.
+    if (!(delta > 0.0) || !std::isfinite(nyquist) || !(options.fIIRfH < nyquist * (1.0 - 1e-6))) {
+        *error = Band_Text(options) + ": fH must lie below the Nyquist frequency " +
+                 Number_Text(static_cast<float>(nyquist)) + " Hz of " + path;
+        return -1;
+    }
+    event->BandPassRaw(options.fIIRfL, options.fIIRfH);
+    return 1;
 }
 
 int Pair_Threads(int wanted)
@@ -58,18 +100,28 @@ float CMatchLoc::CorrelateEventFiles(const std::string& file1, const std::string
                                      std::FILE* report, std::string* status)
 {
     if (!options) options = &event_cc_options;
+    // A band that cannot be designed is refused, never left out silently.
+    std::string band = Band_Error(*options);
     auto event1 = std::make_unique<ZQ_WaveDataSAC_Ex>();
     auto event2 = std::make_unique<ZQ_WaveDataSAC_Ex>();
     std::string error1, error2;
-    const bool read1 = Load_Event(event1.get(), file1, *options, &error1);
-    const bool read2 = Load_Event(event2.get(), file2, *options, &error2);
+    int read1 = 0, read2 = 0;
+    if (band.empty()) {
+        read1 = Load_Event(event1.get(), file1, *options, &error1);
+        read2 = Load_Event(event2.get(), file2, *options, &error2);
+        if (read1 < 0 || read2 < 0) band = read1 < 0 ? error1 : error2;
+    }
+    if (!band.empty()) {
+        if (status) *status = band + "; nothing computed";
+        return -1.0f;
+    }
     if (options->nCompFlags <= 0) options->nCompFlags = 7;
     const Event_Pair_CC pair = Compare_Events(Event_Channels(*event1), Event_Channels(*event2), *options);
     const std::string text = Format_Event_Pair(pair);
     if (report) std::fputs(text.c_str(), report);
     if (status) {
-        if (!read1 || !read2)
-            *status = !read1 && !read2 ? error1 + "\n" + error2 : !read1 ? error1 : error2;
+        if (read1 == 0 || read2 == 0)
+            *status = read1 == 0 && read2 == 0 ? error1 + "\n" + error2 : read1 == 0 ? error1 : error2;
         else if (pair.stations.empty())
             *status = file1 + " and " + file2 + " share no channel";
         else
@@ -88,6 +140,8 @@ int CMatchLoc::CorrelateAllEvents(const std::string& folder, const std::vector<s
     };
     if (!options) options = &event_cc_options;
     if (options->nCompFlags <= 0) options->nCompFlags = 7;
+    const std::string band = Band_Error(*options);
+    if (!band.empty()) return fail(band + "; nothing written");
 
     Replacing_File out(report_path);
     errno = 0;
@@ -111,7 +165,9 @@ int CMatchLoc::CorrelateAllEvents(const std::string& folder, const std::vector<s
     for (const std::string& name : names) {
         events.push_back(std::make_unique<ZQ_WaveDataSAC_Ex>());
         std::string error;
-        if (Load_Event(events.back().get(), Join_Event_Path(folder, name), *options, &error))
+        const int read = Load_Event(events.back().get(), Join_Event_Path(folder, name), *options, &error);
+        if (read < 0) return fail(error + "; nothing written");
+        if (read > 0)
             ++loaded;
         else
             note += "\nSkipped " + error;
@@ -152,16 +208,24 @@ int CMatchLoc::CorrelateAllEvents(const std::string& folder, const std::vector<s
     }
     events.clear();
     if (no_memory) return fail(report_path + ": no memory for the pair blocks; nothing written");
-    if (std::ferror(f) || !out.Commit()) return fail(report_path + ": could not be written; nothing written");
+    if (std::fflush(f) != 0 || std::ferror(f)) return fail(report_path + ": could not be written; nothing written");
 
-    std::string text = report_path + ": " + std::to_string(loaded) + " of " + std::to_string(count) +
-                       " events loaded, " + std::to_string(total) + " pairs";
+    // The matrix is made from the report while the report is still unseen
+    // (read through its open descriptor) and put in place first; the report
+    // follows. A report and a matrix beside each other are thus of one run.
     const std::string matrix_path = CC_Matrix_Path(report_path);
+    const std::string unseen = "/proc/self/fd/" + std::to_string(fileno(f));
     std::string matrix_error;
-    if (WriteCCMatrix(report_path, matrix_path.c_str(), &matrix_error) > 0)
-        text += "\n" + matrix_path + ": written";
-    else
-        text += "\n" + matrix_error;
+    if (WriteCCMatrix(unseen, matrix_path.c_str(), &matrix_error) <= 0) {
+        for (std::size_t at; (at = matrix_error.find(unseen)) != std::string::npos;)
+            matrix_error.replace(at, unseen.size(), report_path);
+        return fail(matrix_error + "; nothing written");
+    }
+    if (!out.Commit())
+        return fail(report_path + ": could not be written; " + matrix_path + " was written without it");
+
+    const std::string text = report_path + ": " + std::to_string(loaded) + " of " + std::to_string(count) +
+                             " events loaded, " + std::to_string(total) + " pairs\n" + matrix_path + ": written";
     if (status) *status = text + note;
     return loaded;
 }
@@ -181,10 +245,16 @@ std::string CMatchLoc::FullRunEventCC(const std::string& templ_folder, const std
     const long long count = range_to - range_from + 1;
     const std::string range = std::to_string(range_from) + ".." + std::to_string(range_to);
     if (count <= 0) return "Range " + range + " selects no event; nothing written";
+    const float mag_min = event_cc_options.fMagMin, mag_max = event_cc_options.fMagMax;
+    const std::string magnitudes = Number_Text(mag_min) + ".." + Number_Text(mag_max);
+    if (!(mag_min <= mag_max)) return "Magnitude " + magnitudes + " selects no event; nothing written";
+    const std::string band = Band_Error(event_cc_options);
+    if (!band.empty()) return band + "; nothing written";
     std::string error;
-    const std::vector<std::string> names = Select_Event_Files(
-        templ_folder, count, event_cc_options.fMagMin, event_cc_options.fMagMax, &error);
+    const std::vector<std::string> names = Select_Event_Files(templ_folder, count, mag_min, mag_max, &error);
     if (!error.empty()) return error + "; nothing written";
+    if (names.empty())
+        return "No event file of " + templ_folder + " passes the magnitude window " + magnitudes + "; nothing written";
     std::string note;
     if (static_cast<long long>(names.size()) < count)
         note = "\nRange " + range + " asks for " + std::to_string(count) + " events; " +

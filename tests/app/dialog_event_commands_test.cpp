@@ -231,4 +231,121 @@ TEST_F(DialogEventCommands, RunWritesTheDtFilesNamedByTheRange)
     EXPECT_TRUE(Exists(out + "dt_00001_00001.cc"));
 }
 
+// Results of an earlier run that a refused run must leave as they were.
+struct Old_Results {
+    std::string report, matrix;
+    explicit Old_Results(const std::string& out) : report(out + "CC_templates.txt"), matrix(out + "CC_templates.lm3")
+    {
+        std::ofstream(report) << "old report\n";
+        std::ofstream(matrix) << "old matrix";
+    }
+    bool Kept() const { return Read_Text(report) == "old report\n" && Read_Text(matrix) == "old matrix"; }
+};
+
+TEST_F(DialogEventCommands, BandsTheFilterCannotBeDesignedAreRefusedBeforeAnythingIsComputed)
+{
+    Make_Events();  // 100 samples a second: Nyquist 50 Hz
+    const Old_Results old(out);
+    dlg.m_strTemplPath = events;
+    dlg.m_strOutPath = out;
+    dlg.m_nRangeFrom = 1;
+    dlg.m_nRangeTo = 2;
+    dlg.DoDataExchange(false);
+    struct Case {
+        const char* fl;
+        const char* fh;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"0", "10", "IIR band 0..10 Hz: fL must lie above 0"},
+        {"2", "0", "IIR band 2..0 Hz: fL must lie below fH"},
+        {"5", "3", "IIR band 5..3 Hz: fL must lie below fH"},
+        {"3", "3", "IIR band 3..3 Hz: fL must lie below fH"},
+        {"1", "50", "IIR band 1..50 Hz: fH must lie below the Nyquist frequency 50 Hz of " + events},
+        {"1", "80", "IIR band 1..80 Hz: fH must lie below the Nyquist frequency 50 Hz of " + events},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fl) + ".." + c.fh);
+        window.texts[1055] = c.fl;
+        window.texts[1056] = c.fh;
+        chooser.answers = {events + "2026_a.sacs", events + "2026_b.sacs"};
+        dlg.OnBnClickedTestRun();
+        EXPECT_EQ(dlg.m_strStatus.rfind(c.why, 0), 0u) << dlg.m_strStatus;
+        EXPECT_NE(dlg.m_strStatus.find("nothing computed"), std::string::npos) << dlg.m_strStatus;
+        EXPECT_EQ(dlg.m_strStatus.find("CC_mean_h"), std::string::npos) << dlg.m_strStatus;
+        dlg.OnBnClickedFullRun();
+        EXPECT_EQ(dlg.m_strStatus.rfind(c.why, 0), 0u) << dlg.m_strStatus;
+        EXPECT_NE(dlg.m_strStatus.find("nothing written"), std::string::npos) << dlg.m_strStatus;
+        EXPECT_TRUE(old.Kept());
+    }
+
+    // A band that can be designed runs.
+    window.texts[1055] = "1";
+    window.texts[1056] = "49";
+    chooser.answers = {events + "2026_a.sacs", events + "2026_b.sacs"};
+    dlg.OnBnClickedTestRun();
+    EXPECT_NE(dlg.m_strStatus.find("CC_mean_h"), std::string::npos) << dlg.m_strStatus;
+    dlg.OnBnClickedFullRun();
+    EXPECT_NE(dlg.m_strStatus.find("CC_templates.lm3: written"), std::string::npos) << dlg.m_strStatus;
+}
+
+TEST_F(DialogEventCommands, MagnitudeWindowThatSelectsNoEventWritesNothing)
+{
+    std::filesystem::create_directories(events);
+    std::filesystem::create_directories(out);
+    Write_Event(events + "20260101120000_M1.5.sacs", 0, 0.0);
+    Write_Event(events + "20260101120100_M2.5.sacs", 1, 0.12);
+    const Old_Results old(out);
+    dlg.m_strTemplPath = events;
+    dlg.m_strOutPath = out;
+    dlg.m_nRangeFrom = 1;
+    dlg.m_nRangeTo = 2;
+    dlg.DoDataExchange(false);
+    struct Case {
+        const char* min;
+        const char* max;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"5", "3", "Magnitude 5..3 selects no event; nothing written"},
+        {"6", "7", "No event file of " + events + " passes the magnitude window 6..7; nothing written"},
+    };
+    for (const Case& c : cases) {
+        window.texts[1062] = c.min;
+        window.texts[1063] = c.max;
+        dlg.OnBnClickedFullRun();
+        EXPECT_EQ(dlg.m_strStatus, c.said);
+        EXPECT_TRUE(old.Kept());
+    }
+
+    // One event passes: report and matrix of that one event, together.
+    window.texts[1062] = "2";
+    window.texts[1063] = "3";
+    dlg.OnBnClickedFullRun();
+    EXPECT_NE(dlg.m_strStatus.find("CC_templates.lm3: written"), std::string::npos) << dlg.m_strStatus;
+    EXPECT_NE(Read_Text(old.report).find("Number of events=1,"), std::string::npos);
+    EXPECT_EQ(Read_Text(old.matrix).size(), 28u + 2u);  // header and one cell
+}
+
+TEST_F(DialogEventCommands, ReportIsNotReplacedWithoutItsMatrix)
+{
+    Make_Events();
+    std::ofstream(out + "CC_templates.txt") << "old report\n";
+    std::filesystem::create_directories(out + "CC_templates.lm3");  // no matrix can take this name
+    dlg.m_strTemplPath = events;
+    dlg.m_strOutPath = out;
+    dlg.m_nRangeFrom = 1;
+    dlg.m_nRangeTo = 2;
+    dlg.DoDataExchange(false);
+    dlg.OnBnClickedFullRun();
+    EXPECT_NE(dlg.m_strStatus.find(out + "CC_templates.lm3"), std::string::npos) << dlg.m_strStatus;
+    EXPECT_NE(dlg.m_strStatus.find("nothing written"), std::string::npos) << dlg.m_strStatus;
+    EXPECT_EQ(Read_Text(out + "CC_templates.txt"), "old report\n");
+
+    std::filesystem::remove(out + "CC_templates.lm3");
+    dlg.OnBnClickedFullRun();
+    EXPECT_NE(Read_Text(out + "CC_templates.txt").find("Events[0, 1]"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "CC_templates.lm3"));
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ struct Fake_Runner final : Job_Runner {
     std::vector<std::vector<std::string>> scans;  // inp, target, template
     int result = 1;  // of Run_Template_On_File
     Run_Status status = Run_Status::completed;
+    std::string reason;  // Last_Reason
     std::string scan_message = "ended; log /out/ML.log";
 
     Run_Status Run(const std::string& inp, const char* from, const char* to) override
@@ -65,6 +66,7 @@ struct Fake_Runner final : Job_Runner {
         runs.push_back({inp, from == nullptr, to == nullptr, from ? from : "", to ? to : ""});
         return status;
     }
+    std::string Last_Reason() const override { return reason; }
     int Run_Template_On_File(const std::string& inp, const std::string& target, const std::string& templ,
                              std::string* message) override
     {

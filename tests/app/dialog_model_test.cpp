@@ -257,7 +257,8 @@ TEST_F(DialogModel, TimerOneRunsHereOnlyWhenNoChildTookTheRun)
         if (c.runs_here) {
             EXPECT_TRUE(r.runs[0].from_null && r.runs[0].to_null);
         }
-        EXPECT_EQ(w.texts[1003], "Ended!");
+        // A child's end is told by the watch, not 500 ms after its start.
+        EXPECT_EQ(w.texts[1003], c.runs_here ? "Ended!" : "");
         EXPECT_TRUE(t.armed.empty());
     }
 }
@@ -298,6 +299,52 @@ TEST_F(DialogModel, TemplatesPathCountsTemplatesAndKeepsValidationOpen)
     EXPECT_EQ(dlg.m_strTemplPath, "");
     EXPECT_EQ(dlg.m_nRangeTo, 100u);
     EXPECT_EQ(dlg.m_strOutPath, "/keep/");
+}
+
+TEST_F(DialogModel, FolderButtonsKeepValuesTypedInTheOtherFields)
+{
+    Temp_Dir dir;
+    const std::string templ = dir.Path() + "templ/";
+    std::filesystem::create_directories(templ);
+    for (int id : {1019, 1015}) {
+        SCOPED_TRACE(id);
+        dlg.OnInitDialog();
+        window.texts[1020] = "0.5";  // typed, not yet read
+        window.texts[1062] = "1.5";
+        chooser.answers = {templ};
+        ASSERT_TRUE(dlg.On_Command(id));
+        EXPECT_EQ(window.texts[1020], "0.5");
+        EXPECT_FLOAT_EQ(dlg.m_fTimeShift, 0.5f);
+        EXPECT_EQ(window.texts[1062], "1.5");
+        EXPECT_FLOAT_EQ(dlg.m_fMagMin, 1.5f);
+        dlg.m_fTimeShift = 1.0f;
+        dlg.m_fMagMin = 0.0f;
+    }
+}
+
+TEST_F(DialogModel, RunHereThatDidNotCompleteSaysHowItEnded)
+{
+    dlg.OnInitDialog();
+    dlg.m_strMatchLocInp = "p.inp";
+    runner.status = Run_Status::stopped;
+    runner.reason = "Run stopped: p.inp: template t not loaded (see /o/ML.log)\n";
+    dlg.Start_Timer(1);
+    dlg.OnTimer(1);
+    EXPECT_EQ(window.texts[1003],
+              "Run ended with exit status 3: Run stopped: p.inp: template t not loaded (see /o/ML.log)");
+}
+
+// Hours the launcher writes reach the run carried into the calendar.
+TEST_F(DialogModel, CommandLineRunGetsItsHoursCarried)
+{
+    dlg.m_strMatchLocInp = "p.inp";
+    dlg.m_strFrom = "2019022812";
+    dlg.m_strTo = "2019 02 28 36";
+    dlg.OnInitDialog();
+    dlg.OnTimer(2);
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(runner.runs[0].from, "2019022812");
+    EXPECT_EQ(runner.runs[0].to, "2019030112");
 }
 
 TEST_F(DialogModel, EventMaximumAcceptsATemplateCountAboveItsTypedTop)

@@ -1,6 +1,7 @@
 // Child of the launcher tests: writes argc and each argv element, each
 // ended by a NUL, to "$QUORVEL_STUB_OUT/<pid>.argv", and exits with the
-// argument count so the parent can see its status.
+// argument count so the parent can see its status; says "stub <argc>" on
+// standard error.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,5 +21,6 @@ int main(int argc, char** argv)
         std::fputs(argv[i], f);
         std::fputc('\0', f);
     }
+    std::fprintf(stderr, "stub %d\n", argc);
     return std::fclose(f) == 0 ? argc : 102;
 }

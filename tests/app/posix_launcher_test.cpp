@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/open_document.h"
 #include "tests/support/temp_dir.h"
@@ -49,6 +50,16 @@ TEST(PosixLauncher, ChildrenGetTheArgumentWholeAndAreReaped)
         EXPECT_EQ(errno, ECHILD);
     }
     EXPECT_FALSE(std::filesystem::exists(out.Path() + "INJECTED"));
+
+    // Each end is handed out once, with what the child said on standard error.
+    const std::vector<Child_End> ends = launcher.Take_Ended();
+    ASSERT_EQ(ends.size(), 2u);
+    for (const Child_End& e : ends) {
+        EXPECT_TRUE(e.argument == args[0] || e.argument == args[1]) << e.argument;
+        EXPECT_EQ(WEXITSTATUS(e.status), 2);
+        EXPECT_EQ(e.err, "stub 2\n");
+    }
+    EXPECT_TRUE(launcher.Take_Ended().empty());
 }
 
 TEST(PosixLauncher, StartFailuresAreReported)

@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/dialog_model.h"
+#include "app/posix_launcher.h"
 #include "matchloc/match_loc.h"
+#include "tests/app/dialog_fakes.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -264,6 +267,92 @@ TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
     const std::string own = Read(Out() + "ML_2019010100_2019010101.2.log");
     EXPECT_NE(own.find("Started: "), std::string::npos);
     EXPECT_NE(own.find("Ended: "), std::string::npos);
+}
+
+// Sets an environment variable for one test.
+struct Scoped_Env {
+    std::string name;
+    bool had = false;
+    std::string old;
+    Scoped_Env(const char* n, const char* value) : name(n)
+    {
+        if (const char* v = std::getenv(n)) {
+            had = true;
+            old = v;
+        }
+        setenv(n, value, 1);
+    }
+    ~Scoped_Env()
+    {
+        if (had)
+            setenv(name.c_str(), old.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+// "Go" and "Run / Lunch" of the dialog starting real children of the
+// program: each scans the hours the launcher wrote for it (an end hour of 24
+// and more included) and the status says how it ended.
+TEST_F(UnattendedExample, DialogChildrenScanTheirHoursAndTellHowTheyEnded)
+{
+    const Scoped_Env offscreen("QT_QPA_PLATFORM", "offscreen");  // children open no window
+    const std::string inp = Inp(Out());
+    Fake_Window window;
+    Fake_Timers timers;
+    Fake_Runner runner;
+    auto launcher = std::make_shared<Posix_Launcher>(QUORVEL_APP);
+    CQuorvelDlg dlg(window, timers, runner,
+                    Quorvel_Commands(launcher, [](int) {}, [](const std::string&, std::string*) { return true; }));
+    dlg.m_strMatchLocInp = inp;
+    dlg.DoDataExchange(false);
+    auto ended = [&] {
+        launcher->Wait_For_Children();
+        dlg.OnTimer(kWatch_Timer);
+        return dlg.m_strStatus;
+    };
+
+    // "Go" over 1 January: one child, hours 00 to 24.
+    window.texts[1044] = "2019 01";
+    window.texts[1052] = "day=1,2,+=1";
+    dlg.OnBnClickedGo();
+    ASSERT_EQ(launcher->Children().size(), 1u);
+    EXPECT_EQ(launcher->Children()[0].argument, inp + ";2019010100;2019010124;");
+    EXPECT_EQ(ended(), "Ended!");
+    EXPECT_TRUE(std::filesystem::exists(Out() + "ML_2019010100_2019010200.log"));
+    EXPECT_EQ(Catalogue_Lines(Read(Out() + "ML_detect.eqt")), 5);  // every event of the example
+
+    // "Run / Lunch" from the last hour of 2018 to hour 26 of that day.
+    window.texts[1044] = "2018 12 31 23";
+    window.texts[1045] = "2018 12 31 26";
+    dlg.OnBnClickedRunLaunch();
+    EXPECT_EQ(ended(), "Ended!");
+    EXPECT_TRUE(std::filesystem::exists(Out() + "ML_2018123123_2019010102.log"));
+    EXPECT_EQ(Catalogue_Lines(Read(Out() + "ML_detect.eqt")), 10);
+
+    // A child that stops: its exit status, its line and its log.
+    const std::string templ = dir.Path() + "templates/";
+    std::filesystem::copy(QUORVEL_EXAMPLES "templates", templ);
+    std::ofstream(templ + "20181101000000_M2.0.sacs") << "damaged";
+    dlg.m_strMatchLocInp = Inp(Out(), templ);
+    dlg.DoDataExchange(false);
+    window.texts[1044] = "2019 01 01 00";
+    window.texts[1045] = "2019 01 01 01";
+    dlg.OnBnClickedRunLaunch();
+    const std::string status = ended();
+    EXPECT_EQ(status.rfind("Run 2019010100..2019010101 ended with exit status 3: Run stopped: " + inp +
+                               ": template " + templ + "20181101000000_M2.0.sacs not loaded",
+                           0),
+              0u)
+        << status;
+    EXPECT_NE(status.find(Log()), std::string::npos) << status;
+
+    // One that does not start: no log to name.
+    dlg.m_strMatchLocInp = Inp(dir.Path() + "gone/");
+    dlg.DoDataExchange(false);
+    dlg.OnBnClickedRunLaunch();
+    EXPECT_EQ(ended(), "Run 2019010100..2019010101 ended with exit status 1: Run not started: " + inp +
+                           ": output folder " + dir.Path() + "gone cannot be used: No such file or directory");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "app/run_launch.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <string>
@@ -207,6 +210,91 @@ TEST(RunLaunch, SeriesIsPacedAndStopsAtAFailedStart)
     EXPECT_EQ(waits.size(), 2u);
     EXPECT_NE(report.status.find(plan.arguments[2]), std::string::npos) << report.status;
     EXPECT_NE(report.status.find("no such program"), std::string::npos) << report.status;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunLaunch, RunHoursCountOnAsTheTimeFunctionsDo)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        // carried: calendar facts (2019 common, 2020 leap)
+        {"2019010124", "2019010200"},
+        {"2019013124", "2019020100"},
+        {"2019022900", "2019030100"},
+        {"2020023000", "2020030100"},
+        {"2019 02 30 12", "2019030212"},
+        {"2019013148", "2019020200"},
+        {"2019010199", "2019010503"},
+        {"2019123124", "2020010100"},
+        {" 2019129999 ", "2020031203"},
+        // already an hour of the calendar, or no date at all: as given
+        {"2019010100", "2019010100"},
+        {"2020022923", "2020022923"},
+        {"2019 1 2 3", "2019 1 2 3"},
+        {"0000 00 05 00", "0000 00 05 00"},
+        {"0000000500", "0000000500"},
+        {"", ""},
+        {"abc", "abc"},
+        {"2019-01-01", "2019-01-01"},
+        {"2019010124x", "2019010124x"},
+        {"2019130100", "2019130100"},
+        {"2019010024", "2019010024"},
+        {"2019 01 01 100", "2019 01 01 100"},
+        {"2019 01 -1 30", "2019 01 -1 30"},
+        {"9999123124", "9999123124"},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(Carry_Run_Hour(text), want) << text;
+}
+
+TEST(RunLaunch, ReasonLineIsTheRunsOwnLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"\n  \n", ""},
+        {"Run stopped: a.inp: template t not loaded (see /o/x.log)\n", "Run stopped: a.inp: template t not loaded (see /o/x.log)"},
+        {"Run not started: a.inp: why\r\nQStandardPaths: toolkit noise\n", "Run not started: a.inp: why"},
+        {"first\nlast line without end", "last line without end"},
+    };
+    for (const auto& [err, want] : cases) EXPECT_EQ(Reason_Line(err), want) << err;
+}
+
+Child_End End(const std::string& argument, int exit_code, const std::string& err = "")
+{
+    return {argument, W_EXITCODE(exit_code, 0), err};
+}
+
+TEST(RunLaunch, SeriesStatusTellsHowEachChildEnded)
+{
+    const std::string a = "/no/such.inp;2019030100;2019030124;";
+    const std::string b = "/no/such.inp;2019030200;2019030224;";
+    Child_Series one;
+    one.started = 1;
+    one.Note_End(End(a, 0));
+    EXPECT_EQ(one.Status(), "Ended!");
+
+    Child_Series failed;
+    failed.started = 1;
+    failed.Note_End(End(a, 3, "noise\nRun stopped: /no/such.inp: file gone (see /o/ML.log)\n"));
+    EXPECT_EQ(failed.Status(),
+              "Run 2019030100..2019030124 ended with exit status 3: Run stopped: /no/such.inp: file gone (see /o/ML.log)");
+
+    Child_Series killed;
+    killed.started = 1;
+    killed.Note_End({a, SIGKILL, ""});
+    EXPECT_EQ(killed.Status(), "Run 2019030100..2019030124 was killed by signal 9");
+
+    Child_Series three;
+    three.started = 3;
+    three.Note_End(End(a, 1, "Run not started: /no/such.inp: unreadable\n"));
+    EXPECT_EQ(three.Status(), "Run 2019030100..2019030124 ended with exit status 1: Run not started: "
+                              "/no/such.inp: unreadable; 2 of 3 runs still going");
+    three.Note_End(End(b, 0));
+    EXPECT_EQ(three.Status(), "Run 2019030200..2019030224 completed; 1 of 3 runs still going");
+    three.Note_End(End(b, 0));
+    EXPECT_EQ(three.Status(), "1 of 3 runs failed; last: Run 2019030100..2019030124 ended with exit status 1: "
+                              "Run not started: /no/such.inp: unreadable");
 }
 
 }  // namespace
