@@ -24,6 +24,7 @@
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/sacs_codec.h"
 #include "wavedata/trace_time.h"
 
 namespace {
@@ -310,6 +311,45 @@ TEST_F(QuorvelExport, EveryTraceIsWrittenWithItsOwnSamplesAndEveryLineEnds)
     EXPECT_FALSE(Named_Files(log, Out()).empty());
     EXPECT_EQ(log.find("OK!./"), std::string::npos);
     EXPECT_NE(log.find("Verify_SacHD, OK!\n./Template/"), std::string::npos) << log;
+}
+
+// A template whose first record is shorter than the others: every record
+// goes out with all its samples.
+TEST_F(QuorvelExport, TemplateTracesAreWrittenWithAllTheirSamples)
+{
+    const std::string source = QUORVEL_EXAMPLES "templates/20181201120000_M2.8.sacs";
+    const std::string bytes = Read(source);
+    std::vector<SacRecord> records;
+    std::string error;
+    ASSERT_EQ(Decode_Sacs(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), source, &records, &error),
+              Sacs_Fault::none)
+        << error;
+    ASSERT_GT(records.size(), 1u);
+    SacRecord& first = records[0];
+    first.header.npts /= 2;
+    first.samples.resize(static_cast<std::size_t>(first.header.npts));
+    first.header.e = first.header.b + static_cast<float>(first.header.npts - 1) * first.header.delta;
+    std::vector<unsigned char> image;
+    ASSERT_TRUE(Encode_Sacs(records, &image));
+    const std::string templates = dir.Path() + "templates/";
+    std::filesystem::create_directories(templates);
+    std::ofstream(templates + "20181201120000_M2.8.sacs", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+
+    Write_Uneven_Hour(dir.Path() + "cont/");
+    const std::string inp = Example_Inp(dir, {{"run_flat= ", "11"},
+                                              {"path_cont= ", dir.Path() + "cont/"},
+                                              {"path_templ= ", templates},
+                                              {"filt_flag= ", "0"}});
+    const Outcome run = Start({inp + ";2019010100;2019010101;"}, dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<int> exported, written;
+    for (const auto& entry : std::filesystem::directory_iterator(Out() + "Template/"))
+        exported.push_back(Sac_File(entry.path().string()).npts);
+    for (const SacRecord& r : records) written.push_back(r.header.npts);
+    std::sort(exported.begin(), exported.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(exported, written);
 }
 
 TEST_F(QuorvelExport, FileThatCannotBeWrittenIsLoggedAndLosesOutput)
