@@ -377,8 +377,8 @@ TEST_F(QuorvelExport, ContinuousOnlyExportNamesOnlyWhatItWrites)
     EXPECT_FALSE(Named_Files(log, Out()).empty()) << log;
 }
 
-// A miniSEED file and a SEED volume in a numbered folder, each under the
-// other's name ending: both read by what they hold.
+// miniSEED files and SEED volumes in a numbered folder, each under its own
+// name ending and the other's: all read by what they hold.
 TEST(QuorvelNumberedSeed, FilesAreReadByTheirBytesWhateverTheirName)
 {
     Temp_Dir dir;
@@ -387,11 +387,13 @@ TEST(QuorvelNumberedSeed, FilesAreReadByTheirBytesWhateverTheirName)
     std::filesystem::copy(QUORVEL_SHARED_DATA "/mseed/test.mseed", folder + "1.seed");
     std::filesystem::copy(QUORVEL_SHARED_DATA "/mseed/test.mseed", folder + "2.SEED");
     std::filesystem::copy(QUORVEL_SHARED_DATA "/seed/arclink_full.seed", folder + "3.mseed");
+    std::filesystem::copy(QUORVEL_SHARED_DATA "/seed/arclink_full.seed", folder + "4.seed");
+    std::filesystem::copy(QUORVEL_SHARED_DATA "/mseed/test.mseed", folder + "5.mseed");
     const std::string inp = Example_Inp(dir, {{"path_cont= ", folder}, {"f_naming= ", "event.nt"}});
-    const Outcome run = Start({inp + ";0000000000;0000000003;"}, dir.Path());
+    const Outcome run = Start({inp + ";0000000000;0000000005;"}, dir.Path());
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string log = Read(dir.Path() + "out/ML_0000000000_0000000003.log");
-    for (const char* name : {"1.seed", "2.SEED", "3.mseed"})
+    const std::string log = Read(dir.Path() + "out/ML_0000000000_0000000005.log");
+    for (const char* name : {"1.seed", "2.SEED", "3.mseed", "4.seed", "5.mseed"})
         EXPECT_NE(log.find(std::string("loading ") + name + " OK"), std::string::npos) << name << "\n" << log;
 }
 
