@@ -78,15 +78,17 @@ void Set_Time_Axis(SacHeader* h, const ZQ_WaveTrace& trace, int first, int npts,
     }
 }
 
-// 0 when written; otherwise -1, and the failure goes to `failed` when given.
+// 0 when written; otherwise -1 and the failure goes to `failed` when given
+// (the caller reports it), else its message to standard error.
 int Write_Trace(const std::string& path, const SacHeader& h, const ZQ_WaveTrace& trace, int first, int index,
                 std::vector<Sac_Write_Failure>* failed)
 {
     const float* samples = h.npts > 0 ? trace.GetData() + first : nullptr;
     const auto factor = static_cast<float>(trace.GetDescalingFactor() * 1e6);
+    std::string message;
     errno = 0;
-    const int result = Write_Sac(path, h, samples, factor);
-    if (result != 0 && failed) failed->push_back({index, path, errno});
+    const int result = Write_Sac(path, h, samples, factor, failed ? &message : nullptr);
+    if (result != 0 && failed) failed->push_back({index, path, errno, message});
     return result;
 }
 

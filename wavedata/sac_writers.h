@@ -7,12 +7,14 @@
 
 #include "wavedata/wave_data.h"
 
-// A file a writer below could not write: the trace's index, the path and
-// the errno of the failure (0 when unknown).
+// A file a writer below could not write: the trace's index, the path, the
+// errno of the failure (0 when unknown) and the writer's message, which then
+// does not go to standard error.
 struct Sac_Write_Failure {
     int trace = 0;
     std::string path;
     int error = 0;
+    std::string message;
 };
 
 // Writes trace i (every trace when selection < 0, else only i = selection)

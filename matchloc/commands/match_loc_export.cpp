@@ -67,7 +67,7 @@ std::string Sac_Selected_Name(const ZQ_WaveData& data, int i)
 // lost output.
 void Log_Export_Loss(CMatchLoc& job, const Sac_Write_Failure& f)
 {
-    const std::string why = f.path + " not written: " + (f.error ? std::strerror(f.error) : "write failed");
+    const std::string why = f.path + " not written: " + (f.error ? std::strerror(f.error) : f.message);
     job.Log(" Error: %s\n", why.c_str());
     job.Outcome().Raise(Run_Status::output_lost, why);
 }

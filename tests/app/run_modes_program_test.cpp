@@ -358,10 +358,12 @@ TEST_F(QuorvelExport, FileThatCannotBeWrittenIsLoggedAndLosesOutput)
     std::filesystem::create_directories(Out() + "Continue/" + blocked);
     const Outcome run = Export(11);
     EXPECT_EQ(run.status, 4) << run.err;
+    // One line on standard error, the run's.
     const std::vector<std::string> lines = Run_Lines(run.err);
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_EQ(lines[0].rfind("Run lost output: ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(blocked + " not written"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(blocked + " not written: Is a directory"), std::string::npos) << lines[0];
+    EXPECT_EQ(run.err.find("Error in"), std::string::npos) << run.err;
     const std::string log = Log();
     EXPECT_EQ(Count_Of(log, "Continue/" + blocked + " not written"), 1) << log;
     for (const std::string& name : Named_Files(log, Out())) EXPECT_NE(name, "./Continue/" + blocked);

@@ -164,8 +164,9 @@ TEST(SacWriters, CountsOnlyFilesWrittenAndKeepsNamesInTheFolder)
     EXPECT_EQ(Write_SacFiles(dir.Path(), nullptr, 0, 0, -1), 0);
 }
 
-// Each file that cannot be written is told with its trace, path and errno,
-// by both writers; a selected trace that failed is not marked saved.
+// Each file that cannot be written is told to the caller with its trace,
+// path, errno and message, by both writers, and not on standard error; a
+// selected trace that failed is not marked saved.
 TEST(SacWriters, FilesNotWrittenAreToldWithTheirReason)
 {
     Temp_Dir dir;
@@ -178,13 +179,14 @@ TEST(SacWriters, FilesNotWrittenAreToldWithTheirReason)
     Write_SacFiles(folder, &data, 0, 100, -1, &failed);
     const std::int16_t indices[] = {1};
     EXPECT_EQ(Write_SacSelected(folder, &data, 0, 100, indices, 1, &failed), 0);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the caller reports
     ASSERT_EQ(failed.size(), 3u);
     const int traces[] = {0, 1, 1};
     for (std::size_t k = 0; k < failed.size(); ++k) {
         EXPECT_EQ(failed[k].trace, traces[k]);
         EXPECT_EQ(failed[k].path.rfind(folder, 0), 0u) << failed[k].path;
         EXPECT_EQ(failed[k].error, ENOENT) << failed[k].path;
+        EXPECT_EQ(failed[k].message, "Error in opening file for writing " + failed[k].path);
     }
     EXPECT_EQ(data.GetTrace(1)->GetTraceHeader().NOTE.View().find("saved to sac"), std::string_view::npos);
 
