@@ -97,10 +97,11 @@ std::optional<SacRecord> Read_Sac(const std::string& path, std::string* error)
     return record;
 }
 
-int Write_Sac(const std::string& path, const SacHeader& header, const float* samples, float factor)
+int Write_Sac(const std::string& path, const SacHeader& header, const float* samples, float factor,
+              std::string* error)
 {
     if (header.npts < 0 || (header.npts > 0 && !samples)) {
-        std::fprintf(stderr, "Error in allocating memory for writing %s\n", path.c_str());
+        Report("Error in allocating memory for writing " + path, error);
         return -1;
     }
     auto npts = static_cast<std::size_t>(header.npts);
@@ -108,7 +109,7 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
     try {
         buffer.resize(4 * std::min(kWriteChunk, std::max<std::size_t>(npts, 1)));
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "Error in allocating memory for writing %s\n", path.c_str());
+        Report("Error in allocating memory for writing " + path, error);
         return -1;
     }
     // A FIFO or a character device takes the bytes as they come (a FIFO's
@@ -119,12 +120,12 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
     Replacing_File file(path, Replacing_File::Accepts::files_and_streams);
     std::FILE* f = file.Open();
     if (!f) {
-        std::fprintf(stderr, "Error in opening file for writing %s\n", path.c_str());
+        Report("Error in opening file for writing " + path, error);
         return -1;
     }
     auto fail = [&](const char* what) {
         file.Discard();
-        std::fprintf(stderr, "Error in writing SAC %s for writing %s\n", what, path.c_str());
+        Report(std::string("Error in writing SAC ") + what + " for writing " + path, error);
         return -1;
     };
     unsigned char bytes[SAC_HEADER_BYTES];
@@ -136,7 +137,7 @@ int Write_Sac(const std::string& path, const SacHeader& header, const float* sam
     if (ok && header.iftype == 4) ok = Write_Samples(f, nullptr, npts, factor, buffer);
     if (!ok) return fail("data");
     if (!file.Commit()) {
-        std::fprintf(stderr, "Error in writing SAC data for writing %s\n", path.c_str());
+        Report("Error in writing SAC data for writing " + path, error);
         return -1;
     }
     return 0;

@@ -41,5 +41,7 @@ std::optional<SacRecord> Read_Sac(const std::string& path, std::string* error = 
 // of the messages "Error in allocating memory for writing %s\n" (negative
 // npts, or no samples), "Error in opening file for writing %s\n", "Error in
 // writing SAC header for writing %s\n" or "Error in writing SAC data for
-// writing %s\n" on standard error.
-int Write_Sac(const std::string& path, const SacHeader& header, const float* samples, float factor);
+// writing %s\n" on standard error, or without the line end in `*error`
+// when given.
+int Write_Sac(const std::string& path, const SacHeader& header, const float* samples, float factor,
+              std::string* error = nullptr);

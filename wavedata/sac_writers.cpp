@@ -1,6 +1,7 @@
 #include "wavedata/sac_writers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,16 +78,24 @@ void Set_Time_Axis(SacHeader* h, const ZQ_WaveTrace& trace, int first, int npts,
     }
 }
 
-int Write_Trace(const std::string& path, const SacHeader& h, const ZQ_WaveTrace& trace, int first)
+// 0 when written; otherwise -1 and the failure goes to `failed` when given
+// (the caller reports it), else its message to standard error.
+int Write_Trace(const std::string& path, const SacHeader& h, const ZQ_WaveTrace& trace, int first, int index,
+                std::vector<Sac_Write_Failure>* failed)
 {
     const float* samples = h.npts > 0 ? trace.GetData() + first : nullptr;
     const auto factor = static_cast<float>(trace.GetDescalingFactor() * 1e6);
-    return Write_Sac(path, h, samples, factor);
+    std::string message;
+    errno = 0;
+    const int result = Write_Sac(path, h, samples, factor, failed ? &message : nullptr);
+    if (result != 0 && failed) failed->push_back({index, path, errno, message});
+    return result;
 }
 
 }  // namespace
 
-int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int count, int selection)
+int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int count, int selection,
+                   std::vector<Sac_Write_Failure>* failed)
 {
     if (!data || data->GetTraceCount() == 0) return 0;
     first = std::max(first, 0);
@@ -118,13 +127,13 @@ int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int 
         const std::string channel = File_Name_Part(th.channel.View());
         const std::string path = date_folder ? folder + name + "." + channel + ".sac"
                                              : folder + time + "_" + name + "_" + channel + ".sac";
-        if (Write_Trace(path, out, trace, first) == 0) ++written;
+        if (Write_Trace(path, out, trace, first, i, failed) == 0) ++written;
     }
     return written / 3;
 }
 
 int Write_SacSelected(const std::string& folder, ZQ_WaveData* data, int first, int count,
-                      const std::int16_t* indices, int n)
+                      const std::int16_t* indices, int n, std::vector<Sac_Write_Failure>* failed)
 {
     if (!data || !indices) return 0;
     first = std::max(first, 0);
@@ -147,7 +156,7 @@ int Write_SacSelected(const std::string& folder, ZQ_WaveData* data, int first, i
         const std::string name = Set_Station_Fields(&h, *trace, indices[k], "");
         Set_Time_Axis(&h, *trace, first, Written_Count(*trace, first, count), 0.0, t);
         const std::string path = folder + time + "_" + name + "_" + File_Name_Part(th.channel.View()) + ".sac";
-        if (Write_Trace(path, h, *trace, first) == 0) {
+        if (Write_Trace(path, h, *trace, first, indices[k], failed) == 0) {
             th.NOTE = "saved to sac";
             ++written;
         }

@@ -3,8 +3,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wavedata/wave_data.h"
+
+// A file a writer below could not write: the trace's index, the path, the
+// errno of the failure (0 when unknown) and the writer's message, which then
+// does not go to standard error.
+struct Sac_Write_Failure {
+    int trace = 0;
+    std::string path;
+    int error = 0;
+    std::string message;
+};
 
 // Writes trace i (every trace when selection < 0, else only i = selection)
 // from sample `first` on, at most `count` samples, into `folder` (which ends
@@ -18,8 +29,10 @@
 // i + 1 for NET.STA. The header changes stay in each trace's SAC copy (made
 // by Init_SacHeader when the trace has none). Samples go out in nm
 // (times DESCALING_FACTOR * 1e6). Returns the number of files written
-// successfully, divided by 3; 0 for a null container.
-int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int count, int selection);
+// successfully, divided by 3; 0 for a null container. Each file that could
+// not be written is added to `failed` when given.
+int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int count, int selection,
+                   std::vector<Sac_Write_Failure>* failed = nullptr);
 
 // Writes each of the n listed traces (indices inside the container) once:
 // a trace whose NOTE holds "saved to sac" is passed over, and a written one
@@ -27,6 +40,7 @@ int Write_SacFiles(const std::string& folder, ZQ_WaveData* data, int first, int 
 // neither used nor changed) with the general header's time as reference, b
 // and the picks on that axis as in Write_SacFiles, and is named folder +
 // "yyyy_mm_dd_hh_mm_ssmmm_NETSTA_CHN.sac". Returns the number of files
-// written; 0 for a null container or list.
+// written; 0 for a null container or list. Each file that could not be
+// written is added to `failed` when given.
 int Write_SacSelected(const std::string& folder, ZQ_WaveData* data, int first, int count,
-                      const std::int16_t* indices, int n);
+                      const std::int16_t* indices, int n, std::vector<Sac_Write_Failure>* failed = nullptr);

@@ -14,6 +14,7 @@
 #include "signal/paths.h"
 #include "signal/text_fields.h"
 #include "wavedata/seed_decode.h"
+#include "wavedata/seed_record.h"
 #include "wavedata/seed_series.h"
 #include "wavedata/trace_time.h"
 
@@ -63,8 +64,14 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
         return 0;
     }
     if (clear > 0) Clear(false);
+    // The bytes tell a volume from miniSEED; the name only when they say
+    // neither (the readers then name the fault).
     int result;
-    if (Ends_With_NoCase(path, "mseed") || Ends_With_NoCase(path, "miniseed")) {
+    const Seed_File_Kind kind = Seed_Kind_Of(bytes);
+    const bool mini = kind == Seed_File_Kind::unknown
+                          ? Ends_With_NoCase(path, "mseed") || Ends_With_NoCase(path, "miniseed")
+                          : kind == Seed_File_Kind::mini;
+    if (mini) {
         station_list_loaded_ = false;
         LoadStationList(Path_Folder(path) + "wilber-stations.txt", false);
         result = ReadMiniSeed(bytes, path);

@@ -42,9 +42,11 @@ public:
     ZQ_WaveDataSeed() = default;
     ~ZQ_WaveDataSeed() override = default;
 
-    // Reads `path`: as miniSEED when the name ends with "mseed" or "miniseed"
-    // (any case), after the station list "wilber-stations.txt" of its folder;
-    // otherwise as a SEED volume. clear > 0 empties the container first
+    // Reads `path`: as a SEED volume when its first record is a control
+    // header, as miniSEED (after the station list "wilber-stations.txt" of
+    // its folder) when it is a data record, whatever the name; by the name
+    // when the first record is neither (miniSEED when it ends with "mseed"
+    // or "miniseed", any case). clear > 0 empties the container first
     // (stations too; the channel list stays). Nonzero on success; 0 when the
     // file cannot be read, is damaged, or yields no trace: LastError() then
     // names the file and the fault, and the traces of this file are gone.

@@ -174,3 +174,15 @@ std::size_t Seed_Sample_Estimate(std::span<const std::uint8_t> bytes)
     }
     return std::min(total, bytes.size() / 4 * 7 + 1);
 }
+
+bool Is_Seed_Control_Type(char type) { return type == 'V' || type == 'A' || type == 'S' || type == 'T'; }
+
+bool Is_Seed_Data_Type(char type) { return type == 'D' || type == 'R' || type == 'Q' || type == 'M'; }
+
+Seed_File_Kind Seed_Kind_Of(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 8) return Seed_File_Kind::unknown;
+    const char type = static_cast<char>(bytes[6]);
+    if (Is_Seed_Control_Type(type)) return Seed_File_Kind::volume;
+    return Is_Seed_Data_Type(type) ? Seed_File_Kind::mini : Seed_File_Kind::unknown;
+}

@@ -53,6 +53,17 @@ struct Seed_Blockettes {
     std::int8_t microseconds = 0;  // blockette 1001
 };
 
+// Record types of the sixth byte: control headers (volume, abbreviation,
+// station, time span) and data records.
+bool Is_Seed_Control_Type(char type);
+bool Is_Seed_Data_Type(char type);
+
+// What a file is by its first record: a SEED volume begins with a control
+// header, a miniSEED file with a data record (the type at byte 6); unknown
+// for fewer than 8 bytes or another type.
+enum class Seed_File_Kind { volume, mini, unknown };
+Seed_File_Kind Seed_Kind_Of(std::span<const std::uint8_t> bytes);
+
 // Parses the fixed header at the start of `record` (at least 48 bytes). The
 // byte order is the one in which year (1900..2100) and day (1..366) make
 // sense, big-endian preferred. False with `*why` when the bytes are too few,

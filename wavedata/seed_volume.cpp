@@ -26,9 +26,6 @@ bool Selected(const SeedChannelRec& c)
     return std::fabs(c.latitude - Site_Latitude) <= 1.0 && std::fabs(c.longitude - Site_Longitude) <= 1.0;
 }
 
-bool Is_Control(char type) { return type == 'V' || type == 'A' || type == 'S' || type == 'T'; }
-bool Is_Data(char type) { return type == 'D' || type == 'R' || type == 'Q' || type == 'M'; }
-
 std::string_view Text(std::span<const std::uint8_t> bytes)
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -186,7 +183,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     while (pos + 8 <= bytes.size()) {
         record_start_ = pos;
         const char type = static_cast<char>(bytes[pos + 6]);
-        if (Is_Control(type)) {
+        if (Is_Seed_Control_Type(type)) {
             // A control record and its continuation records form one stream,
             // so blockettes may cross any number of record boundaries.
             std::string stream;
@@ -201,7 +198,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
             pos = next;
             continue;
         }
-        if (!Is_Data(type)) {
+        if (!Is_Seed_Data_Type(type)) {
             pos += logical;
             continue;
         }

@@ -36,8 +36,10 @@ struct File_Time {
 };
 
 // The detection's time when COMMENTS carries "ML-event:", otherwise the
-// general header's date and time moved to sample `first`.
-File_Time Time_Of_File(const ZQ_WaveData& data, int first)
+// general header's date and time moved to sample `first`: by whole samples
+// of `sample_rate` when it is positive (a float interval times a large
+// index drifts by milliseconds in a day), else by the trace's interval.
+File_Time Time_Of_File(const ZQ_WaveData& data, int first, int sample_rate)
 {
     const ZQ_WaveHeader& g = data.GetWaveHeader();
     File_Time f;
@@ -53,7 +55,8 @@ File_Time Time_Of_File(const ZQ_WaveData& data, int first)
     Header_Start_Date(g, Start_Usec::Added, &t);
     const ZQ_WaveTrace* t0 = data.GetTrace(0);
     const double delta = t0->GetSacHeader() ? t0->GetSacHeader()->delta : t0->GetSampleInterval();
-    f.shift = first * delta;
+    f.shift = sample_rate > 0 ? first / sample_rate + static_cast<double>(first % sample_rate) / sample_rate
+                              : first * delta;
     f.jd = Date_To_JD(t, 0.0f) + f.shift / 86400.0;
     JD_To_Date(f.jd, &t, 0.0f);
     return f;
@@ -152,14 +155,14 @@ bool Write_Zeros(std::FILE* f, std::size_t count)
 }  // namespace
 
 int Write_Sacs(const std::string& target, ZQ_WaveData* data, int first, int count, int selection,
-               bool overwrite, bool subfolder)
+               bool overwrite, bool subfolder, int sample_rate)
 {
     if (!data || data->GetTraceCount() == 0) {
         Sacs_Complain("Error in opening file for writing %s\n", target);
         return -1;
     }
     first = std::max(first, 0);
-    const File_Time time = Time_Of_File(*data, first);
+    const File_Time time = Time_Of_File(*data, first, sample_rate);
     if (count <= 0) {
         long long longest = 0;
         for (int i = 0; i < data->GetTraceCount(); ++i)

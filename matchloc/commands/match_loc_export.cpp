@@ -2,9 +2,12 @@
 // template list "Template.eqt", and a log of which files belong together.
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "matchloc/match_loc.h"
 #include "matchloc/run/scan_range.h"
@@ -60,6 +63,15 @@ std::string Sac_Selected_Name(const ZQ_WaveData& data, int i)
            "_" + Station_Part(trace, i, "") + "_" + File_Name_Part(trace.GetTraceHeader().channel.View()) + ".sac";
 }
 
+// A file the export could not write: logged with its reason, and the run
+// lost output.
+void Log_Export_Loss(CMatchLoc& job, const Sac_Write_Failure& f)
+{
+    const std::string why = f.path + " not written: " + (f.error ? std::strerror(f.error) : f.message);
+    job.Log(" Error: %s\n", why.c_str());
+    job.Outcome().Raise(Run_Status::output_lost, why);
+}
+
 bool Make_Folder(const std::string& path, std::string* error)
 {
     std::error_code ec;
@@ -95,15 +107,26 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
         Outcome().Raise(Run_Status::not_started, list_path + " cannot be created");
         return 0;
     }
-    if (p->run_flat == 11) {
+    // Only run_flat 11 writes the template files; the traces whose file
+    // could not be written, by template.
+    const bool with_templates = p->run_flat == 11;
+    std::vector<std::set<int>> template_lost(static_cast<std::size_t>(std::max(count, 0)));
+    if (with_templates) {
         for (int k = 0; k < count; ++k) {
             ZQ_WaveDataSAC_Ex& t = *templates[static_cast<std::size_t>(k)];
             const SacHeader* h = t.GetTraceCount() > 0 ? t.GetTrace(0)->GetSacHeader() : nullptr;
             if (!h) {
                 Log(" template %s has no SAC header: not exported\n", t.file_name.c_str());
+                for (int i = 0; i < t.GetTraceCount(); ++i) template_lost[static_cast<std::size_t>(k)].insert(i);
                 continue;
             }
-            Write_SacFiles(template_folder, &t, 0, t.GetTrace(0)->GetSampleCount(), -1);
+            // Every trace with all its samples.
+            std::vector<Sac_Write_Failure> failed;
+            Write_SacFiles(template_folder, &t, 0, INT_MAX, -1, &failed);
+            for (const Sac_Write_Failure& f : failed) {
+                Log_Export_Loss(*this, f);
+                template_lost[static_cast<std::size_t>(k)].insert(f.trace);
+            }
             DateTimeRec s;
             Data_Start_Time(t, &s);
             std::fprintf(list, "%04d/%02d/%02d %02d:%02d:%06.3f %06.3f %07.3f %.1f M %3.1f\n", s.year, s.month,
@@ -122,6 +145,9 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
     for (int w = 0; w < steps.count; ++w) {
         std::unique_ptr<ZQ_WaveData> data = LoadContinuous(Window_Start(steps, w), p);
         if (!data || data->GetTraceCount() == 0) continue;
+        // A continuous trace whose file could not be written is not tried
+        // again for the next template: its pairs are left out, logged.
+        std::set<int> continuous_lost;
         for (int k = 0; k < count; ++k) {
             ZQ_WaveDataSAC_Ex& t = *templates[static_cast<std::size_t>(k)];
             int stations = 0;
@@ -130,16 +156,33 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
                 continue;
             }
             indices.clear();
-            for (const Channel_Pair& pair : pairs) indices.push_back(pair.continuous);
-            Write_SacSelected(continue_folder, data.get(), 0, data->GetTrace(0)->GetSampleCount(), indices.data(),
-                              static_cast<int>(indices.size()));
+            for (const Channel_Pair& pair : pairs)
+                if (!continuous_lost.count(pair.continuous)) indices.push_back(pair.continuous);
+            // Every trace with its own samples over the window.
+            std::vector<Sac_Write_Failure> failed;
+            Write_SacSelected(continue_folder, data.get(), 0, INT_MAX, indices.data(), static_cast<int>(indices.size()),
+                              &failed);
+            for (const Sac_Write_Failure& f : failed) {
+                Log_Export_Loss(*this, f);
+                continuous_lost.insert(f.trace);
+            }
             // Every pair carries the derivatives of the template's first trace.
             const SacHeader* h = t.GetTrace(0)->GetSacHeader();
             const double dtdr = h ? static_cast<double>(p->phase == 1 ? h->t6 : h->t8) * kEarthRadiusKm * M_PI / 180.0 : 0.0;
             const double dtdz = h ? static_cast<double>(p->phase == 1 ? h->t7 : h->t9) : 0.0;
             for (const Channel_Pair& pair : pairs) {
-                const std::string templ_name = "./Template/" + Sac_Files_Name(template_folder, t, pair.templ);
                 const std::string cont_name = "./Continue/" + Sac_Selected_Name(*data, pair.continuous);
+                if (continuous_lost.count(pair.continuous) ||
+                    template_lost[static_cast<std::size_t>(k)].count(pair.templ)) {
+                    Log(" pair %s of %s left out: a file of it was not written\n", pair.key.c_str(),
+                        t.file_name.c_str());
+                    continue;
+                }
+                if (!with_templates) {
+                    Log("%s %.4f/%.4e\n", cont_name.c_str(), dtdr, dtdz);
+                    continue;
+                }
+                const std::string templ_name = "./Template/" + Sac_Files_Name(template_folder, t, pair.templ);
                 Log("%s %s %.4f/%.4e\n", templ_name.c_str(), cont_name.c_str(), dtdr, dtdz);
             }
         }

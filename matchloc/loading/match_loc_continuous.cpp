@@ -269,14 +269,22 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     const double zone = static_cast<double>(p->tz_seed_fn) / 24.0;
 
     // One visit per station when the names hold the station, one per network
-    // when they hold only the network, else one visit for all.
-    const bool by_station = p->f_naming.find(".sta", 1) != std::string::npos;
-    const bool by_network = !by_station && p->f_naming.find(".nt", 1) != std::string::npos;
+    // when they hold only the network, else one visit for all. Without
+    // template stations (a run that only cuts or reports) the stations are
+    // those of the files: one visit reads every file of the period.
+    const bool every_file = stations_.empty();
+    const std::string naming = every_file ? std::string() : p->f_naming;
+    const bool by_station = naming.find(".sta", 1) != std::string::npos;
+    const bool by_network = !by_station && naming.find(".nt", 1) != std::string::npos;
     auto visit_of = [&](const CStationObj& st) {
         return by_station ? Lower(st.network + "." + st.station) : by_network ? Lower(st.network) : std::string();
     };
+    const CStationObj any_station;
+    std::vector<const CStationObj*> visitors;
+    for (const auto& st : stations_) visitors.push_back(st.get());
+    if (every_file) visitors.push_back(&any_station);
     std::set<std::string> visits;
-    for (const auto& st : stations_) visits.insert(visit_of(*st));
+    for (const CStationObj* st : visitors) visits.insert(visit_of(*st));
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
     std::set<std::string> unlisted;  // folders whose listing failed, said once
     Channel_Reach reach;
@@ -296,12 +304,12 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         const bool following = only != nullptr;
         const float seconds = static_cast<float>((to - from) * 86400.0);
         std::set<std::string> visited;
-        for (const auto& st : stations_) {
+        for (const CStationObj* st : visitors) {
             const std::string visit = visit_of(*st);
             if (!visited.insert(visit).second) continue;
             if (only && !only->count(visit)) continue;
 
-            const std::string pattern = Continuous_File_Pattern(dates, p->f_naming, st->network, st->station);
+            const std::string pattern = Continuous_File_Pattern(dates, naming, st->network, st->station);
             std::string error;
             const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
             if (!error.empty()) {
@@ -350,7 +358,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     log.Log("\nMaximum number of trace (%d) reached!\n", n);
                     break;
                 }
-                log.Log("\nEnd of loading continue waveform");
+                log.Log("\nEnd of loading continue waveform\n");
             }
         }
     };
@@ -392,7 +400,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             for (int i = 0; i < data->GetTraceCount(); ++i)
                 Put_Sac_Field(Ensure_Sac_Header(*data->GetTrace(i)).knetwk, network);
         }
-        log.Log("\nVerify_SacHD, OK!");
+        log.Log("\nVerify_SacHD, OK!\n");
         log.Flush();
     }
     return data;

@@ -82,10 +82,14 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
     Template_Array templates;
     bool scanning = false;
     try {
-        if (p.run_flat > 2)
+        if (p.run_flat > 2) {
             templates = LoadTemplates(&p);
-        else
+        } else {
+            // Cutting and reporting need no template: they read every file
+            // of a window, whatever its station.
             p.num_templ = 0;
+            stations_.clear();
+        }
         FlushLog();
         cc_stack_files = 0;
 

@@ -110,9 +110,11 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
                     Format_Text("templates that reach %.1f s past their origin: %s", reach, error.c_str()));
         return 0;
     }
+    // An hour piece reaches past its hour into the next one.
+    const double piece_past_end = p->run_flat == 1 ? kHour_Piece_Overlap : 0.0;
     auto share_of = [&](int k) {
         return scanning ? Share_Of_Window(steps, k, scan_end, reach, lead)
-                        : Window_Share{Window_Start(steps, k), 0.0, 0.0, 0.0};
+                        : Window_Share{Window_Start(steps, k), 0.0, piece_past_end, 0.0};
     };
 
     // Read ahead, the next window is band-passed beside the scan as well.
@@ -147,9 +149,11 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         const std::unique_ptr<ZQ_WaveData>& data = window.data;
         switch (p->run_flat) {
         case 1: {
+            // Pieces start on whole samples of the run's rate, so each is
+            // named after its hour.
             int piece = 0;
             for (const int first : Hour_Piece_Starts(Longest_Trace(*data), p->sampl_rate, &piece))
-                if (Write_Sacs(p->path_out, data.get(), first, piece, -1, true, false) != 0) {
+                if (Write_Sacs(p->path_out, data.get(), first, piece, -1, true, false, p->sampl_rate) != 0) {
                     Log(" Hour piece of %s from sample %d not written\n", data->file_name.c_str(), first);
                     outcome_.Raise(Run_Status::output_lost, Format_Text("hour piece of %s from sample %d not written",
                                                                         data->file_name.c_str(), first));
@@ -204,6 +208,9 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
     }
     std::string error;
     const std::vector<std::string> names = Numbered_Files(p->path_cont, &error);
+    if (error.empty() && names.empty())
+        error = Format_Text("folder %s holds no numbered data file (names ending in .sacs or .seed)",
+                            p->path_cont.c_str());
     if (!error.empty()) {
         Run_Stopped(Run_Status::not_started, error);
         return 0;

@@ -142,7 +142,7 @@ std::vector<int> Hour_Piece_Starts(int max_npts, int sampl_rate, int* piece)
 {
     *piece = 0;
     std::vector<int> starts;
-    const long long length = 3700LL * sampl_rate;
+    const long long length = (3600LL + kHour_Piece_Overlap) * sampl_rate;
     const long long stride = 3600LL * sampl_rate;
     if (sampl_rate < 1 || length > INT_MAX) return starts;
     *piece = static_cast<int>(length);

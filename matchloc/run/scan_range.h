@@ -66,6 +66,9 @@ bool Check_Scan_Settings(const Scan_Steps& steps, const MatchLocParams& p, int t
 // (outputs untouched).
 bool Fft_Length_From_Setting(int setting, int* length, int* use_fft, std::string* error);
 
+// Seconds an hour piece reaches into the next hour.
+inline constexpr int kHour_Piece_Overlap = 100;
+
 // First samples of the hour pieces of a window whose longest trace has
 // `max_npts` samples: pieces of rate * 3700 samples every rate * 3600, while
 // the start lies below max_npts - piece / 4. *piece gets the piece length.

@@ -3,9 +3,6 @@
 // no display, so a run goes offscreen and the bare program cannot open its
 // dialog.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,53 +15,10 @@
 #include "app/posix_launcher.h"
 #include "matchloc/match_loc.h"
 #include "tests/app/dialog_fakes.h"
+#include "tests/app/quorvel_program.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-Outcome Start(const std::vector<std::string>& args, const std::string& folder)
-{
-    const std::string err_path = folder + "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(QUORVEL_APP)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        // As a batch scheduler or cron starts it: no display, no session.
-        if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0)
-            env_text.push_back(v);
-    }
-    std::vector<char*> env;
-    for (std::string& v : env_text) env.push_back(v.data());
-    env.push_back(nullptr);
-    Outcome out;
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, QUORVEL_APP, &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(started, 0);
-    if (started != 0) return out;
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err_path);
-    std::stringstream s;
-    s << in.rdbuf();
-    out.err = s.str();
-    return out;
-}
 
 TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
 {
@@ -72,10 +26,12 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     const std::string folder = dir.Path() + "my runs/";
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(dir.Path() + "out");
-    // A run that only walks the hours (run_flat 2): no data needed. Only
+    // A run that only reports the hours (run_flat 2): no template needed,
+    // and here a data folder without files. Only
     // the parameter file's own path holds blanks: its fields are one word.
     const std::string inp = folder + "Match Loc.inp";
-    std::ofstream(inp) << "path_templ= none/\npath_cont= none/\npath_out= " << dir.Path()
+    std::filesystem::create_directories(dir.Path() + "data");
+    std::ofstream(inp) << "path_templ= none/\npath_cont= " << dir.Path() << "data/\npath_out= " << dir.Path()
                        << "out/\n1D_velmod= none.txt\nf_naming= YYYYMMDDHH.sta\nscan_start= 2019 01 01 00\n"
                           "scan_end= 2019 01 01 02\nnum_templ= 1\nchn_flag= 7\nphase= 2\nsampl_rate= 10\n"
                           "filter_fl= 1\nfilter_fh= 4\nfilt_flag= 0\nlen_fft= 14\nt_before= 1\nt_after= 4\n"
@@ -100,24 +56,6 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     // The log took the reason too, and the line says where it is.
     EXPECT_NE(refused.err.find("(see " + dir.Path() + "out/ML_2019010102_2019010100.log)"), std::string::npos)
         << refused.err;
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The lines of standard error: a run that did not complete writes one, and
-// nothing else may (the toolkit's warnings included).
-std::vector<std::string> Run_Lines(const std::string& err)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 int Catalogue_Lines(const std::string& text)

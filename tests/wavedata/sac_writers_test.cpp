@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -161,6 +162,37 @@ TEST(SacWriters, CountsOnlyFilesWrittenAndKeepsNamesInTheFolder)
                                                               "2001_04_10_00_23_00465_-12345.LMOW_B_Z.sac",
                                                               "2001_04_10_00_23_00465_-12345.___x_BHE.sac"}));
     EXPECT_EQ(Write_SacFiles(dir.Path(), nullptr, 0, 0, -1), 0);
+}
+
+// Each file that cannot be written is told to the caller with its trace,
+// path, errno and message, by both writers, and not on standard error; a
+// selected trace that failed is not marked saved.
+TEST(SacWriters, FilesNotWrittenAreToldWithTheirReason)
+{
+    Temp_Dir dir;
+    ZQ_WaveDataSAC data;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(data.LoadFile(Sac_Data("LMOW.BHE.SAC"), 0), 1);
+    data.GetTrace(1)->GetTraceHeader().channel = "BHZ";
+    const std::string folder = dir.Path() + "missing/";
+    std::vector<Sac_Write_Failure> failed;
+    testing::internal::CaptureStderr();
+    Write_SacFiles(folder, &data, 0, 100, -1, &failed);
+    const std::int16_t indices[] = {1};
+    EXPECT_EQ(Write_SacSelected(folder, &data, 0, 100, indices, 1, &failed), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the caller reports
+    ASSERT_EQ(failed.size(), 3u);
+    const int traces[] = {0, 1, 1};
+    for (std::size_t k = 0; k < failed.size(); ++k) {
+        EXPECT_EQ(failed[k].trace, traces[k]);
+        EXPECT_EQ(failed[k].path.rfind(folder, 0), 0u) << failed[k].path;
+        EXPECT_EQ(failed[k].error, ENOENT) << failed[k].path;
+        EXPECT_EQ(failed[k].message, "Error in opening file for writing " + failed[k].path);
+    }
+    EXPECT_EQ(data.GetTrace(1)->GetTraceHeader().NOTE.View().find("saved to sac"), std::string_view::npos);
+
+    failed.clear();
+    EXPECT_EQ(Write_SacSelected(dir.Path(), &data, 0, 100, indices, 1, &failed), 1);
+    EXPECT_TRUE(failed.empty());
 }
 
 TEST(SacWriters, SelectedTracesAreWrittenOnce)

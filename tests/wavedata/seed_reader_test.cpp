@@ -341,6 +341,27 @@ TEST(SeedReader, StationListGivesCoordinatesAndFiltersStations)
     EXPECT_EQ(data.GetTrace(0)->GetStation()->longitude, 0.0f);
 }
 
+// A SEED volume begins with control headers, miniSEED with data records:
+// each loads as its golden reading under any name the folders take.
+TEST(SeedReader, VolumeAndMiniSeedAreToldApartByTheirBytesNotTheirName)
+{
+    struct Kind {
+        const char* file;
+        const char* golden;
+    };
+    const Kind kinds[] = {{"seed/arclink_full.seed", "seed/arclink_full.seed.json"},
+                          {"mseed/int32_Steim2_bigEndian.mseed", "mseed/int32_Steim2_bigEndian.mseed.json"}};
+    for (const Kind& kind : kinds)
+        for (const char* name : {"a.seed", "a.SEED", "a.mseed", "a.MSEED", "a.miniseed"}) {
+            SCOPED_TRACE(std::string(kind.file) + " as " + name);
+            Temp_Dir dir;
+            Write(dir.Path() + name, Bytes(Seed_Data(kind.file)));
+            ZQ_WaveDataSeed data;
+            ASSERT_EQ(data.LoadFile(dir.Path() + name, 1), 1) << data.LastError();
+            Expect_Golden_Seed(data, Seed_Data(kind.golden));
+        }
+}
+
 TEST(SeedReader, DamagedFilesFailNamingTheFile)
 {
     const std::vector<std::uint8_t> good = Bytes(Seed_Data("mseed/test.mseed"));
