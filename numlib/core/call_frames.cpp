@@ -131,6 +131,20 @@ int Call_With_Buffer(const ErrorContext& c, const void* buffer)
     }
     return static_cast<const volatile _pthread_cleanup_buffer*>(buffer)->__prev;
 }
+
+// Calls_On_Chain where head is a buffer of the C library's own
+// (pthread_once, std::call_once, a stdio stream's lock), which may lie
+// above a call's: walks down to it.
+[[gnu::noinline, gnu::cold]] int Call_Below_Foreign(const ErrorContext& c, const void* head)
+{
+    const void* buffer = head;
+    for (int depth = 0; depth < kForeignBuffers && buffer != nullptr; ++depth) {
+        buffer = Buffer_Below(c, buffer);
+        const int found = buffer != nullptr ? Call_With_Buffer(c, buffer) : 0;
+        if (found > 0) return found;
+    }
+    return 0;
+}
 #endif
 
 // True when p lies on the thread's own stack (see call_frames.h).
@@ -246,15 +260,7 @@ int Calls_On_Chain(const ErrorContext& c, const void* head)
     head = Below_Pushing(head, c.pushing);
     const int k = Call_With_Buffer(c, head);
     if (k > 0 || head == nullptr || c.frame_count == 0) return k;
-    // Buffers of the C library's own (pthread_once, std::call_once, a
-    // stdio stream's lock) may lie above a call's: walk down to it.
-    const void* buffer = head;
-    for (int depth = 0; depth < kForeignBuffers && buffer != nullptr; ++depth) {
-        buffer = Buffer_Below(c, buffer);
-        const int found = buffer != nullptr ? Call_With_Buffer(c, buffer) : 0;
-        if (found > 0) return found;
-    }
-    return 0;
+    return Call_Below_Foreign(c, head);
 #else
     (void)head;
     return c.frame_count;

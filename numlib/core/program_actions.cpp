@@ -59,7 +59,6 @@ struct Form {
 struct ProgramAction {
     std::array<Form, kForms> forms;
     int standing = -1;  // -1: ours is not put in
-    int last = 0;       // the form put in last
 };
 
 // Under g_saved_busy, a spin lock, since the handler reads them (and
@@ -208,7 +207,6 @@ bool Same_Kind(const struct sigaction& replaced, const struct sigaction& expecte
 void Standing(ProgramAction& p, int f)
 {
     p.standing = f;
-    p.last = f;
     p.forms[static_cast<std::size_t>(f)].put_in = ++g_put_in;
 }
 
@@ -311,8 +309,6 @@ void Restore_Trap()
         if (sigaction(kTrapped[i], nullptr, &seen) != 0 || Form_Of(seen) < 0) continue;
         struct sigaction expected = seen;
         for (int tries = 0; tries < kExchanges; ++tries) {
-            const int f = Form_Of(seen);
-            if (f >= 0) p.last = f;
             const struct sigaction put = Meaning(p, seen);
             struct sigaction replaced;
             if (sigaction(kTrapped[i], &put, &replaced) != 0 || Same_Kind(replaced, expected)) break;
