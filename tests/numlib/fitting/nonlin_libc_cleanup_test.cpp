@@ -24,8 +24,9 @@ using NonlinLibcCleanupDeathTest = testing::Test;
 
 constexpr int kM = 50;
 
-// How the C library runs the faulting code.
-enum class Under { kPthreadOnce, kCallOnce, kCookieStream, kDirect };
+// How the faulting code runs: directly, or under a cleanup buffer of the
+// C library's.
+enum class Under { kDirect, kPthreadOnce, kCallOnce, kCookieStream };
 
 // Who runs it: the residual itself, or the error callback of a public the
 // residual calls.
@@ -37,7 +38,7 @@ struct CleanupCase {
     const char* name;
 };
 
-Under g_under = Under::kPthreadOnce;
+Under g_under = Under::kDirect;
 From g_from = From::kResidual;
 bool g_armed = false;  // the callback faults once, for the residual's call
 int g_evaluations = 0;
@@ -126,6 +127,7 @@ TEST_F(NonlinLibcCleanupDeathTest, FaultUnderTheCLibrarysCleanupBufferIsTheFits)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const CleanupCase cases[] = {
+        {Under::kDirect, From::kResidual, "residual"},
         {Under::kPthreadOnce, From::kResidual, "residual inside pthread_once"},
         {Under::kCallOnce, From::kResidual, "residual inside std::call_once"},
         {Under::kCookieStream, From::kResidual, "residual writing to an fopencookie stream"},
