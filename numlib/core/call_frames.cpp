@@ -102,6 +102,51 @@ bool Mapped_Up_To(std::uintptr_t p, std::uintptr_t high, std::uintptr_t page)
     return true;
 }
 
+#if defined(__GLIBC__)
+// How many buffers not of a call the walk down the chain passes at most:
+// the C library nests a few, and a chain that a buffer freed unrun left
+// pointing into memory used again must not hold the walk.
+constexpr int kForeignBuffers = 32;
+
+// How many of the thread's calls, the outermost first, lie up to the one
+// whose buffer is buffer (0: none).
+int Call_With_Buffer(const ErrorContext& c, const void* buffer)
+{
+    for (int k = c.frame_count; k > 0; --k) {
+        if (c.frames[static_cast<std::size_t>(k - 1)].cleanup == buffer) return k;
+    }
+    return 0;
+}
+
+// The buffer below buffer on the chain, or NULL at the chain's end or
+// where buffer cannot be read (misaligned or unmapped: a buffer left on
+// the chain by a frame gone, unwound past without its pop, may hold
+// anything). Reads memory the address sanitizer may take for freed.
+[[gnu::no_sanitize_address]] const void* Buffer_Below(const ErrorContext& c, const void* buffer)
+{
+    const auto a = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t end = a + sizeof(_pthread_cleanup_buffer);
+    if (a == 0 || a % alignof(_pthread_cleanup_buffer) != 0 || end < a || !Mapped_Up_To(a, end, c.page_size)) {
+        return nullptr;
+    }
+    return static_cast<const volatile _pthread_cleanup_buffer*>(buffer)->__prev;
+}
+
+// Calls_On_Chain where head is a buffer of the C library's own
+// (pthread_once, std::call_once, a stdio stream's lock), which may lie
+// above a call's: walks down to it.
+[[gnu::noinline, gnu::cold]] int Call_Below_Foreign(const ErrorContext& c, const void* head)
+{
+    const void* buffer = head;
+    for (int depth = 0; depth < kForeignBuffers && buffer != nullptr; ++depth) {
+        buffer = Buffer_Below(c, buffer);
+        const int found = buffer != nullptr ? Call_With_Buffer(c, buffer) : 0;
+        if (found > 0) return found;
+    }
+    return 0;
+}
+#endif
+
 // True when p lies on the thread's own stack (see call_frames.h).
 // Async-signal-safe.
 bool On_Thread_Stack(const ErrorContext& c, const void* p)
@@ -213,10 +258,9 @@ int Calls_On_Chain(const ErrorContext& c, const void* head)
 {
 #if defined(__GLIBC__)
     head = Below_Pushing(head, c.pushing);
-    for (int k = c.frame_count; k > 0; --k) {
-        if (c.frames[static_cast<std::size_t>(k - 1)].cleanup == head) return k;
-    }
-    return 0;
+    const int k = Call_With_Buffer(c, head);
+    if (k > 0 || head == nullptr || c.frame_count == 0) return k;
+    return Call_Below_Foreign(c, head);
 #else
     (void)head;
     return c.frame_count;

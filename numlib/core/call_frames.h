@@ -17,7 +17,9 @@
 // The rule: a call is dropped only when it is known to be left, that is
 // when its buffer ran, it was unwound, its thread ended, or its buffer is
 // no longer on the thread's chain (whose head is the predecessor a new
-// push records) and it is known gone. A buffer still on the chain means
+// push records; the C library pushes buffers of its own above a call's,
+// in pthread_once and stdio's stream locks, so the chain is walked down)
+// and it is known gone. A buffer still on the chain means
 // no jump glibc saw left the call, so such a call is never dropped,
 // wherever the thread now runs, unless the frames of a call entering now
 // lie over its entry frame (its stack used again). Off the chain and
@@ -82,7 +84,10 @@ void* Chain_Head(ErrorContext& c);
 void Set_Chain_Head(void* head);
 
 // How many of the thread's calls, the outermost first, have their cleanup
-// buffers on the chain whose head is head (all of them without glibc's).
+// buffers on the chain whose head is head (all of them without glibc's):
+// up to the innermost whose buffer the walk down from head finds, past
+// buffers of the C library's own (a bounded walk, only when head is no
+// call's buffer). Async-signal-safe.
 int Calls_On_Chain(const ErrorContext& c, const void* head);
 
 // True when the call recorded at index is known to be left, seen from

@@ -59,7 +59,6 @@ struct Form {
 struct ProgramAction {
     std::array<Form, kForms> forms;
     int standing = -1;  // -1: ours is not put in
-    int last = 0;       // the form put in last
 };
 
 // Under g_saved_busy, a spin lock, since the handler reads them (and
@@ -180,11 +179,34 @@ int Form_For(ProgramAction& p, const struct sigaction& action)
     return oldest;
 }
 
+// The form of ours for an action seen standing: its own form when it is
+// a copy of ours, else one that stands for it.
+int Form_For_Seen(ProgramAction& p, const struct sigaction& seen)
+{
+    const int g = Form_Of(seen);
+    return g >= 0 ? g : Form_For(p, seen);
+}
+
+// The program's action that an action seen standing means: the one it
+// stands for when it is a copy of ours, else itself.
+struct sigaction Meaning(const ProgramAction& p, const struct sigaction& seen)
+{
+    const int g = Form_Of(seen);
+    return g >= 0 ? p.forms[static_cast<std::size_t>(g)].stands_for : seen;
+}
+
+// True when an exchange took out the action expected: the same form of
+// ours, or the same action of the program's.
+bool Same_Kind(const struct sigaction& replaced, const struct sigaction& expected)
+{
+    const int g = Form_Of(expected);
+    return g >= 0 ? Form_Of(replaced) == g : Same_Action(replaced, expected);
+}
+
 // Form f of ours stands now, for the program's action.
 void Standing(ProgramAction& p, int f)
 {
     p.standing = f;
-    p.last = f;
     p.forms[static_cast<std::size_t>(f)].put_in = ++g_put_in;
 }
 
@@ -246,36 +268,28 @@ void Install_Trap()
     const SavedHold hold;
     for (int i = 0; i < kTrappedCount; ++i) {
         ProgramAction& p = g_program[i];
-        // One exchange in the usual case: the program's action is the one
-        // the form put in last stands for.
-        int put = p.last;
-        const struct sigaction guess = Our_Action(put);
-        struct sigaction old;
-        if (sigaction(kTrapped[i], &guess, &old) != 0) continue;
-        bool settled = false;
-        for (int tries = 0; tries < kExchanges && !settled; ++tries) {
-            // A copy of ours put back by the program stands for the action
-            // its form stands for; any other action is the program's.
-            const int g = Form_Of(old);
-            const int f = g >= 0 ? g : Form_For(p, old);
-            settled = f == put;
-            if (settled) break;
-            const struct sigaction ours = Our_Action(f);
+        // The action standing now, then ours for it in one exchange: ours
+        // put in for an action seen earlier would meanwhile send a fault
+        // to an action the program has replaced since.
+        struct sigaction seen;
+        if (sigaction(kTrapped[i], nullptr, &seen) != 0) continue;
+        struct sigaction expected = seen;
+        for (int tries = 0; tries < kExchanges; ++tries) {
+            const int put = Form_For_Seen(p, seen);
+            const struct sigaction ours = Our_Action(put);
             struct sigaction replaced;
             if (sigaction(kTrapped[i], &ours, &replaced) != 0) break;
-            settled = Form_Of(replaced) == put;
-            put = f;
-            // Else the program set an action in between: that one it is.
-            old = replaced;
+            Standing(p, put);
+            if (Same_Kind(replaced, expected)) break;
+            // The program set an action between the look and the exchange:
+            // that one it is.
+            expected = ours;
+            seen = replaced;
+            if (tries + 1 == kExchanges) {
+                // It keeps setting actions: ours stands for the last seen.
+                p.forms[static_cast<std::size_t>(put)].stands_for = Meaning(p, seen);
+            }
         }
-        if (!settled) {
-            // The program keeps setting actions: the form that stands now
-            // stands for the last one seen.
-            const int g = Form_Of(old);
-            p.forms[static_cast<std::size_t>(put)].stands_for =
-                g >= 0 ? p.forms[static_cast<std::size_t>(g)].stands_for : old;
-        }
-        Standing(p, put);
     }
 }
 
@@ -287,26 +301,22 @@ void Restore_Trap()
     for (int i = 0; i < kTrappedCount; ++i) {
         ProgramAction& p = g_program[i];
         if (p.standing < 0) continue;
-        // One exchange in the usual case.
-        struct sigaction put = p.forms[static_cast<std::size_t>(p.standing)].stands_for;
-        struct sigaction now;
-        if (sigaction(kTrapped[i], &put, &now) != 0) continue;
-        if (Form_Of(now) != p.standing) {
-            // The program set an action over ours meanwhile, which stays (a
-            // copy of ours: the action it stands for).
-            for (int tries = 0; tries < kExchanges; ++tries) {
-                const int f = Form_Of(now);
-                if (f >= 0) p.last = f;
-                const struct sigaction keep = f >= 0 ? p.forms[static_cast<std::size_t>(f)].stands_for : now;
-                struct sigaction replaced;
-                if (sigaction(kTrapped[i], &keep, &replaced) != 0) break;
-                const bool own = Same_Action(replaced, put);
-                put = keep;
-                if (own) break;
-                now = replaced;
-            }
-        }
         p.standing = -1;
+        // An action the program set over ours stays as it is; ours (or a
+        // copy of ours the program put back) gives way to the action it
+        // stands for, in one exchange that checks what it took out.
+        struct sigaction seen;
+        if (sigaction(kTrapped[i], nullptr, &seen) != 0 || Form_Of(seen) < 0) continue;
+        struct sigaction expected = seen;
+        for (int tries = 0; tries < kExchanges; ++tries) {
+            const struct sigaction put = Meaning(p, seen);
+            struct sigaction replaced;
+            if (sigaction(kTrapped[i], &put, &replaced) != 0 || Same_Kind(replaced, expected)) break;
+            // The program set an action between the look and the exchange,
+            // which stays.
+            expected = put;
+            seen = replaced;
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 // The library's action stands while some thread is inside a guarded call:
 // the first thread in puts it in and keeps the program's, the last one out
 // puts the program's back, unless the program has set another action
-// meanwhile, which then stays. A signal the library does not own gets what
+// meanwhile, which then stays. Each looks at the action standing first,
+// then exchanges once and checks what it took out: a fault right after the
+// program sets an action goes to that action, not to one seen before. A signal the library does not own gets what
 // the program's action says: its handler with its siginfo, under its mask,
 // reset to the default first when it is delivered to it once
 // (SA_RESETHAND); the default action ends the process. The library's

@@ -9,6 +9,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csetjmp>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -387,6 +389,120 @@ TEST_F(TrapProgramActionDeathTest, ActionSetWhileCallsComeAndGoIsNotLost)
     EXPECT_EXIT(Set_While_Calls_Come_And_Go(), testing::ExitedWithCode(0), "");
 }
 
+
+// The main thread sets a new action, then lets another thread's short
+// guarded call begin (its first guard puts the library's action in) or,
+// already inside, end (its last guard takes the action out), and faults
+// again and again till that call is over: every fault reaches the handler
+// set last, never the one it replaced nor the default action. The two
+// handlers take turns; each notes itself and jumps back.
+sigjmp_buf g_round;
+volatile std::sig_atomic_t g_reached = -1;
+
+template <int kWhich>
+void Round_Handler(int)
+{
+    g_reached = kWhich;
+    siglongjmp(g_round, 1);
+}
+
+// The other thread: on kCall makes a call through; on kEnter makes a call
+// that waits inside till kLeave.
+enum Command { kIdle, kCall, kEnter, kLeave, kQuit };
+
+class RoundCaller {
+ public:
+    RoundCaller() = default;
+    ~RoundCaller()
+    {
+        command_.store(kQuit);
+        thread_.join();
+    }
+    RoundCaller(const RoundCaller&) = delete;
+    RoundCaller& operator=(const RoundCaller&) = delete;
+
+    void Start(Command command)
+    {
+        done_.store(false);
+        command_.store(command);
+        if (command == kEnter) {
+            while (!inside_.load()) std::this_thread::yield();
+        }
+    }
+    void Leave() { command_.store(kLeave); }
+    bool Done() const { return done_.load(); }
+
+ private:
+    static void Wait_Inside(void* self)
+    {
+        auto* caller = static_cast<RoundCaller*>(self);
+        caller->inside_.store(true);
+        while (caller->command_.load() != kLeave) std::this_thread::yield();
+    }
+    void Run()
+    {
+        for (;;) {
+            const int command = command_.load();
+            if (command == kQuit) return;
+            if (command != kCall && command != kEnter) {
+                std::this_thread::yield();
+                continue;
+            }
+            Public_With_Callback(command == kCall ? &Nothing : &Wait_Inside, this);
+            inside_.store(false);
+            command_.store(kIdle);
+            done_.store(true);
+        }
+    }
+
+    std::atomic<int> command_{kIdle};
+    std::atomic<bool> inside_{false};
+    std::atomic<bool> done_{true};
+    std::thread thread_{[this] { Run(); }};
+};
+
+void Fault_Right_After_Setting()
+{
+    // A child that hangs ends by the alarm, failing the test.
+    alarm(120);
+    constexpr int kRounds = 2000;
+    RoundCaller other;
+    int earlier = 0;
+    for (int k = 0; k < kRounds; ++k) {
+        // In two rounds of four the call begins after the action is set,
+        // in the other two it ends after; the handlers take turns.
+        const bool begins = k % 4 < 2;
+        const int which = k % 2;
+        if (!begins) other.Start(kEnter);
+        Set_Program_Action(SIGSEGV,
+                           which == 0 ? reinterpret_cast<void*>(&Round_Handler<0>)
+                                      : reinterpret_cast<void*>(&Round_Handler<1>),
+                           0);
+        if (begins) {
+            other.Start(kCall);
+        } else {
+            other.Leave();
+        }
+        bool last = false;
+        while (!last) {
+            last = other.Done();
+            g_reached = -1;
+            if (sigsetjmp(g_round, 1) == 0) Write_Bad_Address();
+            if (g_reached != which) ++earlier;
+        }
+    }
+    if (earlier != 0) {
+        Say((std::to_string(earlier) + " faults reached the handler set before").c_str());
+        _exit(1);
+    }
+    _exit(0);
+}
+
+TEST_F(TrapProgramActionDeathTest, FaultRightAfterSettingAnActionReachesIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Fault_Right_After_Setting(), testing::ExitedWithCode(0), "");
+}
 
 // A crash reporter's handler that passes the signal on to the action it
 // replaced: by calling that action's handler, or by putting the action

@@ -18,6 +18,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 #include "numlib/core/error_context.h"
 #include "numlib/nml.h"
@@ -165,17 +166,19 @@ void Faulting_Body()
 // What the main stack does while the fit is suspended: a fit of its own;
 // the same after a long jump of its own, which empties the thread's
 // cleanup chain (the suspended fit's buffer lies below the jump, on
-// another stack); a fault outside any call.
-enum class Meanwhile { kFit, kLongJumpAndFit, kFaultOutsideACall };
+// another stack); the same inside std::call_once, whose cleanup buffer
+// lies on the chain above the suspended fit's; a fault outside any call.
+enum class Meanwhile { kFit, kLongJumpAndFit, kFitInsideCallOnce, kFaultOutsideACall };
 
 sigjmp_buf g_local;
 [[gnu::noinline]] void Jump_Back() { siglongjmp(g_local, 1); }
 
-// Where the coroutine's stack lies: mapped anywhere, or mapped after the
+// Where the coroutine's stack lies: mapped anywhere; mapped after the
 // library has met the main thread, inside the room glibc gives the main
 // stack to grow into (3 MB below where it now is), where it is another
-// stack all the same.
-enum class Placement { kAnywhere, kInTheMainStacksRoom };
+// stack all the same; or carved out of the main stack itself, grown that
+// far, where the main stack then runs above the suspended fit.
+enum class Placement { kAnywhere, kInTheMainStacksRoom, kCarvedFromTheMainStack };
 
 constexpr std::uintptr_t kBelowTheMainStack = 3u << 20;
 
@@ -205,13 +208,36 @@ void* Stack_In_The_Main_Stacks_Room()
     return stack;
 }
 
+// The main stack grown down to 4 MB below here: its lowest megabyte is a
+// coroutine's stack.
+void* Stack_Carved_From_The_Main_Stack()
+{
+    const char here = 0;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(&here) - kBelowTheMainStack - kCoroutineStack) & ~(page - 1);
+    // Page by page downwards, as a deep call would grow it.
+    for (std::uintptr_t p = reinterpret_cast<std::uintptr_t>(&here) & ~(page - 1); p >= at; p -= page) {
+        *reinterpret_cast<volatile char*>(p - page + 1) = 0;
+    }
+    return reinterpret_cast<void*>(at);
+}
+
+void* Coroutine_Stack(Placement placement)
+{
+    switch (placement) {
+        case Placement::kAnywhere: return nullptr;
+        case Placement::kInTheMainStacksRoom: return Stack_In_The_Main_Stacks_Room();
+        case Placement::kCarvedFromTheMainStack: return Stack_Carved_From_The_Main_Stack();
+    }
+    return nullptr;
+}
+
 void Interleave(Meanwhile meanwhile, Placement placement = Placement::kAnywhere)
 {
     Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
     // The library meets this thread first.
     (void)nml_err_type_at_level(0);
-    Coroutine coroutine(&Coroutine_Body,
-                        placement == Placement::kInTheMainStacksRoom ? Stack_In_The_Main_Stacks_Room() : nullptr);
+    Coroutine coroutine(&Coroutine_Body, Coroutine_Stack(placement));
     g_coroutine = &coroutine;
     coroutine.Resume();
     Require(g_yielded && g_coroutine_result == nullptr, "the fit did not suspend");
@@ -221,6 +247,14 @@ void Interleave(Meanwhile meanwhile, Placement placement = Placement::kAnywhere)
             [[fallthrough]];
         case Meanwhile::kFit: {
             double* x = nml_d_nonlin_least_squares(&Exact_Line<3, -1>, kM, 2, 0);
+            Require(Near(x, 3, -1), "the fit made meanwhile is wrong");
+            std::free(x);
+            break;
+        }
+        case Meanwhile::kFitInsideCallOnce: {
+            static std::once_flag once;
+            double* x = nullptr;
+            std::call_once(once, [&x] { x = nml_d_nonlin_least_squares(&Exact_Line<3, -1>, kM, 2, 0); });
             Require(Near(x, 3, -1), "the fit made meanwhile is wrong");
             std::free(x);
             break;
@@ -247,6 +281,7 @@ TEST_F(NonlinCoroutineDeathTest, FitSuspendedOnACoroutineStillRuns)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Interleave(Meanwhile::kFit), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(Interleave(Meanwhile::kLongJumpAndFit), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Interleave(Meanwhile::kFitInsideCallOnce), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(Interleave(Meanwhile::kFaultOutsideACall), testing::ExitedWithCode(3), "program's handler");
 }
 
@@ -258,6 +293,18 @@ TEST_F(NonlinCoroutineDeathTest, CoroutineStackInTheMainStacksRoomIsAnotherStack
     EXPECT_EXIT(Interleave(Meanwhile::kFit, room), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(Interleave(Meanwhile::kLongJumpAndFit, room), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(Interleave(Meanwhile::kFaultOutsideACall, room), testing::ExitedWithCode(3), "program's handler");
+}
+
+// A stack carved out of the main stack counts as the main stack's, and the
+// main stack runs above the suspended fit's frames: only the fit's buffer
+// on the chain, under std::call_once's, tells that it still runs.
+TEST_F(NonlinCoroutineDeathTest, FitSuspendedOnACarvedStackStillRunsWhileCallsRunInsideCallOnce)
+{
+    if (!Room_Below_The_Main_Stack()) GTEST_SKIP() << "the main stack may not grow 6 MB";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Placement carved = Placement::kCarvedFromTheMainStack;
+    EXPECT_EXIT(Interleave(Meanwhile::kFit, carved), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Interleave(Meanwhile::kFitInsideCallOnce, carved), testing::ExitedWithCode(0), "");
 }
 
 // Two coroutines, A and B, from one mapping: each coroutine's fit suspends
