@@ -227,7 +227,7 @@ TEST(SaveLockWait, OtherFilesAreReadWhileASaveWaitsForAnotherProgramsLock)
             EXPECT_EQ(TiffPageCount(files.path.c_str(), &pages, nullptr, 0), 0);
             EXPECT_EQ(pages, 2);
         } else {
-            EXPECT_EQ(Read_File(files.path), Read_File(expected));
+            EXPECT_TRUE(Read_File(files.path) == Read_File(expected)) << "not the image saved";
         }
     }
 }
@@ -258,7 +258,7 @@ TEST(SaveLockWait, SaveGivingUpOnAnotherProgramsLockIsCannotCreate)
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(kFormats[i].name);
         EXPECT_EQ(results[i], IMG_CANNOT_CREATE);
-        EXPECT_EQ(Read_File(files[i].path), files[i].old);
+        EXPECT_TRUE(Read_File(files[i].path) == files[i].old) << "the file changed";
     }
     locks.clear();
 }

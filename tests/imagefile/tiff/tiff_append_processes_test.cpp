@@ -121,17 +121,19 @@ TEST(TiffAppendProcesses, EveryAppendThatSucceedsKeepsItsPage)
             // each process's pages in its order.
             const std::vector<Shown> pages = Libtiff_Pages(Read_File(path));
             EXPECT_EQ(pages.size(), wanted.size());
-            std::map<Shown, int> seen;
-            std::vector<size_t> next(static_cast<size_t>(c.processes), 0);
+            std::vector<std::vector<Shown>> found(static_cast<size_t>(c.processes));
+            size_t strangers = 0;
             for (const Shown& page : pages) {
-                const auto found = wanted.find(page);
-                ASSERT_NE(found, wanted.end()) << "a page nobody appended";
-                EXPECT_EQ(++seen[page], 1) << "a page twice";
-                if (found->second < 0) continue;
-                const auto p = static_cast<size_t>(found->second);
-                ASSERT_LT(next[p], each[p].size());
-                EXPECT_EQ(each[p][next[p]++], page) << "process " << p << " out of order";
+                const auto writer = wanted.find(page);
+                if (writer == wanted.end())
+                    ++strangers;
+                else if (writer->second >= 0)
+                    found[static_cast<size_t>(writer->second)].push_back(page);
             }
+            EXPECT_EQ(strangers, 0u) << "pages nobody appended";
+            for (size_t p = 0; p < found.size(); ++p)
+                EXPECT_TRUE(found[p] == each[p]) << "process " << p << ": " << found[p].size() << " of its "
+                                                 << each[p].size() << " pages, or out of order";
             if (c.linked) {
                 EXPECT_EQ(Read_File(alias), Read_File(path));
             }
