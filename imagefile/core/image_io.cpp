@@ -732,7 +732,8 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, int* 
         const int fd = reads ? Create_Locked(dir.Get(), name, &taken)
                              : openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         // Another save made it meanwhile: an append adds to what that one wrote.
-        if (fd < 0 && (taken || errno == EEXIST)) *retry = reads ? Retry::moved : Retry::changed;
+        if (fd < 0 && reads && taken) *retry = Retry::moved;
+        if (fd < 0 && !reads && errno == EEXIST) *retry = Retry::changed;
         if (fd < 0) return nullptr;
         return make(Mode::created, {}, -1, FileIO::Adopt(fd));
     }
