@@ -1,6 +1,10 @@
 #pragma once
 /* The image-file library: loads, saves and describes image files held in
-   memory as device-independent bitmaps. C-callable. */
+   memory as device-independent bitmaps. C-callable.
+   A save that writes a file in place, and a TIFF append, wait for another
+   program that holds the file (an advisory lock, fcntl) for about ten
+   seconds, holding no lock of the library meanwhile, and then give up with
+   -10 (IMG_CANNOT_CREATE), the file as it was. */
 
 #include "imagefile/core/image_errors.h"
 #include "imagefile/core/image_descriptor.h"

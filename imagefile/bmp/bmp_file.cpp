@@ -1,6 +1,7 @@
 #include "imagefile/bmp/bmp_file.h"
 
 #include <mutex>
+#include <utility>
 
 #include "imagefile/bmp/bmp_codec.h"
 #include "imagefile/core/format_lock.h"
@@ -45,7 +46,7 @@ int Save(const char* name, ImageDescriptor* image, int rle, void** block, size_t
     auto io = Open_Source_For_Write(name);
     if (!io) return IMG_CANNOT_CREATE;
     const int result = Run_Guarded([&] { return Bmp_Save_To(*io, image, rle); });
-    return Finish_Save(result, name, *io, block, size);
+    return Finish_Save(std::move(hold), result, name, *io, block, size);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ enum ImageError {
   IMG_CANNOT_CREATE = -10,      /* destination or temporary file not created,
                                    or a destination the saver may not write:
                                    read-only, or another user's file or link
-                                   in a shared sticky folder such as /tmp */
+                                   in a shared sticky folder such as /tmp; or
+                                   one it cannot write now: another program
+                                   holds the file (an advisory lock) for more
+                                   than about ten seconds */
   IMG_COMPRESSED_PIXELS = -12,  /* descriptor says the pixels are compressed */
   IMG_NO_MEMORY = -14,          /* out of memory; short write to memory */
   IMG_TOO_LARGE = -15,          /* image or buffer larger than the size limit

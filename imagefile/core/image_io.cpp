@@ -226,6 +226,9 @@ bool Write_Fully(int fd, const uint8_t* p, size_t n, off_t at)
 constexpr int kMaxLinkHops = 40;
 // A destination that changes under the save this often is left alone.
 constexpr int kAttempts = 3;
+// An append starts again on the file that took the name while it waited
+// (another append's) at most this often.
+constexpr int kMoves = 1000;
 // Reads of an attribute list or value that keeps growing meanwhile.
 constexpr int kAttributeTries = 4;
 // How long an in-place save waits for another one of the same file.
@@ -401,15 +404,16 @@ uint64_t Temp_Number(int attempt)
     return temp_counter.fetch_add(1);
 }
 
-// Creates a private temporary for the file `name` in the folder `dir`:
-// its descriptor (read and write) with its name in *temp, or -1.
-int Create_Temp(int dir, const std::string& name, std::string* temp)
+// Creates a temporary for the file `name` in the folder `dir` (private
+// unless `mode` says otherwise): its descriptor (read and write) with its
+// name in *temp, or -1.
+int Create_Temp(int dir, const std::string& name, std::string* temp, mode_t mode = 0600)
 {
     long longest = fpathconf(dir, _PC_NAME_MAX);
     if (longest <= 0) longest = NAME_MAX;
     for (int attempt = 0; attempt < kTempTries; ++attempt) {
         *temp = Temp_Name(name, longest, Temp_Number(attempt));
-        const int fd = openat(dir, temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = openat(dir, temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -552,62 +556,68 @@ bool Reserve_Length(int fd, off_t old_size, off_t size)
 }
 
 // An advisory write lock on all of `fd` until it is closed, the one every
-// in-place save of the file takes (Replacing_File's too), so that two never
-// interleave. False when another holder keeps it for about ten seconds;
-// true where the file system has no locks.
-bool Lock_Whole(int fd)
+// in-place save and every append of the file takes (Replacing_File's too),
+// so that two never interleave. Each pause spends one of *tries: false
+// once they are spent and another holder keeps it; true where the file
+// system has no locks. The lock belongs to the open file, so taking it
+// again through `fd` (or a copy of it) succeeds at once.
+bool Lock_Whole(int fd, int* tries)
 {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+    for (;;) {
         if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) return true;
+        if (*tries <= 0) return false;
+        --*tries;
         std::this_thread::sleep_for(kLockPause);
     }
-    return false;
 }
 
 // Overwrites the regular file `fd` with `size` bytes, its new length
 // reserved first: a full disk refuses the save before anything is
-// overwritten. False on failure.
-bool Write_In_Place(int fd, const uint8_t* data, size_t size)
+// overwritten. IMG_OK; IMG_CANNOT_CREATE when another holder keeps the
+// file's lock; IMG_SHORT_WRITE when the writing fails.
+int Write_In_Place(int fd, const uint8_t* data, size_t size)
 {
+    int tries = kLockTries;
+    if (!Lock_Whole(fd, &tries)) return IMG_CANNOT_CREATE;
     struct stat now {};
-    if (!Lock_Whole(fd) || fstat(fd, &now) != 0) return false;
+    if (fstat(fd, &now) != 0) return IMG_SHORT_WRITE;
     Attributes attributes;
     const bool restore = Read_Attributes(fd, &attributes);
     const auto length = static_cast<off_t>(size);
-    if (length > now.st_size && !Reserve_Length(fd, now.st_size, length)) return false;
+    if (length > now.st_size && !Reserve_Length(fd, now.st_size, length)) return IMG_SHORT_WRITE;
     if (!Write_Fully(fd, data, size, 0)) {
         // Back to the old length; the old bytes may be partly overwritten.
         (void)ftruncate(fd, now.st_size);
-        return false;
+        return IMG_SHORT_WRITE;
     }
-    if (ftruncate(fd, length) != 0) return false;
+    if (ftruncate(fd, length) != 0) return IMG_SHORT_WRITE;
     // The write cleared set-id bits (a saver who is not root) and file
     // capabilities: given back where the saver may; another owner's set-id
     // bits stay cleared, as the kernel wants.
     if (restore) (void)Give_Attributes_And_Mode(fd, attributes, now.st_mode);
-    return fsync(fd) == 0;
+    return fsync(fd) == 0 ? IMG_OK : IMG_SHORT_WRITE;
 }
 
 // Writes the whole file `from` (a complete replacement) over the
-// destination `to`, in place.
-bool Copy_In_Place(int from, int to)
+// destination `to`, in place: Write_In_Place's result.
+int Copy_In_Place(int from, int to)
 {
     struct stat st {};
-    if (fstat(from, &st) != 0 || static_cast<uint64_t>(st.st_size) > SIZE_MAX) return false;
+    if (fstat(from, &st) != 0 || static_cast<uint64_t>(st.st_size) > SIZE_MAX) return IMG_SHORT_WRITE;
     const auto count = static_cast<size_t>(st.st_size);
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[count ? count : 1]);
     size_t got = 0;
     while (bytes && got < count) {
         const ssize_t n = pread(from, bytes.get() + got, count - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return IMG_SHORT_WRITE;
         got += static_cast<size_t>(n);
     }
-    return bytes && Write_In_Place(to, bytes.get(), count);
+    return bytes ? Write_In_Place(to, bytes.get(), count) : IMG_SHORT_WRITE;
 }
 
 // False for a folder marked append-only or immutable (chattr +a, +i): a
@@ -623,6 +633,34 @@ bool Takes_Temporaries(int dir)
     int flags = 0;
     return folder.Get() < 0 || ioctl(folder.Get(), FS_IOC_GETFLAGS, &flags) != 0 ||
            (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+// Makes the file `name` in the folder `dir` for an append and gives it the
+// name already locked, so that another append that opens it meanwhile
+// waits and then finds this one's page: made as a temporary, locked and
+// linked to the name (never over another file). Where the folder takes no
+// temporaries or its file system no second links, it is created under the
+// name and locked at once. Its descriptor, or -1 with *taken where another
+// save made the name meanwhile.
+int Create_Locked(int dir, const std::string& name, bool* taken)
+{
+    *taken = false;
+    int tries = 0;  // nobody else holds a file just made
+    std::string temp;
+    Descriptor made(Takes_Temporaries(dir) ? Create_Temp(dir, name, &temp, 0666) : -1);
+    if (made.Get() >= 0) {
+        (void)Lock_Whole(made.Get(), &tries);
+        const bool linked = linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0;
+        const int why = errno;
+        unlinkat(dir, temp.c_str(), 0);
+        if (linked) return made.Release();
+        *taken = why == EEXIST;
+        if (why != EPERM && why != EOPNOTSUPP && why != EMLINK) return -1;
+    }
+    const int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    *taken = fd < 0 && errno == EEXIST;
+    if (fd >= 0) (void)Lock_Whole(fd, &tries);
+    return fd;
 }
 
 // Takes O_NONBLOCK off the FIFO or device `fd` (opened with it so that a
@@ -652,15 +690,18 @@ SaveFile::~SaveFile() { Close(); }
 
 std::unique_ptr<SaveFile> SaveFile::Open(const char* name, Old_Content old)
 {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        bool changed = false;
-        std::unique_ptr<SaveFile> save = Try_Open(name, old == Old_Content::read, &changed);
-        if (save || !changed) return save;
+    // The waits of every attempt share one span of about ten seconds.
+    int lock_tries = kLockTries;
+    for (int changes = 0, moves = 0; changes < kAttempts && moves < kMoves;) {
+        Retry retry = Retry::no;
+        std::unique_ptr<SaveFile> save = Try_Open(name, old == Old_Content::read, &lock_tries, &retry);
+        if (save || retry == Retry::no) return save;
+        ++(retry == Retry::moved ? moves : changes);
     }
     return nullptr;
 }
 
-std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, bool* changed)
+std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, int* lock_tries, Retry* retry)
 {
     std::string name;
     bool by_kernel = false;
@@ -680,18 +721,23 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, bool*
         // place (its name may be gone, or not be the link's text).
         Descriptor fd(openat(dir.Get(), name.c_str(), access));
         if (fd.Get() < 0 || fstat(fd.Get(), &file) != 0) return nullptr;
+        if (S_ISREG(file.st_mode) && reads && !Lock_Whole(fd.Get(), lock_tries)) return nullptr;
         if (S_ISREG(file.st_mode)) return make(Mode::in_place, {}, fd.Release(), std::make_unique<MemWriter>());
         if (reads || !(S_ISCHR(file.st_mode) || S_ISFIFO(file.st_mode)) || !Blocking(fd.Get())) return nullptr;
         return make(Mode::stream, {}, fd.Release(), std::make_unique<MemWriter>());
     }
     if (fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return nullptr;
-        const int fd = openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        *changed = fd < 0 && errno == EEXIST;
+        bool taken = false;
+        const int fd = reads ? Create_Locked(dir.Get(), name, &taken)
+                             : openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Another save made it meanwhile: an append adds to what that one wrote.
+        if (fd < 0 && reads && taken) *retry = Retry::moved;
+        if (fd < 0 && !reads && errno == EEXIST) *retry = Retry::changed;
         if (fd < 0) return nullptr;
         return make(Mode::created, {}, -1, FileIO::Adopt(fd));
     }
-    *changed = S_ISLNK(old.st_mode);
+    if (S_ISLNK(old.st_mode)) *retry = Retry::changed;
     const bool stream = S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode);
     if ((!S_ISREG(old.st_mode) && !(stream && !reads)) || fstat(dir.Get(), &folder) != 0 ||
         !Shared_Folder_Allows(folder, old))
@@ -702,16 +748,28 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, bool*
     // the save rather than waiting for one.
     Descriptor fd(openat(dir.Get(), name.c_str(), access | O_NOFOLLOW));
     if (fd.Get() < 0) {
-        *changed = errno == ELOOP;
+        if (errno == ELOOP) *retry = Retry::changed;
         return nullptr;
     }
     if (fstat(fd.Get(), &file) != 0 || !Same_File(file, old) || (file.st_mode & S_IFMT) != (old.st_mode & S_IFMT)) {
-        *changed = true;
+        *retry = Retry::changed;
         return nullptr;
     }
     if (stream) {
         if (!Blocking(fd.Get())) return nullptr;
         return make(Mode::stream, {}, fd.Release(), std::make_unique<MemWriter>());
+    }
+    if (reads) {
+        // The old pages are read under the lock, held until the result has
+        // the name. Meanwhile another append may have put its result under
+        // the name: then this one starts again on that file.
+        struct stat named {};
+        if (!Lock_Whole(fd.Get(), lock_tries)) return nullptr;
+        if (fstatat(dir.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !Same_File(named, file)) {
+            *retry = Retry::moved;
+            return nullptr;
+        }
+        if (fstat(fd.Get(), &file) != 0) return nullptr;  // its links as they are now
     }
     if (file.st_nlink == 1 && Takes_Temporaries(dir.Get())) {
         // Written private; owner, attributes and mode come once it is complete.
@@ -784,9 +842,9 @@ int SaveFile::Commit(int result)
         auto& body = static_cast<FileIO&>(*body_);
         // A replacement that cannot be all the old file was: its bytes go in place.
         if (!Give_Identity(body.Descriptor(), fd_)) {
-            const bool copied = Copy_In_Place(body.Descriptor(), fd_);
+            const int copied = Copy_In_Place(body.Descriptor(), fd_);
             Discard();
-            return copied ? IMG_OK : IMG_SHORT_WRITE;
+            return copied;
         }
         if (!body.Sync() || !body.Close()) break;
         if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
@@ -794,17 +852,23 @@ int SaveFile::Commit(int result)
             // renamed over: the complete temporary is written into it.
             const bool mounted = errno == EBUSY || errno == EXDEV;
             const Descriptor from(mounted ? openat(dir_, temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
-            const bool copied = from.Get() >= 0 && Copy_In_Place(from.Get(), fd_);
+            const int copied = !mounted ? IMG_CANNOT_CREATE
+                               : from.Get() >= 0 ? Copy_In_Place(from.Get(), fd_)
+                                                 : IMG_SHORT_WRITE;
             Discard();
-            if (copied) return IMG_OK;
-            return mounted ? IMG_SHORT_WRITE : IMG_CANNOT_CREATE;
+            return copied;
         }
         Keep();
         return IMG_OK;
     }
     case Mode::in_place: {
         const auto& bytes = static_cast<const MemWriter&>(*body_);
-        if (!Write_In_Place(fd_, bytes.Data(), bytes.Size()) || !Keep()) break;
+        const int written = Write_In_Place(fd_, bytes.Data(), bytes.Size());
+        if (written != IMG_OK) {
+            Discard();
+            return written;
+        }
+        if (!Keep()) break;
         return IMG_OK;
     }
     case Mode::stream: {
@@ -835,4 +899,11 @@ int Finish_Save(int result, const char* name, ImageIO& io, void** block, size_t*
     }
     if (!io.Close() && result == IMG_OK) result = IMG_SHORT_WRITE;
     return result;
+}
+
+int Finish_Save(std::unique_lock<std::recursive_mutex> hold, int result, const char* name, ImageIO& io, void** block,
+                size_t* size)
+{
+    if (hold.owns_lock()) hold.unlock();
+    return Finish_Save(result, name, io, block, size);
 }

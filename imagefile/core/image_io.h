@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -158,10 +159,10 @@ int Check_Memory_Source(const char* name, const void* block, size_t size);
 //  - extended attributes the saver cannot see (trusted.* to a saver who is
 //    not root) are not given to a replacement, and file capabilities, which
 //    any write clears, come back only for a saver who may set them;
-//  - an in-place save honours other programs' advisory locks of the file:
-//    one that anybody who may read the file holds (a read lock) for more
-//    than about ten seconds fails the save (-3), which leaves the file as
-//    it was;
+//  - an in-place save or an append honours other programs' advisory locks
+//    of the file: one that anybody who may read the file holds (a read
+//    lock) for more than about ten seconds fails the save (-10: the
+//    destination cannot be written now), which leaves the file as it was;
 //  - a saver who writes a file through its group (not its owner) cannot
 //    give back set-id bits that the write cleared, nor an owner the
 //    set-group-ID bit of a group it is not in (the kernel's rules);
@@ -178,6 +179,12 @@ public:
     enum class Old_Content { unread, read };
     // Null when the destination cannot be written (or, to be read, cannot
     // be read or is a FIFO or device).
+    // With Old_Content::read (an append) the file is locked (the in-place
+    // write lock) before anything of it is read, until the save ends, so
+    // appends from any process follow one another: the open waits for the
+    // lock, null after about ten seconds; once it has it and the name leads
+    // to another file by then (another append's result), it starts again
+    // on that one. A file not yet made takes the name already locked.
     static std::unique_ptr<SaveFile> Open(const char* name, Old_Content old = Old_Content::unread);
     ~SaveFile() override;
     SaveFile(const SaveFile&) = delete;
@@ -202,8 +209,11 @@ public:
 private:
     enum class Mode { created, replace, in_place, stream };
     SaveFile(Mode mode, int dir, std::string name, std::string temp, int fd, std::unique_ptr<ImageIO> body);
-    // One attempt; *changed when the destination changed under it.
-    static std::unique_ptr<SaveFile> Try_Open(const char* path, bool reads, bool* changed);
+    // Why an attempt is made again: the destination changed under it, or
+    // another save's result took the name while an append waited for it.
+    enum class Retry { no, changed, moved };
+    // One attempt; the lock's waits spend *lock_tries.
+    static std::unique_ptr<SaveFile> Try_Open(const char* path, bool reads, int* lock_tries, Retry* retry);
     // Ends a failed save: what it made is removed.
     void Discard();
     // Ends a save that took its place; false when the destination's
@@ -228,3 +238,8 @@ std::unique_ptr<ImageIO> Open_Source_For_Write(const char* name);
 // committed when the save succeeded and left as it was when it failed.
 // Returns the save's result.
 int Finish_Save(int result, const char* name, ImageIO& io, void** block, size_t* size);
+// The same for a save under its format's lock, which is let go first: the
+// commit may wait for another program's lock of the file, and that holds
+// up no other work of the format.
+int Finish_Save(std::unique_lock<std::recursive_mutex> hold, int result, const char* name, ImageIO& io, void** block,
+                size_t* size);

@@ -1,6 +1,7 @@
 #include "imagefile/gif/gif_file.h"
 
 #include <mutex>
+#include <utility>
 
 #include "imagefile/core/format_lock.h"
 #include "imagefile/core/image_io.h"
@@ -47,7 +48,7 @@ int Save(const char* name, ImageDescriptor* image, int flags, int transparentInd
     auto io = Open_Source_For_Write(name);
     if (!io) return IMG_CANNOT_CREATE;
     const int result = Run_Guarded([&] { return Gif_Save_To(*io, image, flags, transparentIndex); });
-    return Finish_Save(result, name, *io, block, size);
+    return Finish_Save(std::move(hold), result, name, *io, block, size);
 }
 
 }  // namespace

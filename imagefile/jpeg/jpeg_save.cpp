@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -219,13 +220,13 @@ int Save_Worker(const char* name, void** block, std::size_t* size, ImageDescript
     if (mode != 1 && mode != 2) mode = 0;
     const int checked = CheckImage8or24(image);
     if (checked) return checked;
-    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
+    std::unique_lock<std::recursive_mutex> lock(Format_Lock(ImageFormat::jpeg));
     int& detail = Jpeg_Detail();
     detail = 0;
     std::unique_ptr<ImageIO> io = Open_Source_For_Write(name);
     if (!io) return IMG_CANNOT_CREATE;
     const int rc = Run_Guarded([&] { return Encode(*io, image, quality, mode); }, &detail);
-    return Finish_Save(rc, name, *io, block, size);
+    return Finish_Save(std::move(lock), rc, name, *io, block, size);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "imagefile/core/format_lock.h"
 #include "imagefile/png/png_codec.h"
@@ -61,7 +62,7 @@ int Save(const char* name, ImageDescriptor* image, int option, void** block, siz
     if (!io) return IMG_CANNOT_CREATE;
     int result = Run_Png([&] { return Png_Save_To(*io, image, option); });
     if (!name && last_detail == png_idat_write) last_detail = png_zlib_init;
-    return Finish_Save(result, name, *io, block, size);
+    return Finish_Save(std::move(hold), result, name, *io, block, size);
 }
 
 }  // namespace

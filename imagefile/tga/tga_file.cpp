@@ -1,6 +1,7 @@
 #include "imagefile/tga/tga_file.h"
 
 #include <mutex>
+#include <utility>
 
 #include "imagefile/core/format_lock.h"
 #include "imagefile/tga/tga_codec.h"
@@ -56,5 +57,5 @@ int TgaSave(const char* fileName, ImageDescriptor* image, int rle)
     auto io = Open_Source_For_Write(fileName);
     if (!io) return IMG_CANNOT_CREATE;
     const int result = Run_Guarded([&] { return Tga_Save_To(*io, image, rle); });
-    return Finish_Save(result, fileName, *io, nullptr, nullptr);
+    return Finish_Save(std::move(hold), result, fileName, *io, nullptr, nullptr);
 }

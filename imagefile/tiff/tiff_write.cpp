@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "imagefile/core/codec_error.h"
 #include "imagefile/core/format_lock.h"
@@ -31,25 +32,25 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
 {
     if (block) *block = nullptr;
     if (size) *size = 0;
-    // PageNumber holds the number in a SHORT.
-    if (!image || (!fileName && (!block || !size)) || page > 65535) return IMG_BAD_ARGUMENT;
+    // PageNumber holds the number in a SHORT; -1 alone means a new file.
+    if (!image || (!fileName && (!block || !size)) || page > 65535 || page < -1) return IMG_BAD_ARGUMENT;
     const int check = CheckImage1or8or16or24(image);
     if (check != 0) return check;
     const int compression = Option_Compression(option, image->header->biBitCount);
     if (compression < 0) return compression;
     if (compression == 5) return TiffLzwEncode(nullptr, 0, nullptr, 0);
 
-    std::lock_guard<std::recursive_mutex> lock(Format_Lock(ImageFormat::tiff));
     PageOptions options;
     options.compression = compression;
     options.oneStrip = (option & TIFF_SAVE_ONE_STRIP) != 0;
     options.hasPages = page >= 0;
     options.pageNumber = page;
     options.pageCount = 1;
-    // A page is added to what the file held when the save opened it, read
-    // through that open file, never by its name again (it may lead
-    // elsewhere by now). That open does not wait: a FIFO or device there is
-    // refused, so the lock held meanwhile holds no other TIFF work up.
+    // A page is added to what the file held when the save opened and
+    // locked it, read through that open file, never by its name again. The
+    // open waits for the file's lock (another append, another program)
+    // before the TIFF lock is taken, and the commit after it is let go, so
+    // that no other TIFF work waits with it.
     std::unique_ptr<ImageIO> io;
     SaveFile* file = nullptr;
     if (page >= 0 && fileName) {
@@ -60,6 +61,7 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
         io = Open_Source_For_Write(fileName);
     }
     if (!io) return IMG_CANNOT_CREATE;
+    std::unique_lock<std::recursive_mutex> lock(Format_Lock(ImageFormat::tiff));
     const int result = Run_Guarded([&] {
         if (file && !file->Is_New()) {
             const std::unique_ptr<ImageIO> source = file->Read_Old();
@@ -70,7 +72,7 @@ extern "C" int TiffSavePage(int option, ImageDescriptor* image, const char* file
         }
         return 0;
     });
-    return Finish_Save(result, fileName, *io, block, size);
+    return Finish_Save(std::move(lock), result, fileName, *io, block, size);
 }
 
 extern "C" int TiffSave(const char* fileName, ImageDescriptor* image, int option)

@@ -393,6 +393,32 @@ TEST(TiffWrite, PageNumbersBeyondAShortAreRefused)
     FreeImage(&image);
 }
 
+// Page -1 alone asks for a new file: a page below it is refused (-1) and
+// writes nothing, where it replaced a file of pages with one page.
+TEST(TiffWrite, PagesBelowMinusOneAreRefused)
+{
+    Temp_Dir dir;
+    ImageDescriptor image = Make_Image({8, 0, 4, 2});
+    const std::string path = dir.Path() + "pages.tif", fresh = dir.Path() + "fresh.tif";
+    for (int page = 0; page < 3; ++page)
+        ASSERT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), page, nullptr, nullptr), 0);
+    const Bytes three = Read_File(path);
+    ASSERT_EQ(Libtiff_Pages(three).size(), 3u);
+    for (const int page : {-2, -5, -100}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), page, nullptr, nullptr), IMG_BAD_ARGUMENT);
+        EXPECT_EQ(Read_File(path), three);
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, fresh.c_str(), page, nullptr, nullptr), IMG_BAD_ARGUMENT);
+        void* block = nullptr;
+        size_t size = 0;
+        EXPECT_EQ(TiffSavePage(TIFF_SAVE_NONE, &image, nullptr, page, &block, &size), IMG_BAD_ARGUMENT);
+        EXPECT_EQ(block, nullptr);
+        FreeImageMemory(block);
+    }
+    EXPECT_EQ(Folder(dir.Path()), std::set<std::string>{"pages.tif"});
+    FreeImage(&image);
+}
+
 // An append or a save over a file that fails (a big-endian file, a file
 // that is not a TIFF, a row that cannot be coded) leaves the old file and
 // its folder as they were.
@@ -555,12 +581,14 @@ int Run_In_Child(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
-// An append reads the old pages through the file the save opened, never by
-// its name again: another program that puts another file, or a FIFO, under
-// the name just after the save opened it changes nothing of what the save
-// reads. The new page follows the opened file's pages (in the file that
-// takes the name, or in place in the file with two names), and a FIFO does
-// not hold the save (and the process's TIFF lock) waiting for a writer.
+// An append reads the old pages through the file it opened and locked,
+// never by its name again: where another program puts another file under
+// the name just after the save opened it, the save finds that out once it
+// has the lock (as it would after another append's result took the name)
+// and adds its page to the file the name leads to now, opened and locked
+// in turn; the file moved aside (with its second name, written in place
+// otherwise) keeps its pages. A FIFO put there has no pages: the save
+// refuses it (-10) without waiting for a writer, holding no lock meanwhile.
 TEST(TiffWrite, AppendReadsThePagesOfTheFileItOpened)
 {
     struct Case {
@@ -582,6 +610,7 @@ TEST(TiffWrite, AppendReadsThePagesOfTheFileItOpened)
         if (c.linked) {
             ASSERT_EQ(link(path.c_str(), alias.c_str()), 0);
         }
+        const Bytes before = Read_File(path);
         const int status = Run_In_Child([&] {
             const At_First_Open swap(path, [&] {
                 rename(path.c_str(), aside.c_str());
@@ -591,14 +620,18 @@ TEST(TiffWrite, AppendReadsThePagesOfTheFileItOpened)
                     rename(other.c_str(), path.c_str());
             });
             if (!swap.Why_Not().empty()) return 77;
-            return TiffSavePage(TIFF_SAVE_NONE, &added, path.c_str(), 1, nullptr, nullptr) == 0 ? 0 : 1;
+            return -TiffSavePage(TIFF_SAVE_NONE, &added, path.c_str(), 1, nullptr, nullptr);
         });
         if (status == 77) GTEST_SKIP() << "no fanotify permission events here (needs root)";
-        EXPECT_EQ(status, 0) << (status == 200 ? "the save hung" : "the save failed");
-        const std::vector<Shown> expected = {Shown_Pixels(first), Shown_Pixels(added)};
-        // Unsaved, the name may still be the FIFO, whose reading would wait.
-        if (status == 0) {
-            EXPECT_EQ(Libtiff_Pages(Read_File(c.linked ? alias : path)), expected);
+        EXPECT_NE(status, 200) << "the save hung";
+        EXPECT_EQ(status, c.fifo ? -IMG_CANNOT_CREATE : 0);
+        EXPECT_EQ(Read_File(aside), before);
+        if (c.linked) {
+            EXPECT_EQ(Read_File(alias), before);
+        }
+        // Refused, the name is still the FIFO, whose reading would wait.
+        if (!c.fifo) {
+            EXPECT_EQ(Libtiff_Pages(Read_File(path)), (std::vector<Shown>{Shown_Pixels(foreign), Shown_Pixels(added)}));
         }
         FreeImage(&first);
         FreeImage(&foreign);
