@@ -260,6 +260,51 @@ TEST_F(NumberedRun, TemplateOnOneFileCataloguesThePlantedEventAndLogsBesideIt)
     EXPECT_EQ(Detections().size(), 1u) << Read(Out() + "ML.log");
 }
 
+// A record of a numbered SACS file that begins 12.35 s after the others,
+// with its own reference time there (b 0), lies at its own time in the
+// full-grid scan of the numbered files and of one file alike: the planted
+// event once, at its origin and node.
+TEST_F(NumberedRun, ARecordBeginningLateWithItsOwnReferenceTimeIsScannedAtItsTime)
+{
+    const std::string f2 = dir.Path() + "continuous/f" + std::to_string(kEventFile) + ".sacs";
+    {
+        std::vector<SacRecord> records;
+        const std::string bytes = Read(f2);
+        ASSERT_EQ(Decode_Sacs(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), f2, &records,
+                              nullptr),
+                  Sacs_Fault::none);
+        SacRecord& late = records[2];
+        const int skipped = 1235;  // 12.35 s
+        late.samples.erase(late.samples.begin(), late.samples.begin() + skipped);
+        late.header.npts = static_cast<int>(late.samples.size());
+        late.header.nzsec = 12;
+        late.header.nzmsec = 350;
+        late.header.e = static_cast<float>((late.header.npts - 1) * kDelta);
+        Write_Sacs_File(f2, records);
+    }
+    {
+        CMatchLoc job;
+        ASSERT_EQ(job.Run(Inp(), "0000 00 00 02", "0000 00 00 02"), 1);
+        const std::string log = Read(Out() + "ML_0000000002_0000000002.log");
+        Expect_Exact_Node(log);
+        const std::vector<std::string> lines = Detections();
+        ASSERT_EQ(lines.size(), 1u) << Read(Out() + "ML_detect.eqt") << log;
+        Expect_Planted_Event(lines[0], "f2.sacs");
+    }
+    std::filesystem::remove(Out() + "ML_detect.eqt");
+    CMatchLoc job;
+    MatchLocParams p;
+    std::string error;
+    ASSERT_EQ(job.ReadMatchLocInp(Inp(), &p, &error), 1) << error;
+    ASSERT_EQ(job.RunTemplateOnFile(f2, dir.Path() + "templates/templ_a.sacs", &p), 1);
+    job.CloseLog();
+    const std::string log = Read(Out() + "ML.log");
+    Expect_Exact_Node(log);
+    const std::vector<std::string> lines = Detections();
+    ASSERT_EQ(lines.size(), 1u) << Read(Out() + "ML_detect.eqt") << log;
+    Expect_Planted_Event(lines[0], "f2.sacs");
+}
+
 }  // namespace
 
 // NaN samples in a numbered file are missing data, not the end of its
