@@ -68,7 +68,7 @@ std::string Parameter_Text(const std::string& root, bool sacs)
       << "path_out= " << root << "out/\n"
       << "1D_velmod= " << root << "model.txt\n"
       << (sacs ? "f_naming= YYYYMMDDHH.sacs\n" : "f_naming= YYYYMMDDHH.sta\n")
-         "scan_start= 2019 01 01 00\n"
+      << "scan_start= 2019 01 01 00\n"
          "scan_end= 2019 01 01 01\n"
          "num_templ= 10\nchn_flag= 7\nphase= 2\nsampl_rate= 100\n"
          "filter_fl= 1.0\nfilter_fh= 4.0\nfilt_flag= 3\nlen_fft= 15\n"
