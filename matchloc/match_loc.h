@@ -19,7 +19,6 @@
 #include "matchloc/similarity/dt_cc_options.h"
 #include "matchloc/similarity/dt_event_list.h"
 #include "matchloc/similarity/event_cc.h"
-#include "signal/random_uniform.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/station.h"
 #include "wavedata/wave_data.h"
@@ -92,10 +91,6 @@ public:
 
     // --- run outcome
     // What the stages of the command met; Run resets it.
-    // The job's random draws (dither, catalogue offsets): one stream, started
-    // afresh by each Run, so the same data give the same catalogue whichever
-    // thread draws.
-    Random_Stream& Random() { return random_; }
     Run_Outcome& Outcome() { return outcome_; }
     const Run_Outcome& Outcome() const { return outcome_; }
     // " Run stopped: <why>" into the log, raised with `status`.
@@ -176,8 +171,8 @@ public:
     // Scans the loaded window `cont` against templates[0 .. count-1]: pairs
     // each template's channels (MatchChannels), brings the continuous traces
     // to the templates' sample interval (pairs of another interval are left
-    // out, logged), dithers every continuous sample once by
-    // Random().Uniform(-1e-8, 1e-8), then correlates, stacks over the offset
+    // out, logged), dithers every continuous sample once (Dither_Samples,
+    // keyed by channel and time), then correlates, stacks over the offset
     // grids and detects chunk by chunk (Scan_Window_Kernel), logging as it
     // goes. Each chunk's surviving detections are appended to the catalogue
     // in path_out as one block; by out_flat and the thresholds it also writes
@@ -428,7 +423,6 @@ private:
     int log_lock_ = -1;      // descriptor holding the lock on the log's name
     bool log_lost_ = false;  // a lost log line was raised since the log was opened
     Run_Outcome outcome_;
-    Random_Stream random_;
     std::vector<std::unique_ptr<CStationObj>> stations_;
     ZQ_Earth_LayEHS model_;
 };

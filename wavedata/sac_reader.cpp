@@ -12,6 +12,7 @@
 #include "signal/date_time.h"
 #include "signal/line_reader.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_reader_window.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/trace_time.h"
 
@@ -50,19 +51,6 @@ std::unique_ptr<ZQ_WaveTrace> Read_Trace_Samples(ZQ_LineReader& reader, Sac_Byte
     return trace;
 }
 
-// Moves the reference time of `h` to the Julian date `jd` and gives `*p`
-// the new date.
-void Set_Reference_Time(SacHeader* h, SacPrepared* p, double jd)
-{
-    Set_Sac_Reference_Time(h, jd);
-    DateTimeRec t;
-    JD_To_Date(jd, &t, 0.0f);
-    p->year = t.year;
-    p->month = t.month;
-    p->day = t.day;
-    p->reference_jd = jd;
-}
-
 // Appends the read trace with its own station; the general header takes the
 // file's texts. Only the new trace's statistics are computed.
 void Append_Single(ZQ_WaveData& data, int clear, const std::string& path, const SacHeader& h,
@@ -78,9 +66,9 @@ void Append_Single(ZQ_WaveData& data, int clear, const std::string& path, const 
 // The samples of `path` from the instant `start` (Julian date) over `length`
 // seconds, limited to those the file holds: nothing is invented before its
 // first or after its last sample. The trace's reference time (SAC nz fields,
-// TIME_BEGIN) is the instant of its first sample, b and DELAY 0, and the
-// time markers of its SAC copy are moved with the reference. 0 with `*error`
-// when the window holds no sample of the file.
+// TIME_BEGIN) is the millisecond at or before its first sample, b and DELAY
+// the rest, and the time markers of its SAC copy are moved with the
+// reference. 0 with `*error` when the window holds no sample of the file.
 int Read_Window(ZQ_WaveData& data, const std::string& path, int clear, double start, double length,
                 std::string* error)
 {
@@ -94,30 +82,18 @@ int Read_Window(ZQ_WaveData& data, const std::string& path, int clear, double st
     if (!Open_Sac(path, reader, &h, &order, error)) return 0;
     SacPrepared p = Prepare_Sac_Header(&h);
 
-    // In samples from the file's first sample (at reference + b): the window
-    // starts at the sample nearest to `start` and holds the nearest whole
-    // number of samples to `length`. Doubles keep far-off windows from
-    // overflowing.
     const double delta = Decimal_Interval(h.delta);
-    const double offset = (start - p.reference_jd) * 86400.0 - h.b;
-    const double k = std::round(offset / delta);
-    const double m = std::round(length / delta);
-    const double first = std::max(k, 0.0);
-    const double end = std::min(k + m, static_cast<double>(h.npts));
-    if (!(m >= 1) || !(end > first)) {
+    std::int64_t record_us = 0;
+    Sac_Part part;
+    if (!Sac_Start_Us(h, &record_us) ||
+        !Window_Part(record_us, delta, h.npts, Window_Start_Us(start), length, &part)) {
         *error = path + ": the window holds none of the file's samples";
         return 0;
     }
-    const int count = static_cast<int>(end - first);
-    auto trace = Read_Trace_Samples(reader, order, static_cast<std::uint64_t>(first), count, path, error);
+    const int count = static_cast<int>(part.end - part.first);
+    auto trace = Read_Trace_Samples(reader, order, static_cast<std::uint64_t>(part.first), count, path, error);
     if (!trace) return 0;
-
-    const double shift = h.b + first * delta;  // seconds from the old reference to the first sample
-    Set_Reference_Time(&h, &p, start + (first * delta - offset) / 86400.0);
-    Shift_Sac_Markers(&h, -shift);
-    h.b = 0;
-    h.npts = count;
-    h.e = static_cast<float>((count - 1) * delta);
+    Cut_Sac_Header(&h, &p, record_us, delta, part);
     Append_Single(data, clear, path, h, p, std::move(trace));
     return 1;
 }

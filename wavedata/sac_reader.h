@@ -24,8 +24,9 @@ public:
     // nearest whole number of samples, but only samples the file holds (a
     // window reaching past either end gives the overlap, never invented
     // samples). The trace's reference time (TIME_BEGIN, SAC nz fields) is
-    // its first sample's instant, with DELAY and SAC b 0 and the SAC time
-    // markers and picks moved along. Nonzero on success; 0 when the file
+    // the millisecond at or before its first sample, DELAY and SAC b the
+    // rest (its first sample keeps its time to the microsecond), and the SAC
+    // time markers and picks are moved along. Nonzero on success; 0 when the file
     // cannot be opened or is damaged, or the window (length <= 0 included)
     // holds none of its samples, the container then unchanged.
     int LoadTimeWindow(const std::string& path, int clear, double start, float length) override;

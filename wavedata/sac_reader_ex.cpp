@@ -15,7 +15,9 @@
 #include "wavedata/sac_prepare.h"
 #include "wavedata/sac_source.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/sac_reader_window.h"
 #include "wavedata/sacs_codec.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -120,14 +122,36 @@ void Finish_Traces(ZQ_WaveData& data, int first)
 
 }  // namespace
 
-int ZQ_WaveDataSAC_Ex::LoadFile(const std::string& path, int clear)
+int ZQ_WaveDataSAC_Ex::LoadFile(const std::string& path, int clear) { return LoadRecords(path, clear, nullptr); }
+
+int ZQ_WaveDataSAC_Ex::LoadTimeWindow(const std::string& path, int clear, double start, float length)
 {
-    // Each record's samples are read straight into its trace.
+    if (!std::isfinite(start) || !std::isfinite(length) || !(length > 0)) {
+        last_error_ = path + ": a window of " + std::to_string(length) + " s holds no samples";
+        return 0;
+    }
+    const Sacs_Window window{Window_Start_Us(start), static_cast<double>(length)};
+    return LoadRecords(path, clear, &window);
+}
+
+int ZQ_WaveDataSAC_Ex::LoadAroundTime(const std::string& path, int clear, double time, float before, float after)
+{
+    return LoadTimeWindow(path, clear, time - before / 86400.0, before + after);
+}
+
+int ZQ_WaveDataSAC_Ex::LoadRecords(const std::string& path, int clear, const Sacs_Window* window)
+{
+    const float cc = Key_Float(path, "_CC", 0.0f) * 0.01f;
+    // Each record's samples (those of the window) are read straight into
+    // its trace; a record the window holds nothing of is passed over.
     struct Read_Record {
-        SacHeader header;
+        SacHeader header;  // corrected and prepared, cut to the window
+        SacPrepared prepared;
         std::unique_ptr<ZQ_WaveTrace> trace;
     };
     std::vector<Read_Record> records;
+    bool stored_first = false;  // the file's first record holds samples
+    int seen = 0;
     {
         ZQ_LineReader reader;
         platform::InputSource* in = reader.Open(path);
@@ -135,44 +159,61 @@ int ZQ_WaveDataSAC_Ex::LoadFile(const std::string& path, int clear)
             last_error_ = reader.Error().empty() ? "cannot open " + path : reader.Error();
             return 0;
         }
-        auto place = [&records](const SacHeader& header) {
-            records.push_back({header, std::make_unique<ZQ_WaveTrace>(header.npts, ZQ_WaveTrace::Unfilled{})});
-            return records.back().trace->GetData();
+        bool ended = false;  // a record without samples ends the read
+        auto place = [&](const SacHeader& stored) {
+            if (seen++ == 0) stored_first = stored.npts >= 1 && stored.delta >= 1e-6f;
+            SacHeader h = stored;
+            Correct_Header(&h, cc);
+            ended = ended || h.npts < 1 || h.delta < 1e-6f;
+            if (ended) return Sacs_Room{};
+            const SacPrepared p = Prepare_Sac_Header(&h);
+            const double delta = Decimal_Interval(h.delta);
+            Sac_Part part{0, h.npts};
+            std::int64_t record_us = 0;
+            if (window) {
+                if (!Sac_Start_Us(h, &record_us) ||
+                    !Window_Part(record_us, delta, h.npts, window->start_us, window->length, &part))
+                    return Sacs_Room{};
+            }
+            Read_Record& r = records.emplace_back(Read_Record{h, p, nullptr});
+            if (window) Cut_Sac_Header(&r.header, &r.prepared, record_us, delta, part);
+            const auto count = static_cast<int>(part.end - part.first);
+            r.trace = std::make_unique<ZQ_WaveTrace>(count, ZQ_WaveTrace::Unfilled{});
+            return Sacs_Room{r.trace->GetData(), static_cast<std::uint64_t>(part.first),
+                             static_cast<std::size_t>(count)};
         };
         std::string why;
-        if (Read_Sacs_Into(*in, place, &why) != Sacs_Fault::none) {
+        if (Read_Sacs_Parts_Into(*in, place, &why) != Sacs_Fault::none) {
             last_error_ = why;
             return 0;
         }
     }
-    if (records.empty() || records[0].header.npts < 1 || records[0].header.delta < 1e-6f) {
+    if (!stored_first) {
         last_error_ = path + ": the SACS file holds no SAC record with samples";
+        return 0;
+    }
+    if (records.empty()) {
+        last_error_ = path + ": the window holds none of the file's samples";
         return 0;
     }
     if (clear > 0) FreeRaw();
 
-    const float cc = Key_Float(path, "_CC", 0.0f) * 0.01f;
     const int first_new = GetTraceCount();
     std::string previous_key = "null";
     CStationObj* station = nullptr;
-    double t0 = 0;
     for (std::size_t r = 0; r < records.size(); ++r) {
-        SacHeader h = records[r].header;
-        Correct_Header(&h, cc);
-        if (h.npts < 1 || h.delta < 1e-6f) break;
-        const SacPrepared p = Prepare_Sac_Header(&h);
-        if (r == 0) {
-            t0 = p.reference_jd;
-            Set_General_Header(&header_, path, p);
-        }
+        SacHeader& h = records[r].header;
+        const SacPrepared& p = records[r].prepared;
+        if (r == 0) Set_General_Header(&header_, path, p);
         const std::string key = Lower(std::string(Sac_Text(h.knetwk)) + std::string(Sac_Text(h.kstnm)));
         if (key != previous_key || !station) {
             station = AddStation(Make_Station(&h, p));
             previous_key = key;
         }
 
+        // Every record at its own start: its own reference time plus b.
         std::unique_ptr<ZQ_WaveTrace> trace = std::move(records[r].trace);
-        Fill_Sac_Trace(trace.get(), h, p, station, t0);
+        Fill_Sac_Trace(trace.get(), h, p, station, p.reference_jd);
         ZQ_TraceHeader& th = trace->GetTraceHeader();
         th.magnitude = Field_Holds(h.kuser0, "mag") ? h.user0 : 0.0;
         Take_Pick_Details(h, &th, station);

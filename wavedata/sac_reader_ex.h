@@ -9,6 +9,7 @@
 // exactly as stored; LoadFile keeps the prepared headers.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -27,8 +28,23 @@ public:
     // at least one record was read and appended; 0 when the file cannot be
     // opened, is damaged (truncated, a count or npts that does not fit the
     // bytes present) or holds no record: LastError() then names the file and
-    // the fault, and the container is as it was.
+    // the fault, and the container is as it was. Every record's trace lies
+    // at its own start: TIME_BEGIN its own reference time, DELAY its b.
     int LoadFile(const std::string& path, int clear) override;
+
+    // LoadFile of the part of each record that the window of `length`
+    // seconds from `start` (Julian date) holds, each record placed at its
+    // own start: from its sample nearest to `start`, the nearest whole
+    // number of samples to `length`, only samples it holds. A record's
+    // reference time becomes the millisecond at or before its part's first
+    // sample, b the rest, its time markers moved along. Records the window
+    // holds nothing of are left out, their samples not read; when no record
+    // is left, 0 with LastError() ending "the window holds none of the
+    // file's samples", the container unchanged.
+    int LoadTimeWindow(const std::string& path, int clear, double start, float length) override;
+
+    // The window from `before` seconds ahead of `time` to `after` behind it.
+    int LoadAroundTime(const std::string& path, int clear, double time, float before, float after) override;
 
     // --- raw arrays
     // Empties the container (traces, stations, raw records).
@@ -76,4 +92,12 @@ public:
     // as it is. Returns the number of turned triples; 0 when the first
     // record's component letter is already E.
     int RotateToEN() override;
+
+private:
+    struct Sacs_Window {
+        std::int64_t start_us;  // since 1970-01-01 UTC
+        double length;          // s
+    };
+    // LoadFile, or with `window` LoadTimeWindow.
+    int LoadRecords(const std::string& path, int clear, const Sacs_Window* window);
 };

@@ -1,5 +1,6 @@
 #include "wavedata/sacs_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,12 @@ public:
         pos_ += n;
         return true;
     }
+    bool Skip(std::uint64_t n)
+    {
+        if (n > size_ - pos_) return false;
+        pos_ += static_cast<std::size_t>(n);
+        return true;
+    }
     std::string Why() const { return std::string(); }
 
 private:
@@ -53,21 +60,36 @@ private:
     std::size_t pos_ = 0;
 };
 
+// An input read from its start.
 class Input_Bytes {
 public:
     explicit Input_Bytes(platform::InputSource& in) : in_(in) {}
-    bool Take(void* out, std::size_t n) { return n == 0 || in_.Read(out, n) == n; }
+    bool Take(void* out, std::size_t n)
+    {
+        if (n == 0) return true;
+        const std::size_t got = in_.Read(out, n);
+        pos_ += got;
+        return got == n;
+    }
+    bool Skip(std::uint64_t n)
+    {
+        if (n == 0) return true;
+        if (!in_.Seek(pos_ + n)) return false;
+        pos_ += n;
+        return true;
+    }
     std::string Why() const { return in_.Error().empty() ? std::string() : " (" + in_.Error() + ")"; }
 
 private:
     platform::InputSource& in_;
+    std::uint64_t pos_ = 0;
 };
 
 // Decodes the records of an image of `size` bytes read from `src`, each
 // record's samples into the room `place` gives; on failure says why (without
 // the name) and where.
 template <class Source>
-Sacs_Fault Decode_Records(Source& src, std::uint64_t size, const Sacs_Place& place, std::string* why)
+Sacs_Fault Decode_Records(Source& src, std::uint64_t size, const Sacs_Place_Part& place, std::string* why)
 {
     unsigned char count_bytes[SACS_COUNT_BYTES];
     if (size < SACS_COUNT_BYTES) {
@@ -124,18 +146,21 @@ Sacs_Fault Decode_Records(Source& src, std::uint64_t size, const Sacs_Place& pla
             return short_of_samples ? Sacs_Fault::data : Sacs_Fault::header;
         }
         // npts is bounded by the bytes left, so the room asked for is too.
-        auto count = static_cast<std::size_t>(header.npts);
-        float* samples = place(header);
-        if (count > 0 && !samples) {
-            *why = where + Format("no memory for %d samples", header.npts);
+        const auto npts = static_cast<std::uint64_t>(header.npts);
+        Sacs_Room room = place(header);
+        room.first = std::min(room.first, npts);
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(room.count, npts - room.first));
+        if (count > 0 && !room.samples) {
+            *why = where + Format("no memory for %llu samples", static_cast<ull>(count));
             return Sacs_Fault::data;
         }
-        if (!src.Take(samples, 4 * count)) {
+        const std::uint64_t after = npts - room.first - count;
+        if (!src.Skip(4 * room.first) || !src.Take(room.samples, 4 * count) || !src.Skip(4 * after)) {
             *why = where + "cannot read the samples" + src.Why();
             return Sacs_Fault::data;
         }
-        Decode_Sac_Samples(reinterpret_cast<const unsigned char*>(samples), count, order, samples);
-        left -= 4 * static_cast<std::uint64_t>(count);
+        Decode_Sac_Samples(reinterpret_cast<const unsigned char*>(room.samples), count, order, room.samples);
+        left -= 4 * npts;
     }
     return Sacs_Fault::none;
 }
@@ -143,13 +168,21 @@ Sacs_Fault Decode_Records(Source& src, std::uint64_t size, const Sacs_Place& pla
 // Decodes with `place`; on failure puts the message naming `name` into
 // `*error` when given.
 template <class Source>
-Sacs_Fault Decode_Named(Source& src, std::uint64_t size, std::string_view name, const Sacs_Place& place,
+Sacs_Fault Decode_Named(Source& src, std::uint64_t size, std::string_view name, const Sacs_Place_Part& place,
                         std::string* error)
 {
     std::string why;
     Sacs_Fault fault = Decode_Records(src, size, place, &why);
     if (fault != Sacs_Fault::none && error) *error = std::string(name) + ": not a readable SACS file: " + why;
     return fault;
+}
+
+// A record kept whole where `place` says.
+Sacs_Place_Part Whole_Records(const Sacs_Place& place)
+{
+    return [place](const SacHeader& header) {
+        return Sacs_Room{place(header), 0, static_cast<std::size_t>(header.npts)};
+    };
 }
 
 // Decodes into locals and hands the records over only when all are whole.
@@ -168,7 +201,7 @@ Sacs_Fault Decode_Whole(Source& src, std::uint64_t size, std::string_view name,
         }
         return r.samples.data();
     };
-    Sacs_Fault fault = Decode_Named(src, size, name, place, error);
+    Sacs_Fault fault = Decode_Named(src, size, name, Whole_Records(place), error);
     if (fault == Sacs_Fault::none) *out = std::move(records);
     return fault;
 }
@@ -203,6 +236,14 @@ Sacs_Fault Read_Sacs(platform::InputSource& in, std::vector<SacRecord>* out, std
 }
 
 Sacs_Fault Read_Sacs_Into(platform::InputSource& in, const Sacs_Place& place, std::string* error)
+{
+    std::uint64_t size;
+    if (!Input_Size(in, &size, error)) return Sacs_Fault::header;
+    Input_Bytes src(in);
+    return Decode_Named(src, size, in.Path(), Whole_Records(place), error);
+}
+
+Sacs_Fault Read_Sacs_Parts_Into(platform::InputSource& in, const Sacs_Place_Part& place, std::string* error)
 {
     std::uint64_t size;
     if (!Input_Size(in, &size, error)) return Sacs_Fault::header;

@@ -49,6 +49,23 @@ using Sacs_Place = std::function<float*(const SacHeader& header)>;
 // are to be dropped.
 Sacs_Fault Read_Sacs_Into(platform::InputSource& in, const Sacs_Place& place, std::string* error);
 
+// The part of a record's samples a reader keeps: `count` samples from
+// sample `first` on, read into `samples` (room for count floats).
+struct Sacs_Room {
+    float* samples = nullptr;
+    std::uint64_t first = 0;
+    std::size_t count = 0;
+};
+
+// Where a reader keeps a part of each record (see Read_Sacs_Parts_Into);
+// a room whose first and count reach past the record's npts is cut to it.
+using Sacs_Place_Part = std::function<Sacs_Room(const SacHeader& header)>;
+
+// Read_Sacs_Into for readers that keep a part of each record: the same
+// checks, faults and messages (every header is read and checked, the samples
+// outside the parts are passed over unread where the input can seek).
+Sacs_Fault Read_Sacs_Parts_Into(platform::InputSource& in, const Sacs_Place_Part& place, std::string* error);
+
 // The little-endian image of `records`: headers and samples bit for bit as
 // held (no scaling, so the bytes a record was decoded from come back). Each
 // record writes header.npts samples. Returns false, `*out` untouched, when a

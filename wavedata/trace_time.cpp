@@ -124,6 +124,12 @@ bool Sac_Start_Us(const SacHeader& h, std::int64_t* us)
     for (std::int32_t v : {h.nzyear, h.nzjday, h.nzhour, h.nzmin, h.nzsec, h.nzmsec})
         if (v == SAC_UNDEF_I) return false;
     if (h.b == SAC_UNDEF_F) return false;
+    // Fields far outside a calendar (a damaged header) would overflow.
+    constexpr std::int32_t kMost = 1000000, kMost_Year = 100000;
+    if (h.nzyear < -kMost_Year || h.nzyear > kMost_Year) return false;
+    for (std::int32_t v : {h.nzjday, h.nzhour, h.nzmin, h.nzsec, h.nzmsec})
+        if (v < -kMost || v > kMost) return false;
+    if (!(std::fabs(h.b) < 1e12f)) return false;
     const std::int64_t days = Days_From_Civil(h.nzyear, 1, 1) + h.nzjday - 1;
     const std::int64_t ms = days * Ms_Per_Day + h.nzhour * std::int64_t{3600000} + h.nzmin * std::int64_t{60000} +
                             h.nzsec * std::int64_t{1000} + h.nzmsec;

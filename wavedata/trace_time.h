@@ -43,7 +43,9 @@ void Set_Sac_Reference_Date(SacHeader* h, const DateTimeRec& t);
 // 0.0500000007): over a day of samples the float's error adds up.
 double Decimal_Interval(float delta);
 
-// nz fields plus b as microseconds; false when a field is undefined.
+// nz fields plus b as microseconds; false when a field is undefined, b is
+// not a number or a field lies far outside a calendar (a year beyond
+// 100000, another field beyond a million).
 bool Sac_Start_Us(const SacHeader& h, std::int64_t* us);
 
 // The general header's start (Read_Header_Start): the time text's seconds

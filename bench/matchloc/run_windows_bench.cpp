@@ -7,7 +7,10 @@
 // scans, first_s the time up to the first scan (start-up and the first
 // window's load), outside_s the rest of the run spent outside the scans
 // (loading, filtering and log writing not hidden behind a scan) and
-// outside_pct its share of the run after the first scan's start.
+// outside_pct its share of the run after the first scan's start. The same
+// hours come as SAC files per channel and as one SACS container per hour
+// (read, like SAC files, only over the part each window needs; peak memory
+// of the SACS runs alone: --benchmark_filter=sacs:1 under /usr/bin/time -v).
 #include <benchmark/benchmark.h>
 #ifdef _OPENMP
 #include <omp.h>
@@ -17,12 +20,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "examples/example_data.h"
 #include "matchloc/match_loc.h"
 #include "matchloc/run/window_scanner.h"
+#include "wavedata/sac_file.h"
+#include "wavedata/sacs_codec.h"
 
 namespace {
 
@@ -53,15 +60,15 @@ example::Options Bench_Options()
 
 // The bundled parameter file's settings over `root`, at 100 samples per
 // second with chunks of 2^15 samples.
-std::string Parameter_Text(const std::string& root)
+std::string Parameter_Text(const std::string& root, bool sacs)
 {
     std::ostringstream s;
     s << "path_templ= " << root << "templates/\n"
-      << "path_cont= " << root << "continuous/\n"
+      << "path_cont= " << root << (sacs ? "continuous_sacs/\n" : "continuous/\n")
       << "path_out= " << root << "out/\n"
       << "1D_velmod= " << root << "model.txt\n"
-      << "f_naming= YYYYMMDDHH.sta\n"
-         "scan_start= 2019 01 01 00\n"
+      << (sacs ? "f_naming= YYYYMMDDHH.sacs\n" : "f_naming= YYYYMMDDHH.sta\n")
+      << "scan_start= 2019 01 01 00\n"
          "scan_end= 2019 01 01 01\n"
          "num_templ= 10\nchn_flag= 7\nphase= 2\nsampl_rate= 100\n"
          "filter_fl= 1.0\nfilter_fh= 4.0\nfilt_flag= 3\nlen_fft= 15\n"
@@ -74,9 +81,34 @@ std::string Parameter_Text(const std::string& root)
     return s.str();
 }
 
+// The SAC files of each hour as one SACS container "20190101HH.sacs" in
+// continuous_sacs/.
+bool Write_Containers(const std::string& root, std::string* error)
+{
+    std::filesystem::create_directories(root + "continuous_sacs");
+    const example::Options o = Bench_Options();
+    for (int hour = 0; hour < o.hours; ++hour) {
+        std::vector<SacRecord> records;
+        for (const auto& station : o.stations)
+            for (const char* channel : example::kComponents) {
+                const std::string path = root + "continuous/" + example::Hour_File_Name(hour, station.name, channel);
+                std::optional<SacRecord> r = Read_Sac(path, error);
+                if (!r) return false;
+                records.push_back(std::move(*r));
+            }
+        std::vector<unsigned char> bytes;
+        char name[32];
+        std::snprintf(name, sizeof name, "201901%02d%02d.sacs", 1 + hour / 24, hour % 24);
+        if (!Encode_Sacs(records, &bytes) ||
+            !example::Write_Bytes(root + "continuous_sacs/" + name, bytes, error))
+            return false;
+    }
+    return true;
+}
+
 // The data set, written on first use and removed at exit.
 struct Data_Set {
-    std::string root, inp, error;
+    std::string root, inp, inp_sacs, error;
 
     Data_Set()
     {
@@ -89,7 +121,10 @@ struct Data_Set {
         if (!example::Write_Example(root, Bench_Options(), &error)) return;
         std::filesystem::create_directories(root + "out");
         inp = root + "MatchLoc.inp";
-        std::ofstream(inp) << Parameter_Text(root);
+        std::ofstream(inp) << Parameter_Text(root, false);
+        if (!Write_Containers(root, &error)) return;
+        inp_sacs = root + "MatchLoc_sacs.inp";
+        std::ofstream(inp_sacs) << Parameter_Text(root, true);
     }
     ~Data_Set()
     {
@@ -138,7 +173,8 @@ private:
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// range(0): threads (0: all); range(1): 1 prefetch, 0 serial.
+// range(0): threads (0: all); range(1): 1 prefetch, 0 serial; range(2): 1
+// SACS containers, 0 SAC files.
 void Run_Hours(benchmark::State& state)
 {
     const Data_Set& d = The_Data();
@@ -166,7 +202,8 @@ void Run_Hours(benchmark::State& state)
         job.window_scanner = &timer;
         job.prefetch_windows = state.range(1) != 0;
         const Clock::time_point begin = Clock::now();
-        if (job.Run(d.inp, "2019010100", to) != 1) state.SkipWithError("run refused");
+        if (job.Run(state.range(2) != 0 ? d.inp_sacs : d.inp, "2019010100", to) != 1)
+            state.SkipWithError("run refused");
         const Clock::time_point end = Clock::now();
         scan = Seconds(timer.scan);
         first = Seconds(timer.first - begin);
@@ -180,8 +217,8 @@ void Run_Hours(benchmark::State& state)
 }
 
 BENCHMARK(Run_Hours)
-    ->ArgsProduct({{1, 0}, {0, 1}})
-    ->ArgNames({"threads", "prefetch"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})
+    ->ArgNames({"threads", "prefetch", "sacs"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -1,8 +1,9 @@
 // Decodes arbitrary bytes as a SACS image. What decodes must encode back to
 // the bytes it came from (a little-endian image, up to its last record) and
 // decode again to the same records; what does not must say which file. Read
-// as a file with each record's samples placed straight into a trace, the
-// bytes must give the same fault or the same records.
+// as a file with each record's samples placed straight into a trace, or a
+// part of each, the bytes must give the same fault or the same records; a
+// container's window read of them must end in a result.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "fuzz/support/memory_file.h"
 #include "platform/input_source.h"
+#include "wavedata/sac_reader_ex.h"
 #include "wavedata/sacs_codec.h"
 #include "wavedata/wave_trace.h"
 
@@ -71,6 +73,31 @@ void Check_Placed(const std::uint8_t* data, std::size_t size, Sacs_Fault fault,
                     std::abort();
         }
     }
+    // A part of each record: the same fault, the records' samples of the part.
+    in = platform::Open_Input(path);
+    if (in) {
+        std::vector<std::pair<std::size_t, std::vector<float>>> parts;  // first, samples
+        auto place = [&parts](const SacHeader& h) {
+            const std::size_t n = h.npts > 0 ? static_cast<std::size_t>(h.npts) : 0;
+            parts.emplace_back(n / 3, std::vector<float>(n / 3));
+            return Sacs_Room{parts.back().second.data(), n / 3, n / 3};
+        };
+        std::string error;
+        if (Read_Sacs_Parts_Into(*in, place, &error) != fault) std::abort();
+        if (fault == Sacs_Fault::none) {
+            if (parts.size() != records.size()) std::abort();
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const auto& [first, samples] = parts[i];
+                const std::vector<float> slice(records[i].samples.begin() + static_cast<std::ptrdiff_t>(first),
+                                               records[i].samples.begin() +
+                                                   static_cast<std::ptrdiff_t>(first + samples.size()));
+                if (!Same_Bits(slice, samples)) std::abort();
+            }
+        }
+    }
+    // The container's window read of hostile headers ends in a result.
+    ZQ_WaveDataSAC_Ex window;
+    if (window.LoadTimeWindow(path, 1, 2459275.5, 60.0f) == 0 && window.LastError().empty()) std::abort();
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
         return 0;
     }
     const double t0 = Data_Start(cont->GetWaveHeader());
-    Dither_Samples(*cont, random_);
+    Dither_Samples(*cont);
 
     // Pairing, template by template; a continuous trace takes its template
     // trace's interval and keeps it.
@@ -285,7 +285,7 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
         for (const DetectedEvent& e : events) {
             if (e.nTemplate < 0) continue;
             const ZQ_WaveData& templ = *templates[static_cast<std::size_t>(e.nTemplate)];
-            const Grid_Offset off = Catalogue_Offset(e, step_h, step_v, random_);
+            const Grid_Offset off = Catalogue_Offset(e, step_h, step_v);
             Log(" Final event detected at %.2fs, m=%.2f, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
                 "Template=%d\n",
                 static_cast<double>(e.fTime), static_cast<double>(e.bMag ? e.fMag : CATALOGUE_NO_MAGNITUDE),

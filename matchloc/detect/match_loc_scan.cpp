@@ -251,7 +251,7 @@ private:
         std::string block, error;
         for (const DetectedEvent& e : events) {
             if (e.nTemplate < 0) continue;
-            const Grid_Offset offset = Catalogue_Offset(e, step_h_, step_v_, job_.Random());
+            const Grid_Offset offset = Catalogue_Offset(e, step_h_, step_v_);
             job_.Log(" Final event detected at %.2fs, CC=%.4f, snr1=%.2f, snr2=%.2f, dX=%.2f, dY=%.2f, dZ=%.2f, "
                      "Template=%d\n",
                      static_cast<double>(e.fTime), static_cast<double>(e.fCC), static_cast<double>(e.fSNR1),
@@ -470,7 +470,7 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         for (const Channel_Pair& pair : pairs[t]) paired[static_cast<std::size_t>(pair.continuous)] = 1;
     }
 
-    Dither_Samples(*cont, random_);
+    Dither_Samples(*cont);
 
     // Unpaired traces take no part: they neither lengthen the window nor get
     // correlated.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <typeinfo>
 
 #include "matchloc/output/log_lines.h"
 #include "matchloc/loading/non_finite_samples.h"
@@ -48,20 +49,20 @@ std::unique_ptr<ZQ_WaveData> Make_Container(File_Kind kind)
 bool Reads(ZQ_WaveData& data, File_Kind kind)
 {
     switch (kind) {
-    case File_Kind::sacs: return dynamic_cast<ZQ_WaveDataSAC_Ex*>(&data) != nullptr;
-    case File_Kind::sac: return dynamic_cast<ZQ_WaveDataSAC*>(&data) != nullptr;
+    case File_Kind::sacs: return typeid(data) == typeid(ZQ_WaveDataSAC_Ex);
+    // A SACS container reads SACS files even where SAC files are asked for.
+    case File_Kind::sac: return typeid(data) == typeid(ZQ_WaveDataSAC);
     case File_Kind::seed: break;
     }
     return dynamic_cast<ZQ_WaveDataSeed*>(&data) != nullptr;
 }
 
-// SACS files whole, SAC and SEED files over the window only (SEED times are
-// UTC, the window's `zone` hours ahead).
+// Files over the window only (SEED times are UTC, the window's `zone` hours
+// ahead); of a SACS file only the part of each record the window holds.
 bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear, double t, float length, float zone)
 {
-    if (kind == File_Kind::sac) return data.LoadTimeWindow(path, clear, t, length) > 0;
     if (kind == File_Kind::seed) return data.LoadTimeWindow(path, clear, t - zone / 24.0, length) > 0;
-    return data.LoadFile(path, clear) > 0;
+    return data.LoadTimeWindow(path, clear, t, length) > 0;
 }
 
 // Moves the stations and copies the traces of `from` into `to` (a file of
@@ -85,13 +86,11 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 }
 
 // Loads one file into the window's container, made for the file's kind
-// while it holds no trace. A whole (SACS) file keeps only what it holds in
-// the window. False with *why when the file fails.
+// while it holds no trace. False with *why when the file fails.
 bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
                float zone, std::string* why)
 {
-    const bool clip = kind == File_Kind::sacs;
-    if (data && data->GetTraceCount() > 0 && !clip && Reads(*data, kind)) {
+    if (data && data->GetTraceCount() > 0 && Reads(*data, kind)) {
         const bool ok = Load(*data, kind, path, 0, t, length, zone);
         *why = data->LastError();
         return ok;
@@ -102,7 +101,6 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
         if (!data) data = std::move(fresh);
         return false;
     }
-    if (clip) Keep_Within(*fresh, t, t + static_cast<double>(length) / 86400.0);
     if (!data || data->GetTraceCount() == 0) {
         data = std::move(fresh);
     } else if (!Take_Traces(*fresh, *data)) {

@@ -17,9 +17,6 @@ namespace {
 // No window spans more periods than this (a year of hours).
 constexpr int kMost_Periods = 9000;
 
-// Samples from `from` to `to` (Julian dates) at `interval` seconds, rounded.
-double Samples_Between(double from, double to, double interval) { return std::round((to - from) * 86400.0 / interval); }
-
 // A piece of a joined trace: its sample k becomes sample offset + k.
 struct Placement {
     int trace = 0;
@@ -120,41 +117,6 @@ double Trace_Start(const ZQ_WaveTrace& trace)
 {
     const ZQ_TraceHeader& h = trace.GetTraceHeader();
     return h.TIME_BEGIN + h.DELAY / 86400.0;
-}
-
-void Keep_Before(ZQ_WaveData& data, double end)
-{
-    for (int i = data.GetTraceCount() - 1; i >= 0; --i) {
-        ZQ_WaveTrace& trace = *data.GetTrace(i);
-        const double dt = trace.GetSampleInterval();
-        const double keep = dt > 0 ? Samples_Between(Trace_Start(trace), end, dt) : 0.0;
-        if (keep < 1)
-            data.RemoveTrace(i);
-        else if (keep < trace.GetSampleCount())
-            trace.SetSampleCount(static_cast<int>(keep));
-    }
-}
-
-void Keep_Within(ZQ_WaveData& data, double t, double end)
-{
-    for (int i = data.GetTraceCount() - 1; i >= 0; --i) {
-        ZQ_WaveTrace& trace = *data.GetTrace(i);
-        const double dt = trace.GetSampleInterval();
-        const double drop = dt > 0 ? Samples_Between(Trace_Start(trace), t, dt) : 0.0;
-        if (!(drop > 0)) continue;
-        if (drop >= trace.GetSampleCount()) {
-            data.RemoveTrace(i);
-            continue;
-        }
-        const std::int64_t start = Trace_Start_Us(trace);
-        trace.DropLeading(static_cast<int>(drop));
-        // The decimal interval the file's float delta stands for, as a
-        // window read of a SAC file takes it: the float's error adds up
-        // over an hour of samples.
-        const double interval = Decimal_Interval(static_cast<float>(dt));
-        Set_Trace_Start_Us(&trace, start + std::llround(drop * interval * 1e6));
-    }
-    Keep_Before(data, end);
 }
 
 bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)

@@ -39,15 +39,6 @@ double Trace_Start(const ZQ_WaveTrace& trace);
 // Instant just past its last sample: the start plus its samples' span.
 double Trace_End(const ZQ_WaveTrace& trace);
 
-// Ends every trace before the instant `end` (Julian date); a trace with no
-// sample before it is removed.
-void Keep_Before(ZQ_WaveData& data, double end);
-
-// Keeps of every trace the samples from the instant `t` (the sample nearest
-// to it) to before `end` (Julian dates), its start moved along; a trace with
-// no sample in between is removed.
-void Keep_Within(ZQ_WaveData& data, double t, double end);
-
 // Puts the traces that hold samples of the window [t, end) (Julian dates)
 // on one time axis and makes its start the data set's start: the pieces of
 // each channel (network, station, channel and location of the SAC copy) are

@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "matchloc/detect/dither.h"
 #include "platform/busy_wait.h"
 #include "platform/format_text.h"
 #include "signal/date_time.h"
@@ -136,13 +139,17 @@ bool Catalogue_Line(const Catalogue_Entry& e, std::string* line, std::string* er
     return true;
 }
 
-Grid_Offset Catalogue_Offset(const DetectedEvent& event, float step_h, float step_v, Random_Stream& random)
+Grid_Offset Catalogue_Offset(const DetectedEvent& event, float step_h, float step_v)
 {
     Grid_Offset d{event.fDX, event.fDY, event.fDZ};
     if (d.dX == 0.0f && d.dY == 0.0f && d.dZ == 0.0f && event.fCC >= 0.99f) return d;
-    d.dX = static_cast<float>(d.dX + random.Uniform(-0.5, 0.5) * step_h);
-    d.dY = static_cast<float>(d.dY + random.Uniform(-0.5, 0.5) * step_h);
-    d.dZ = static_cast<float>(d.dZ + random.Uniform(-0.5, 0.5) * step_v);
+    // Keyed by the detection as it is written (template, origin to the
+    // 0.01 s), so every run that catalogues it writes the same line.
+    const std::uint64_t key = Text_Key("offset " + std::to_string(event.nTemplate));
+    const auto centiseconds = static_cast<std::uint64_t>(std::llround(event.dOrigin * 8640000.0));
+    d.dX = static_cast<float>(d.dX + Keyed_Uniform(key, 3 * centiseconds, -0.5, 0.5) * step_h);
+    d.dY = static_cast<float>(d.dY + Keyed_Uniform(key, 3 * centiseconds + 1, -0.5, 0.5) * step_h);
+    d.dZ = static_cast<float>(d.dZ + Keyed_Uniform(key, 3 * centiseconds + 2, -0.5, 0.5) * step_v);
     return d;
 }
 

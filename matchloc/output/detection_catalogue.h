@@ -7,7 +7,6 @@
 
 #include "matchloc/scan/offset_grid.h"
 #include "matchloc/scan/scan_types.h"
-#include "signal/random_uniform.h"
 #include "wavedata/sac_header.h"
 
 // File name of the catalogue inside the output folder.
@@ -52,11 +51,12 @@ std::string Catalogue_Header(float time_zone);
 bool Catalogue_Line(const Catalogue_Entry& entry, std::string* line, std::string* error);
 
 // Offsets written for a detection: its offsets in km, spread over the cell of
-// its grid node by three draws of random.Uniform(-0.5, 0.5) (east and north
-// times step_h, down times step_v, in this order), except for a detection at
-// the template hypocentre itself with fCC >= 0.99, which keeps 0, 0, 0 and
-// draws nothing.
-Grid_Offset Catalogue_Offset(const DetectedEvent& event, float step_h, float step_v, Random_Stream& random);
+// its grid node by three draws in [-0.5, 0.5) (east and north times step_h,
+// down times step_v) keyed by its template and its origin to the 0.01 s, so
+// the same detection gets the same offsets in every run; except for a
+// detection at the template hypocentre itself with fCC >= 0.99, which keeps
+// 0, 0, 0.
+Grid_Offset Catalogue_Offset(const DetectedEvent& event, float step_h, float step_v);
 
 // Location of a detection `offset` km from the template hypocentre (evla,
 // evlo in degrees, evdp in km): 0.008998237 degrees per km north and

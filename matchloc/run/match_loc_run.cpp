@@ -38,7 +38,6 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
 {
     CloseLog();
     outcome_.Reset();
-    random_ = Random_Stream();
     MatchLocParams p;
     std::string error;
 

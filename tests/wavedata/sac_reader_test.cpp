@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "signal/date_time.h"
 #include "tests/wavedata/sac_test_support.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -231,6 +233,42 @@ TEST(SacReader, WindowsReturnTheFilesSamplesOfTheWindowOnly)
     ZQ_WaveDataSAC data;
     ASSERT_EQ(data.LoadTimeWindow(file1, 0, day1 + 3600 / 86400.0, 60.0f), 1);
     EXPECT_NEAR(data.GetTrace(0)->GetSacHeader()->t1, 10.5f, 1e-3);
+}
+
+// A file whose first sample lies a part of a millisecond after its
+// reference: a window's piece starts at its first sample's instant to the
+// microsecond (reference the millisecond before it, b the rest), and its
+// pick stays on its instant.
+TEST(SacReader, WindowsKeepTheFirstSamplesTimeToTheMicrosecond)
+{
+    Temp_Dir dir;
+    const double day1 = Julian_Day(2026, 4, 10, 0, 0, 0, 0);
+    const std::string path = dir.Path() + "lag.sac";
+    const float b = 0.0123456f;
+    Write_Day_File(path, day1, 144000, b, 0.0f, 3610.5f);
+    const std::int64_t reference_us = std::llround((day1 - UNIX_EPOCH_JD) * 86400.0) * 1000000;
+    struct Case {
+        double start_s;
+        int first;  // the piece's first sample
+    } cases[] = {{3600, 72000}, {1.01, 20}, {3599.99, 72000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start_s);
+        ZQ_WaveDataSAC data;
+        ASSERT_EQ(data.LoadTimeWindow(path, 1, day1 + c.start_s / 86400.0, 60.0f), 1) << data.LastError();
+        const ZQ_WaveTrace& t = *data.GetTrace(0);
+        EXPECT_EQ(t.GetData()[0], static_cast<float>(c.first));
+        const std::int64_t first_us =
+            reference_us + std::llround(static_cast<double>(b) * 1e6) + std::int64_t{c.first} * 50000;
+        EXPECT_EQ(Trace_Start_Us(t), first_us);
+        std::int64_t sac_us = 0;
+        ASSERT_TRUE(Sac_Start_Us(*t.GetSacHeader(), &sac_us));
+        EXPECT_EQ(sac_us, first_us);
+        const SacHeader& h = *t.GetSacHeader();
+        EXPECT_EQ(h.nzmsec % 1000, static_cast<int>((first_us / 1000) % 1000));
+        const double pick_us = static_cast<double>(sac_us) + (h.t1 - h.b) * 1e6;
+        // A float marker of an hour resolves about 250 us.
+        EXPECT_NEAR(pick_us, static_cast<double>(reference_us) + 3610.5e6, 500.0);
+    }
 }
 
 TEST(SacReader, WindowAcrossTwoFilesComesFromTwoCalls)

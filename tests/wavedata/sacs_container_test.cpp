@@ -4,13 +4,18 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "signal/date_time.h"
 #include "tests/wavedata/sacs_test_support.h"
 #include "tests/wavedata/wave_data_test_support.h"
 #include "wavedata/sac_file.h"
+#include "wavedata/sac_field_table.h"
 #include "wavedata/sac_reader_ex.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -362,3 +367,91 @@ TEST(SacsContainer, SingleFilesIntoRawRecordsAndRotation)
 }
 
 }  // namespace
+
+namespace {
+
+// Three records of 2000 samples (values 0, 1, 2 ... plus 1000 per record)
+// at 0.05 s, of stations A, B and C, the second beginning 0.5 s and the
+// third 30 s after the first; either each with its own reference time at its
+// first sample (b 0), or all with the first's reference and b the offset.
+std::vector<SacRecord> Staggered_Records(bool own_reference)
+{
+    const int late_ms[] = {0, 500, 30000};
+    const char* stations[] = {"A", "B", "C"};
+    std::vector<SacRecord> records;
+    for (int r = 0; r < 3; ++r) {
+        SacRecord rec = Sacs_Record("XX", stations[r], "BHZ", 0.05f, 2000, 1000.0f * static_cast<float>(r));
+        if (own_reference) {
+            // 04:05:06.250 plus the offset.
+            const int ms = 250 + late_ms[r];
+            rec.header.nzsec = 6 + ms / 1000;
+            rec.header.nzmsec = ms % 1000;
+        } else {
+            rec.header.b = static_cast<float>(late_ms[r]) / 1000.0f;
+        }
+        rec.header.e = rec.header.b + 1999 * 0.05f;
+        records.push_back(rec);
+    }
+    return records;
+}
+
+// 2021-03-02 04:05:06.250 as microseconds since 1970.
+constexpr std::int64_t kStaggered_Us = (1614657906LL) * 1000000 + 250000;
+
+}  // namespace
+
+// Every record of a SACS file lies at its own start, its own reference time
+// plus b, read whole or over a window: records whose reference times differ
+// give the samples and times of records that share one and differ in b. A
+// window reads of each record only the samples it holds, passes over the
+// records it holds none of, and fails as a SAC window does when it holds
+// none of the file's samples.
+TEST(SacsContainer, RecordsLieAtTheirOwnStartsWholeAndInWindows)
+{
+    Temp_Dir dir;
+    const int late_ms[] = {0, 500, 30000};
+    const double t0 = Julian_Day(2021, 3, 2, 4, 5, 6.25f, 0);
+    struct Case {
+        const char* what;
+        double from_s, length;  // s after the first record's start; length 0: whole file
+        std::vector<int> first;  // per record: first sample read, -1 none
+        int count;               // samples per record read
+    } cases[] = {
+        {"whole", 0, 0, {0, 0, 0}, 2000},
+        {"window inside all", 40, 20, {800, 790, 200}, 400},
+        {"window before the last record", 1, 10, {20, 10, -1}, 200},
+        {"window past the first two", 110, 5, {-1, -1, 1600}, 100},
+    };
+    for (const bool own : {true, false}) {
+        const std::string path = dir.Path() + (own ? "own.sacs" : "common.sacs");
+        Write_Sacs_File(path, Staggered_Records(own));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (own ? ", own reference times" : ", one reference time"));
+            ZQ_WaveDataSAC_Ex data;
+            const int ok = c.length > 0 ? data.LoadTimeWindow(path, 1, t0 + c.from_s / 86400.0,
+                                                              static_cast<float>(c.length))
+                                        : data.LoadFile(path, 1);
+            ASSERT_EQ(ok, 1) << data.LastError();
+            int trace = 0;
+            for (int r = 0; r < 3; ++r) {
+                if (c.first[static_cast<std::size_t>(r)] < 0) continue;
+                ASSERT_LT(trace, data.GetTraceCount());
+                const ZQ_WaveTrace& t = *data.GetTrace(trace++);
+                const int first = c.first[static_cast<std::size_t>(r)];
+                EXPECT_EQ(std::string(Sac_Text(t.GetSacHeader()->kstnm)), std::string(1, static_cast<char>('A' + r)));
+                ASSERT_EQ(t.GetSampleCount(), c.count) << r;
+                EXPECT_EQ(t.GetData()[0], static_cast<float>(1000 * r + first)) << r;
+                const std::int64_t start = kStaggered_Us + late_ms[r] * 1000LL + first * 50000LL;
+                EXPECT_EQ(Trace_Start_Us(t), start) << r;
+                std::int64_t sac = 0;
+                ASSERT_TRUE(Sac_Start_Us(*t.GetSacHeader(), &sac));
+                EXPECT_EQ(sac, start) << r;
+            }
+            EXPECT_EQ(data.GetTraceCount(), trace);
+        }
+        ZQ_WaveDataSAC_Ex none;
+        EXPECT_EQ(none.LoadTimeWindow(path, 1, t0 + 200.0 / 86400.0, 60.0f), 0);
+        EXPECT_TRUE(none.LastError().ends_with("the window holds none of the file's samples")) << none.LastError();
+        EXPECT_EQ(none.GetTraceCount(), 0);
+    }
+}

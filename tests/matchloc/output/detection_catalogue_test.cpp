@@ -99,10 +99,9 @@ TEST(Detection_Catalogue, NonFiniteValueIsRefusedAndNamed)
 
 TEST(Detection_Catalogue, OffsetsAndLocation)
 {
-    Random_Stream random;
     DetectedEvent centre;
     centre.fCC = 0.995f;
-    const Grid_Offset kept = Catalogue_Offset(centre, 0.1f, 0.2f, random);
+    const Grid_Offset kept = Catalogue_Offset(centre, 0.1f, 0.2f);
     EXPECT_EQ(kept.dX, 0.0f);
     EXPECT_EQ(kept.dY, 0.0f);
     EXPECT_EQ(kept.dZ, 0.0f);
@@ -111,7 +110,9 @@ TEST(Detection_Catalogue, OffsetsAndLocation)
     node.fCC = 0.98f;  // below 0.99: even the centre is spread over its cell
     node.fDX = 1.0f;
     node.fDY = -0.4f;
-    const Grid_Offset d = Catalogue_Offset(node, 0.1f, 0.2f, random);
+    node.nTemplate = 2;
+    node.dOrigin = 2458484.5 + 3600.25 / 86400.0;
+    const Grid_Offset d = Catalogue_Offset(node, 0.1f, 0.2f);
     EXPECT_LE(std::fabs(d.dX - 1.0f), 0.05f);
     EXPECT_LE(std::fabs(d.dY + 0.4f), 0.05f);
     EXPECT_LE(std::fabs(d.dZ), 0.1f);
@@ -123,6 +124,34 @@ TEST(Detection_Catalogue, OffsetsAndLocation)
     EXPECT_NEAR(lat, 60.008998, 2e-6);
     EXPECT_NEAR(lon, 100.017996, 4e-6);
     EXPECT_FLOAT_EQ(depth, 5.5f);
+}
+
+// The spread of a detection's offsets depends on the detection alone: the
+// same template and origin (to the 0.01 s written) give the same offsets,
+// whatever was catalogued before it; another template or origin others.
+TEST(Detection_Catalogue, OffsetsOfADetectionAreTheSameInEveryRun)
+{
+    DetectedEvent e;
+    e.fCC = 0.8f;
+    e.fDX = 0.5f;
+    e.nTemplate = 1;
+    e.dOrigin = 2458484.5 + 7200.2 / 86400.0;
+    const Grid_Offset first = Catalogue_Offset(e, 0.1f, 0.2f);
+    DetectedEvent other = e;
+    other.dOrigin += 5.0 / 86400.0;
+    (void)Catalogue_Offset(other, 0.1f, 0.2f);
+    DetectedEvent again = e;
+    again.dOrigin += 1e-9;  // a window computing the origin a hair apart
+    const Grid_Offset second = Catalogue_Offset(again, 0.1f, 0.2f);
+    EXPECT_EQ(first.dX, second.dX);
+    EXPECT_EQ(first.dY, second.dY);
+    EXPECT_EQ(first.dZ, second.dZ);
+    const Grid_Offset moved = Catalogue_Offset(other, 0.1f, 0.2f);
+    other = e;
+    other.nTemplate = 2;
+    const Grid_Offset templ = Catalogue_Offset(other, 0.1f, 0.2f);
+    EXPECT_FALSE(moved.dX == first.dX && moved.dY == first.dY && moved.dZ == first.dZ);
+    EXPECT_FALSE(templ.dX == first.dX && templ.dY == first.dY && templ.dZ == first.dZ);
 }
 
 // The example detection found from a template at the example's location;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,20 +18,25 @@
 #include "platform/format_text.h"
 #include "tests/matchloc/example_run.h"
 #include "tests/support/temp_dir.h"
+#include "wavedata/trace_time.h"
 
 namespace hour_files {
 
 enum class Kind { sac, sacs };
 
 // How a station's file of an hour differs from the others: it begins
-// `late` s later, its first sample `lag` s (less than a sample) after that,
-// its samples taken between those of the motion, and ends `early` s sooner;
-// or there is none.
+// `late` s (and `late_ms` ms) later, its first sample `lag` s (less than a
+// sample) after that, its samples taken between those of the motion, and
+// ends `early` s sooner; or there is none. Its reference time is the hour's,
+// b the time of its first sample after it; with `own_reference` its
+// reference time is the millisecond at or before its first sample.
 struct Station_File {
     int late = 0;
     double lag = 0.0;
     bool absent = false;
     int early = 0;
+    int late_ms = 0;
+    bool own_reference = false;
 };
 
 // The example's stations, noise and model with the template of family 0
@@ -79,21 +86,31 @@ public:
         for (std::size_t s = 0; s < o_.stations.size(); ++s) {
             const Station_File file = s < files.size() ? files[s] : Station_File{};
             if (file.absent) continue;
-            const int first = hour * 3600 + from + file.late;
-            const int npts = (to - from - file.late - file.early) * rate_;
-            Make_Motion(static_cast<std::size_t>(first) * rate_ + static_cast<std::size_t>(npts) + 1);
+            const int skipped = file.late * rate_ + file.late_ms * rate_ / 1000;  // whole samples
+            const int first = (hour * 3600 + from) * rate_ + skipped;
+            const int npts = (to - from - file.early) * rate_ - skipped;
+            Make_Motion(static_cast<std::size_t>(first) + static_cast<std::size_t>(npts) + 1);
             SacRecord r;
             const double lag = file.lag;
-            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts,
-                           static_cast<float>(from + file.late + lag));
+            const double after = from + file.late + file.late_ms * 0.001 + lag;  // s after the hour
+            Init_SacHeader(&r.header, 1.0f / static_cast<float>(rate_), npts, static_cast<float>(after));
             example::Set_Reference(&r.header, 2019, 1, 1 + hour / 24, hour % 24, 0);
+            if (file.own_reference) {
+                constexpr std::int64_t kFirst_Hour_Ms = 1546300800000;  // 2019-01-01 00:00
+                const std::int64_t us = (kFirst_Hour_Ms + hour * std::int64_t{3600000}) * 1000 +
+                                        std::llround(after * 1e6);
+                const std::int64_t ms = us / 1000;
+                Set_Sac_Reference_Ms(&r.header, ms);
+                r.header.b = static_cast<float>(static_cast<double>(us - ms * 1000) * 1e-6);
+                r.header.e = static_cast<float>(r.header.b + (npts - 1) / static_cast<double>(rate_));
+            }
             r.header.idep = 7;
             r.header.stla = o_.stations[s].lat;
             r.header.stlo = o_.stations[s].lon;
             example::Put_Text(r.header.knetwk, "XX");
             example::Put_Text(r.header.kstnm, o_.stations[s].name);
             example::Put_Text(r.header.kcmpnm, "BHZ");
-            const float* x = series_[s].data() + static_cast<std::size_t>(first) * rate_;
+            const float* x = series_[s].data() + static_cast<std::size_t>(first);
             const double part = lag * rate_;
             for (int k = 0; k < npts; ++k)
                 r.samples.push_back(static_cast<float>((1.0 - part) * x[k] + part * x[k + 1]));

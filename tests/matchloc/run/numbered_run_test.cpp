@@ -260,6 +260,66 @@ TEST_F(NumberedRun, TemplateOnOneFileCataloguesThePlantedEventAndLogsBesideIt)
     EXPECT_EQ(Detections().size(), 1u) << Read(Out() + "ML.log");
 }
 
+// A record of a numbered SACS file that begins 12.35 s after the others,
+// with its own reference time there (b 0), lies at its own time in the
+// full-grid scan of the numbered files and of one file alike: the planted
+// event once, at its origin and node, on the very line the same record
+// gives with the file's reference time and b 12.35 s.
+TEST_F(NumberedRun, ARecordBeginningLateWithItsOwnReferenceTimeIsScannedAtItsTime)
+{
+    const std::string f2 = dir.Path() + "continuous/f" + std::to_string(kEventFile) + ".sacs";
+    std::vector<SacRecord> records;
+    {
+        const std::string bytes = Read(f2);
+        ASSERT_EQ(Decode_Sacs(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), f2, &records,
+                              nullptr),
+                  Sacs_Fault::none);
+        SacRecord& late = records[2];
+        const int skipped = 1235;  // 12.35 s
+        late.samples.erase(late.samples.begin(), late.samples.begin() + skipped);
+        late.header.npts = static_cast<int>(late.samples.size());
+        late.header.e = static_cast<float>((late.header.npts - 1) * kDelta);
+    }
+    std::string lines[2][2];  // [own reference][numbered run, one file]
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own reference time" : "b 12.35 s");
+        SacHeader& h = records[2].header;
+        h.nzsec = own ? 12 : 0;
+        h.nzmsec = own ? 350 : 0;
+        h.b = own ? 0.0f : 12.35f;
+        h.e = static_cast<float>(h.b + (h.npts - 1) * kDelta);
+        Write_Sacs_File(f2, records);
+        std::filesystem::remove_all(Out());
+        std::filesystem::create_directory(Out());
+        {
+            CMatchLoc job;
+            ASSERT_EQ(job.Run(Inp(), "0000 00 00 02", "0000 00 00 02"), 1);
+            const std::string log = Read(Out() + "ML_0000000002_0000000002.log");
+            Expect_Exact_Node(log);
+            const std::vector<std::string> found = Detections();
+            ASSERT_EQ(found.size(), 1u) << Read(Out() + "ML_detect.eqt") << log;
+            Expect_Planted_Event(found[0], "f2.sacs");
+            lines[own][0] = found[0];
+        }
+        std::filesystem::remove(Out() + "ML_detect.eqt");
+        std::filesystem::remove(Out() + "ML.log");
+        CMatchLoc job;
+        MatchLocParams p;
+        std::string error;
+        ASSERT_EQ(job.ReadMatchLocInp(Inp(), &p, &error), 1) << error;
+        ASSERT_EQ(job.RunTemplateOnFile(f2, dir.Path() + "templates/templ_a.sacs", &p), 1);
+        job.CloseLog();
+        const std::string log = Read(Out() + "ML.log");
+        Expect_Exact_Node(log);
+        const std::vector<std::string> found = Detections();
+        ASSERT_EQ(found.size(), 1u) << Read(Out() + "ML_detect.eqt") << log;
+        Expect_Planted_Event(found[0], "f2.sacs");
+        lines[own][1] = found[0];
+    }
+    EXPECT_EQ(lines[1][0], lines[0][0]) << "numbered files";
+    EXPECT_EQ(lines[1][1], lines[0][1]) << "one file";
+}
+
 }  // namespace
 
 // NaN samples in a numbered file are missing data, not the end of its

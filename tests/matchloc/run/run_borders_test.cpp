@@ -132,6 +132,7 @@ protected:
 
     struct Run_Result {
         std::vector<double> origins;  // catalogued, s from 00h
+        std::string lines;            // the catalogue's detection lines
         std::string log;
         Run_Status status = Run_Status::completed;
         std::string reason;
@@ -154,6 +155,9 @@ protected:
         EXPECT_EQ(job.Run(inp, from.c_str(), to.c_str()), 1);
         Run_Result r;
         r.origins = example_run::Catalogue_Origins(out.Path());
+        std::istringstream cat(example_run::Read_Text(out.Path() + "ML_detect.eqt"));
+        for (std::string line; std::getline(cat, line);)
+            if (!line.empty() && line[0] != '!' && line[0] != 'y') r.lines += line + "\n";
         r.log = example_run::Read_Text(out.Path() + "ML_" + from + "_" + to + ".log");
         r.status = job.Outcome().Status();
         r.reason = job.Outcome().Reason();
@@ -272,6 +276,77 @@ TEST_F(RunBorders, TwoRunsSplitAtAnHourCatalogueWhatOneRunDoes)
             for (const double t : two) same += std::fabs(t - o) <= 1.0 / kRate + 0.006;
             EXPECT_EQ(same, 1) << Format_Text("origin %.2f s", o);
         }
+    }
+}
+
+// Where a station's files begin 30 s late, its fill decides nothing by where
+// a run starts: runs split at 02h write, byte for byte, the catalogue lines
+// of one run over both hours (origins, locations and offsets alike), in hour
+// windows and in windows of t_load 3600 s.
+TEST_F(RunBorders, RunsSplitWhereAStationBeginsLateWriteTheLinesOfOneRun)
+{
+    struct Case {
+        Kind kind;
+        const char* length;
+    };
+    const Case cases[] = {{Kind::sac, "len_fft= 16"}, {Kind::sacs, "len_fft= 16 t_load= 3600"}};
+    const int first = 1, split = 2, end = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, c.kind, 3600, first - 1, end, [](int) {
+            std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+            files[1].late = 30;  // LUB
+            return files;
+        });
+        const Run_Result one = Run(root, c.kind, c.length, first, end);
+        const Run_Result before = Run(root, c.kind, c.length, first, split);
+        const Run_Result after = Run(root, c.kind, c.length, split, end);
+        for (const Run_Result* r : {&one, &before, &after}) EXPECT_EQ(r->status, Run_Status::completed) << r->reason;
+        EXPECT_FALSE(one.lines.empty());
+        EXPECT_EQ(before.lines + after.lines, one.lines);
+    }
+}
+
+// A SACS container whose record of one station begins later than the
+// others (0.5 s and 30 s, b 0) with its own reference time there is read as
+// the same data with one reference time for all and b the offset: each
+// record at its own start, in hour windows over containers of 3600 and 3700
+// s (whose windows read the container before for their lead) and in windows
+// of t_load 3600 s. The catalogues are the same, byte for byte.
+TEST_F(RunBorders, SacsRecordsWithTheirOwnReferenceTimesLieAtThem)
+{
+    struct Case {
+        int file_seconds;
+        const char* length;
+        int late, late_ms;
+    };
+    const Case cases[] = {{3600, "len_fft= 16", 0, 500},
+                          {3700, "len_fft= 16", 0, 500},
+                          {3600, "len_fft= 16 t_load= 3600", 0, 500},
+                          {3600, "len_fft= 16", 30, 0},
+                          {3700, "len_fft= 16", 30, 0},
+                          {3600, "len_fft= 16 t_load= 3600", 30, 0}};
+    const int first = 1, end = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Format_Text("%s, %d s containers, LUB %d.%03d s late", c.length, c.file_seconds, c.late,
+                                 c.late_ms));
+        std::string lines[2];
+        for (const bool own : {false, true}) {
+            Temp_Dir data;
+            const std::string root = Hour_Files(data, Kind::sacs, c.file_seconds, first - 1, end, [&](int) {
+                std::vector<hour_files::Station_File> files(hours_->Options().stations.size());
+                files[1].late = c.late;  // LUB
+                files[1].late_ms = c.late_ms;
+                files[1].own_reference = own;
+                return files;
+            });
+            const Run_Result r = Run(root, Kind::sacs, c.length, first, end);
+            EXPECT_EQ(r.status, Run_Status::completed) << r.reason;
+            lines[own] = r.lines;
+        }
+        EXPECT_FALSE(lines[0].empty());
+        EXPECT_EQ(lines[1], lines[0]);
     }
 }
 
