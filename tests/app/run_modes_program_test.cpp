@@ -19,6 +19,7 @@
 
 #include "platform/format_text.h"
 #include "tests/app/quorvel_program.h"
+#include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_field_table.h"
@@ -386,11 +387,11 @@ TEST(QuorvelNumberedSeed, FilesAreReadByTheirBytesWhateverTheirName)
     Temp_Dir dir;
     const std::string folder = dir.Path() + "numbered/";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy(QUORVEL_SHARED_DATA "/mseed/test.mseed", folder + "1.seed");
-    std::filesystem::copy(QUORVEL_SHARED_DATA "/mseed/test.mseed", folder + "2.SEED");
-    std::filesystem::copy(QUORVEL_SHARED_DATA "/seed/arclink_full.seed", folder + "3.mseed");
-    std::filesystem::copy(QUORVEL_SHARED_DATA "/seed/arclink_full.seed", folder + "4.seed");
-    std::filesystem::copy(QUORVEL_SHARED_DATA "/mseed/test.mseed", folder + "5.mseed");
+    std::filesystem::copy(Reference_File("mseed/test.mseed"), folder + "1.seed");
+    std::filesystem::copy(Reference_File("mseed/test.mseed"), folder + "2.SEED");
+    std::filesystem::copy(Reference_File("seed/arclink_full.seed"), folder + "3.mseed");
+    std::filesystem::copy(Reference_File("seed/arclink_full.seed"), folder + "4.seed");
+    std::filesystem::copy(Reference_File("mseed/test.mseed"), folder + "5.mseed");
     const std::string inp = Example_Inp(dir, {{"path_cont= ", folder}, {"f_naming= ", "event.nt"}});
     const Outcome run = Start({inp + ";0000000000;0000000005;"}, dir.Path());
     EXPECT_EQ(run.status, 0) << run.err;
