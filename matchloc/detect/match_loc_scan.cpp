@@ -347,9 +347,12 @@ Continuous_Channel Channel_Of(ZQ_WaveTrace& trace)
 }
 
 // Leaves out the pairs of a channel with no recorded sample in the samples
-// [first, end) the window owns: data read only around them (the end of the
-// hour before, the start of the next) is not the window's, and a station
-// without any of its own is not paired there, nor counted for the threshold.
+// [first, end) that the scan of the window's own origins reads: data read
+// only for the band-pass to settle, or past what the window's detections
+// need, is not the window's, and a station without any of its own is not
+// paired there, nor counted for the threshold. A channel with samples under
+// the origins near the window's borders is paired, as in the neighbouring
+// window, so both stack the same there.
 void Pair_Recorded_Only(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& templates, long long first,
                         long long end, std::vector<std::vector<Channel_Pair>>& pairs, std::vector<int>& stations)
 {
@@ -503,10 +506,14 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         return 0;
     }
 
-    Pair_Recorded_Only(*this, *cont, templates, settings.own_first, settings.own_end, pairs, stations);
-
     std::vector<Scan_Template> scan_templates;
-    scan_templates.reserve(static_cast<std::size_t>(count));
+    for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t)
+        scan_templates.push_back(Scan_Template_Of(*templates[t], pairs[t], stations[t], *p, settings.window));
+    const long long read_first = static_cast<long long>(settings.own_first) - Origin_Lead(settings, scan_templates);
+    const long long read_end = static_cast<long long>(settings.own_end) + Origin_Reach(settings, scan_templates);
+    Pair_Recorded_Only(*this, *cont, templates, read_first, read_end, pairs, stations);
+
+    scan_templates.clear();
     std::vector<char> paired(static_cast<std::size_t>(cont->GetTraceCount()), 0);
     for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t) {
         scan_templates.push_back(Scan_Template_Of(*templates[t], pairs[t], stations[t], *p, settings.window));

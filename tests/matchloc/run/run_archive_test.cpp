@@ -43,11 +43,14 @@ example::Options Archive_Options()
 {
     example::Options o;
     o.rate = kRate;
+    // Family 1 shares family 0's waveforms 2 km away: each template finds
+    // the other's events too, a little weaker and off in time.
+    o.families[1] = {"20181201120100_M2.8.sacs", 30.015f, 102.012f, 10.0f, 2.8f, 11};
     o.events = {{0, kHour + 20.2, 2.0f, 0.3, -0.2, 0.1},        {0, kHour + 1200.3, 2.0f, -0.3, 0.2, 0.0},
                 {0, kHour + 2400.0, 2.0f, 0.0, 0.3, -0.1},      {0, 2 * kHour - 20.0, 2.0f, 0.2, 0.1, 0.1},
-                {0, 2 * kHour + 0.2, 2.0f, -0.2, -0.1, 0.0},    {0, 3 * kHour + 1800.0, 2.0f, 0.0, 0.0, 0.0},
-                {1, 3 * kHour + 1805.0, 2.0f, 0.0, 0.0, 0.0},   {0, 4 * kHour - 2.5, 2.0f, 0.0, 0.0, 0.0},
-                {1, 4 * kHour + 2.5, 2.0f, 0.0, 0.0, 0.0}};
+                {0, 2 * kHour + 0.2, 2.0f, -0.2, -0.1, 0.0},    {0, 3 * kHour + 1800.0, 1.2f, 0.0, 0.0, 0.0},
+                {1, 3 * kHour + 1805.0, 1.2f, 0.0, 0.0, 0.0},   {0, 4 * kHour - 2.5, 1.2f, 0.0, 0.0, 0.0},
+                {1, 4 * kHour + 2.5, 1.2f, 0.0, 0.0, 0.0}};
     return o;
 }
 
@@ -188,13 +191,13 @@ TEST_F(RunArchive, AStationsMissingStretchIsCataloguedAsIfItHadNoDataThere)
     const Archive_Case cases[] = {
         {"SAC, 01h absent", Kind::sac, 1, {0, 0.0, true}, false, kHour, 2 * kHour},
         {"SAC, 01h damaged", Kind::sac, 1, {}, true, kHour, 2 * kHour},
-        {"SAC, 01h begins 30 s late", Kind::sac, 1, {30}, false, kHour, kHour + 30},
+        {"SAC, 01h begins 40 s late", Kind::sac, 1, {40}, false, kHour, kHour + 40},
         {"SAC, 01h ends 30 s early", Kind::sac, 1, {0, 0.0, false, 30}, false, 2 * kHour - 30, 2 * kHour},
         {"SAC, 01h misses 01:19:50 to 01:20:30", Kind::sac, 1, {0, 0.0, false, 0, 1190, 1230}, false,
          kHour + 1190, kHour + 1230},
         {"SAC, 02h begins 30 s late", Kind::sac, 2, {30}, false, 2 * kHour, 2 * kHour + 30},
         {"SACS, 01h absent", Kind::sacs, 1, {0, 0.0, true}, false, kHour, 2 * kHour},
-        {"SACS, 01h begins 30 s late", Kind::sacs, 1, {30}, false, kHour, kHour + 30},
+        {"SACS, 01h begins 40 s late", Kind::sacs, 1, {40}, false, kHour, kHour + 40},
         {"SACS, 01h misses 01:19:50 to 01:20:30", Kind::sacs, 1, {0, 0.0, false, 0, 1190, 1230}, false,
          kHour + 1190, kHour + 1230},
     };
@@ -221,8 +224,10 @@ TEST_F(RunArchive, AStationsMissingStretchIsCataloguedAsIfItHadNoDataThere)
                 std::string faults;
                 for (const example::Planted& e : events) {
                     if (e.origin >= 4 * kHour - 10.0) continue;  // past the range
-                    // LUB's windows of an event lie within 20 s after its origin.
-                    const bool lacking = e.origin >= c.stretch_from && e.origin + 20.0 <= c.stretch_to;
+                    // LUB's windows of an event lie within 10 s after its
+                    // origin; the band-pass rings on for a few seconds where
+                    // its data begin or end.
+                    const bool lacking = e.origin >= c.stretch_from && e.origin + 10.0 <= c.stretch_to;
                     const bool apart = e.origin + 20.0 < c.stretch_from || e.origin > c.stretch_to;
                     if (lacking)
                         faults += Line_Faults(got, reference, e.origin);
@@ -235,23 +240,32 @@ TEST_F(RunArchive, AStationsMissingStretchIsCataloguedAsIfItHadNoDataThere)
     }
 }
 
-// Two events 5.0 s apart either side of an inner hour, of two templates, are
-// catalogued as the same pair in the middle of an hour is: the second at its
-// origin and with the CC it has there.
+// Two events 5.0 s apart either side of an inner hour, of two templates that
+// each find the other's events too, are catalogued as the same pair in the
+// middle of an hour is: the second at its origin and with the CC it has
+// there; also where LUB has no file of the hour after (its file before ends
+// at the hour): the second's CC is then the mean over the others.
 TEST_F(RunArchive, TwoEventsAcrossAnHourAreCataloguedAsMidHour)
 {
+    struct Case {
+        const char* what;
+        int lub_absent;  // hour of LUB's missing file, -1 for none
+    };
+    const Case cases[] = {{"complete", -1}, {"LUB without its 04h file", 4}};
     for (const Kind kind : {Kind::sac, Kind::sacs}) {
-        SCOPED_TRACE(kind == Kind::sac ? "SAC" : "SACS");
-        Temp_Dir data;
-        const std::string root = Hour_Files(data, kind, Lub_Absent(-1, -1));
-        const std::vector<Line> lines = Run(root, kind, 3, 5);
-        const double mid = 3 * kHour + 1805.0, border = 4 * kHour + 2.5;
-        const Line at_mid = Line_Near(lines, mid), at_border = Line_Near(lines, border);
-        ASSERT_GT(at_mid.traces, 0) << "mid-hour";
-        ASSERT_GT(at_border.traces, 0) << "across the hour";
-        EXPECT_NEAR(at_mid.origin, mid, 2.0 / kRate + 0.006);
-        EXPECT_NEAR(at_border.origin, border, 2.0 / kRate + 0.006);
-        EXPECT_NEAR(at_border.cc, at_mid.cc, 0.03);
-        EXPECT_EQ(at_border.traces, at_mid.traces);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind == Kind::sac ? "SAC, " : "SACS, ") + c.what);
+            Temp_Dir data;
+            const std::string root = Hour_Files(data, kind, Lub_Absent(c.lub_absent, c.lub_absent));
+            const std::vector<Line> lines = Run(root, kind, 3, 5);
+            const double mid = 3 * kHour + 1805.0, border = 4 * kHour + 2.5;
+            const Line at_mid = Line_Near(lines, mid), at_border = Line_Near(lines, border);
+            ASSERT_GT(at_mid.traces, 0) << "mid-hour";
+            ASSERT_GT(at_border.traces, 0) << "across the hour";
+            EXPECT_NEAR(at_mid.origin, mid, 2.0 / kRate + 0.006);
+            EXPECT_NEAR(at_border.origin, border, 2.0 / kRate + 0.006);
+            EXPECT_NEAR(at_border.cc, at_mid.cc, 0.03);
+            EXPECT_EQ(at_border.traces, at_mid.traces - (c.lub_absent >= 0 ? 1 : 0));
+        }
     }
 }

@@ -47,7 +47,9 @@ TEST(Recorded_Lags, LagsCountWhereTheWholeWindowIsRecorded)
                 for (int k = 0; k < window; ++k) want = want && Sample_Recorded(start + i + k, c.count, c.gaps);
                 every = every && want;
                 EXPECT_EQ(Window_Recorded(ch, start + i, window), want) << start + i;
-                if (!all) EXPECT_EQ(valid[static_cast<std::size_t>(i)], want ? 1.0f : 0.0f) << start << " " << i;
+                if (!all) {
+                    EXPECT_EQ(valid[static_cast<std::size_t>(i)], want ? 1.0f : 0.0f) << start << " " << i;
+                }
             }
             EXPECT_EQ(all, every) << start;
             bool any = false;
