@@ -127,6 +127,19 @@ public:
         return kind == Kind::sac ? "f_naming= YYYYMMDDHH.nt.sta.chn.sac" : "f_naming= YYYYMMDDHH.sacs";
     }
 
+    // The parameter file of a run over the files of `kind` in `root` into
+    // `out`, with the correlation-length line `length`: phases P, 4 fine
+    // steps a side, the files' rate. Returns its path.
+    std::string Run_Inp(const std::string& root, const std::string& out, Kind kind, const char* length) const
+    {
+        return example_run::Write_Inp(root, out, length,
+                                      {{"f_naming=", Naming(kind)},
+                                       {"sampl_rate=", Format_Text("sampl_rate= %d", rate_)},
+                                       {"phase=", "phase= 1"},
+                                       {"Grid_num_H=", "Grid_num_H= 4"},
+                                       {"Grid_num_V=", "Grid_num_V= 4"}});
+    }
+
 private:
     // Makes the motion of every station up to sample `samples`: the noise
     // goes on where it stopped, each event adds its minute.

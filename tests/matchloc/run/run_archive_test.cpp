@@ -137,12 +137,7 @@ protected:
             return all;
         }
         Temp_Dir out;
-        const std::string inp = example_run::Write_Inp(root, out.Path(), "len_fft= 16",
-                                                       {{"f_naming=", hour_files::Planted_Hours::Naming(kind)},
-                                                        {"sampl_rate=", Format_Text("sampl_rate= %d", kRate)},
-                                                        {"phase=", "phase= 1"},
-                                                        {"Grid_num_H=", "Grid_num_H= 4"},
-                                                        {"Grid_num_V=", "Grid_num_V= 4"}});
+        const std::string inp = hours_->Run_Inp(root, out.Path(), kind, "len_fft= 16");
         CMatchLoc job;
         const std::string from = Format_Text("201901%02d%02d", 1, first_hour),
                           to = Format_Text("201901%02d%02d", 1, end_hour);
