@@ -84,6 +84,7 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
             }
             float* dest = trace->GetData();
             std::int64_t end = 0;  // one past the last sample written
+            std::vector<ZQ_WaveTrace::Sample_Span> filled;  // gaps filled between pieces: not recorded
             for (std::size_t k = 0; k < run.pieces.size(); ++k) {
                 const Piece& p = pieces_[run.pieces[k]];
                 const std::int64_t pos = run.position[k];
@@ -93,10 +94,12 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
                     const std::int64_t gap = pos - end;
                     for (std::int64_t g = 1; g <= gap; ++g)
                         dest[end + g - 1] = last + static_cast<float>(g) * (next - last) / static_cast<float>(gap + 1);
+                    filled.emplace_back(static_cast<int>(end), static_cast<int>(pos));
                 }
                 std::copy(src, src + p.count, dest + pos);
                 end = std::max(end, pos + p.count);
             }
+            trace->SetUnrecorded(std::move(filled));
             out->push_back({trace, pieces_[run.pieces.front()].start_us, r});
         }
     }

@@ -69,6 +69,40 @@ void ZQ_WaveTrace::Sync_Sac_Delta()
     if (sac_) sac_->delta = static_cast<float>(header_.SAMPLE_INTERVAL);
 }
 
+void ZQ_WaveTrace::SetUnrecorded(std::vector<Sample_Span> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    unrecorded_.clear();
+    for (auto [first, end] : spans) {
+        first = std::max(first, 0);
+        end = std::min(end, npts_);
+        if (first >= end) continue;
+        if (!unrecorded_.empty() && first <= unrecorded_.back().second)
+            unrecorded_.back().second = std::max(unrecorded_.back().second, end);
+        else
+            unrecorded_.emplace_back(first, end);
+    }
+}
+
+template <class First, class End>
+void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
+{
+    if (unrecorded_.empty()) return;
+    std::vector<Sample_Span> spans;
+    for (const auto& [first, end] : unrecorded_) {
+        const long long a = std::clamp<long long>(first_of(first), 0, INT_MAX);
+        const long long b = std::clamp<long long>(end_of(end), 0, INT_MAX);
+        spans.emplace_back(static_cast<int>(a), static_cast<int>(b));
+    }
+    SetUnrecorded(std::move(spans));
+}
+
+void ZQ_WaveTrace::Shift_Unrecorded(long long shift)
+{
+    auto moved = [shift](int i) { return i + shift; };
+    Map_Unrecorded(moved, moved);
+}
+
 bool ZQ_WaveTrace::SetSize(int n)
 {
     if (n < 0) return false;
@@ -83,6 +117,7 @@ bool ZQ_WaveTrace::SetSize(int n)
     }
     npts_ = capacity_ = n;
     Sync_Sac_Npts();
+    Shift_Unrecorded(0);
     return true;
 }
 
@@ -112,6 +147,11 @@ bool ZQ_WaveTrace::Append(const ZQ_WaveTrace* other)
     if (add > 0) std::memcpy(data_ + own, other->data_, static_cast<std::size_t>(add) * sizeof(float));
     header_.minimum = std::min(header_.minimum, other_min);
     header_.maximum = std::max(header_.maximum, other_max);
+    if (!other->unrecorded_.empty() && other != this) {
+        std::vector<Sample_Span> spans = unrecorded_;
+        for (const auto& [first, end] : other->unrecorded_) spans.emplace_back(first + own, end + own);
+        SetUnrecorded(std::move(spans));
+    }
     return true;
 }
 
@@ -120,6 +160,7 @@ bool ZQ_WaveTrace::SetSampleCount(int n)
     if (n < 0 || n > capacity_) return false;
     npts_ = n;
     Sync_Sac_Npts();
+    Shift_Unrecorded(0);
     return true;
 }
 
@@ -144,6 +185,7 @@ void ZQ_WaveTrace::DropLeading(int k)
     }
     Move_Picks(-k);
     Sync_Sac_Npts();
+    Shift_Unrecorded(-static_cast<long long>(k));
 }
 
 bool ZQ_WaveTrace::Prepend(int k, float value)
@@ -154,6 +196,9 @@ bool ZQ_WaveTrace::Prepend(int k, float value)
     std::memmove(data_ + k, data_, static_cast<std::size_t>(old) * sizeof(float));
     std::fill(data_, data_ + k, value);
     Move_Picks(k);
+    std::vector<Sample_Span> spans{{0, k}};
+    for (const auto& [first, end] : unrecorded_) spans.emplace_back(first + k, end + k);
+    SetUnrecorded(std::move(spans));
     return true;
 }
 
@@ -234,6 +279,8 @@ bool ZQ_WaveTrace::Resample(double new_interval)
     // The interval the mapping gives, not the one asked for: they differ by
     // at most the rounding of a float interval, which adds up over a day.
     header_.SAMPLE_INTERVAL = old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up);
+    const long long up = ratio.up, down = ratio.down;
+    Map_Unrecorded([=](int i) { return i * up / down; }, [=](int i) { return (i * up + down - 1) / down; });
     Sync_Sac_Npts();
     Sync_Sac_Delta();
     return true;
@@ -248,6 +295,7 @@ bool ZQ_WaveTrace::Decimate(int a)
         npts_ = m;
         header_.SAMPLE_INTERVAL *= a;
         for (std::int32_t& pick : header_.PICKUP) pick /= a;
+        Map_Unrecorded([=](int i) { return i / a; }, [=](int i) { return (static_cast<long long>(i) + a - 1) / a; });
     } else {
         if (a == INT_MIN) return false;
         const int up = -a;
@@ -267,6 +315,8 @@ bool ZQ_WaveTrace::Decimate(int a)
         header_.SAMPLE_INTERVAL /= up;
         for (std::int32_t& pick : header_.PICKUP)
             pick = Trunc_Int(static_cast<double>(pick) * up);
+        Map_Unrecorded([=](int i) { return static_cast<long long>(i) * up; },
+                       [=](int i) { return static_cast<long long>(i) * up; });
     }
     Sync_Sac_Npts();
     Sync_Sac_Delta();

@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class ZQ_WaveTrace {
 public:
@@ -98,6 +100,17 @@ public:
     // Sets the npts valid samples to 0.
     void ZeroData();
 
+    // Stretches of samples [first, end) that hold no recorded data (the fill
+    // of a gap, a late start, a level put in front), ascending and apart;
+    // empty when every sample is recorded. Operations that drop, pad, cut or
+    // rescale the samples keep them in step (a rescaled stretch widens to
+    // every sample it touches); samples a trace grows by otherwise count as
+    // recorded.
+    using Sample_Span = std::pair<int, int>;
+    const std::vector<Sample_Span>& Unrecorded() const { return unrecorded_; }
+    // Takes `spans` in any order, overlapping or not, clipped to the samples.
+    void SetUnrecorded(std::vector<Sample_Span> spans);
+
     // Copies the 632-byte header into the trace's own copy (made on first
     // use). Nothing for null.
     void SetSacHeader(const SacHeader* sac);
@@ -136,6 +149,11 @@ private:
     void Sync_Sac_Npts();
     void Move_Picks(int by);
     void Sync_Sac_Delta();
+    // Moves the unrecorded stretches by `shift` samples, or maps their ends
+    // through `first_of` and `end_of`, and clips them to the samples.
+    void Shift_Unrecorded(long long shift);
+    template <class First, class End>
+    void Map_Unrecorded(First first_of, End end_of);
 
     ZQ_TraceHeader header_;
     float* data_ = nullptr;  // calloc/realloc/free
@@ -143,4 +161,5 @@ private:
     int capacity_ = 0;
     std::unique_ptr<SacHeader> sac_;
     CStationObj* station_ = nullptr;
+    std::vector<Sample_Span> unrecorded_;
 };

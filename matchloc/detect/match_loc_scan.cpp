@@ -14,6 +14,7 @@
 
 #include "matchloc/output/detection_catalogue.h"
 #include "matchloc/detect/dither.h"
+#include "matchloc/scan/recorded_lags.h"
 #include "matchloc/scan/window_scan.h"
 #include "matchloc/output/scan_event_log.h"
 #include "matchloc/output/scan_outputs.h"
@@ -323,6 +324,54 @@ private:
     std::vector<double> left_;     // origins of detections not its own
 };
 
+// Distinct template stations among `pairs`.
+int Paired_Stations(const ZQ_WaveData& templ, const std::vector<Channel_Pair>& pairs)
+{
+    std::vector<const CStationObj*> seen;
+    for (const Channel_Pair& pair : pairs) {
+        const CStationObj* st = templ.GetTrace(pair.templ)->GetStation();
+        if (std::find(seen.begin(), seen.end(), st) == seen.end()) seen.push_back(st);
+    }
+    return static_cast<int>(seen.size());
+}
+
+// The kernel's view of a continuous trace.
+Continuous_Channel Channel_Of(ZQ_WaveTrace& trace)
+{
+    Continuous_Channel c;
+    c.samples = trace.GetData();
+    c.count = trace.GetSampleCount();
+    c.descale = static_cast<float>(trace.GetDescalingFactor());
+    c.unrecorded = trace.Unrecorded();
+    return c;
+}
+
+// Leaves out the pairs of a channel with no recorded sample in the samples
+// [first, end) that the scan of the window's own origins reads: data read
+// only for the band-pass to settle, or past what the window's detections
+// need, is not the window's, and a station without any of its own is not
+// paired there, nor counted for the threshold. A channel with samples under
+// the origins near the window's borders is paired, as in the neighbouring
+// window, so both stack the same there.
+void Pair_Recorded_Only(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& templates, long long first,
+                        long long end, std::vector<std::vector<Channel_Pair>>& pairs, std::vector<int>& stations)
+{
+    std::vector<signed char> recorded(static_cast<std::size_t>(cont.GetTraceCount()), -1);
+    for (std::size_t t = 0; t < pairs.size(); ++t) {
+        const auto stop = std::remove_if(pairs[t].begin(), pairs[t].end(), [&](const Channel_Pair& pair) {
+            signed char& r = recorded[static_cast<std::size_t>(pair.continuous)];
+            if (r < 0) {
+                r = Recorded_Within(Channel_Of(*cont.GetTrace(pair.continuous)), first, end);
+                if (!r) job.Log(" %s: no recorded sample in the window's own time, not paired\n", pair.key.c_str());
+            }
+            return r == 0;
+        });
+        if (stop == pairs[t].end()) continue;
+        pairs[t].erase(stop, pairs[t].end());
+        stations[t] = Paired_Stations(*templates[t], pairs[t]);
+    }
+}
+
 // Brings every continuous trace to the interval of the first paired
 // template trace (the run's rate) and leaves out, logged, the pairs of
 // another interval; their templates' station counts follow. Returns the
@@ -357,12 +406,7 @@ double Common_Interval(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& 
         });
         if (stop == pairs[t].end()) continue;
         pairs[t].erase(stop, pairs[t].end());
-        std::vector<const CStationObj*> seen;
-        for (const Channel_Pair& pair : pairs[t]) {
-            const CStationObj* st = templ.GetTrace(pair.templ)->GetStation();
-            if (std::find(seen.begin(), seen.end(), st) == seen.end()) seen.push_back(st);
-        }
-        stations[t] = static_cast<int>(seen.size());
+        stations[t] = Paired_Stations(templ, pairs[t]);
     }
     if (std::all_of(pairs.begin(), pairs.end(), [](const auto& list) { return list.empty(); }))
         job.Log(" %s: no template channel pairs with its traces, nothing scanned\n", cont.file_name.c_str());
@@ -463,7 +507,13 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     }
 
     std::vector<Scan_Template> scan_templates;
-    scan_templates.reserve(static_cast<std::size_t>(count));
+    for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t)
+        scan_templates.push_back(Scan_Template_Of(*templates[t], pairs[t], stations[t], *p, settings.window));
+    const long long read_first = static_cast<long long>(settings.own_first) - Origin_Lead(settings, scan_templates);
+    const long long read_end = static_cast<long long>(settings.own_end) + Origin_Reach(settings, scan_templates);
+    Pair_Recorded_Only(*this, *cont, templates, read_first, read_end, pairs, stations);
+
+    scan_templates.clear();
     std::vector<char> paired(static_cast<std::size_t>(cont->GetTraceCount()), 0);
     for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t) {
         scan_templates.push_back(Scan_Template_Of(*templates[t], pairs[t], stations[t], *p, settings.window));
@@ -476,12 +526,7 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     // correlated.
     std::vector<Continuous_Channel> channels(static_cast<std::size_t>(cont->GetTraceCount()));
     for (int i = 0; i < cont->GetTraceCount(); ++i) {
-        if (!paired[static_cast<std::size_t>(i)]) continue;
-        ZQ_WaveTrace& trace = *cont->GetTrace(i);
-        Continuous_Channel& c = channels[static_cast<std::size_t>(i)];
-        c.samples = trace.GetData();
-        c.count = trace.GetSampleCount();
-        c.descale = static_cast<float>(trace.GetDescalingFactor());
+        if (paired[static_cast<std::size_t>(i)]) channels[static_cast<std::size_t>(i)] = Channel_Of(*cont->GetTrace(i));
     }
 
     Chunk_Plan plan;

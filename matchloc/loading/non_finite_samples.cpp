@@ -1,6 +1,7 @@
 #include "matchloc/loading/non_finite_samples.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,7 @@ long long Fill_Non_Finite(ZQ_WaveData& data, int first)
         float* x = trace.GetData();
         const int n = x ? trace.GetSampleCount() : 0;
         long long replaced = 0;
+        std::vector<ZQ_WaveTrace::Sample_Span> filled = trace.Unrecorded();
         for (int k = 0; k < n;) {
             if (std::isfinite(x[k])) {
                 ++k;
@@ -33,10 +35,14 @@ long long Fill_Non_Finite(ZQ_WaveData& data, int first)
             int end = k;
             while (end < n && !std::isfinite(x[end])) ++end;
             Fill_Run(x, n, k, end);
+            filled.emplace_back(k, end);
             replaced += end - k;
             k = end;
         }
-        if (replaced > 0) trace.UpdateStats(false);
+        if (replaced > 0) {
+            trace.UpdateStats(false);
+            trace.SetUnrecorded(std::move(filled));
+        }
         total += replaced;
     }
     return total;

@@ -199,8 +199,29 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
             for (long long k = std::max(0LL, -p->offset); k < piece.GetSampleCount(); ++k)
                 x[static_cast<std::size_t>(p->offset + k)] = src[k] * factor;
         }
+        // What the pieces leave unrecorded: between and before them, and
+        // their own stretches.
+        std::vector<ZQ_WaveTrace::Sample_Span> recorded, unrecorded;
+        for (const Placement& p : pieces) {
+            const ZQ_WaveTrace& piece = *data.GetTrace(p.trace);
+            long long from = std::max(0LL, p.offset);
+            for (const auto& [gap_first, gap_end] : piece.Unrecorded()) {
+                if (p.offset + gap_first > from)
+                    recorded.emplace_back(static_cast<int>(from), static_cast<int>(p.offset + gap_first));
+                from = std::max(from, p.offset + gap_end);
+            }
+            if (p.offset + piece.GetSampleCount() > from)
+                recorded.emplace_back(static_cast<int>(from), static_cast<int>(p.offset + piece.GetSampleCount()));
+        }
+        std::sort(recorded.begin(), recorded.end());
+        int covered = 0;
+        for (const auto& [from, to] : recorded) {
+            if (from > covered) unrecorded.emplace_back(covered, from);
+            covered = std::max(covered, to);
+        }
         if (!base.SetSize(static_cast<int>(length))) continue;
         std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
+        base.SetUnrecorded(std::move(unrecorded));
         Set_Trace_Start_Us(&base, axis_us);
         base.UpdateStats(false);
         for (const Placement& p : pieces)

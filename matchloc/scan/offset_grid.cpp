@@ -167,6 +167,14 @@ void Stack_Rows(const float* const* rows, const int* first, int pairs, int count
     }
 }
 
+void Stack_Recorded_Rows(const float* const* rows, const float* const* valid, const int* first, int pairs, int count,
+                         float* stack, float* counts)
+{
+    Stack_Rows(rows, first, pairs, count, 1.0f, stack);
+    Stack_Rows(valid, first, pairs, count, 1.0f, counts);
+    for (int q = 0; q < count; ++q) stack[q] = counts[q] > 0.0f ? stack[q] * (1.0f / counts[q]) : 0.0f;
+}
+
 float Mean_Abs(int first, int last, const float* x)
 {
     if (last < first) return 0.0f;

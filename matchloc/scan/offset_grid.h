@@ -59,6 +59,15 @@ void Shift_Range(const std::vector<Scan_Template>& templates, const Scan_Setting
 // added in order p = 0..pairs−1. Every index read must lie inside its row.
 void Stack_Rows(const float* const* rows, const int* first, int pairs, int count, float weight, float* stack);
 
+// The stack of the pairs whose windows lie on recorded samples: valid[p]
+// runs beside rows[p], 1 where the pair counts and 0 where it does not (its
+// row is 0 there), and stack[q] is the sum of the rows over the sum of the
+// valid values, 0 where no pair counts. Where every pair counts it equals
+// Stack_Rows with weight 1/pairs, bit for bit. `counts` (count floats)
+// receives the pairs counted.
+void Stack_Recorded_Rows(const float* const* rows, const float* const* valid, const int* first, int pairs, int count,
+                         float* stack, float* counts);
+
 // Mean of |x[i]| for i = first..last inclusive, summed in float; 0 when empty.
 float Mean_Abs(int first, int last, const float* x);
 

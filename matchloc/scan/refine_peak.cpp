@@ -161,7 +161,7 @@ void Build_Fine_Shifts(const Scan_Template& t, const std::vector<Grid_Offset>& n
 }
 
 void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, int hi, float value, int threads,
-                 std::vector<Refine_Step>& steps)
+                 std::vector<Refine_Step>& steps, const float* const* valid)
 {
     const int P = shifts.pairs, G = shifts.groups, nodes = shifts.nodes, count = hi - lo;
     if (P == 0 || nodes == 0 || count <= 0) return;
@@ -171,10 +171,15 @@ void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, in
     std::vector<Group_Row> groups(static_cast<std::size_t>(G));
     float largest = 0.0f;
     bool finite = true;
+    int fewest = P;  // pairs that count at every lag read
     for (int p = 0; p < P; ++p) {
         const std::size_t g = static_cast<std::size_t>(shifts.group_of[static_cast<std::size_t>(p)]);
         const int length = shifts.highest[g] - shifts.lowest[g] + count;
         const float* r = rows[p] + shifts.lowest[g] + lo;
+        if (valid) {
+            const float* v = valid[p] + shifts.lowest[g] + lo;
+            fewest -= std::any_of(v, v + length, [](float x) { return x == 0.0f; });
+        }
         for (int i = 0; i < length; ++i) {
             const float a = std::fabs(r[i]);
             largest = a > largest ? a : largest;
@@ -207,10 +212,14 @@ void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, in
                     at[static_cast<std::size_t>(g)] =
                         shifts.first[static_cast<std::size_t>(n) * G + g] - shifts.lowest[static_cast<std::size_t>(g)];
                 float h = -std::numeric_limits<float>::infinity();
-                auto reaches = [&](float bound) { return static_cast<double>(bound * weight) + slack > value; };
+                // Where some pairs do not count, fewer divide the sum.
+                auto scaled = [&](float sum) {
+                    return sum > 0.0f && fewest < P ? sum / static_cast<float>(std::max(fewest, 1)) : sum * weight;
+                };
+                auto reaches = [&](float bound) { return static_cast<double>(scaled(bound)) + slack > value; };
                 if (reaches(Block_Bound<kLong>(groups, &Group_Row::long_blocks, at.data())) &&
                     reaches(Block_Bound<kShort>(groups, &Group_Row::short_blocks, at.data())))
-                    h = Highest_Sum(groups, at.data(), count) * weight;
+                    h = scaled(Highest_Sum(groups, at.data(), count));
                 highest[static_cast<std::size_t>(n)] = h;
             }
         });
@@ -218,12 +227,15 @@ void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, in
 
     // Pass 2, in node order: a node that may beat the record is stacked in
     // pair order, and that stack decides.
-    std::vector<float> stack(static_cast<std::size_t>(count));
+    std::vector<float> stack(static_cast<std::size_t>(count)), counts(valid ? static_cast<std::size_t>(count) : 0);
     std::vector<int> at(static_cast<std::size_t>(P));
     for (int n = 0; n < nodes; ++n) {
         if (!(static_cast<double>(highest[static_cast<std::size_t>(n)]) + slack > value)) continue;
         for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = shifts.First(n, p) + lo;
-        Stack_Rows(rows, at.data(), P, count, weight, stack.data());
+        if (valid)
+            Stack_Recorded_Rows(rows, valid, at.data(), P, count, stack.data(), counts.data());
+        else
+            Stack_Rows(rows, at.data(), P, count, weight, stack.data());
         int w = 0;
         for (int q = 1; q < count; ++q)
             if (stack[static_cast<std::size_t>(q)] > stack[static_cast<std::size_t>(w)]) w = q;

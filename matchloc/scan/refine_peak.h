@@ -55,6 +55,8 @@ struct Refine_Step {
 // starting from `value`. The replacements are appended to `steps` in node
 // order. The nodes are shared among the tasks of the caller's thread team,
 // or among `threads` of a team of its own outside one; the steps do not
-// depend on them.
+// depend on them. With `valid` (beside rows, 1 where a pair counts, 0 where
+// its window lies on fill and its row is 0) a node's stack is
+// Stack_Recorded_Rows instead.
 void Refine_Peak(const float* const* rows, const Fine_Shifts& shifts, int lo, int hi, float value, int threads,
-                 std::vector<Refine_Step>& steps);
+                 std::vector<Refine_Step>& steps, const float* const* valid = nullptr);

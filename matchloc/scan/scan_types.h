@@ -4,6 +4,8 @@
 #pragma once
 
 #include <climits>
+#include <span>
+#include <utility>
 #include <vector>
 
 // One template channel paired with one continuous channel.
@@ -25,11 +27,17 @@ struct Scan_Template {
     float magnitude = 0.0f;       // its user0
 };
 
+// Samples [first, end) of a channel.
+using Sample_Span = std::pair<int, int>;
+
 // One continuous channel of the window. All channels share one sample interval.
 struct Continuous_Channel {
     const float* samples = nullptr;
     int count = 0;
     float descale = 1.0f;         // descaling factor of the trace
+    // Samples that hold no recorded data (fill), ascending and apart; past
+    // `count` nothing is recorded either.
+    std::span<const Sample_Span> unrecorded;
 };
 
 // What the kernels take from the run's parameters.
@@ -69,8 +77,8 @@ struct DetectedEvent {
     float fDY = 0.0f;             // north, km
     float fDZ = 0.0f;             // down, km
     int nTemplate = -1;           // template index; −1 once merged away
-    int nPairs = 0;               // channel pairs of the template scan that found it
-    float fCC = 0.0f;             // stack value: mean correlation over the pairs
+    int nPairs = 0;               // channel pairs whose windows lie on recorded samples there
+    float fCC = 0.0f;             // stack value: mean correlation over those pairs
     float fSNR1 = 0.0f;           // stack over its mean |level| 3 s to 1 s before
     float fSNR2 = 0.0f;           // stack over its mean |level| 1 s to 3 s after
     float fTime = 0.0f;           // origin, s from the chunk start (may be negative)

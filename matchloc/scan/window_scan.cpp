@@ -16,6 +16,7 @@
 #include "matchloc/scan/correlation_trace.h"
 #include "matchloc/scan/detection_magnitude.h"
 #include "matchloc/scan/offset_grid.h"
+#include "matchloc/scan/recorded_lags.h"
 #include "matchloc/scan/refine_peak.h"
 #include "matchloc/scan/scan_threads.h"
 
@@ -48,6 +49,11 @@ struct Template_Pass {
     std::vector<int> crossing;                   // nodes with a hit, ascending
     std::vector<std::vector<Stack_Peak>> peaks;  // by index into crossing
     std::vector<const float*> pointers;          // row of each pair
+    // Where a pair's channel holds fill in the chunk, the stacks count the
+    // pairs at each lag: valid[p] is 1 where pair p's window is recorded
+    // (a row of ones for a pair without fill there).
+    bool counted = false;
+    std::vector<const float*> valid;
     double correlation_seconds = 0.0, coarse_seconds = 0.0;  // its task's time in each
 };
 
@@ -65,6 +71,8 @@ struct Slot {
     std::vector<std::vector<float>> channel_spectra;  // by continuous channel (FFT path)
     std::vector<std::vector<double>> energies;        // by continuous channel
     std::vector<double> chunk_energy;                 // by continuous channel
+    std::vector<std::vector<float>> valid;            // by continuous channel: its recorded lags
+    std::vector<char> gappy;                          // by continuous channel: valid is in use
     std::vector<Template_Pass> batch;
     std::size_t used = 0;                             // passes of batch in use
     double correlation_seconds = 0.0, detection_seconds = 0.0;
@@ -126,6 +134,7 @@ void Empty_Keeping_Memory(Scan_Buffers& b)
         for (std::vector<float>& x : slot.channel_spectra) x.clear();
         for (std::vector<double>& x : slot.energies) x.clear();
         slot.chunk_energy.clear();
+        slot.gappy.clear();
         for (Template_Pass& w : slot.batch) {
             for (std::vector<float>& x : w.rows) x.clear();
             w.t = w.pairs = 0;
@@ -133,6 +142,8 @@ void Empty_Keeping_Memory(Scan_Buffers& b)
             w.crossing.clear();
             w.peaks.clear();
             w.pointers.clear();
+            w.valid.clear();
+            w.counted = false;
             w.correlation_seconds = w.coarse_seconds = 0.0;
         }
         slot.used = 0;
@@ -242,6 +253,13 @@ private:
         return set[static_cast<std::size_t>(thread)];
     }
     void Correlate_Pair(const Slot& slot, Template_Pass& w, int p);
+    // The pass's row pointers and, where its channels hold fill, their recorded lags.
+    void Point_Rows(const Slot& slot, Template_Pass& w) const;
+    void Stack_Pass(const Template_Pass& w, const int* first, int count, float* stack,
+                    std::vector<float>& counts) const;
+    // Pairs of template t whose windows lie on recorded samples for the origin
+    // `origin` (samples from the chunk start) at offset o.
+    int Recorded_Pairs(int t, const Chunk_Span& span, int origin, const Grid_Offset& o) const;
     void Clear_Coarse(const Chunk_Span& span, Template_Pass& w) const;
     void Crossing_Blocks(const Chunk_Span& span, Template_Pass& w, int from_block, int to_block);
     void Coarse_Peaks(const Chunk_Span& span, std::span<Template_Pass> batch);
@@ -301,8 +319,8 @@ private:
     const Fine_Shifts& Shifts_Of(int t);
     void Refine(const Template_Pass& w, const Chunk_Span& span, double tc, int record, Scan_Listener* listener);
     void Measure(int t, const Chunk_Span& span, int record);
-    void Fill_Event(DetectedEvent& e, int t, int origin, const Grid_Offset& o, float value, float snr1, float snr2,
-                    double tc) const;
+    void Fill_Event(DetectedEvent& e, int t, const Chunk_Span& span, int origin, const Grid_Offset& o, float value,
+                    float snr1, float snr2, double tc) const;
 
     const Scan_Settings& s_;
     const std::vector<Scan_Template>& templates_;
@@ -314,6 +332,7 @@ private:
     std::vector<Chunk_Correlator> tail_correlators_;   // one per thread, for a shorter last chunk
     std::vector<std::vector<float>> scratch_;          // one template spectrum per thread
     std::vector<int> used_;                            // continuous channels some template pairs with
+    std::vector<float> ones_;                          // lags of a pair without fill: all count
     std::vector<std::vector<std::vector<float>>> template_spectra_;  // kept when within budget
     std::vector<double> template_energy_;              // by template, pair-major offsets below
     std::vector<std::size_t> pair_base_;               // first pair of template t in template_energy_
@@ -359,8 +378,11 @@ bool Chunk_Scanner::Prepare(std::string* error)
         for (Slot& slot : slots_) {
             slot.energies.resize(channels_.size());
             slot.chunk_energy.resize(channels_.size());
+            slot.valid.resize(channels_.size());
+            slot.gappy.assign(channels_.size(), 0);
             slot.channel_spectra.resize(s_.use_fft ? channels_.size() : 0);
         }
+        ones_.assign(static_cast<std::size_t>(N), 1.0f);
         template_energy_.resize(pairs);
         for (std::size_t t = 0; t < templates_.size(); ++t)
             for (std::size_t p = 0; p < templates_[t].channels.size(); ++p) {
@@ -434,6 +456,7 @@ void Chunk_Scanner::Channel_Spectra(Slot& slot)
         if (s_.use_fft) slot.channel_spectra[c].resize(static_cast<std::size_t>(plan_.length));
         if (n >= plan_.window) Sliding_Energy(x, n, plan_.window, slot.energies[c].data());
         slot.chunk_energy[c] = Sum_Of_Squares(x, n);
+        slot.gappy[c] = !All_Lags_Recorded(ch, span.start, span.lags, plan_.window, slot.valid[c]);
         if (s_.use_fft)
             Correlator_For(span, Scan_Thread_Index()).Chunk_Spectrum(n > 0 ? x : nullptr, n, slot.channel_spectra[c].data());
     });
@@ -475,16 +498,56 @@ void Chunk_Scanner::Correlate_Pair(const Slot& slot, Template_Pass& w, int p)
             Correlate_Plain(x, tc.window.data(), F, valid, slot.energies[c].data(), cc);
         std::fill(cc + valid, cc + std::max(span.lags, valid), 0.0f);
     }
+    // Fill adds nothing to a stack.
+    if (slot.gappy[c]) {
+        const float* recorded = slot.valid[c].data();
+        for (int i = 0; i < span.lags; ++i)
+            if (recorded[i] == 0.0f) cc[i] = 0.0f;
+    }
 }
 
-void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, int origin, const Grid_Offset& o, float value, float snr1,
-                                float snr2, double tc) const
+void Chunk_Scanner::Point_Rows(const Slot& slot, Template_Pass& w) const
+{
+    w.pointers.clear();
+    for (const std::vector<float>& r : w.rows) w.pointers.push_back(r.data());
+    w.valid.clear();
+    w.counted = false;
+    for (const Template_Channel& c : templates_[static_cast<std::size_t>(w.t)].channels) {
+        const std::size_t k = static_cast<std::size_t>(c.continuous);
+        w.counted = w.counted || slot.gappy[k];
+        w.valid.push_back(slot.gappy[k] ? slot.valid[k].data() : ones_.data());
+    }
+}
+
+// The stack of a pass's rows at one node: `first` by pair, count positions.
+void Chunk_Scanner::Stack_Pass(const Template_Pass& w, const int* first, int count, float* stack,
+                               std::vector<float>& counts) const
+{
+    if (!w.counted) {
+        Stack_Rows(w.pointers.data(), first, w.pairs, count, 1.0f / static_cast<float>(w.pairs), stack);
+        return;
+    }
+    counts.resize(static_cast<std::size_t>(count));
+    Stack_Recorded_Rows(w.pointers.data(), w.valid.data(), first, w.pairs, count, stack, counts.data());
+}
+
+int Chunk_Scanner::Recorded_Pairs(int t, const Chunk_Span& span, int origin, const Grid_Offset& o) const
+{
+    int pairs = 0;
+    for (const Template_Channel& c : templates_[static_cast<std::size_t>(t)].channels)
+        pairs += Window_Recorded(channels_[static_cast<std::size_t>(c.continuous)],
+                                 static_cast<long long>(span.start) + origin + Travel_Shift(c, o, s_.delta), plan_.window);
+    return pairs;
+}
+
+void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, const Chunk_Span& span, int origin, const Grid_Offset& o,
+                               float value, float snr1, float snr2, double tc) const
 {
     e.fDX = o.dX;
     e.fDY = o.dY;
     e.fDZ = o.dZ;
     e.nTemplate = t;
-    e.nPairs = static_cast<int>(templates_[static_cast<std::size_t>(t)].channels.size());
+    e.nPairs = Recorded_Pairs(t, span, origin, o);
     e.fCC = value;
     e.fSNR1 = snr1;
     e.fSNR2 = snr2;
@@ -520,22 +583,29 @@ void Chunk_Scanner::Crossing_Blocks(const Chunk_Span& span, Template_Pass& w, in
     const float threshold = Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.t)].stations);
     const float weight = 1.0f / static_cast<float>(P);
     const double rounding = 1e-6 + 2.4e-7 * P;
-    std::vector<float> buf(kStack_Block);
+    std::vector<float> buf(kStack_Block), counts;
     std::vector<int> at(static_cast<std::size_t>(P));
     for (int b = from_block; b < to_block; ++b) {
         const int q0 = b * kStack_Block, len = std::min(kStack_Block, count - q0);
         double bound = 0.0;
+        int fewest = P;  // pairs that count at every lag of the block
         for (int p = 0; p < P; ++p) {
             const float* r = w.pointers[static_cast<std::size_t>(p)];
             float m = -1.0f;
             const int from = q0 + lags.lowest[static_cast<std::size_t>(p)], to = q0 + len + lags.highest[static_cast<std::size_t>(p)];
             for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
             bound += m;
+            if (w.counted) {
+                const float* v = w.valid[static_cast<std::size_t>(p)];
+                fewest -= std::any_of(v + from, v + to, [](float x) { return x == 0.0f; });
+            }
         }
-        if (bound * weight + rounding <= threshold) continue;
+        // Fewer pairs divide the sum where some do not count.
+        const double scale = bound > 0.0 && fewest < P ? 1.0 / std::max(fewest, 1) : weight;
+        if (bound * scale + rounding <= threshold) continue;
         for (int n = 0; n < nodes; ++n) {
             for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = lags.first[static_cast<std::size_t>(n) * P + p] + q0;
-            Stack_Rows(w.pointers.data(), at.data(), P, len, weight, buf.data());
+            Stack_Pass(w, at.data(), len, buf.data(), counts);
             bool over = false;
             for (int q = 0; q < len; ++q) over |= buf[static_cast<std::size_t>(q)] > threshold;
             w.hit[static_cast<std::size_t>(b) * nodes + n] = over;
@@ -565,9 +635,9 @@ void Chunk_Scanner::Coarse_Peaks(const Chunk_Span& span, std::span<Template_Pass
         Template_Pass& w = batch[static_cast<std::size_t>(rows[static_cast<std::size_t>(item)].first)];
         const int k = rows[static_cast<std::size_t>(item)].second, P = w.pairs;
         const int n = w.crossing[static_cast<std::size_t>(k)];
-        std::vector<float> stack(static_cast<std::size_t>(count));
-        Stack_Rows(w.pointers.data(), coarse_lags_[static_cast<std::size_t>(w.t)].first.data() + static_cast<std::size_t>(n) * P, P,
-                   count, 1.0f / static_cast<float>(P), stack.data());
+        std::vector<float> stack(static_cast<std::size_t>(count)), counts;
+        Stack_Pass(w, coarse_lags_[static_cast<std::size_t>(w.t)].first.data() + static_cast<std::size_t>(n) * P, count,
+                   stack.data(), counts);
         Find_Stack_Peaks(stack.data(), count, Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.t)].stations),
                          s_.SNRmi, plan_.k1, plan_.k2, w.peaks[static_cast<std::size_t>(k)]);
     });
@@ -583,7 +653,7 @@ void Chunk_Scanner::Coarse_Replay(const Template_Pass& w, const Chunk_Span& span
             const int origin = span.row_first + pk.position;
             if (origin < span.own_first || origin >= span.own_end) continue;
             DetectedEvent cand;
-            Fill_Event(cand, w.t, origin, coarse_[static_cast<std::size_t>(n)], pk.value, pk.snr1, pk.snr2, tc);
+            Fill_Event(cand, w.t, span, origin, coarse_[static_cast<std::size_t>(n)], pk.value, pk.snr1, pk.snr2, tc);
             const std::size_t before = events_.size();
             bool changed = false;
             const int idx = Record_Detection(events_, cand, &changed);
@@ -627,27 +697,27 @@ void Chunk_Scanner::Refine(const Template_Pass& w, const Chunk_Span& span, doubl
     const int q0 = origins_[static_cast<std::size_t>(record)] - span.row_first;
     const int lo = std::max(0, q0 - k1), hi = std::min(span.row_count, q0 + k1 + 1);
     if (hi <= lo || fine_.empty() || P == 0) return;
-    const float weight = 1.0f / static_cast<float>(P);
     const Fine_Shifts& shifts = Shifts_Of(w.t);
     std::vector<Refine_Step> steps;
-    Refine_Peak(w.pointers.data(), shifts, lo, hi, events_[static_cast<std::size_t>(record)].fCC, threads_, steps);
+    Refine_Peak(w.pointers.data(), shifts, lo, hi, events_[static_cast<std::size_t>(record)].fCC, threads_, steps,
+                w.counted ? w.valid.data() : nullptr);
 
     // A node that beats the record takes its peak time too (an off-node
     // event's coarse peak lies away from its origin) and ratios from that
     // node's own stack.
     std::vector<int> at(static_cast<std::size_t>(P));
-    std::vector<float> seg;
+    std::vector<float> seg, counts;
     for (const Refine_Step& step : steps) {
         DetectedEvent& e = events_[static_cast<std::size_t>(record)];
         const int q = step.position;
         const int a = std::max(0, q - k2 - k1), b = std::min(span.row_count, q + k2 + k1 + 1);
         for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = shifts.First(step.node, p) + a;
         seg.resize(static_cast<std::size_t>(b - a));
-        Stack_Rows(w.pointers.data(), at.data(), P, b - a, weight, seg.data());
+        Stack_Pass(w, at.data(), b - a, seg.data(), counts);
         float snr1, snr2;
         Stack_SNR(seg.data(), b - a, q - a, k1, k2, s_.SNRmi, snr1, snr2);
         const int origin = span.row_first + q;
-        Fill_Event(e, w.t, origin, fine_[static_cast<std::size_t>(step.node)], step.value, snr1, snr2, tc);
+        Fill_Event(e, w.t, span, origin, fine_[static_cast<std::size_t>(step.node)], step.value, snr1, snr2, tc);
         origins_[static_cast<std::size_t>(record)] = origin;
         if (listener) listener->Refined(e, static_cast<int>(events_.size()));
     }
@@ -687,8 +757,7 @@ void Chunk_Scanner::Compute(const Scan_Unit& u, Slot& slot)
             Template_Pass& w = batch[static_cast<std::size_t>(i)];
             const auto start = std::chrono::steady_clock::now();
             for (int p = 0; p < w.pairs; ++p) Correlate_Pair(slot, w, p);
-            w.pointers.clear();
-            for (const std::vector<float>& r : w.rows) w.pointers.push_back(r.data());
+            Point_Rows(slot, w);
             w.correlation_seconds = Seconds_Since(start);
             const auto correlated = std::chrono::steady_clock::now();
             Crossing_Blocks(slot.span, w, 0, blocks);
@@ -710,10 +779,7 @@ void Chunk_Scanner::Compute(const Scan_Unit& u, Slot& slot)
             Correlate_Pair(slot, batch[static_cast<std::size_t>(pairs[static_cast<std::size_t>(i)].first)],
                            pairs[static_cast<std::size_t>(i)].second);
         });
-        for (Template_Pass& w : batch) {
-            w.pointers.clear();
-            for (const std::vector<float>& r : w.rows) w.pointers.push_back(r.data());
-        }
+        for (Template_Pass& w : batch) Point_Rows(slot, w);
         slot.correlation_seconds = Seconds_Since(clock);
         const auto passing = std::chrono::steady_clock::now();
         Scan_For_Each(static_cast<int>(batch.size()) * blocks, 1, [&](int item) {

@@ -130,6 +130,8 @@ public:
 
 // The stack row of a template's traces at one offset, as the scan stacks
 // it: stack[q] (q = 0..span.row_count−1) for the origin span.row_first + q.
+// Where a channel holds fill in the chunk its trace is 0 there, and this
+// divides by every pair where the scan divides by those counted.
 void Stack_Offset(const Scan_Template& t, const float* const* rows, const Chunk_Plan& plan, const Chunk_Span& span,
                   const Grid_Offset& offset, double delta, float* stack);
 

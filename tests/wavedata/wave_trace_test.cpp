@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -316,3 +317,36 @@ TEST(WaveTrace, RemoveMeanClampsItsRange)
 }
 
 }  // namespace
+
+// The unrecorded stretches follow the samples they mark through every
+// operation that drops, pads, cuts or rescales samples.
+TEST(WaveTrace, UnrecordedStretchesFollowTheirSamples)
+{
+    using Spans = std::vector<ZQ_WaveTrace::Sample_Span>;
+    struct Case {
+        const char* what;
+        std::function<void(ZQ_WaveTrace&)> op;
+        Spans want;
+    };
+    ZQ_WaveTrace other(10);
+    other.SetUnrecorded({{2, 4}});
+    const Case cases[] = {
+        {"set, unordered and overlapping", [](ZQ_WaveTrace&) {}, {{0, 3}, {10, 16}, {30, 40}}},
+        {"first 5 dropped", [](ZQ_WaveTrace& t) { t.DropLeading(5); }, {{5, 11}, {25, 35}}},
+        {"4 put in front", [](ZQ_WaveTrace& t) { t.Prepend(4, 1.0f); }, {{0, 7}, {14, 20}, {34, 44}}},
+        {"cut to 32", [](ZQ_WaveTrace& t) { t.SetSampleCount(32); }, {{0, 3}, {10, 16}, {30, 32}}},
+        {"cut to 20 by size", [](ZQ_WaveTrace& t) { t.SetSize(20); }, {{0, 3}, {10, 16}}},
+        {"doubled rate", [](ZQ_WaveTrace& t) { t.Resample(0.005); }, {{0, 6}, {20, 32}, {60, 80}}},
+        {"halved rate", [](ZQ_WaveTrace& t) { t.Resample(0.02); }, {{0, 2}, {5, 8}, {15, 20}}},
+        {"decimated by 3", [](ZQ_WaveTrace& t) { t.Decimate(3); }, {{0, 1}, {3, 6}, {10, 13}}},
+        {"another appended", [&](ZQ_WaveTrace& t) { t.Append(&other); }, {{0, 3}, {10, 16}, {30, 40}, {42, 44}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveTrace t(40);
+        t.SetSampleInterval(0.01);
+        t.SetUnrecorded({{30, 45}, {10, 14}, {0, 3}, {12, 16}, {-5, 0}});
+        c.op(t);
+        EXPECT_EQ(t.Unrecorded(), c.want);
+    }
+}

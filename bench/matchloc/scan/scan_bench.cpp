@@ -10,7 +10,8 @@
 //   on all threads beside another process that holds one core, and beside
 //   processes that hold every core of the machine outside this process's
 //   CPU affinity (run it under taskset: a job bound to some CPUs of a busy
-//   host).
+//   host). Kernel_Scan_With_Gaps: the same scan where two channels hold
+//   fill (a late start, a minute's gap), for 1 and for all threads.
 // - Busy_Cores_Count: the count of cores other processes keep busy that
 //   each scan takes as it starts, alone and beside one busy process.
 #include <benchmark/benchmark.h>
@@ -224,6 +225,30 @@ void Kernel_Scan(benchmark::State& state)
     state.counters["free_cores"] = platform::Cores_Not_Busy_Elsewhere();
 }
 
+// The whole kernel scan with fill in the data: one channel's first 30 s
+// and another's minute from 20 min on unrecorded, so the chunks that hold
+// them count the pairs at each lag; range(0) threads (0: all).
+void Kernel_Scan_With_Gaps(benchmark::State& state)
+{
+    const Setup& s = The_Setup();
+    Scan_Settings settings = s.settings;
+    settings.threads = static_cast<int>(state.range(0));
+    const std::vector<Sample_Span> late{{0, static_cast<int>(30 / kDelta)}};
+    const std::vector<Sample_Span> gap{{static_cast<int>(1200 / kDelta), static_cast<int>(1260 / kDelta)}};
+    std::vector<Continuous_Channel> channels = s.channels;
+    channels[2].unrecorded = late;
+    channels[7].unrecorded = gap;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<DetectedEvent> det;
+        std::string error;
+        if (!Scan_Window_Kernel(settings, s.templates, channels, 2458485.0, nullptr, det, &error))
+            state.SkipWithError(error.c_str());
+        found = det.size();
+    }
+    state.counters["detections"] = static_cast<double>(found);
+}
+
 // Processes that spin until this benchmark ends them: shells in a busy
 // loop, started without fork() (a forked copy of this process would share
 // its pages copy-on-write, and the scan would pay a page copy on its next
@@ -323,6 +348,7 @@ void Busy_Cores_Count(benchmark::State& state)
 BENCHMARK(Ours_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fftw_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Kernel_Scan)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kernel_Scan_With_Gaps)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_Beside_Busy_Process)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_Beside_Busy_Host)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Busy_Cores_Count)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ enum class Kind { sac, sacs };
 // sample) after that, its samples taken between those of the motion, and
 // ends `early` s sooner; or there is none. Its reference time is the hour's,
 // b the time of its first sample after it; with `own_reference` its
-// reference time is the millisecond at or before its first sample.
+// reference time is the millisecond at or before its first sample. Samples
+// from `gap_from` to `gap_to` s after the hour (when gap_to is above
+// gap_from) are not numbers: missing data.
 struct Station_File {
     int late = 0;
     double lag = 0.0;
@@ -37,27 +40,31 @@ struct Station_File {
     int early = 0;
     int late_ms = 0;
     bool own_reference = false;
+    int gap_from = 0, gap_to = 0;
 };
 
-// The example's stations, noise and model with the template of family 0
-// (phases P), written once for a test suite, and their vertical ground
-// motion from 00h on, made as far as files ask for it.
+// The example's stations, noise and model with the templates of its
+// families (phases P), written once for a test suite, and their vertical
+// ground motion from 00h on, made as far as files ask for it.
 class Planted_Hours {
 public:
-    // o.rate samples per second, o.events of family 0 planted.
-    explicit Planted_Hours(const example::Options& o) : o_(o), rate_(o.rate), motion_(o.families[0], o.stations.size())
+    // o.rate samples per second, o.events planted.
+    explicit Planted_Hours(const example::Options& o) : o_(o), rate_(o.rate)
     {
+        for (const example::Family& fam : o.families) motions_.emplace_back(fam, o.stations.size());
         std::string error;
         std::filesystem::create_directories(root_.Path() + "templates");
         std::ofstream(root_.Path() + "model.txt") << example::kModelText;
         ZQ_Earth_LayEHS model(320000.0, 320000.0);
         EXPECT_TRUE(model.LoadModel(root_.Path() + "model.txt", &error)) << error;
-        EXPECT_TRUE(example::Write_Template(root_.Path() + "templates/" + o.families[0].file, o, model, 0, &error))
-            << error;
+        for (std::size_t f = 0; f < o.families.size(); ++f)
+            EXPECT_TRUE(example::Write_Template(root_.Path() + "templates/" + o.families[f].file, o, model, f, &error))
+                << error;
         times_.resize(o_.events.size());
         for (std::size_t e = 0; e < o_.events.size(); ++e) {
             const example::Planted& ev = o_.events[e];
-            EXPECT_TRUE(example::Times_For(model, o_, o_.families[0], ev.dx, ev.dy, ev.dz, &times_[e], &error))
+            EXPECT_TRUE(example::Times_For(model, o_, o_.families[static_cast<std::size_t>(ev.family)], ev.dx, ev.dy,
+                                           ev.dz, &times_[e], &error))
                 << error;
         }
         for (std::size_t s = 0; s < o_.stations.size(); ++s) noise_.emplace_back(static_cast<unsigned>(10 * s + 3));
@@ -114,6 +121,9 @@ public:
             const double part = lag * rate_;
             for (int k = 0; k < npts; ++k)
                 r.samples.push_back(static_cast<float>((1.0 - part) * x[k] + part * x[k + 1]));
+            const int gap_first = (file.gap_from - from - file.late) * rate_, gap_end = (file.gap_to - from - file.late) * rate_;
+            for (int k = std::max(gap_first, 0); k < std::min(gap_end, npts); ++k)
+                r.samples[static_cast<std::size_t>(k)] = std::numeric_limits<float>::quiet_NaN();
             if (kind == Kind::sac) {
                 const std::string name = example::Hour_File_Name(hour, o_.stations[s].name, "BHZ");
                 ASSERT_EQ(Write_Sac(folder + name, r.header, r.samples.data(), 1.0f), 0) << name;
@@ -135,6 +145,19 @@ public:
         return kind == Kind::sac ? "f_naming= YYYYMMDDHH.nt.sta.chn.sac" : "f_naming= YYYYMMDDHH.sacs";
     }
 
+    // The parameter file of a run over the files of `kind` in `root` into
+    // `out`, with the correlation-length line `length`: phases P, 4 fine
+    // steps a side, the files' rate. Returns its path.
+    std::string Run_Inp(const std::string& root, const std::string& out, Kind kind, const char* length) const
+    {
+        return example_run::Write_Inp(root, out, length,
+                                      {{"f_naming=", Naming(kind)},
+                                       {"sampl_rate=", Format_Text("sampl_rate= %d", rate_)},
+                                       {"phase=", "phase= 1"},
+                                       {"Grid_num_H=", "Grid_num_H= 4"},
+                                       {"Grid_num_V=", "Grid_num_V= 4"}});
+    }
+
 private:
     // Makes the motion of every station up to sample `samples`: the noise
     // goes on where it stopped, each event adds its minute.
@@ -153,7 +176,8 @@ private:
                 for (std::size_t k = k0; k < k1; ++k) {
                     const double tau = static_cast<double>(k) / rate_ - origin;
                     if (tau >= 0.0 && tau <= 60.0)
-                        v[k - have] += motion_(s, 2, times_[e][s], o_.events[e].magnitude, tau);
+                        v[k - have] += motions_[static_cast<std::size_t>(o_.events[e].family)](
+                            s, 2, times_[e][s], o_.events[e].magnitude, tau);
                 }
             }
             series_[s].insert(series_[s].end(), v.begin(), v.end());
@@ -163,7 +187,7 @@ private:
     example::Options o_;
     int rate_;
     Temp_Dir root_;
-    example::Family_Motion motion_;
+    std::vector<example::Family_Motion> motions_;
     std::vector<std::vector<example::Phase_Times>> times_;
     std::vector<example::Ground_Noise> noise_;
     std::vector<std::vector<float>> series_;  // by station, from 00h

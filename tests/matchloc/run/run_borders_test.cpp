@@ -144,12 +144,7 @@ protected:
     static Run_Result Run(const std::string& root, Kind kind, const char* length, int first_hour, int end_hour)
     {
         Temp_Dir out;
-        const std::string inp = example_run::Write_Inp(root, out.Path(), length,
-                                                       {{"f_naming=", hour_files::Planted_Hours::Naming(kind)},
-                                                        {"sampl_rate=", Format_Text("sampl_rate= %d", kRate)},
-                                                        {"phase=", "phase= 1"},
-                                                        {"Grid_num_H=", "Grid_num_H= 4"},
-                                                        {"Grid_num_V=", "Grid_num_V= 4"}});
+        const std::string inp = hours_->Run_Inp(root, out.Path(), kind, length);
         CMatchLoc job;
         const std::string from = Hour_Text(first_hour), to = Hour_Text(end_hour);
         EXPECT_EQ(job.Run(inp, from.c_str(), to.c_str()), 1);

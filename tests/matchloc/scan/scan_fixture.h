@@ -186,7 +186,7 @@ private:
     void Point_Channels()
     {
         channels.clear();
-        for (const auto& x : data) channels.push_back({x.data(), static_cast<int>(x.size()), 1.0f});
+        for (const auto& x : data) channels.push_back({x.data(), static_cast<int>(x.size()), 1.0f, {}});
     }
 
     Scan_Template Template_Of(int c) const

@@ -579,3 +579,54 @@ TEST(Window_Scan, EventInAShortLastChunkFoundAsInTheTimeDomain)
     EXPECT_EQ(fft[0].fDZ, direct[0].fDZ);
 }
 
+
+// Fill is not data: where a channel's samples are unrecorded (its data
+// there zeros with a dither, or noise left by a filter), its pair adds
+// nothing to the stack nor to the pairs that divide it, so an event there is
+// found as by the template without that pair: same origin, offset, CC,
+// magnitude, and one pair fewer. Events elsewhere keep every pair. For a
+// stretch in the middle, a late start and an early end, FFT and time domain.
+TEST(Window_Scan, UnrecordedSamplesAddNothingToTheStack)
+{
+    const Planted in_gap{80.004, 1.0, -0.5, 1.0, 3.0}, apart{150.0, 0.0, 0.0, 0.0, 3.0};
+    struct Case {
+        const char* what;
+        Sample_Span gap;  // s
+    };
+    const Case cases[] = {{"a stretch", {60, 120}}, {"a late start", {0, 110}}, {"an early end", {70, 200}}};
+    const int station = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Synthetic gappy(200.0, {in_gap, apart});
+        const int from = static_cast<int>(c.gap.first / kDelta), to = static_cast<int>(c.gap.second / kDelta);
+        std::vector<float>& x = gappy.data[station];
+        for (int i = from; i < to; ++i) x[static_cast<std::size_t>(i)] = 1e-8f * static_cast<float>((i * 7919) % 13 - 6);
+        // A channel that ends early holds fewer samples.
+        const bool ends = c.gap.second >= 200;
+        const std::vector<Sample_Span> spans{{from, to}};
+        if (ends)
+            gappy.channels[station].count = from;
+        else
+            gappy.channels[station].unrecorded = spans;
+        Synthetic without(200.0, {in_gap, apart});
+        without.templates[0].channels.erase(without.templates[0].channels.begin() + station);
+        without.templates[0].stations = kCount - 1;
+        for (bool fft : {true, false}) {
+            SCOPED_TRACE(fft ? "fft" : "time domain");
+            gappy.settings.use_fft = without.settings.use_fft = fft;
+            const std::vector<DetectedEvent> got = gappy.Scan(), want = without.Scan();
+            ASSERT_EQ(got.size(), 2u);
+            ASSERT_EQ(want.size(), 2u);
+            const DetectedEvent &g = got[0], &w = want[0];
+            EXPECT_EQ(g.nPairs, kCount - 1);
+            EXPECT_EQ(g.dOrigin, w.dOrigin);
+            EXPECT_EQ(g.fDX, w.fDX);
+            EXPECT_EQ(g.fDY, w.fDY);
+            EXPECT_EQ(g.fDZ, w.fDZ);
+            EXPECT_NEAR(g.fCC, w.fCC, 1e-5);
+            EXPECT_NEAR(g.fMag, w.fMag, 1e-5);
+            Expect_At(got[1], apart);
+            EXPECT_EQ(got[1].nPairs, c.gap.second < 150 ? kCount : kCount - 1);
+        }
+    }
+}

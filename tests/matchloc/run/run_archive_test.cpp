@@ -1,0 +1,266 @@
+// Detection on an archive with gaps: where one station's files are missing,
+// damaged, begin late, end early or hold a stretch of missing samples, an
+// event whose windows at that station lie on the missing stretch is
+// catalogued as if the station had no data around it at all (its files of
+// the hour and the hours beside it taken away): same origin within two
+// samples, CC within 0.01, same number of traces; the events elsewhere as on
+// the complete data. In one run over the hours around the stretch and in
+// runs of one hour each (the stretch at their borders), from SAC and SACS
+// files. Fill is not data: it adds nothing to a stack, nor to the count that
+// divides it, nor to the traces a catalogue line counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "examples/example_data.h"
+#include "matchloc/match_loc.h"
+#include "platform/format_text.h"
+#include "tests/matchloc/example_run.h"
+#include "tests/matchloc/run/hour_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using hour_files::Kind;
+using hour_files::Station_File;
+
+constexpr int kRate = 20;
+constexpr double kHour = 3600.0;
+constexpr int kLub = 1;  // the station whose files are odd
+constexpr int kHours = 5;  // files of 00h .. 04h
+
+// Events of family 0 in 01h (just after its start, two mid-hour, one 20 s
+// before its end) and just after 02h; two events 5.0 s apart either side
+// of 04h, of family 0 then family 1, and the same pair mid-hour in 03h.
+example::Options Archive_Options()
+{
+    example::Options o;
+    o.rate = kRate;
+    // Family 1 shares family 0's waveforms 2 km away: each template finds
+    // the other's events too, a little weaker and off in time.
+    o.families[1] = {"20181201120100_M2.8.sacs", 30.015f, 102.012f, 10.0f, 2.8f, 11};
+    o.events = {{0, kHour + 20.2, 2.0f, 0.3, -0.2, 0.1},        {0, kHour + 1200.3, 2.0f, -0.3, 0.2, 0.0},
+                {0, kHour + 2400.0, 2.0f, 0.0, 0.3, -0.1},      {0, 2 * kHour - 20.0, 2.0f, 0.2, 0.1, 0.1},
+                {0, 2 * kHour + 0.2, 2.0f, -0.2, -0.1, 0.0},    {0, 3 * kHour + 1800.0, 1.2f, 0.0, 0.0, 0.0},
+                {1, 3 * kHour + 1805.0, 1.2f, 0.0, 0.0, 0.0},   {0, 4 * kHour - 2.5, 1.2f, 0.0, 0.0, 0.0},
+                {1, 4 * kHour + 2.5, 1.2f, 0.0, 0.0, 0.0}};
+    return o;
+}
+
+// One catalogue line: origin (s from 00h), CC and traces.
+struct Line {
+    double origin = 0.0;
+    double cc = 0.0;
+    int traces = 0;
+};
+
+std::vector<Line> Catalogue_Lines(const std::string& out)
+{
+    std::vector<Line> lines;
+    std::istringstream cat(example_run::Read_Text(out + "ML_detect.eqt"));
+    for (std::string text; std::getline(cat, text);) {
+        int y, mo, d, h, mi, traces;
+        float sec, lat, lon, depth, mag, cc, snr1, snr2;
+        if (text.empty() || text[0] == '!' || text[0] == 'y') continue;
+        if (std::sscanf(text.c_str(), "%d %d %d %d %d %f %f %f %f %f %f %f %f %d", &y, &mo, &d, &h, &mi, &sec, &lat,
+                        &lon, &depth, &mag, &cc, &snr1, &snr2, &traces) != 14)
+            continue;
+        lines.push_back({(Julian_Day(y, mo, d, h, mi, sec, 0.0f) - example::First_Hour()) * 86400.0, cc, traces});
+    }
+    return lines;
+}
+
+// The line within a second of `origin`; traces -1 when there is none, -2
+// when there are more.
+Line Line_Near(const std::vector<Line>& lines, double origin)
+{
+    Line found{origin, 0.0, -1};
+    for (const Line& l : lines)
+        if (std::fabs(l.origin - origin) <= 1.0) found = found.traces == -1 ? l : Line{origin, 0.0, -2};
+    return found;
+}
+
+std::string Clock(double t)
+{
+    return Format_Text("%02d:%02d:%05.2f", static_cast<int>(t / kHour), static_cast<int>(std::fmod(t, kHour) / 60.0),
+                       std::fmod(t, 60.0));
+}
+
+// How `got` differs from `want` for the event at `origin`: origin within two
+// samples, CC within 0.01, the same traces. Empty when alike.
+std::string Line_Faults(const std::vector<Line>& got, const std::vector<Line>& want, double origin)
+{
+    const Line g = Line_Near(got, origin), w = Line_Near(want, origin);
+    const std::string at = Clock(origin) + ": ";
+    if (w.traces < 0) return at + "not catalogued once in the reference\n";
+    if (g.traces == -1) return at + "missed\n";
+    if (g.traces == -2) return at + "catalogued more than once\n";
+    std::string faults;
+    if (std::fabs(g.origin - w.origin) > 2.0 / kRate + 0.006)
+        faults += at + Format_Text("origin %.2f s, reference %.2f s\n", g.origin, w.origin);
+    if (std::fabs(g.cc - w.cc) > 0.0105) faults += at + Format_Text("CC %.4f, reference %.4f\n", g.cc, w.cc);
+    if (g.traces != w.traces) faults += at + Format_Text("%d traces, reference %d\n", g.traces, w.traces);
+    return faults;
+}
+
+class RunArchive : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { hours_ = new hour_files::Planted_Hours(Archive_Options()); }
+    static void TearDownTestSuite() { delete hours_; }
+
+    // Hour files 00h .. 04h of `kind` in a fresh data folder, hour h's as
+    // files(h) says.
+    static std::string Hour_Files(const Temp_Dir& data, Kind kind, const std::function<std::vector<Station_File>(int)>& files)
+    {
+        const std::string root = hours_->Data_Folder(data);
+        for (int h = 0; h < kHours; ++h) hours_->Write_Hour(kind, root + "continuous/", h, 0, 3600, files(h));
+        return root;
+    }
+
+    // The catalogue of one run over [first_hour, end_hour), or of runs of
+    // one hour each over it when `by_hour`.
+    static std::vector<Line> Run(const std::string& root, Kind kind, int first_hour, int end_hour, bool by_hour = false)
+    {
+        if (by_hour) {
+            std::vector<Line> all;
+            for (int h = first_hour; h < end_hour; ++h) {
+                const std::vector<Line> part = Run(root, kind, h, h + 1);
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            return all;
+        }
+        Temp_Dir out;
+        const std::string inp = hours_->Run_Inp(root, out.Path(), kind, "len_fft= 16");
+        CMatchLoc job;
+        const std::string from = Format_Text("201901%02d%02d", 1, first_hour),
+                          to = Format_Text("201901%02d%02d", 1, end_hour);
+        EXPECT_EQ(job.Run(inp, from.c_str(), to.c_str()), 1);
+        return Catalogue_Lines(out.Path());
+    }
+
+    static hour_files::Planted_Hours* hours_;
+};
+
+hour_files::Planted_Hours* RunArchive::hours_ = nullptr;
+
+// LUB's files as a case has them: hour `hour`'s as `file` says.
+std::function<std::vector<Station_File>(int)> Lub_Files(int hour, Station_File file)
+{
+    return [=](int h) {
+        std::vector<Station_File> files(4);
+        if (h == hour) files[kLub] = file;
+        return files;
+    };
+}
+
+// LUB without files from `first` to `last` hour.
+std::function<std::vector<Station_File>(int)> Lub_Absent(int first, int last)
+{
+    return [=](int h) {
+        std::vector<Station_File> files(4);
+        files[kLub].absent = h >= first && h <= last;
+        return files;
+    };
+}
+
+struct Archive_Case {
+    const char* what;
+    Kind kind;
+    int hour;            // LUB's odd file
+    Station_File file;
+    bool damaged;        // the file cut to 50 kB
+    double stretch_from, stretch_to;  // s from 00h that LUB's data lack
+};
+
+}  // namespace
+
+TEST_F(RunArchive, AStationsMissingStretchIsCataloguedAsIfItHadNoDataThere)
+{
+    const Archive_Case cases[] = {
+        {"SAC, 01h absent", Kind::sac, 1, {0, 0.0, true}, false, kHour, 2 * kHour},
+        {"SAC, 01h damaged", Kind::sac, 1, {}, true, kHour, 2 * kHour},
+        {"SAC, 01h begins 40 s late", Kind::sac, 1, {40}, false, kHour, kHour + 40},
+        {"SAC, 01h ends 30 s early", Kind::sac, 1, {0, 0.0, false, 30}, false, 2 * kHour - 30, 2 * kHour},
+        {"SAC, 01h misses 01:19:50 to 01:20:30", Kind::sac, 1, {0, 0.0, false, 0, 1190, 1230}, false,
+         kHour + 1190, kHour + 1230},
+        {"SAC, 02h begins 30 s late", Kind::sac, 2, {30}, false, 2 * kHour, 2 * kHour + 30},
+        {"SACS, 01h absent", Kind::sacs, 1, {0, 0.0, true}, false, kHour, 2 * kHour},
+        {"SACS, 01h begins 40 s late", Kind::sacs, 1, {40}, false, kHour, kHour + 40},
+        {"SACS, 01h misses 01:19:50 to 01:20:30", Kind::sacs, 1, {0, 0.0, false, 0, 1190, 1230}, false,
+         kHour + 1190, kHour + 1230},
+    };
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Kind kind : {Kind::sac, Kind::sacs}) {
+        Temp_Dir complete_data;
+        const std::string complete_root = Hour_Files(complete_data, kind, Lub_Absent(-1, -1));
+        const std::vector<Line> complete = Run(complete_root, kind, 0, 4);
+        for (const Archive_Case& c : cases) {
+            if (c.kind != kind) continue;
+            SCOPED_TRACE(c.what);
+            Temp_Dir data, reference_data;
+            const std::string root = Hour_Files(data, kind, Lub_Files(c.hour, c.file));
+            if (c.damaged) {
+                const std::string name = root + "continuous/" + example::Hour_File_Name(c.hour, "LUB", "BHZ");
+                std::filesystem::resize_file(name, 50 * 1024);
+            }
+            // The reference: LUB without files of the hour and the hours beside it.
+            const std::string reference_root = Hour_Files(reference_data, kind, Lub_Absent(c.hour - 1, c.hour + 1));
+            const std::vector<Line> reference = Run(reference_root, kind, 0, 4);
+            for (const bool by_hour : {false, true}) {
+                SCOPED_TRACE(by_hour ? "runs of one hour" : "one run over 00h to 04h");
+                const std::vector<Line> got = Run(root, kind, 0, 4, by_hour);
+                std::string faults;
+                for (const example::Planted& e : events) {
+                    if (e.origin >= 4 * kHour - 10.0) continue;  // past the range
+                    // LUB's windows of an event lie within 10 s after its
+                    // origin; the band-pass rings on for a few seconds where
+                    // its data begin or end.
+                    const bool lacking = e.origin >= c.stretch_from && e.origin + 10.0 <= c.stretch_to;
+                    const bool apart = e.origin + 20.0 < c.stretch_from || e.origin > c.stretch_to;
+                    if (lacking)
+                        faults += Line_Faults(got, reference, e.origin);
+                    else if (apart)
+                        faults += Line_Faults(got, complete, e.origin);
+                }
+                EXPECT_EQ(faults, "");
+            }
+        }
+    }
+}
+
+// Two events 5.0 s apart either side of an inner hour, of two templates that
+// each find the other's events too, are catalogued as the same pair in the
+// middle of an hour is: the second at its origin and with the CC it has
+// there; also where LUB has no file of the hour after (its file before ends
+// at the hour): the second's CC is then the mean over the others.
+TEST_F(RunArchive, TwoEventsAcrossAnHourAreCataloguedAsMidHour)
+{
+    struct Case {
+        const char* what;
+        int lub_absent;  // hour of LUB's missing file, -1 for none
+    };
+    const Case cases[] = {{"complete", -1}, {"LUB without its 04h file", 4}};
+    for (const Kind kind : {Kind::sac, Kind::sacs}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind == Kind::sac ? "SAC, " : "SACS, ") + c.what);
+            Temp_Dir data;
+            const std::string root = Hour_Files(data, kind, Lub_Absent(c.lub_absent, c.lub_absent));
+            const std::vector<Line> lines = Run(root, kind, 3, 5);
+            const double mid = 3 * kHour + 1805.0, border = 4 * kHour + 2.5;
+            const Line at_mid = Line_Near(lines, mid), at_border = Line_Near(lines, border);
+            ASSERT_GT(at_mid.traces, 0) << "mid-hour";
+            ASSERT_GT(at_border.traces, 0) << "across the hour";
+            EXPECT_NEAR(at_mid.origin, mid, 2.0 / kRate + 0.006);
+            EXPECT_NEAR(at_border.origin, border, 2.0 / kRate + 0.006);
+            EXPECT_NEAR(at_border.cc, at_mid.cc, 0.03);
+            EXPECT_EQ(at_border.traces, at_mid.traces - (c.lub_absent >= 0 ? 1 : 0));
+        }
+    }
+}
