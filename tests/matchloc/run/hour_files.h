@@ -38,9 +38,9 @@ struct Station_File {
     double lag = 0.0;
     bool absent = false;
     int early = 0;
+    int gap_from = 0, gap_to = 0;
     int late_ms = 0;
     bool own_reference = false;
-    int gap_from = 0, gap_to = 0;
 };
 
 // The example's stations, noise and model with the templates of its
