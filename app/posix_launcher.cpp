@@ -1,6 +1,7 @@
 #include "app/posix_launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,27 +18,56 @@ extern char** environ;
 
 namespace {
 
-// Reads the child's standard error until every writer closed it, passing
-// it on to ours and keeping its last kStderr_Kept bytes.
-std::string Drain_Stderr(int fd)
+// Passes `n` bytes of the child's standard error on to ours and keeps
+// their end in *kept.
+void Pass_On(const char* buf, std::size_t n, std::string* kept)
 {
-    std::string kept;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(2, buf + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
-            done += w;
-        }
-        kept.append(buf, static_cast<std::size_t>(n));
-        if (kept.size() > kStderr_Kept) kept.erase(0, kept.size() - kStderr_Kept);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = write(2, buf + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
     }
-    close(fd);
-    return kept;
+    kept->append(buf, n);
+    if (kept->size() > kStderr_Kept) kept->erase(0, kept->size() - kStderr_Kept);
+}
+
+// How often the drain looks whether the child has ended: a process it left
+// behind may hold its standard error open long after it.
+constexpr int kEnd_Look_Ms = 250;
+
+// Reads the child's standard error (passing it on, keeping its end) until
+// every writer closed it or the child has ended and what it wrote is read,
+// then reaps the child. Returns its wait status; *kept gets the end of its
+// standard error. `fd` < 0: no pipe, the child is just waited for.
+int Drain_And_Reap(pid_t pid, int fd, std::string* kept)
+{
+    int status = 0;
+    bool reaped = false;
+    if (fd >= 0) {
+        char buf[4096];
+        for (;;) {
+            pollfd p = {fd, POLLIN, 0};
+            const int ready = poll(&p, 1, reaped ? 0 : kEnd_Look_Ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) break;
+            if (ready > 0) {
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;  // every writer closed it
+                Pass_On(buf, static_cast<std::size_t>(n), kept);
+                continue;
+            }
+            if (reaped) break;  // the ended child's bytes are all read
+            const pid_t w = waitpid(pid, &status, WNOHANG);
+            if (w == pid) reaped = true;
+            if (w < 0 && errno != EINTR) break;
+        }
+        close(fd);
+    }
+    while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 // Starts the child and a detached thread that waits for it, so it never
@@ -90,11 +120,9 @@ pid_t Spawn_With_Reaper(const std::string& program, const std::vector<std::strin
         return -1;
     }
     std::thread([pid, read_fd = pipe_fds[0], on_end = std::move(on_end)] {
-        // Drained first: a child blocked on a full pipe would never end.
-        std::string err = read_fd >= 0 ? Drain_Stderr(read_fd) : std::string();
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        // Drained while it runs: a child blocked on a full pipe would never end.
+        std::string err;
+        const int status = Drain_And_Reap(pid, read_fd, &err);
         if (on_end) on_end(status, std::move(err));
     }).detach();
     return pid;

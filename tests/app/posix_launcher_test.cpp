@@ -1,6 +1,8 @@
 #include "app/posix_launcher.h"
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,75 @@ TEST(PosixLauncher, StartFailuresAreReported)
 TEST(PosixLauncher, DefaultProgramIsOwnExecutable)
 {
     EXPECT_EQ(Posix_Launcher().Program(), std::filesystem::read_symlink("/proc/self/exe").string());
+}
+
+}  // namespace
+
+namespace {
+
+// A shell script as the launcher's program; its argument is "$1".
+std::string Write_Script(const Temp_Dir& dir, const std::string& name, const std::string& body)
+{
+    const std::string path = dir.Path() + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+// Waits up to `seconds` for `count` ends; what ended by then.
+std::vector<Child_End> Ends_Within(Launcher& launcher, std::size_t count, int seconds)
+{
+    std::vector<Child_End> ends;
+    for (int i = 0; i < seconds * 20 && ends.size() < count; ++i) {
+        for (Child_End& e : launcher.Take_Ended()) ends.push_back(std::move(e));
+        if (ends.size() < count) usleep(50000);
+    }
+    return ends;
+}
+
+// Each end is told however the child used its standard error: one that
+// leaves a process behind holding it open, one that writes more than the
+// pipe holds, one killed by a signal.
+TEST(PosixLauncher, EndsAreToldWhateverTheChildDidWithStandardError)
+{
+    const Temp_Dir dir;
+    struct Case {
+        const char* name;
+        const char* body;
+        int exit_status;  // -1: killed by SIGKILL
+        const char* err_end;
+    };
+    const Case cases[] = {
+        {"keeper.sh", "sleep 30 &\necho $! > \"$1\"\necho gone early >&2\nexit 3\n", 3, "gone early\n"},
+        {"loud.sh",
+         "i=0\nwhile [ $i -lt 2000 ]; do echo line $i of text on standard error >&2; i=$((i+1)); done\n"
+         "echo last reason >&2\nexit 4\n",
+         4, "line 1999 of text on standard error\nlast reason\n"},
+        {"killed.sh", "echo dying >&2\nkill -9 $$\n", -1, "dying\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Posix_Launcher launcher(Write_Script(dir, c.name, c.body));
+        std::string error;
+        ASSERT_TRUE(launcher.Launch(dir.Path() + c.name + ".pid", &error)) << error;
+        const std::vector<Child_End> ends = Ends_Within(launcher, 1, 10);
+        const std::string left = Read_All(dir.Path() + c.name + ".pid");
+        if (!left.empty()) kill(std::atoi(left.c_str()), SIGTERM);
+        ASSERT_EQ(ends.size(), 1u);
+        if (c.exit_status < 0) {
+            ASSERT_TRUE(WIFSIGNALED(ends[0].status));
+            EXPECT_EQ(WTERMSIG(ends[0].status), SIGKILL);
+        } else {
+            ASSERT_TRUE(WIFEXITED(ends[0].status));
+            EXPECT_EQ(WEXITSTATUS(ends[0].status), c.exit_status);
+        }
+        EXPECT_LE(ends[0].err.size(), kStderr_Kept);
+        const std::string end = c.err_end;
+        ASSERT_GE(ends[0].err.size(), end.size());
+        EXPECT_EQ(ends[0].err.substr(ends[0].err.size() - end.size()), end);
+        // Reaped: no zombie left behind.
+        EXPECT_EQ(launcher.Children().at(0).ended, true);
+    }
 }
 
 }  // namespace
