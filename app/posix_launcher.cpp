@@ -120,6 +120,13 @@ pid_t Spawn_With_Reaper(const std::string& program, const std::vector<std::strin
         return -1;
     }
     std::thread([pid, read_fd = pipe_fds[0], on_end = std::move(on_end)] {
+        // A standard error of ours that nobody reads any more fails the
+        // write (EPIPE) instead of ending the dialog: the signal stays with
+        // this thread, blocked, and goes with it.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
         // Drained while it runs: a child blocked on a full pipe would never end.
         std::string err;
         const int status = Drain_And_Reap(pid, read_fd, &err);

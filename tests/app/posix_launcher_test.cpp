@@ -155,4 +155,28 @@ TEST(PosixLauncher, EndsAreToldWhateverTheChildDidWithStandardError)
     }
 }
 
+// Our own standard error may lead into a pipe whose reader is gone (the
+// dialog started as "quorvel 2>&1 | tee log", tee ended): passing a child's
+// lines on must not end this process.
+TEST(PosixLauncher, ChildLinesPassedOnToAClosedStandardError)
+{
+    const Temp_Dir dir;
+    int gone[2];
+    ASSERT_EQ(pipe(gone), 0);
+    close(gone[0]);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    dup2(gone[1], 2);
+    close(gone[1]);
+    Posix_Launcher launcher(Write_Script(dir, "talks.sh", "echo a line for nobody >&2\nexit 5\n"));
+    const bool started = launcher.Launch("x", nullptr);
+    const std::vector<Child_End> ends = started ? Ends_Within(launcher, 1, 10) : std::vector<Child_End>();
+    dup2(saved, 2);
+    close(saved);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(WEXITSTATUS(ends[0].status), 5);
+    EXPECT_EQ(ends[0].err, "a line for nobody\n");
+}
+
 }  // namespace
