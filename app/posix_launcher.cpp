@@ -45,23 +45,31 @@ int Drain_And_Reap(pid_t pid, int fd, std::string* kept)
     int status = 0;
     bool reaped = false;
     if (fd >= 0) {
+        // Once the child has ended, the pipe holds at most this much of
+        // what it wrote; more comes from what it left behind.
+        const int capacity = fcntl(fd, F_GETPIPE_SZ);
+        std::size_t left_after_end = capacity > 0 ? static_cast<std::size_t>(capacity) : 65536;
         char buf[4096];
         for (;;) {
+            // Looked at before every read: a pipe kept full by what the
+            // child left behind would never let the poll time out.
+            if (!reaped) {
+                const pid_t w = waitpid(pid, &status, WNOHANG);
+                if (w == pid) reaped = true;
+                if (w < 0 && errno != EINTR) break;
+            }
             pollfd p = {fd, POLLIN, 0};
             const int ready = poll(&p, 1, reaped ? 0 : kEnd_Look_Ms);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) break;
-            if (ready > 0) {
-                const ssize_t n = read(fd, buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;  // every writer closed it
-                Pass_On(buf, static_cast<std::size_t>(n), kept);
-                continue;
-            }
-            if (reaped) break;  // the ended child's bytes are all read
-            const pid_t w = waitpid(pid, &status, WNOHANG);
-            if (w == pid) reaped = true;
-            if (w < 0 && errno != EINTR) break;
+            if (ready < 0 || (ready == 0 && reaped)) break;  // the ended child's bytes are all read
+            if (ready == 0) continue;
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // every writer closed it
+            Pass_On(buf, static_cast<std::size_t>(n), kept);
+            if (!reaped) continue;
+            if (static_cast<std::size_t>(n) >= left_after_end) break;
+            left_after_end -= static_cast<std::size_t>(n);
         }
         close(fd);
     }

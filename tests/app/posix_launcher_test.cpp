@@ -1,5 +1,6 @@
 #include "app/posix_launcher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +178,29 @@ TEST(PosixLauncher, ChildLinesPassedOnToAClosedStandardError)
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(WEXITSTATUS(ends[0].status), 5);
     EXPECT_EQ(ends[0].err, "a line for nobody\n");
+}
+
+// A process the child left behind that keeps its standard error full: the
+// child's end is still told, with what the child wrote.
+TEST(PosixLauncher, EndIsToldWhileWhatTheChildLeftKeepsWriting)
+{
+    const Temp_Dir dir;
+    const int saved = dup(2);  // the zeros passed on go nowhere
+    ASSERT_GE(saved, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    dup2(null, 2);
+    close(null);
+    Posix_Launcher launcher(Write_Script(dir, "spews.sh", "cat /dev/zero >&2 &\necho $! > \"$1\"\nexit 6\n"));
+    const bool started = launcher.Launch(dir.Path() + "left.pid", nullptr);
+    const std::vector<Child_End> ends = started ? Ends_Within(launcher, 1, 10) : std::vector<Child_End>();
+    const std::string left = Read_All(dir.Path() + "left.pid");
+    if (!left.empty()) kill(std::atoi(left.c_str()), SIGTERM);
+    dup2(saved, 2);
+    close(saved);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(WEXITSTATUS(ends[0].status), 6);
 }
 
 }  // namespace
