@@ -1,6 +1,7 @@
 #include "app/posix_launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,27 +18,64 @@ extern char** environ;
 
 namespace {
 
-// Reads the child's standard error until every writer closed it, passing
-// it on to ours and keeping its last kStderr_Kept bytes.
-std::string Drain_Stderr(int fd)
+// Passes `n` bytes of the child's standard error on to ours and keeps
+// their end in *kept.
+void Pass_On(const char* buf, std::size_t n, std::string* kept)
 {
-    std::string kept;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(2, buf + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
-            done += w;
-        }
-        kept.append(buf, static_cast<std::size_t>(n));
-        if (kept.size() > kStderr_Kept) kept.erase(0, kept.size() - kStderr_Kept);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = write(2, buf + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
     }
-    close(fd);
-    return kept;
+    kept->append(buf, n);
+    if (kept->size() > kStderr_Kept) kept->erase(0, kept->size() - kStderr_Kept);
+}
+
+// How often the drain looks whether the child has ended: a process it left
+// behind may hold its standard error open long after it.
+constexpr int kEnd_Look_Ms = 250;
+
+// Reads the child's standard error (passing it on, keeping its end) until
+// every writer closed it or the child has ended and what it wrote is read,
+// then reaps the child. Returns its wait status; *kept gets the end of its
+// standard error. `fd` < 0: no pipe, the child is just waited for.
+int Drain_And_Reap(pid_t pid, int fd, std::string* kept)
+{
+    int status = 0;
+    bool reaped = false;
+    if (fd >= 0) {
+        // Once the child has ended, the pipe holds at most this much of
+        // what it wrote; more comes from what it left behind.
+        const int capacity = fcntl(fd, F_GETPIPE_SZ);
+        std::size_t left_after_end = capacity > 0 ? static_cast<std::size_t>(capacity) : 65536;
+        char buf[4096];
+        for (;;) {
+            // Looked at before every read: a pipe kept full by what the
+            // child left behind would never let the poll time out.
+            if (!reaped) {
+                const pid_t w = waitpid(pid, &status, WNOHANG);
+                if (w == pid) reaped = true;
+                if (w < 0 && errno != EINTR) break;
+            }
+            pollfd p = {fd, POLLIN, 0};
+            const int ready = poll(&p, 1, reaped ? 0 : kEnd_Look_Ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 || (ready == 0 && reaped)) break;  // the ended child's bytes are all read
+            if (ready == 0) continue;
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // every writer closed it
+            Pass_On(buf, static_cast<std::size_t>(n), kept);
+            if (!reaped) continue;
+            if (static_cast<std::size_t>(n) >= left_after_end) break;
+            left_after_end -= static_cast<std::size_t>(n);
+        }
+        close(fd);
+    }
+    while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 // Starts the child and a detached thread that waits for it, so it never
@@ -90,11 +128,16 @@ pid_t Spawn_With_Reaper(const std::string& program, const std::vector<std::strin
         return -1;
     }
     std::thread([pid, read_fd = pipe_fds[0], on_end = std::move(on_end)] {
-        // Drained first: a child blocked on a full pipe would never end.
-        std::string err = read_fd >= 0 ? Drain_Stderr(read_fd) : std::string();
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        // A standard error of ours that nobody reads any more fails the
+        // write (EPIPE) instead of ending the dialog: the signal stays with
+        // this thread, blocked, and goes with it.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        // Drained while it runs: a child blocked on a full pipe would never end.
+        std::string err;
+        const int status = Drain_And_Reap(pid, read_fd, &err);
         if (on_end) on_end(status, std::move(err));
     }).detach();
     return pid;

@@ -383,8 +383,9 @@ public:
     // named in *status. Returns the number of events loaded; -1 when the
     // band cannot be designed or the report or matrix cannot be written
     // (nothing is then written: the matrix is put in place only once the
-    // report is complete, and the report right after it). *status (when
-    // given) says what was written and what went wrong.
+    // report is complete, and the report right after it; should the report
+    // then fail, the matrix is made again from the report kept there).
+    // *status (when given) says what was written and what went wrong.
     int CorrelateAllEvents(const std::string& folder, const std::vector<std::string>& names,
                            const std::string& report_path, EventCCOptions* options, std::string* status = nullptr);
     // Write_CC_Matrix: the ".lm3" matrix of a similarity report.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +36,10 @@ void Unattended_Qt_Messages(QtMsgType type, const QMessageLogContext&, const QSt
 int CQuorvelApp::InitInstance(int argc, char** argv)
 {
     const Run_Argument arg = Parse_Run_Argument(argc, argv);
+    // A run started by the dialog writes its standard error into a pipe the
+    // dialog reads; once the dialog is closed, a line there must not end the
+    // run, which only loses the line.
+    if (arg.run) std::signal(SIGPIPE, SIG_IGN);
     if (!Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
         if (!arg.run) {
             std::fprintf(stderr,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #ifdef _OPENMP
@@ -215,14 +216,23 @@ int CMatchLoc::CorrelateAllEvents(const std::string& folder, const std::vector<s
     // follows. A report and a matrix beside each other are thus of one run.
     const std::string matrix_path = CC_Matrix_Path(report_path);
     const std::string unseen = "/proc/self/fd/" + std::to_string(fileno(f));
+    std::error_code ec;
+    const bool had_matrix = std::filesystem::exists(std::filesystem::symlink_status(matrix_path, ec));
     std::string matrix_error;
     if (WriteCCMatrix(unseen, matrix_path.c_str(), &matrix_error) <= 0) {
         for (std::size_t at; (at = matrix_error.find(unseen)) != std::string::npos;)
             matrix_error.replace(at, unseen.size(), report_path);
         return fail(matrix_error + "; nothing written");
     }
-    if (!out.Commit())
+    if (!out.Commit()) {
+        // The report is as it was: the matrix goes back to being its (or,
+        // with no report there, to not being there).
+        const bool had_report = std::filesystem::is_regular_file(report_path, ec);
+        if (had_report ? WriteCCMatrix(report_path, matrix_path.c_str(), &matrix_error) > 0
+                       : !had_matrix && std::remove(matrix_path.c_str()) == 0)
+            return fail(report_path + ": could not be written; nothing written");
         return fail(report_path + ": could not be written; " + matrix_path + " was written without it");
+    }
 
     const std::string text = report_path + ": " + std::to_string(loaded) + " of " + std::to_string(count) +
                              " events loaded, " + std::to_string(total) + " pairs\n" + matrix_path + ": written";

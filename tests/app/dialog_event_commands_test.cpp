@@ -2,6 +2,9 @@
 // fake window and chooser on small generated inputs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -346,6 +349,39 @@ TEST_F(DialogEventCommands, ReportIsNotReplacedWithoutItsMatrix)
     dlg.OnBnClickedFullRun();
     EXPECT_NE(Read_Text(out + "CC_templates.txt").find("Events[0, 1]"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_regular_file(out + "CC_templates.lm3"));
+}
+
+// The report is saved in place when it has another name too, and such a
+// save gives way to a program that keeps a read lock on it; the matrix
+// already put in place must then be the kept report's again.
+TEST_F(DialogEventCommands, MatrixIsNotReplacedWithoutItsReport)
+{
+    Make_Events();
+    dlg.m_strTemplPath = events;
+    dlg.m_strOutPath = out;
+    dlg.m_nRangeFrom = 1;
+    dlg.m_nRangeTo = 2;
+    dlg.DoDataExchange(false);
+    dlg.OnBnClickedFullRun();
+    const std::string report = out + "CC_templates.txt", matrix = out + "CC_templates.lm3";
+    const std::string old_report = Read_Text(report), old_matrix = Read_Text(matrix);
+    ASSERT_NE(old_report.find("Events[0, 1]"), std::string::npos);
+    ASSERT_FALSE(old_matrix.empty());
+
+    std::filesystem::create_hard_link(report, out + "kept.txt");
+    const int reader = open(report.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &lock), 0);
+    dlg.m_nRangeTo = 1;  // another report, another matrix
+    dlg.DoDataExchange(false);
+    dlg.OnBnClickedFullRun();
+    close(reader);
+    EXPECT_EQ(dlg.m_strStatus, report + ": could not be written; nothing written");
+    EXPECT_EQ(Read_Text(report), old_report);
+    EXPECT_EQ(Read_Text(matrix), old_matrix);
 }
 
 }  // namespace

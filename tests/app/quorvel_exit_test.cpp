@@ -3,6 +3,13 @@
 // no display, so a run goes offscreen and the bare program cannot open its
 // dialog.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -291,6 +298,56 @@ TEST_F(UnattendedExample, DialogChildrenScanTheirHoursAndTellHowTheyEnded)
     dlg.OnBnClickedRunLaunch();
     EXPECT_EQ(ended(), "Run 2019010100..2019010101 ended with exit status 1: Run not started: " + inp +
                            ": output folder " + dir.Path() + "gone cannot be used: No such file or directory");
+}
+
+// A child run goes on when the dialog that started it is gone, though
+// its standard error then leads into a pipe nobody reads: its reason line
+// must not kill it. The test stands in for the dialog's parent (a subreaper)
+// to see how the child ended.
+TEST(QuorvelProgram, RunOutlivesTheDialogThatStartedIt)
+{
+    const Temp_Dir dir;
+    // The child waits on this until the dialog has gone.
+    const std::string inp = dir.Path() + "late.inp";
+    ASSERT_EQ(mkfifo(inp.c_str(), 0600), 0);
+    const std::string pid_file = dir.Path() + "child.pid";
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t dialog = fork();
+    if (dialog == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        Posix_Launcher launcher(QUORVEL_APP);
+        if (!launcher.Launch(inp + ";;;", nullptr)) _exit(1);
+        std::ofstream(pid_file) << launcher.Children().at(0).pid;
+        _exit(0);
+    }
+    ASSERT_GT(dialog, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(dialog, &status, 0), dialog);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const pid_t child = std::atoi(Read(pid_file).c_str());
+    ASSERT_GT(child, 0);
+    // Read only now, and refused: the child says why on standard error.
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        const int fd = open(inp.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            const char text[] = "not a parameter file\n";
+            EXPECT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+            close(fd);
+            break;
+        }
+        ended = waitpid(child, &status, WNOHANG);
+        usleep(50000);
+    }
+    if (ended == 0) {
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Run_Status::not_started));
 }
 
 }  // namespace
