@@ -44,7 +44,7 @@ int JpegReadInfoMemory(const void* block, size_t size, JpegInfo* info);
 int JpegLoadMemory(const void* block, size_t size, ImageDescriptor* image);
 int JpegSaveMemory(void** block, size_t* size, ImageDescriptor* image, int quality, int mode);
 
-/* Detail code of the last JPEG operation: 0, or -101 data ended early, -104
+/* Detail code of the calling thread's last JPEG operation: 0, or -101 data ended early, -104
    a read failed, -105 a bad Huffman code, -115 a write failed. */
 int JpegDetailCode(void);
 

@@ -60,6 +60,6 @@ bool RefillJpegStream(JpegStream& s, std::size_t n)
 
 int& Jpeg_Detail()
 {
-    static int detail = 0;
+    static thread_local int detail = 0;  // each thread reads its own operation's
     return detail;
 }

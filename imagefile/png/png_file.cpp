@@ -1,6 +1,5 @@
 #include "imagefile/png/png_file.h"
 
-#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -10,7 +9,7 @@
 
 namespace {
 
-std::atomic<int> last_detail{0};
+thread_local int last_detail = 0;  // each thread reads its own operation's
 
 std::unique_lock<std::recursive_mutex> Hold_Png_Lock()
 {

@@ -51,7 +51,7 @@ int PngLoadMemory(const void* block, size_t blockSize, ImageDescriptor* image);
    (0 best per row, 1 None .. 5 Paeth; None when the option exceeds 11). */
 int PngSave(const char* fileName, ImageDescriptor* image, int option);
 int PngSaveMemory(ImageDescriptor* image, int option, void** block, size_t* blockSize);
-/* The detail (-100 to -117, or 0) of the last PNG operation. */
+/* The detail (-100 to -117, or 0) of the calling thread's last PNG operation. */
 int PngDetailCode(void);
 
 #ifdef __cplusplus

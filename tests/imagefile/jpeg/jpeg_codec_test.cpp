@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "imagefile/core/image_errors.h"
 #include "imagefile/jpeg/jpeg.h"
@@ -164,6 +165,22 @@ TEST(JpegLoad, DamagedDataEndsTheLoad)
     EXPECT_EQ(JpegDetailCode(), -101);
     firstScanOnly.resize(FindMarker(prog, 0xDA) + 20);
     EXPECT_EQ(LoadResult(firstScanOnly), IMG_BAD_DATA);
+}
+
+// The detail code is the calling thread's: a damaged load on one thread
+// tells another thread nothing.
+TEST(JpegLoad, DetailCodeIsPerThread)
+{
+    const std::vector<std::uint8_t> whole = ReadBytes(JpegFixture("s420.jpg"));
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(FindMarker(whole, 0xDA) + 40));
+    int failed = 0, other = 1;
+    std::thread([&] {
+        EXPECT_EQ(LoadResult(cut), IMG_BAD_DATA);
+        failed = JpegDetailCode();
+    }).join();
+    std::thread([&] { other = JpegDetailCode(); }).join();
+    EXPECT_EQ(failed, -101);
+    EXPECT_EQ(other, 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "imagefile/core/codec_error.h"
 #include "imagefile/core/image_errors.h"
@@ -137,6 +139,24 @@ TEST(PngDamage, EveryShortWriteIsAnError)
         FailingIO failing(limit);
         EXPECT_EQ(Run_Guarded([&] { return Png_Save_To(failing, &image.d, 1); }), IMG_SHORT_WRITE) << limit;
     }
+}
+
+// The detail code is the calling thread's: a damaged load on one thread
+// tells another thread nothing.
+TEST(PngDamage, DetailCodeIsPerThread)
+{
+    std::vector<uint8_t> png = Read_Bytes(Fixture_Path("png_c2_d8.png"));
+    png[1] = 'X';  // bad signature: -110
+    int failed = 0, other = 1;
+    std::thread([&] {
+        Image image;
+        ASSERT_EQ(AllocateImage(&image.d, 13, 8, 24), 0);
+        EXPECT_EQ(PngLoadMemory(png.data(), png.size(), &image.d), IMG_PNG_ERROR);
+        failed = PngDetailCode();
+    }).join();
+    std::thread([&] { other = PngDetailCode(); }).join();
+    EXPECT_EQ(failed, -110);
+    EXPECT_EQ(other, 0);
 }
 
 }  // namespace
