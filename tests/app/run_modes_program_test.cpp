@@ -379,6 +379,27 @@ TEST_F(QuorvelExport, ContinuousOnlyExportNamesOnlyWhatItWrites)
     EXPECT_FALSE(Named_Files(log, Out()).empty()) << log;
 }
 
+// Only hour cutting and the report read every file of a window: an export
+// or a mode that does nothing, left without a template, reads no file (a
+// damaged one of them among the files stops nothing).
+TEST(QuorvelRunModes, RunsWithoutTemplateStationsReadNoFileUnlessTheyCutOrReport)
+{
+    for (const char* run_flat : {"12", "11", "0", "-1"}) {
+        SCOPED_TRACE(run_flat);
+        Temp_Dir dir;
+        const std::string cont = dir.Path() + "cont/";
+        std::filesystem::create_directories(cont);
+        for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/"))
+            std::filesystem::copy(entry.path(), cont + entry.path().filename().string());
+        std::ofstream(cont + "2019010100.XX.KAN.BHZ.sac", std::ios::binary | std::ios::trunc) << "damaged";
+        const std::string inp = Example_Inp(dir, {{"run_flat= ", run_flat}, {"num_templ= ", "0"}, {"path_cont= ", cont}});
+        const Outcome run = Start({inp + ";2019010100;2019010102;"}, dir.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string log = Read(dir.Path() + "out/ML_2019010100_2019010102.log");
+        EXPECT_EQ(log.find("\tloading "), std::string::npos) << log;
+    }
+}
+
 // miniSEED files and SEED volumes in a numbered folder, each under its own
 // name ending and the other's: all read by what they hold.
 TEST(QuorvelNumberedSeed, FilesAreReadByTheirBytesWhateverTheirName)
