@@ -225,6 +225,45 @@ TEST(QuorvelRunModes, HourPiecesOfADayStartOnTheirHour)
     }
 }
 
+// Data at 20.1 Hz cut with sampl_rate 20 (within a percent, so not
+// resampled): each piece starts at the time of its first source sample,
+// which is not on the hour.
+TEST(QuorvelRunModes, HourPiecesOfDataAtAnotherRateStartAtTheirFirstSample)
+{
+    Temp_Dir dir;
+    const std::string cont = dir.Path() + "day/";
+    std::filesystem::create_directories(cont);
+    const double rate = 20.1;
+    const int npts = static_cast<int>(rate * 3 * 3600);
+    SacHeader h;
+    Init_SacHeader(&h, static_cast<float>(1.0 / rate), npts, 0.0f);
+    Set_Sac_Reference_Date(&h, DateTimeRec{2019, 1, 1, 0, 0, 0.0f});
+    h.idep = 7;
+    Put_Sac_Field(h.knetwk, "XX");
+    Put_Sac_Field(h.kstnm, "KAN");
+    Put_Sac_Field(h.kcmpnm, "BHZ");
+    std::vector<float> x(static_cast<std::size_t>(npts));
+    for (int k = 0; k < npts; ++k) x[static_cast<std::size_t>(k)] = static_cast<float>(k);
+    ASSERT_EQ(Write_Sac(cont + "20190101.XX.KAN.BHZ.sac", h, x.data(), 1.0f), 0);
+
+    const std::string inp = Example_Inp(dir, {{"run_flat= ", "1"}, {"path_cont= ", cont}, {"f_naming= ", "YYYYMMDD.sta"},
+                                              {"sampl_rate= ", "20"}});
+    const Outcome run = Start({inp + ";2019010100;2019010200;"}, dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Sac_View source = Sac_File(cont + "20190101.XX.KAN.BHZ.sac");
+    int pieces = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() + "out/")) {
+        if (entry.path().extension() != ".sacs") continue;
+        const std::vector<Sac_View> piece = Sacs_File(entry.path().string());
+        ASSERT_EQ(piece.size(), 1u);
+        // The first sample's value is its index in the source.
+        const double first = piece[0].samples.at(0);
+        EXPECT_NEAR(piece[0].Start(), source.Start() + first * source.delta, 1e-3) << entry.path();
+        ++pieces;
+    }
+    EXPECT_EQ(pieces, 3);
+}
+
 TEST(QuorvelRunModes, NumberedRunOverAFolderWithoutDataFileIsRefused)
 {
     Temp_Dir dir;
