@@ -193,6 +193,14 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
                                 p->scan_start.hour));
         return 0;
     }
+    // Cutting and reporting load no template and walk hours: numbered files
+    // give them nothing to do.
+    if (p->run_flat == 1 || p->run_flat == 2) {
+        Run_Stopped(Run_Status::not_started,
+                    Format_Text("run_flat %d walks files named by date, f_naming \"%s\" names numbered files",
+                                p->run_flat, p->f_naming.c_str()));
+        return 0;
+    }
     count = std::min(count, static_cast<int>(templates.size()));
     if (count < 1) {
         Run_Stopped(Run_Status::not_started, "no template to scan with");

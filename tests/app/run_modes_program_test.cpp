@@ -279,6 +279,27 @@ TEST(QuorvelRunModes, NumberedRunOverAFolderWithoutDataFileIsRefused)
     EXPECT_NE(lines[0].find(".sacs or .seed"), std::string::npos) << lines[0];
 }
 
+// Hour cutting and the report walk files named by date: over numbered files
+// the run is refused for that, not for want of a template (they load none).
+TEST(QuorvelRunModes, CuttingOrReportingNumberedFilesIsRefusedForTheirNames)
+{
+    for (const char* run_flat : {"1", "2"}) {
+        SCOPED_TRACE(run_flat);
+        Temp_Dir dir;
+        const std::string folder = dir.Path() + "numbered/";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(QUORVEL_EXAMPLES "templates/20181201120000_M2.8.sacs", folder + "1.sacs");
+        const std::string inp =
+            Example_Inp(dir, {{"run_flat= ", run_flat}, {"path_cont= ", folder}, {"f_naming= ", "event.nt"}});
+        const Outcome run = Start({inp + ";0000000000;0000000001;"}, dir.Path());
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].find("no template"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("event.nt"), std::string::npos) << lines[0];
+    }
+}
+
 // The example's continuous hour 00 with station KAN's files ending after
 // 900 s, LUB's after 1800 s and MOX's after 2700 s, into `folder`.
 void Write_Uneven_Hour(const std::string& folder)
