@@ -37,8 +37,8 @@ struct File_Time {
 
 // The detection's time when COMMENTS carries "ML-event:", otherwise the
 // general header's date and time moved to sample `first`: by whole samples
-// of `sample_rate` when it is positive (a float interval times a large
-// index drifts by milliseconds in a day), else by the trace's interval.
+// of `sample_rate` when the traces are at that rate (a float interval times
+// a large index drifts by milliseconds in a day), else by their interval.
 File_Time Time_Of_File(const ZQ_WaveData& data, int first, int sample_rate)
 {
     const ZQ_WaveHeader& g = data.GetWaveHeader();
@@ -55,8 +55,10 @@ File_Time Time_Of_File(const ZQ_WaveData& data, int first, int sample_rate)
     Header_Start_Date(g, Start_Usec::Added, &t);
     const ZQ_WaveTrace* t0 = data.GetTrace(0);
     const double delta = t0->GetSacHeader() ? t0->GetSacHeader()->delta : t0->GetSampleInterval();
-    f.shift = sample_rate > 0 ? first / sample_rate + static_cast<double>(first % sample_rate) / sample_rate
-                              : first * delta;
+    // Only traces at that rate: a float interval is within a part in 1e7 of
+    // it, data at another rate (not resampled) keep their own interval.
+    const bool at_rate = sample_rate > 0 && std::fabs(delta * sample_rate - 1.0) < 1e-6;
+    f.shift = at_rate ? first / sample_rate + static_cast<double>(first % sample_rate) / sample_rate : first * delta;
     f.jd = Date_To_JD(t, 0.0f) + f.shift / 86400.0;
     JD_To_Date(f.jd, &t, 0.0f);
     return f;

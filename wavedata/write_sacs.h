@@ -28,8 +28,8 @@
 // writing %s\n", "Error in writing SAC header for writing %s\n" or "Error
 // in writing SAC data for writing %s\n" on standard error: the number of
 // records processed, or -1 when none was (never 0). A null container gives
-// -1. With `sample_rate` > 0 (samples per second, exact) the time of sample
-// `first` is counted in whole samples of that rate rather than with the
-// traces' interval.
+// -1. With `sample_rate` > 0 (samples per second, exact) and traces at that
+// rate, the time of sample `first` is counted in whole samples of it rather
+// than with the traces' float interval; traces at another rate keep theirs.
 int Write_Sacs(const std::string& target, ZQ_WaveData* data, int first, int count, int selection,
                bool overwrite, bool subfolder, int sample_rate = 0);

@@ -267,10 +267,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     const double zone = static_cast<double>(p->tz_seed_fn) / 24.0;
 
     // One visit per station when the names hold the station, one per network
-    // when they hold only the network, else one visit for all. Without
-    // template stations (a run that only cuts or reports) the stations are
-    // those of the files: one visit reads every file of the period.
-    const bool every_file = stations_.empty();
+    // when they hold only the network, else one visit for all. A run that
+    // only cuts or reports has no template stations: the stations are those
+    // of the files, one visit reads every file of the period. Any other run
+    // without template stations (an export with no template) reads nothing.
+    const bool every_file = stations_.empty() && (p->run_flat == 1 || p->run_flat == 2);
     const std::string naming = every_file ? std::string() : p->f_naming;
     const bool by_station = naming.find(".sta", 1) != std::string::npos;
     const bool by_network = !by_station && naming.find(".nt", 1) != std::string::npos;

@@ -195,7 +195,14 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
     }
     count = std::min(count, static_cast<int>(templates.size()));
     if (count < 1) {
-        Run_Stopped(Run_Status::not_started, "no template to scan with");
+        // Cutting and reporting load no template and walk hours: numbered
+        // files give them nothing to do.
+        const bool walks_hours = p->run_flat == 1 || p->run_flat == 2;
+        Run_Stopped(Run_Status::not_started,
+                    walks_hours ? Format_Text("run_flat %d walks files named by date, f_naming \"%s\" names "
+                                              "numbered files",
+                                              p->run_flat, p->f_naming.c_str())
+                                : std::string("no template to scan with"));
         return 0;
     }
     // Files numbered first to last, both included (numbers start at 1), so

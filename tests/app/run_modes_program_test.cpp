@@ -226,6 +226,45 @@ TEST(QuorvelRunModes, HourPiecesOfADayStartOnTheirHour)
     }
 }
 
+// Data at 20.1 Hz cut with sampl_rate 20 (within a percent, so not
+// resampled): each piece starts at the time of its first source sample,
+// which is not on the hour.
+TEST(QuorvelRunModes, HourPiecesOfDataAtAnotherRateStartAtTheirFirstSample)
+{
+    Temp_Dir dir;
+    const std::string cont = dir.Path() + "day/";
+    std::filesystem::create_directories(cont);
+    const double rate = 20.1;
+    const int npts = static_cast<int>(rate * 3 * 3600);
+    SacHeader h;
+    Init_SacHeader(&h, static_cast<float>(1.0 / rate), npts, 0.0f);
+    Set_Sac_Reference_Date(&h, DateTimeRec{2019, 1, 1, 0, 0, 0.0f});
+    h.idep = 7;
+    Put_Sac_Field(h.knetwk, "XX");
+    Put_Sac_Field(h.kstnm, "KAN");
+    Put_Sac_Field(h.kcmpnm, "BHZ");
+    std::vector<float> x(static_cast<std::size_t>(npts));
+    for (int k = 0; k < npts; ++k) x[static_cast<std::size_t>(k)] = static_cast<float>(k);
+    ASSERT_EQ(Write_Sac(cont + "20190101.XX.KAN.BHZ.sac", h, x.data(), 1.0f), 0);
+
+    const std::string inp = Example_Inp(dir, {{"run_flat= ", "1"}, {"path_cont= ", cont}, {"f_naming= ", "YYYYMMDD.sta"},
+                                              {"sampl_rate= ", "20"}});
+    const Outcome run = Start({inp + ";2019010100;2019010200;"}, dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Sac_View source = Sac_File(cont + "20190101.XX.KAN.BHZ.sac");
+    int pieces = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() + "out/")) {
+        if (entry.path().extension() != ".sacs") continue;
+        const std::vector<Sac_View> piece = Sacs_File(entry.path().string());
+        ASSERT_EQ(piece.size(), 1u);
+        // The first sample's value is its index in the source.
+        const double first = piece[0].samples.at(0);
+        EXPECT_NEAR(piece[0].Start(), source.Start() + first * source.delta, 1e-3) << entry.path();
+        ++pieces;
+    }
+    EXPECT_EQ(pieces, 3);
+}
+
 TEST(QuorvelRunModes, NumberedRunOverAFolderWithoutDataFileIsRefused)
 {
     Temp_Dir dir;
@@ -239,6 +278,27 @@ TEST(QuorvelRunModes, NumberedRunOverAFolderWithoutDataFileIsRefused)
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_NE(lines[0].find(folder), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(".sacs or .seed"), std::string::npos) << lines[0];
+}
+
+// Hour cutting and the report walk files named by date: over numbered files
+// the run is refused for that, not for want of a template (they load none).
+TEST(QuorvelRunModes, CuttingOrReportingNumberedFilesIsRefusedForTheirNames)
+{
+    for (const char* run_flat : {"1", "2"}) {
+        SCOPED_TRACE(run_flat);
+        Temp_Dir dir;
+        const std::string folder = dir.Path() + "numbered/";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(QUORVEL_EXAMPLES "templates/20181201120000_M2.8.sacs", folder + "1.sacs");
+        const std::string inp =
+            Example_Inp(dir, {{"run_flat= ", run_flat}, {"path_cont= ", folder}, {"f_naming= ", "event.nt"}});
+        const Outcome run = Start({inp + ";0000000000;0000000001;"}, dir.Path());
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].find("no template"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("event.nt"), std::string::npos) << lines[0];
+    }
 }
 
 // The example's continuous hour 00 with station KAN's files ending after
@@ -378,6 +438,27 @@ TEST_F(QuorvelExport, ContinuousOnlyExportNamesOnlyWhatItWrites)
     const std::string log = Log();
     EXPECT_EQ(log.find("./Template/"), std::string::npos) << log;
     EXPECT_FALSE(Named_Files(log, Out()).empty()) << log;
+}
+
+// Only hour cutting and the report read every file of a window: an export
+// or a mode that does nothing, left without a template, reads no file (a
+// damaged one of them among the files stops nothing).
+TEST(QuorvelRunModes, RunsWithoutTemplateStationsReadNoFileUnlessTheyCutOrReport)
+{
+    for (const char* run_flat : {"12", "11", "0", "-1"}) {
+        SCOPED_TRACE(run_flat);
+        Temp_Dir dir;
+        const std::string cont = dir.Path() + "cont/";
+        std::filesystem::create_directories(cont);
+        for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/"))
+            std::filesystem::copy(entry.path(), cont + entry.path().filename().string());
+        std::ofstream(cont + "2019010100.XX.KAN.BHZ.sac", std::ios::binary | std::ios::trunc) << "damaged";
+        const std::string inp = Example_Inp(dir, {{"run_flat= ", run_flat}, {"num_templ= ", "0"}, {"path_cont= ", cont}});
+        const Outcome run = Start({inp + ";2019010100;2019010102;"}, dir.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string log = Read(dir.Path() + "out/ML_2019010100_2019010102.log");
+        EXPECT_EQ(log.find("\tloading "), std::string::npos) << log;
+    }
 }
 
 // miniSEED files and SEED volumes in a numbered folder, each under its own
