@@ -12,7 +12,9 @@
 // begins at sample `first` of trace 0 and lasts `count` of its samples
 // (count <= 0: to each trace's end); every trace writes its own samples of
 // that span, from the first one at or after the span's start, and its WID2
-// line carries its own rate and the time of that sample to the millisecond.
+// line carries its own rate (that of a float interval, a SAC file's delta,
+// to the float's seven digits: 0.01f is 100) and the time of that sample to
+// the millisecond.
 // A trace starts at TIME_BEGIN + DELAY, or at the header's time + DELAY
 // without TIME_BEGIN. A `format` containing "CM6" selects CM6 data,
 // anything else INT. WID2 and STA2 fields stand in their GSE2.1 columns; a
