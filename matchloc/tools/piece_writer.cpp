@@ -17,6 +17,14 @@ namespace {
 
 bool Same_Rate(float a, float b) { return a > 0 && std::fabs(a - b) <= 1e-6f * a; }
 
+// The channel's texts as stored: two locations of one station share a name.
+std::string Channel_Of(const SacHeader& h)
+{
+    std::string id;
+    for (const char(*field)[8] : {&h.knetwk, &h.kstnm, &h.khole, &h.kcmpnm}) id.append(*field, sizeof *field);
+    return id;
+}
+
 // Header and `count` samples as one SAC file, built beside the target and
 // moved into place only when complete; a failure is named in `*report`.
 bool Write_Sac_Piece(const std::string& path, const SacHeader& header, const float* samples,
@@ -62,6 +70,7 @@ bool Piece_Writer::Put(const std::string& path, const SacHeader& header, const f
     held.timed = Sac_Start_Us(header, &held.start_us);
     held.delta = header.delta;
     held.npts = static_cast<std::int64_t>(count);
+    held.channel = Channel_Of(header);
     written_[path] = held;
     return true;
 }
@@ -123,7 +132,8 @@ bool Piece_Writer::Write(const std::string& folder, const std::string& name, con
             return Put(path, header, samples, count);
         }
         Held& held = it->second;
-        if (!timed || !held.timed || !Same_Rate(held.delta, header.delta)) continue;
+        if (!timed || !held.timed || !Same_Rate(held.delta, header.delta) || held.channel != Channel_Of(header))
+            continue;
         const double interval_us = Decimal_Interval(held.delta) * 1e6;
         const double lag = static_cast<double>(start_us - held.start_us) / interval_us;
         const double offset = std::round(lag);

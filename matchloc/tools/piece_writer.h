@@ -27,9 +27,11 @@ public:
 
     // Writes `count` samples with `header` (npts, b and e set to them) as
     // `folder` + `name` (the folder made when needed). When this run wrote
-    // that name before, a piece of the same rate whose samples meet or
-    // overlap it on its sample grid is joined to it (the earlier samples
-    // kept where they overlap); otherwise the piece goes to the first free
+    // that name before, a piece of the same channel (network, station,
+    // location and component as the headers hold them: a name leaves out
+    // the location) and rate whose samples meet or overlap it on its sample
+    // grid is joined to it (the earlier samples kept where they overlap);
+    // otherwise the piece goes to the first free
     // "<name without .sac>.2.sac", ".3.sac", ... Either is said in a message.
     // False, with a message, when a folder or file cannot be written.
     bool Write(const std::string& folder, const std::string& name, const SacHeader& header,
@@ -41,6 +43,7 @@ private:
         float delta = 0;
         std::int64_t npts = 0;
         bool timed = false;
+        std::string channel;  // network, station, location, component
     };
     bool Join(const std::string& path, Held* held, const SacHeader& header, const float* samples,
               std::size_t count);
