@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -428,5 +429,92 @@ TEST(ConvertHourPieces, PiecesOfOneHourAreJoinedOrKeptBesideEachOther)
         for (const Source& s : c.sources)
             EXPECT_EQ(First_Missing(check, static_cast<std::size_t>(s.first), static_cast<std::size_t>(s.first + s.npts)),
                       -1);
+    }
+}
+
+// A piece named by an hour begins within a sample of that hour (at the
+// trace's first sample in its first hour), whatever b the source has and
+// however its float interval rounds: a run that reads the hour's file finds
+// the hour in it.
+TEST(ConvertHourPieces, EachPieceBeginsInTheHourOfItsName)
+{
+    struct Case {
+        const char* what;
+        float delta;
+        float b;  // first sample, seconds after the 00:00 reference
+        int npts;
+    };
+    const Case cases[] = {
+        {"20 Hz from midnight", 0.05f, 0.0f, 6 * 72000},
+        {"40 Hz from midnight", 0.025f, 0.0f, 5 * 144000},
+        {"100 Hz starting 2 h after its reference", 0.01f, 7200.0f, 3 * 360000},
+        {"10 Hz starting 01:30:00.5 after its reference", 0.1f, 5400.5f, 3 * 36000},
+        {"1 Hz a little after midnight", 1.0f, 0.25f, 4 * 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir in, out;
+        fs::create_directories(in.Path() + "2019/20190301");
+        SacHeader h = Make_Header(c.delta, c.npts, 2019, 60, 0, 0);
+        h.b = c.b;
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", h, Ramp(c.npts, 0));
+        Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+        const std::int64_t first_us = Utc_Us(2019, 60, 0, 0, 0) + std::llround(static_cast<double>(c.b) * 1e6);
+        const Piece_Check check =
+            Check_Pieces(out.Path(), first_us, Decimal_Interval(c.delta), static_cast<std::size_t>(c.npts));
+        EXPECT_EQ(check.misplaced, 0);
+        EXPECT_EQ(First_Missing(check, 0, static_cast<std::size_t>(c.npts)), -1);
+        ASSERT_GT(r.files_written, 0);
+        for (const auto& e : fs::directory_iterator(out.Path() + "20190301")) {
+            const std::string name = e.path().filename().string();
+            SCOPED_TRACE(name);
+            std::optional<SacRecord> piece = Read_Sac(e.path().string());
+            ASSERT_TRUE(piece);
+            const int hour = std::stoi(name.substr(8, 2));
+            const std::int64_t hour_us = Utc_Us(2019, 60, hour, 0, 0);
+            const std::int64_t start_us = first_us + std::llround(piece->samples[0] * Decimal_Interval(c.delta) * 1e6);
+            // Within a sample of the hour, or the trace's first sample.
+            const std::int64_t at = std::max(hour_us, first_us);
+            const std::int64_t sample_us = std::llround(Decimal_Interval(c.delta) * 1e6);
+            EXPECT_GT(start_us, at - sample_us) << start_us - at;
+            EXPECT_LT(start_us, at + sample_us) << start_us - at;
+        }
+    }
+}
+
+// Two locations of one station and channel (00 and 10, as many stations
+// record) share an hour's name but are two channels: neither is joined into
+// the other, and every sample of each stays with its own header.
+TEST(ConvertHourPieces, PiecesOfTwoLocationsAreNeverJoined)
+{
+    Temp_Dir in, out;
+    fs::create_directories(in.Path() + "2019/20190301");
+    const int npts = 2 * 36000;  // two hours at 10 Hz from 22:00
+    for (const char* location : {"00", "10"}) {
+        SacHeader h = Make_Header(0.1f, npts, 2019, 60, 22, 0);
+        Set_Text(h.khole, location);
+        // Location 00 holds 0, 1, ...; location 10 holds -1, -2, ...
+        std::vector<float> s = Ramp(npts, 0);
+        if (location[0] == '1')
+            for (float& v : s) v = -1.0f - v;
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA." + location + ".BHZ.sac", h, s);
+    }
+    Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+    std::vector<bool> seen[2] = {std::vector<bool>(npts), std::vector<bool>(npts)};
+    for (const auto& e : fs::recursive_directory_iterator(out.Path())) {
+        if (!e.is_regular_file()) continue;
+        SCOPED_TRACE(e.path().filename().string());
+        std::optional<SacRecord> piece = Read_Sac(e.path().string());
+        ASSERT_TRUE(piece);
+        const int loc = std::string(piece->header.khole, 2) == "10" ? 1 : 0;
+        for (const float v : piece->samples) {
+            const float index = loc == 0 ? v : -1.0f - v;
+            ASSERT_TRUE(index >= 0 && index < npts) << "a sample of the other location: " << v;
+            seen[loc][static_cast<std::size_t>(index)] = true;
+        }
+    }
+    for (int loc = 0; loc < 2; ++loc) {
+        SCOPED_TRACE(loc);
+        EXPECT_EQ(std::find(seen[loc].begin(), seen[loc].end(), false) - seen[loc].begin(), npts);
     }
 }
