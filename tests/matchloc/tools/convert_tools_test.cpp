@@ -305,6 +305,31 @@ TEST(ConvertHourPieces, FirstPieceRunsToNextHourAndBadTargetIsReported)
     EXPECT_TRUE(fs::exists(out.Path() + "x/20150201/2015020100.XX._____.BHZ.sac"));
 }
 
+// An unevenly sampled file carries its x values after the samples, a
+// spectral one its second component: a container keeps only the samples,
+// so such a group keeps its SAC files and gets no container.
+TEST(SACToSACs, FilesHoldingMoreThanTheirSamplesAreKept)
+{
+    Temp_Dir dir;
+    const std::string d = dir.Path();
+    SacHeader h = Make_Header(0.01f, 50, 2016, 1, 0, 0);
+    Write_File(d + "20160101.XX.EVEN.BHZ.sac", h, Ramp(50, 0));
+    SacHeader uneven = h;
+    uneven.leven = 0;
+    uneven.iftype = 1;
+    std::vector<float> y_and_x = Ramp(100, 0);  // 50 y values, then 50 x values
+    Write_File(d + "20160101.XX.UNEV.BHZ.sac", uneven, y_and_x);
+    // Write_File writes the header's npts from the header: 50 samples, then 50 more.
+    Convert_Report r = SAC_To_SACs(d);
+    EXPECT_EQ(r.files_written, 1);
+    EXPECT_TRUE(Mentions(r, "UNEV.BHZ.sac: 200 bytes past its samples")) << r.messages.size();
+    EXPECT_TRUE(fs::exists(d + "20160101.XX.EVEN..sacs"));
+    EXPECT_FALSE(fs::exists(d + "20160101.XX.EVEN.BHZ.sac"));
+    ASSERT_TRUE(fs::exists(d + "20160101.XX.UNEV.BHZ.sac"));
+    EXPECT_EQ(fs::file_size(d + "20160101.XX.UNEV.BHZ.sac"), 632u + 400u);
+    EXPECT_FALSE(fs::exists(d + "20160101.XX.UNEV..sacs"));
+}
+
 TEST(SACToSACs, RealFilesOfEveryByteOrderKeepTheirSamples)
 {
     Temp_Dir dir;
