@@ -12,12 +12,14 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "matchloc/tools/hour_pieces.h"
 #include "matchloc/tools/piece_writer.h"
 #include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_file.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
@@ -541,5 +543,41 @@ TEST(ConvertHourPieces, PiecesOfTwoLocationsAreNeverJoined)
     for (int loc = 0; loc < 2; ++loc) {
         SCOPED_TRACE(loc);
         EXPECT_EQ(std::find(seen[loc].begin(), seen[loc].end(), false) - seen[loc].begin(), npts);
+    }
+}
+
+// Days converted one run at a time (the dialog's first and last day): the
+// next day's first hour piece is joined to the one the day before left
+// there, and a run done again leaves the files as they were.
+TEST(ConvertHourPieces, DaysConvertedInSeparateRunsKeepEverySample)
+{
+    Temp_Dir in, out;
+    // On one 10 Hz time line from 2019-03-01 22:00: day 60 runs to 00:05 of
+    // day 61, whose file begins 00:04.
+    const int day1 = 75000, day2_first = 74400, day2 = 51600;
+    for (const auto& [folder, jday, hour, minute, first, npts] :
+         {std::tuple{"20190301", 60, 22, 0, 0, day1}, std::tuple{"20190302", 61, 0, 4, day2_first, day2}}) {
+        fs::create_directories(in.Path() + "2019/" + folder);
+        Write_File(in.Path() + "2019/" + folder + "/" + folder + ".XX.STA.BHZ.sac",
+                   Make_Header(0.1f, npts, 2019, jday, hour, minute), Ramp(npts, static_cast<float>(first)));
+    }
+    const std::string hour0 = out.Path() + "20190302/2019030200.XX.STA.BHZ.sac";
+    const std::size_t count = day2_first + day2;
+    auto all_there = [&] {
+        const Piece_Check check = Check_Pieces(out.Path(), Utc_Us(2019, 60, 22, 0, 0), 0.1, count);
+        EXPECT_EQ(check.misplaced, 0);
+        EXPECT_EQ(First_Missing(check, 0, count), -1);
+        EXPECT_FALSE(fs::exists(out.Path() + "20190302/2019030200.XX.STA.BHZ.2.sac"));
+    };
+    DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+    Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 61, 61, {});
+    EXPECT_TRUE(Mentions(r, "2019030200.XX.STA.BHZ.sac: joined with the piece of the same channel an earlier run wrote"));
+    all_there();
+    const std::string joined = Read_All(hour0);
+    for (const auto& [first, last] : {std::pair{61, 61}, std::pair{60, 61}, std::pair{60, 60}}) {
+        SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last) + " again");
+        DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), first, last, {});
+        all_there();
+        EXPECT_TRUE(Read_All(hour0) == joined) << "the hour file changed";
     }
 }
