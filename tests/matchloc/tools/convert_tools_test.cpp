@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -579,5 +580,43 @@ TEST(ConvertHourPieces, DaysConvertedInSeparateRunsKeepEverySample)
         DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), first, last, {});
         all_there();
         EXPECT_TRUE(Read_All(hour0) == joined) << "the hour file changed";
+    }
+}
+
+// The same samples at the same times are cut into the same pieces however
+// the header splits their start into reference time and b.
+TEST(ConvertHourPieces, PiecesDependOnSampleTimesNotOnTheirHeadersSplit)
+{
+    struct Start {
+        int hour, second, msec;
+        float b;
+    };
+    const std::pair<Start, Start> cases[] = {
+        {{0, 0, 0, 0.008f}, {0, 0, 8, 0.0f}},          // b within a sample
+        {{0, 0, 0, 7200.5f}, {2, 0, 500, 0.0f}},       // b of hours
+        {{3, 0, 0, -1800.25f}, {2, 29, 750, 1770.0f}},  // negative b
+    };
+    const int npts = 3 * 36000 + 777;  // 10 Hz
+    for (const auto& [one, other] : cases) {
+        std::map<std::string, std::pair<float, float>> cut[2];
+        int k = 0;
+        for (const Start& s : {one, other}) {
+            Temp_Dir in, out;
+            fs::create_directories(in.Path() + "2019/20190301");
+            SacHeader h = Make_Header(0.1f, npts, 2019, 60, s.hour, s.second / 60);
+            h.nzsec = s.second % 60;
+            h.nzmsec = s.msec;
+            h.b = s.b;
+            Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", h, Ramp(npts, 0));
+            DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+            for (const auto& e : fs::recursive_directory_iterator(out.Path())) {
+                if (!e.is_regular_file()) continue;
+                std::optional<SacRecord> piece = Read_Sac(e.path().string());
+                ASSERT_TRUE(piece);
+                cut[k][e.path().filename().string()] = {piece->samples.front(), piece->samples.back()};
+            }
+            ++k;
+        }
+        EXPECT_EQ(cut[0], cut[1]) << one.b << " and " << other.b;
     }
 }
