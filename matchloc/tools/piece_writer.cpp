@@ -133,6 +133,13 @@ std::optional<Piece_Writer::Held> Piece_Writer::Earlier_Run_Piece(const std::str
     std::vector<std::string> unread;
     std::optional<SacRecord> old = Read_Sac_As_Stored(path, &unread);
     if (!old) return std::nullopt;
+    // A file of any origin: times far outside an archive's are not joined to
+    // (their microseconds would overflow).
+    const SacHeader& h = old->header;
+    if (h.nzyear < 1800 || h.nzyear > 2300 || h.nzjday < 1 || h.nzjday > 366 || h.nzhour < 0 || h.nzhour > 23 ||
+        h.nzmin < 0 || h.nzmin > 59 || h.nzsec < 0 || h.nzsec > 60 || h.nzmsec < 0 || h.nzmsec > 999 ||
+        !(std::fabs(h.b) <= 1e8f))
+        return std::nullopt;
     Held held;
     held.timed = Sac_Start_Us(old->header, &held.start_us);
     held.delta = old->header.delta;

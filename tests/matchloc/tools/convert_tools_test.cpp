@@ -620,3 +620,45 @@ TEST(ConvertHourPieces, PiecesDependOnSampleTimesNotOnTheirHeadersSplit)
         EXPECT_EQ(cut[0], cut[1]) << one.b << " and " << other.b;
     }
 }
+
+// Whatever a file left under an hour's name holds (damaged bytes, times no
+// archive has), this run's piece replaces it.
+TEST(ConvertHourPieces, OddFilesUnderAnHoursNameAreReplaced)
+{
+    struct Case {
+        const char* what;
+        int year, jday;
+        float b;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"damaged", 2019, 60, 0.0f, true},
+        {"year two billion", 2000000000, 60, 0.0f, false},
+        {"day two billion", 2019, 2000000000, 0.0f, false},
+        {"b not a number", 2019, 60, std::nanf(""), false},
+        {"b of 1e30 s", 2019, 60, 1e30f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir in, out;
+        fs::create_directories(in.Path() + "2019/20190301");
+        fs::create_directories(out.Path() + "20190301");
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", Make_Header(0.1f, 20000, 2019, 60, 22, 30),
+                   Ramp(20000, 0));
+        const std::string hour22 = out.Path() + "20190301/2019030122.XX.STA.BHZ.sac";
+        if (c.damaged) {
+            Write_Text(hour22, "not a SAC file");
+        } else {
+            SacHeader h = Make_Header(0.1f, 5000, c.year, c.jday, 22, 0);
+            h.b = c.b;
+            Write_File(hour22, h, Ramp(5000, 1e6f));
+        }
+        DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+        std::optional<SacRecord> piece = Read_Sac(hour22);
+        ASSERT_TRUE(piece);
+        // 22:30 to 23:00 and 100 s of this run's source, nothing of the odd file.
+        EXPECT_NEAR(piece->header.npts, 19000, 1);
+        EXPECT_EQ(piece->samples.front(), 0.0f);
+        EXPECT_EQ(piece->samples.back(), static_cast<float>(piece->header.npts - 1));
+    }
+}
