@@ -212,8 +212,18 @@ bool Write_Gse2(const std::string& path, const ZQ_WaveHeader* header, ZQ_WaveDat
         const float* samples = n > 0 ? tr->GetData() + span.first : nullptr;
         const double scale = Gse2_Sample_Scale(samples, n);
         scaled.assign(samples, samples + n);
-        if (scale != 1)
-            for (float& x : scaled) x = static_cast<float>(static_cast<double>(x) * scale);
+        // Counts hold no NaN or infinity: such a sample is written as 0, and said.
+        long long not_finite = 0;
+        for (float& x : scaled) {
+            if (!std::isfinite(x)) {
+                x = 0.0f;
+                ++not_finite;
+            }
+            x = static_cast<float>(static_cast<double>(x) * scale);
+        }
+        if (not_finite > 0)
+            std::fprintf(stderr, "Trace %d has %lld samples that are not finite: written as 0 in GSE2.1\n", i,
+                         not_finite);
         ints.assign(static_cast<std::size_t>(n), 0);
         Samples_To_Ints(scaled.data(), n, ints.data());
 

@@ -25,7 +25,8 @@
 // all lie below 1 in magnitude (physical units) would truncate to a flat
 // trace: its samples are multiplied by the power of ten that brings the
 // largest to 10^6 .. 10^7 counts and CALIB is divided by that power, so the
-// physical values a reader gets are the same. Traces without station get a
+// physical values a reader gets are the same. A sample that is NaN or
+// infinite is written as 0 (message on stderr). Traces without station get a
 // fallback station from LINE_ID "STA:CHN"; traces whose station is not
 // marked used are skipped, so is a trace without a sample interval or with
 // more samples than WID2 can count (message on stderr). Sets each written

@@ -458,3 +458,29 @@ TEST(Gse2, StartTimesCarryAndGoBackAcrossDays)
         EXPECT_EQ(Col(m.waves[0].wid2, 17, 28), c.wid2_time);
     }
 }
+
+// NaN and infinite samples have no count: they are written as 0 and said,
+// and the rest of the trace (and the message) is written, CM6 included.
+TEST(Gse2, SamplesThatAreNotFiniteAreWrittenAsZeroAndSaid)
+{
+    for (const char* format : {"INT", "CM6"}) {
+        SCOPED_TRACE(format);
+        Temp_Dir dir;
+        ZQ_WaveData data;
+        data.GetWaveHeader().ACQUISITION_DATE = "2013/04/20";
+        data.GetWaveHeader().ACQUISITION_TIME = "08:02:47";
+        ZQ_WaveTrace* tr = Add_Trace(data, "ODD:BHZ", 0.01, 6);
+        const float values[6] = {1.5f, std::nanf(""), INFINITY, -INFINITY, 3.0f, -2.0f};
+        std::copy(values, values + 6, tr->GetData());
+        testing::internal::CaptureStderr();
+        const bool written =
+            Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 0, 0, format);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(written) << said;
+        EXPECT_NE(said.find("Trace 0 has 3 samples that are not finite"), std::string::npos) << said;
+        const Gse2_Message m = Read_Gse2(Read_All(dir.Path() + "/201304200802.GSE"));
+        ASSERT_EQ(m.waves.size(), 1u);
+        EXPECT_EQ(m.waves[0].data, (std::vector<std::int64_t>{1, 0, 0, 0, 3, -2}));
+        EXPECT_EQ(m.waves[0].chk2, Chk2(m.waves[0].data));
+    }
+}
