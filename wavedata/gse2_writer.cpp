@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -116,6 +117,18 @@ Trace_Span Span_Of(const ZQ_WaveTrace& tr, std::int64_t start_us, std::int64_t f
     return s;
 }
 
+// The rate a reader is to get: that of a float interval (a SAC file's
+// delta) to the float's seven digits, so 0.01f gives 100 samples per
+// second, not 100.000002.
+double Written_Rate(double dt)
+{
+    const float single = static_cast<float>(dt);
+    if (static_cast<double>(single) != dt) return 1.0 / dt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", 1.0 / dt);
+    return std::strtod(text, nullptr);
+}
+
 std::string Wid2_Line(const Gse2_Time& t, const std::string& sta, const std::string& chan, bool cm6, int n,
                       double rate, double calib, double calper, double hang, double vang)
 {
@@ -199,15 +212,25 @@ bool Write_Gse2(const std::string& path, const ZQ_WaveHeader* header, ZQ_WaveDat
         const float* samples = n > 0 ? tr->GetData() + span.first : nullptr;
         const double scale = Gse2_Sample_Scale(samples, n);
         scaled.assign(samples, samples + n);
-        if (scale != 1)
-            for (float& x : scaled) x = static_cast<float>(static_cast<double>(x) * scale);
+        // Counts hold no NaN or infinity: such a sample is written as 0, and said.
+        long long not_finite = 0;
+        for (float& x : scaled) {
+            if (!std::isfinite(x)) {
+                x = 0.0f;
+                ++not_finite;
+            }
+            x = static_cast<float>(static_cast<double>(x) * scale);
+        }
+        if (not_finite > 0)
+            std::fprintf(stderr, "Trace %d has %lld samples that are not finite: written as 0 in GSE2.1\n", i,
+                         not_finite);
         ints.assign(static_cast<std::size_t>(n), 0);
         Samples_To_Ints(scaled.data(), n, ints.data());
 
         th.calibration_factor = th.DESCALING_FACTOR * kNmPerCountAt1s / scale;
         th.calibration_period = 1.0;
         std::fprintf(f, "\n");
-        std::fputs(Wid2_Line(Gse2_Time_Of(span.start_us), st->station, th.channel.Str(), cm6, n, 1.0 / dt,
+        std::fputs(Wid2_Line(Gse2_Time_Of(span.start_us), st->station, th.channel.Str(), cm6, n, Written_Rate(dt),
                              th.calibration_factor, th.calibration_period, th.cmpaz, th.cmpinc)
                        .c_str(),
                    f);

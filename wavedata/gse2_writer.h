@@ -12,7 +12,9 @@
 // begins at sample `first` of trace 0 and lasts `count` of its samples
 // (count <= 0: to each trace's end); every trace writes its own samples of
 // that span, from the first one at or after the span's start, and its WID2
-// line carries its own rate and the time of that sample to the millisecond.
+// line carries its own rate (that of a float interval, a SAC file's delta,
+// to the float's seven digits: 0.01f is 100) and the time of that sample to
+// the millisecond.
 // A trace starts at TIME_BEGIN + DELAY, or at the header's time + DELAY
 // without TIME_BEGIN. A `format` containing "CM6" selects CM6 data,
 // anything else INT. WID2 and STA2 fields stand in their GSE2.1 columns; a
@@ -23,7 +25,8 @@
 // all lie below 1 in magnitude (physical units) would truncate to a flat
 // trace: its samples are multiplied by the power of ten that brings the
 // largest to 10^6 .. 10^7 counts and CALIB is divided by that power, so the
-// physical values a reader gets are the same. Traces without station get a
+// physical values a reader gets are the same. A sample that is NaN or
+// infinite is written as 0 (message on stderr). Traces without station get a
 // fallback station from LINE_ID "STA:CHN"; traces whose station is not
 // marked used are skipped, so is a trace without a sample interval or with
 // more samples than WID2 can count (message on stderr). Sets each written

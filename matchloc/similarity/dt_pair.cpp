@@ -51,6 +51,12 @@ struct Row_Best {
 // CC is then a side lobe half a period off, and its time is wrong.
 bool Side_Lobe(const Row_Best& b) { return b.found && -b.trough > b.cc; }
 
+void Log_Side_Lobe(std::string* log, int station, const char* phase, const Row_Best& b)
+{
+    Append(log, "  Sta:%d %s: CC %.2f outweighs %.2f (opposite polarity), no line\n", station, phase,
+           static_cast<double>(b.trough), static_cast<double>(b.cc));
+}
+
 Row_Best Correlate_Row(const SacRecord& a, const SacRecord& b, const DtCCOptions& o)
 {
     Row_Best best;
@@ -250,8 +256,14 @@ Dt_Pair_Result Correlate_Dt_Events(const Dt_Event& e1, const Dt_Event& e2, const
         }
         Append(&r.log, "  Sta:%d CC %.2f %.2f %.2f\n", static_cast<int>(s), static_cast<double>(best[0].cc),
                static_cast<double>(best[1].cc), static_cast<double>(best[2].cc));
-        const bool vertical = best[1].cc < best[0].cc;  // the better horizontal: row 0 ("S v") or row 1 ("S h")
-        const int s_row = vertical ? 0 : 1;
+        int s_row = best[1].cc < best[0].cc ? 0 : 1;  // the better horizontal: row 0 ("S v") or row 1 ("S h")
+        // A side lobe on the better horizontal leaves the S line to the other.
+        if (Side_Lobe(best[s_row]) && best[1 - s_row].found && !Side_Lobe(best[1 - s_row])) {
+            if (best[s_row].cc >= o.ccmi)
+                Log_Side_Lobe(&r.log, static_cast<int>(s), s_row == 0 ? "S v" : "S h", best[s_row]);
+            s_row = 1 - s_row;
+        }
+        const bool vertical = s_row == 0;
         struct Line {
             int row;
             const char* phase;
@@ -260,8 +272,7 @@ Dt_Pair_Result Correlate_Dt_Events(const Dt_Event& e1, const Dt_Event& e2, const
             const Row_Best& b = best[line.row];
             if (!b.found || !(b.cc >= o.ccmi)) continue;
             if (Side_Lobe(b)) {
-                Append(&r.log, "  Sta:%d %s: CC %.2f outweighs %.2f (opposite polarity), no line\n", static_cast<int>(s),
-                       line.phase, static_cast<double>(b.trough), static_cast<double>(b.cc));
+                Log_Side_Lobe(&r.log, static_cast<int>(s), line.phase, b);
                 continue;
             }
             const SacHeader& h = e1.traces[static_cast<std::size_t>(

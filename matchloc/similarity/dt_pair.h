@@ -47,7 +47,8 @@ struct Dt_Pair_Result {
 // -L..L with window 1 fixed on its pick and window 2 shifted by the lag.
 // A phase whose most negative CC over the lags is stronger than its best
 // positive one (the pair has opposite polarity there) gets no line: its
-// best positive CC is a side lobe. That is logged.
+// best positive CC is a side lobe. That is logged, and S then comes from
+// the other horizontal when its own best is no side lobe.
 // A station adds one link per line it writes; the pair is written when its
 // links exceed minNumLink. Deterministic: the same inputs give the same
 // bytes on any thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -153,7 +154,17 @@ Convert_Report SAC_To_SACs(const std::string& folder_in)
         for (const std::string& name : group) {
             paths.push_back(folder + name);
             std::optional<SacRecord> record = Read_Sac_As_Stored(paths.back(), &unread);
-            if (record) records.push_back(std::move(*record));
+            if (!record) continue;
+            // The sources are deleted: one that holds more than its samples
+            // (x values, a second component) would lose the rest.
+            const std::uintmax_t size = std::filesystem::file_size(paths.back(), ec);
+            const std::uintmax_t used = SAC_HEADER_BYTES + 4 * static_cast<std::uintmax_t>(record->header.npts);
+            if (ec || size != used) {
+                unread.push_back(paths.back() + Format_Text(": %s bytes past its samples, which a container cannot hold",
+                                                            ec ? "unknown" : std::to_string(size - used).c_str()));
+                continue;
+            }
+            records.push_back(std::move(*record));
         }
         report.files_read += static_cast<int>(records.size());
         if (!unread.empty()) {

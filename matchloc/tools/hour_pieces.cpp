@@ -8,6 +8,7 @@
 #include "platform/format_text.h"
 #include "signal/date_time.h"
 #include "wavedata/trace_time.h"
+#include "wavedata/trunc_int.h"
 
 int Cut_Hour_Pieces(const SacHeader& header, const float* samples, const std::string& source,
                     const std::string& output_in, Piece_Writer* writer, Convert_Report* report)
@@ -33,25 +34,34 @@ int Cut_Hour_Pieces(const SacHeader& header, const float* samples, const std::st
         return 0;
     }
     SacHeader copy = header;
+    // Hours are counted from the first sample, not from the reference time:
+    // a file whose b lies hours after its reference holds those hours.
+    SacHeader first = header;
+    Set_Sac_Reference_Ms(&first, Floor_Div(first_us, 1000));
     DateTimeRec t;
-    t.year = header.nzyear;
+    t.year = first.nzyear;
     t.month = 1;
     t.day = 1;
-    Doy_To_Month_Day(header.nzjday, header.nzyear, &t.month, &t.day);
-    t.hour = header.nzhour;
-    t.minute = header.nzmin;
-    t.second = static_cast<float>(header.nzsec + header.nzmsec * 0.001);
+    Doy_To_Month_Day(first.nzjday, first.nzyear, &t.month, &t.day);
+    t.hour = first.nzhour;
+    t.minute = first.nzmin;
+    t.second = static_cast<float>(first.nzsec + first.nzmsec * 0.001);
     double time = Date_To_JD(t, 0.0f);
-    double span = 3600.0 - (header.nzmin * 60 + header.nzsec + header.nzmsec * 0.001);
+    double span = 3600.0 - (first.nzmin * 60 + first.nzsec + first.nzmsec * 0.001);
     // Counts in double first: a tiny interval must not overflow them.
     auto samples_in = [delta, npts](double seconds, long from) {
         return static_cast<long>(std::min(seconds / delta, static_cast<double>(npts - from)));
     };
-    long step = samples_in(span, 0);
+    const double interval = Decimal_Interval(header.delta);
+    // Samples to the hour by the decimal interval (0.05f is a little above
+    // 0.05): a piece must not begin a sample earlier each hour.
+    auto samples_to = [interval, npts](double seconds) {
+        return std::min(static_cast<long>(Whole_Samples(seconds / interval)), npts);
+    };
+    long step = samples_to(span);
     long start = 0;
     long covered = 0;  // samples 0 .. covered - 1 lie in a piece
     int pieces = 0;
-    const double interval = Decimal_Interval(header.delta);
     // Each later step is at least one sample (delta <= 3600 s): the loop ends.
     while (start < npts) {
         const long length = samples_in(span + 100.0, start);
@@ -84,7 +94,7 @@ int Cut_Hour_Pieces(const SacHeader& header, const float* samples, const std::st
         JD_To_Date(time, &p, 0.0f);
         Set_Sac_Reference_Date(&copy, p);
         span = 3600.0;
-        step = std::max(1L, samples_in(3600.0, 0));
+        step = std::max(1L, samples_to(3600.0));
     }
     return pieces;
 }

@@ -403,3 +403,84 @@ TEST(Gse2, ValuesThatDoNotFitTheirFieldAreBlank)
     EXPECT_EQ(Col(m.waves[0].sta2, 50, 54), "     ");
     EXPECT_EQ(m.waves[0].sta2.size(), 60u);
 }
+
+// SAC files carry the interval as a float (0.01f is 0.00999999978): the
+// rate a reader gets is the decimal rate the file stands for, not 100.000002.
+TEST(Gse2, RatesOfFloatIntervalsAreTheirDecimalRates)
+{
+    struct {
+        float interval;
+        double rate;
+    } cases[] = {{0.01f, 100.0}, {0.005f, 200.0}, {0.02f, 50.0}, {0.025f, 40.0},
+                 {0.08f, 12.5},  {10.0f, 0.1},    {0.05f, 20.0}, {0.001f, 1000.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Temp_Dir dir;
+        ZQ_WaveData data;
+        data.GetWaveHeader().ACQUISITION_DATE = "2013/04/20";
+        data.GetWaveHeader().ACQUISITION_TIME = "08:02:47";
+        Add_Trace(data, "RATE:BHZ", static_cast<double>(c.interval), 30);
+        ASSERT_TRUE(Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 0, 0, "CM6"));
+        const Gse2_Message m = Read_Gse2(Read_All(dir.Path() + "/201304200802.GSE"));
+        ASSERT_EQ(m.waves.size(), 1u);
+        EXPECT_EQ(Num(Col(m.waves[0].wid2, 58, 68)), c.rate) << m.waves[0].wid2;
+    }
+}
+
+// A start a half millisecond before a new year is written as the new year,
+// in the WID2 time and the file name alike; a negative delay lies before
+// the header's time.
+TEST(Gse2, StartTimesCarryAndGoBackAcrossDays)
+{
+    struct {
+        const char* date;
+        const char* time;
+        double delay;
+        const char* file;
+        const char* wid2_date;
+        const char* wid2_time;
+    } cases[] = {
+        {"2013/12/31", "23:59:59", 0.9995, "201401010000.GSE", "2014/01/01", "00:00:00.000"},
+        {"2013/12/31", "23:59:59", 0.9994, "201312312359.GSE", "2013/12/31", "23:59:59.999"},
+        {"2016/03/01", "00:00:01", -1.5, "201602292359.GSE", "2016/02/29", "23:59:59.500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Temp_Dir dir;
+        ZQ_WaveData data;
+        data.GetWaveHeader().ACQUISITION_DATE = c.date;
+        data.GetWaveHeader().ACQUISITION_TIME = c.time;
+        Add_Trace(data, "TIME:BHZ", 0.01, 30)->GetTraceHeader().DELAY = c.delay;
+        ASSERT_TRUE(Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 0, 0, "INT"));
+        const Gse2_Message m = Read_Gse2(Read_All(dir.Path() + "/" + c.file));
+        ASSERT_EQ(m.waves.size(), 1u);
+        EXPECT_EQ(Col(m.waves[0].wid2, 6, 15), c.wid2_date);
+        EXPECT_EQ(Col(m.waves[0].wid2, 17, 28), c.wid2_time);
+    }
+}
+
+// NaN and infinite samples have no count: they are written as 0 and said,
+// and the rest of the trace (and the message) is written, CM6 included.
+TEST(Gse2, SamplesThatAreNotFiniteAreWrittenAsZeroAndSaid)
+{
+    for (const char* format : {"INT", "CM6"}) {
+        SCOPED_TRACE(format);
+        Temp_Dir dir;
+        ZQ_WaveData data;
+        data.GetWaveHeader().ACQUISITION_DATE = "2013/04/20";
+        data.GetWaveHeader().ACQUISITION_TIME = "08:02:47";
+        ZQ_WaveTrace* tr = Add_Trace(data, "ODD:BHZ", 0.01, 6);
+        const float values[6] = {1.5f, std::nanf(""), INFINITY, -INFINITY, 3.0f, -2.0f};
+        std::copy(values, values + 6, tr->GetData());
+        testing::internal::CaptureStderr();
+        const bool written =
+            Write_Gse2(dir.Path() + "/x.gse", &data.GetWaveHeader(), data.GetTraceList(), 0, 0, format);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(written) << said;
+        EXPECT_NE(said.find("Trace 0 has 3 samples that are not finite"), std::string::npos) << said;
+        const Gse2_Message m = Read_Gse2(Read_All(dir.Path() + "/201304200802.GSE"));
+        ASSERT_EQ(m.waves.size(), 1u);
+        EXPECT_EQ(m.waves[0].data, (std::vector<std::int64_t>{1, 0, 0, 0, 3, -2}));
+        EXPECT_EQ(m.waves[0].chk2, Chk2(m.waves[0].data));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "matchloc/tools/hour_pieces.h"
 #include "matchloc/tools/piece_writer.h"
 #include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_file.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
@@ -304,6 +308,31 @@ TEST(ConvertHourPieces, FirstPieceRunsToNextHourAndBadTargetIsReported)
     EXPECT_TRUE(fs::exists(out.Path() + "x/20150201/2015020100.XX._____.BHZ.sac"));
 }
 
+// An unevenly sampled file carries its x values after the samples, a
+// spectral one its second component: a container keeps only the samples,
+// so such a group keeps its SAC files and gets no container.
+TEST(SACToSACs, FilesHoldingMoreThanTheirSamplesAreKept)
+{
+    Temp_Dir dir;
+    const std::string d = dir.Path();
+    SacHeader h = Make_Header(0.01f, 50, 2016, 1, 0, 0);
+    Write_File(d + "20160101.XX.EVEN.BHZ.sac", h, Ramp(50, 0));
+    SacHeader uneven = h;
+    uneven.leven = 0;
+    uneven.iftype = 1;
+    std::vector<float> y_and_x = Ramp(100, 0);  // 50 y values, then 50 x values
+    Write_File(d + "20160101.XX.UNEV.BHZ.sac", uneven, y_and_x);
+    // Write_File writes the header's npts from the header: 50 samples, then 50 more.
+    Convert_Report r = SAC_To_SACs(d);
+    EXPECT_EQ(r.files_written, 1);
+    EXPECT_TRUE(Mentions(r, "UNEV.BHZ.sac: 200 bytes past its samples")) << r.messages.size();
+    EXPECT_TRUE(fs::exists(d + "20160101.XX.EVEN..sacs"));
+    EXPECT_FALSE(fs::exists(d + "20160101.XX.EVEN.BHZ.sac"));
+    ASSERT_TRUE(fs::exists(d + "20160101.XX.UNEV.BHZ.sac"));
+    EXPECT_EQ(fs::file_size(d + "20160101.XX.UNEV.BHZ.sac"), 632u + 400u);
+    EXPECT_FALSE(fs::exists(d + "20160101.XX.UNEV..sacs"));
+}
+
 TEST(SACToSACs, RealFilesOfEveryByteOrderKeepTheirSamples)
 {
     Temp_Dir dir;
@@ -428,5 +457,208 @@ TEST(ConvertHourPieces, PiecesOfOneHourAreJoinedOrKeptBesideEachOther)
         for (const Source& s : c.sources)
             EXPECT_EQ(First_Missing(check, static_cast<std::size_t>(s.first), static_cast<std::size_t>(s.first + s.npts)),
                       -1);
+    }
+}
+
+// A piece named by an hour begins within a sample of that hour (at the
+// trace's first sample in its first hour), whatever b the source has and
+// however its float interval rounds: a run that reads the hour's file finds
+// the hour in it.
+TEST(ConvertHourPieces, EachPieceBeginsInTheHourOfItsName)
+{
+    struct Case {
+        const char* what;
+        float delta;
+        float b;  // first sample, seconds after the 00:00 reference
+        int npts;
+    };
+    const Case cases[] = {
+        {"20 Hz from midnight", 0.05f, 0.0f, 6 * 72000},
+        {"40 Hz from midnight", 0.025f, 0.0f, 5 * 144000},
+        {"100 Hz starting 2 h after its reference", 0.01f, 7200.0f, 3 * 360000},
+        {"10 Hz starting 01:30:00.5 after its reference", 0.1f, 5400.5f, 3 * 36000},
+        {"1 Hz a little after midnight", 1.0f, 0.25f, 4 * 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir in, out;
+        fs::create_directories(in.Path() + "2019/20190301");
+        SacHeader h = Make_Header(c.delta, c.npts, 2019, 60, 0, 0);
+        h.b = c.b;
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", h, Ramp(c.npts, 0));
+        Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+        const std::int64_t first_us = Utc_Us(2019, 60, 0, 0, 0) + std::llround(static_cast<double>(c.b) * 1e6);
+        const Piece_Check check =
+            Check_Pieces(out.Path(), first_us, Decimal_Interval(c.delta), static_cast<std::size_t>(c.npts));
+        EXPECT_EQ(check.misplaced, 0);
+        EXPECT_EQ(First_Missing(check, 0, static_cast<std::size_t>(c.npts)), -1);
+        ASSERT_GT(r.files_written, 0);
+        for (const auto& e : fs::directory_iterator(out.Path() + "20190301")) {
+            const std::string name = e.path().filename().string();
+            SCOPED_TRACE(name);
+            std::optional<SacRecord> piece = Read_Sac(e.path().string());
+            ASSERT_TRUE(piece);
+            const int hour = std::stoi(name.substr(8, 2));
+            const std::int64_t hour_us = Utc_Us(2019, 60, hour, 0, 0);
+            const std::int64_t start_us = first_us + std::llround(piece->samples[0] * Decimal_Interval(c.delta) * 1e6);
+            // Within a sample of the hour, or the trace's first sample.
+            const std::int64_t at = std::max(hour_us, first_us);
+            const std::int64_t sample_us = std::llround(Decimal_Interval(c.delta) * 1e6);
+            EXPECT_GT(start_us, at - sample_us) << start_us - at;
+            EXPECT_LT(start_us, at + sample_us) << start_us - at;
+        }
+    }
+}
+
+// Two locations of one station and channel (00 and 10, as many stations
+// record) share an hour's name but are two channels: neither is joined into
+// the other, and every sample of each stays with its own header.
+TEST(ConvertHourPieces, PiecesOfTwoLocationsAreNeverJoined)
+{
+    Temp_Dir in, out;
+    fs::create_directories(in.Path() + "2019/20190301");
+    const int npts = 2 * 36000;  // two hours at 10 Hz from 22:00
+    for (const char* location : {"00", "10"}) {
+        SacHeader h = Make_Header(0.1f, npts, 2019, 60, 22, 0);
+        Set_Text(h.khole, location);
+        // Location 00 holds 0, 1, ...; location 10 holds -1, -2, ...
+        std::vector<float> s = Ramp(npts, 0);
+        if (location[0] == '1')
+            for (float& v : s) v = -1.0f - v;
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA." + location + ".BHZ.sac", h, s);
+    }
+    Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+    std::vector<bool> seen[2] = {std::vector<bool>(npts), std::vector<bool>(npts)};
+    for (const auto& e : fs::recursive_directory_iterator(out.Path())) {
+        if (!e.is_regular_file()) continue;
+        SCOPED_TRACE(e.path().filename().string());
+        std::optional<SacRecord> piece = Read_Sac(e.path().string());
+        ASSERT_TRUE(piece);
+        const int loc = std::string(piece->header.khole, 2) == "10" ? 1 : 0;
+        for (const float v : piece->samples) {
+            const float index = loc == 0 ? v : -1.0f - v;
+            ASSERT_TRUE(index >= 0 && index < npts) << "a sample of the other location: " << v;
+            seen[loc][static_cast<std::size_t>(index)] = true;
+        }
+    }
+    for (int loc = 0; loc < 2; ++loc) {
+        SCOPED_TRACE(loc);
+        EXPECT_EQ(std::find(seen[loc].begin(), seen[loc].end(), false) - seen[loc].begin(), npts);
+    }
+}
+
+// Days converted one run at a time (the dialog's first and last day): the
+// next day's first hour piece is joined to the one the day before left
+// there, and a run done again leaves the files as they were.
+TEST(ConvertHourPieces, DaysConvertedInSeparateRunsKeepEverySample)
+{
+    Temp_Dir in, out;
+    // On one 10 Hz time line from 2019-03-01 22:00: day 60 runs to 00:05 of
+    // day 61, whose file begins 00:04.
+    const int day1 = 75000, day2_first = 74400, day2 = 51600;
+    for (const auto& [folder, jday, hour, minute, first, npts] :
+         {std::tuple{"20190301", 60, 22, 0, 0, day1}, std::tuple{"20190302", 61, 0, 4, day2_first, day2}}) {
+        fs::create_directories(in.Path() + "2019/" + folder);
+        Write_File(in.Path() + "2019/" + folder + "/" + folder + ".XX.STA.BHZ.sac",
+                   Make_Header(0.1f, npts, 2019, jday, hour, minute), Ramp(npts, static_cast<float>(first)));
+    }
+    const std::string hour0 = out.Path() + "20190302/2019030200.XX.STA.BHZ.sac";
+    const std::size_t count = day2_first + day2;
+    auto all_there = [&] {
+        const Piece_Check check = Check_Pieces(out.Path(), Utc_Us(2019, 60, 22, 0, 0), 0.1, count);
+        EXPECT_EQ(check.misplaced, 0);
+        EXPECT_EQ(First_Missing(check, 0, count), -1);
+        EXPECT_FALSE(fs::exists(out.Path() + "20190302/2019030200.XX.STA.BHZ.2.sac"));
+    };
+    DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+    Convert_Report r = DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 61, 61, {});
+    EXPECT_TRUE(Mentions(r, "2019030200.XX.STA.BHZ.sac: joined with the piece of the same channel an earlier run wrote"));
+    all_there();
+    const std::string joined = Read_All(hour0);
+    for (const auto& [first, last] : {std::pair{61, 61}, std::pair{60, 61}, std::pair{60, 60}}) {
+        SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last) + " again");
+        DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), first, last, {});
+        all_there();
+        EXPECT_TRUE(Read_All(hour0) == joined) << "the hour file changed";
+    }
+}
+
+// The same samples at the same times are cut into the same pieces however
+// the header splits their start into reference time and b.
+TEST(ConvertHourPieces, PiecesDependOnSampleTimesNotOnTheirHeadersSplit)
+{
+    struct Start {
+        int hour, second, msec;
+        float b;
+    };
+    const std::pair<Start, Start> cases[] = {
+        {{0, 0, 0, 0.008f}, {0, 0, 8, 0.0f}},          // b within a sample
+        {{0, 0, 0, 7200.5f}, {2, 0, 500, 0.0f}},       // b of hours
+        {{3, 0, 0, -1800.25f}, {2, 29, 750, 1770.0f}},  // negative b
+    };
+    const int npts = 3 * 36000 + 777;  // 10 Hz
+    for (const auto& [one, other] : cases) {
+        std::map<std::string, std::pair<float, float>> cut[2];
+        int k = 0;
+        for (const Start& s : {one, other}) {
+            Temp_Dir in, out;
+            fs::create_directories(in.Path() + "2019/20190301");
+            SacHeader h = Make_Header(0.1f, npts, 2019, 60, s.hour, s.second / 60);
+            h.nzsec = s.second % 60;
+            h.nzmsec = s.msec;
+            h.b = s.b;
+            Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", h, Ramp(npts, 0));
+            DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+            for (const auto& e : fs::recursive_directory_iterator(out.Path())) {
+                if (!e.is_regular_file()) continue;
+                std::optional<SacRecord> piece = Read_Sac(e.path().string());
+                ASSERT_TRUE(piece);
+                cut[k][e.path().filename().string()] = {piece->samples.front(), piece->samples.back()};
+            }
+            ++k;
+        }
+        EXPECT_EQ(cut[0], cut[1]) << one.b << " and " << other.b;
+    }
+}
+
+// Whatever a file left under an hour's name holds (damaged bytes, times no
+// archive has), this run's piece replaces it.
+TEST(ConvertHourPieces, OddFilesUnderAnHoursNameAreReplaced)
+{
+    struct Case {
+        const char* what;
+        int year, jday;
+        float b;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"damaged", 2019, 60, 0.0f, true},
+        {"year two billion", 2000000000, 60, 0.0f, false},
+        {"day two billion", 2019, 2000000000, 0.0f, false},
+        {"b not a number", 2019, 60, std::nanf(""), false},
+        {"b of 1e30 s", 2019, 60, 1e30f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir in, out;
+        fs::create_directories(in.Path() + "2019/20190301");
+        fs::create_directories(out.Path() + "20190301");
+        Write_File(in.Path() + "2019/20190301/20190301.XX.STA.BHZ.sac", Make_Header(0.1f, 20000, 2019, 60, 22, 30),
+                   Ramp(20000, 0));
+        const std::string hour22 = out.Path() + "20190301/2019030122.XX.STA.BHZ.sac";
+        if (c.damaged) {
+            Write_Text(hour22, "not a SAC file");
+        } else {
+            SacHeader h = Make_Header(0.1f, 5000, c.year, c.jday, 22, 0);
+            h.b = c.b;
+            Write_File(hour22, h, Ramp(5000, 1e6f));
+        }
+        DaySAC_To_HourSAC(in.Path() + "2019/", out.Path(), 60, 60, {});
+        std::optional<SacRecord> piece = Read_Sac(hour22);
+        ASSERT_TRUE(piece);
+        // 22:30 to 23:00 and 100 s of this run's source, nothing of the odd file.
+        EXPECT_NEAR(piece->header.npts, 19000, 1);
+        EXPECT_EQ(piece->samples.front(), 0.0f);
+        EXPECT_EQ(piece->samples.back(), static_cast<float>(piece->header.npts - 1));
     }
 }
