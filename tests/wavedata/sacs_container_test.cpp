@@ -82,10 +82,13 @@ TEST(SacsContainer, RealSacFilesLoadIntoTracesAndStations)
         EXPECT_EQ(static_cast<float>(th.SAMPLE_INTERVAL), static_cast<float>(json.Number("header_all.delta")));
         EXPECT_EQ(Sha256_F64le(Samples_Of(t)), json.At("traces[0].sha256_f64le"));
     }
-    // Every trace carries the first record's reference time (seism.sac:
-    // 1981-03-29 10:38:14.000).
+    // Every record lies at its own reference time, as the golden readers
+    // give it (seism.sac: 1981-03-29 10:38:14.000; LMOW.BHE.SAC:
+    // 2001-04-10 00:23:00.465), not at the first record's.
     const double t0 = Julian_Day(1981, 3, 29, 10, 38, 14.0f, 0.0f);
-    EXPECT_NEAR((data.GetTrace(1)->GetTraceHeader().TIME_BEGIN - t0) * 86400.0, 0.0, 1e-3);
+    const double t1 = Julian_Day(2001, 4, 10, 0, 23, 0.465f, 0.0f);
+    EXPECT_NEAR((data.GetTrace(0)->GetTraceHeader().TIME_BEGIN - t0) * 86400.0, 0.0, 1e-3);
+    EXPECT_NEAR((data.GetTrace(1)->GetTraceHeader().TIME_BEGIN - t1) * 86400.0, 0.0, 1e-3);
     const ZQ_WaveHeader& g = data.GetWaveHeader();
     EXPECT_EQ(g.NOTE.View(), "SACex: ev.sacs");
     EXPECT_EQ(g.ACQUISITION_DATE.View(), "1981/03/29");
