@@ -4,9 +4,11 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include "numlib/core/entry_frame.h"
@@ -119,17 +121,29 @@ int Call_With_Buffer(const ErrorContext& c, const void* buffer)
 }
 
 // The buffer below buffer on the chain, or NULL at the chain's end or
-// where buffer cannot be read (misaligned or unmapped: a buffer left on
-// the chain by a frame gone, unwound past without its pop, may hold
-// anything). Reads memory the address sanitizer may take for freed.
+// where buffer cannot be read (misaligned, unmapped or without read
+// access: a buffer left on the chain by a frame gone, unwound past without
+// its pop or on a coroutine stack since freed, may hold anything). The
+// kernel copies the link, so that a page a stack pool protected fails the
+// copy rather than faulting here; where it may not (a filter forbids the
+// call), a mapped page is read. Reads memory the address sanitizer may
+// take for freed.
 [[gnu::no_sanitize_address]] const void* Buffer_Below(const ErrorContext& c, const void* buffer)
 {
     const auto a = reinterpret_cast<std::uintptr_t>(buffer);
     const std::uintptr_t end = a + sizeof(_pthread_cleanup_buffer);
-    if (a == 0 || a % alignof(_pthread_cleanup_buffer) != 0 || end < a || !Mapped_Up_To(a, end, c.page_size)) {
-        return nullptr;
-    }
-    return static_cast<const volatile _pthread_cleanup_buffer*>(buffer)->__prev;
+    if (a == 0 || a % alignof(_pthread_cleanup_buffer) != 0 || end < a) return nullptr;
+    const auto* link = &static_cast<const _pthread_cleanup_buffer*>(buffer)->__prev;
+    _pthread_cleanup_buffer* below = nullptr;
+    const int saved_errno = errno;
+    iovec to{&below, sizeof below};
+    iovec from{const_cast<_pthread_cleanup_buffer**>(link), sizeof below};
+    const ssize_t copied = process_vm_readv(getpid(), &to, 1, &from, 1, 0);
+    const bool refused = copied < 0 && errno != EFAULT;
+    errno = saved_errno;
+    if (copied == static_cast<ssize_t>(sizeof below)) return below;
+    if (!refused || !Mapped_Up_To(a, end, c.page_size)) return nullptr;
+    return *static_cast<_pthread_cleanup_buffer* const volatile*>(link);
 }
 
 // Calls_On_Chain where head is a buffer of the C library's own

@@ -273,23 +273,16 @@ void Install_Trap()
         // to an action the program has replaced since.
         struct sigaction seen;
         if (sigaction(kTrapped[i], nullptr, &seen) != 0) continue;
-        struct sigaction expected = seen;
-        for (int tries = 0; tries < kExchanges; ++tries) {
-            const int put = Form_For_Seen(p, seen);
-            const struct sigaction ours = Our_Action(put);
-            struct sigaction replaced;
-            if (sigaction(kTrapped[i], &ours, &replaced) != 0) break;
-            Standing(p, put);
-            if (Same_Kind(replaced, expected)) break;
-            // The program set an action between the look and the exchange:
-            // that one it is.
-            expected = ours;
-            seen = replaced;
-            if (tries + 1 == kExchanges) {
-                // It keeps setting actions: ours stands for the last seen.
-                p.forms[static_cast<std::size_t>(put)].stands_for = Meaning(p, seen);
-            }
-        }
+        const int put = Form_For_Seen(p, seen);
+        const struct sigaction ours = Our_Action(put);
+        struct sigaction replaced;
+        if (sigaction(kTrapped[i], &ours, &replaced) != 0) continue;
+        Standing(p, put);
+        // The program set an action between the look and the exchange: a
+        // fault since then waits for this hold and is that action's, so
+        // the form put in stands for it (a second exchange would leave the
+        // faults meanwhile to the action seen).
+        if (!Same_Kind(replaced, seen)) p.forms[static_cast<std::size_t>(put)].stands_for = Meaning(p, replaced);
     }
 }
 

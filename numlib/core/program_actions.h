@@ -7,7 +7,10 @@
 // puts the program's back, unless the program has set another action
 // meanwhile, which then stays. Each looks at the action standing first,
 // then exchanges once and checks what it took out: a fault right after the
-// program sets an action goes to that action, not to one seen before. A signal the library does not own gets what
+// program sets an action goes to that action, not to one seen before. One
+// the program sets between the first thread's look and its exchange is
+// the one the form put in stands for: a fault meanwhile waits for the
+// library's hold and goes to it. A signal the library does not own gets what
 // the program's action says: its handler with its siginfo, under its mask,
 // reset to the default first when it is delivered to it once
 // (SA_RESETHAND); the default action ends the process. The library's

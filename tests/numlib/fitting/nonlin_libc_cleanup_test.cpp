@@ -5,6 +5,9 @@
 // errors and hands back nothing, and the process goes on.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -140,6 +143,59 @@ TEST_F(NonlinLibcCleanupDeathTest, FaultUnderTheCLibrarysCleanupBufferIsTheFits)
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(Fit_Faulting_Under(c), testing::ExitedWithCode(0), "");
     }
+}
+
+// A coroutine left suspended inside pthread_once keeps its buffer at the
+// head of the chain, above the fit's, when the fit's residual runs on; a
+// stack pool then takes read access from the coroutine's stack. A public
+// the residual calls looks down the chain from there all the same.
+ucontext_t g_residual_context;
+ucontext_t g_coroutine_context;
+
+void Swap_Back_Inside_Once() { swapcontext(&g_coroutine_context, &g_residual_context); }
+
+void Coroutine_Entering_Once()
+{
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, &Swap_Back_Inside_Once);
+}
+
+constexpr std::size_t kCoroutineStack = 1u << 16;
+void* g_coroutine_stack = nullptr;
+double g_eps_seen = 0;
+
+void Line_Leaving_An_Unreadable_Head(int m, int, double x[], double f[])
+{
+    if (++g_evaluations == 2) {
+        swapcontext(&g_residual_context, &g_coroutine_context);
+        Require(mprotect(g_coroutine_stack, kCoroutineStack, PROT_NONE) == 0, "mprotect failed");
+        g_eps_seen = nml_d_machine(3);
+    }
+    for (int i = 0; i < m; ++i) f[i] = x[0] + x[1] * i - (1 + 2 * i);
+}
+
+void Fit_With_An_Unreadable_Head()
+{
+    alarm(60);
+    Set_Program_Action(SIGSEGV, Program_Handler_Address(), 0);
+    g_coroutine_stack = mmap(nullptr, kCoroutineStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    Require(g_coroutine_stack != MAP_FAILED, "no coroutine stack");
+    getcontext(&g_coroutine_context);
+    g_coroutine_context.uc_stack.ss_sp = g_coroutine_stack;
+    g_coroutine_context.uc_stack.ss_size = kCoroutineStack;
+    g_coroutine_context.uc_link = nullptr;
+    makecontext(&g_coroutine_context, &Coroutine_Entering_Once, 0);
+    double* x = nml_d_nonlin_least_squares(&Line_Leaving_An_Unreadable_Head, kM, 2, 0);
+    Require(x != nullptr && std::abs(x[0] - 1) < 1e-6 && std::abs(x[1] - 2) < 1e-6, "the fit is wrong");
+    Require(g_eps_seen == nml_d_machine(3), "the public called from the residual is wrong");
+    std::free(x);
+    _exit(0);
+}
+
+TEST_F(NonlinLibcCleanupDeathTest, HeadOnAStackWithoutReadAccessIsPassedSafely)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Fit_With_An_Unreadable_Head(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
