@@ -6,7 +6,9 @@ std::future<Loaded_Window> Prefetch_Window(const CMatchLoc& job, double t, const
     return std::async(std::launch::async, [&job, t, p, band_pass, past_end, before] {
         Loaded_Window w;
         w.data = job.LoadContinuous(t, &p, w.log, past_end, before);
-        if (band_pass && w.data && w.data->GetTraceCount() > 0) {
+        // Data the filter cannot be designed for are left to the run to skip.
+        if (band_pass && w.data && w.data->GetTraceCount() > 0 &&
+            w.data->BandPassFault(p.filter_fl, p.filter_fh).empty()) {
             w.data->BandPass(p.filter_fl, p.filter_fh);
             w.band_passed = true;
         }

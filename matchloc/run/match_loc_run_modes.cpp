@@ -39,11 +39,22 @@ void Log_Band_Pass(CMatchLoc& job, const MatchLocParams& p)
     job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
 }
 
-void Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p)
+// The band-pass of continuous data (filt_flag bit 1), unless `done` read
+// ahead. False, with the step skipped, where a trace kept a rate near
+// sampl_rate (resampling leaves those) at which the filter cannot be
+// designed: such data are not scanned unfiltered.
+bool Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p, bool done = false)
 {
-    if (!(p.filt_flag & 1)) return;
+    if (!(p.filt_flag & 1)) return true;
+    if (const std::string fault = data.BandPassFault(p.filter_fl, p.filter_fh); !fault.empty()) {
+        job.Step_Skipped(Format_Text("%s not scanned: the band-pass [%f, %f] cannot be designed: %s",
+                                     data.file_name.c_str(), static_cast<double>(p.filter_fl),
+                                     static_cast<double>(p.filter_fh), fault.c_str()));
+        return false;
+    }
     Log_Band_Pass(job, p);
-    data.BandPass(p.filter_fl, p.filter_fh);
+    if (!done) data.BandPass(p.filter_fl, p.filter_fh);
+    return true;
 }
 
 // A window taken for its step: the log so far written; false when it holds
@@ -68,12 +79,12 @@ void Scan_Opened_Window(CMatchLoc& job, Loaded_Window& window, Window_Scanner* s
                         std::vector<DetectedEvent>* found, const Owned_Origins& own = {},
                         double* scanned_to = nullptr, Border_Detections* after = nullptr)
 {
-    if (window.band_passed)
-        Log_Band_Pass(job, *p);
-    else
-        Band_Pass_Continuous(job, *window.data, *p);
     double reached = own.end;
     if (after) *after = {};
+    if (!Band_Pass_Continuous(job, *window.data, *p, window.band_passed)) {
+        if (scanned_to) *scanned_to = reached;
+        return;
+    }
     if (scanner)
         scanner->ScanWindowShare(job, window.data.get(), templates, count, p, own, &reached);
     else
@@ -245,7 +256,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         Log_Non_Finite(*this, *data, name);
         if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);
         data->Resample(interval);
-        Band_Pass_Continuous(*this, *data, *p);
+        if (!Band_Pass_Continuous(*this, *data, *p)) continue;
         if (window_scanner)
             window_scanner->ScanWindowFullGrid(*this, data.get(), templates, count, p);
         else

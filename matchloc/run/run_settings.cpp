@@ -62,9 +62,11 @@ bool Check_Scan_Values(const MatchLocParams& p, std::string* error)
 // The band-pass of filt_flag (bit 1 the data, bit 2 the templates), which
 // both are brought to sampl_rate before, must be one the filter can be
 // designed for: a filter left out would scan other data than asked for.
-bool Check_Band_Pass(const MatchLocParams& p, std::string* error)
+// `used` holds the bits the run mode filters by; a bit it never reads
+// refuses nothing.
+bool Check_Band_Pass(const MatchLocParams& p, int used, std::string* error)
 {
-    if (!(p.filt_flag & 3) || p.sampl_rate < 1) return true;
+    if (!(p.filt_flag & used) || p.sampl_rate < 1) return true;
     const std::string fault = Band_Pass_Fault(p.filter_fl, p.filter_fh, 1.0 / p.sampl_rate);
     if (fault.empty()) return true;
     *error = Format_Text("filter_fl= %f, filter_fh= %f at sampl_rate= %d: the band-pass cannot be designed: %s",
@@ -201,7 +203,9 @@ bool Check_Run_Settings(const MatchLocParams& p, std::string* error)
     Scan_Steps steps;
     if (Time_Stepped(p) && !Plan_Scan_Steps(p, &steps, error)) return false;
     if (Scanning(p) && !Check_Scan_Values(p, error)) return false;
-    if (p.run_flat > 2 && !Check_Band_Pass(p, error)) return false;
+    // Templates are filtered wherever they are loaded; continuous data only
+    // where they are scanned (exports and the modes 4 to 10 keep them as read).
+    if (p.run_flat > 2 && !Check_Band_Pass(p, Scanning(p) ? 3 : 2, error)) return false;
     const Run_Shape shape = !Scanning(p) ? Run_Shape::walk
                             : Time_Stepped(p) ? Run_Shape::window_scan
                                               : Run_Shape::full_grid;
@@ -217,7 +221,7 @@ bool Check_Template_On_File_Settings(const MatchLocParams& p, std::string* error
         *error = Format_Text("sampl_rate= %d: the sample rate must be positive", p.sampl_rate);
         return false;
     }
-    return Check_Scan_Values(p, error) && Check_Band_Pass(p, error) &&
+    return Check_Scan_Values(p, error) && Check_Band_Pass(p, 3, error) &&
            Check_Run_Size(p, Run_Shape::full_grid, 0.0, p.len_fft,
                                                          Scan_Thread_Count(Scan_Settings{}),
                                                          Physical_Memory_Bytes(), error);

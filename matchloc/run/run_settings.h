@@ -49,7 +49,8 @@ bool Fix_Correlation_Length(MatchLocParams* p, std::string* error);
 // f_naming_code 5 below run_flat 11) a positive template window (t_before +
 // t_after), grid counts of at least 1, non-negative finite grid half-widths,
 // CC thresholds above 0 and a finite SNR threshold; for the modes that load
-// templates (run_flat above 2) with a band-pass set (filt_flag), corners the
+// templates (run_flat above 2) with a band-pass set (filt_flag: the
+// templates' bit, and the data's where they are scanned), corners the
 // filter can be designed for at sampl_rate; for every mode the sizes
 // of Check_Run_Size against the machine's physical memory. Returns true when
 // they hold; false with *error naming the setting.

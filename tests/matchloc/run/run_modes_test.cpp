@@ -75,12 +75,12 @@ private:
 };
 
 // A SAC file of `seconds` at `rate` starting at `hour`:00 of 2019-01-01.
-void Write_Hour_File(const std::string& path, const char* station, const char* channel, int hour, int rate,
+void Write_Hour_File(const std::string& path, const char* station, const char* channel, int hour, double rate,
                      int seconds)
 {
-    const int npts = rate * seconds;
+    const int npts = static_cast<int>(rate * seconds);
     SacHeader h;
-    Init_SacHeader(&h, 1.0f / static_cast<float>(rate), npts, 0.0f);
+    Init_SacHeader(&h, static_cast<float>(1.0 / rate), npts, 0.0f);
     Set_Reference(&h, 2019, 1, 1, hour, 0);
     h.idep = 7;
     Put_Text(h.knetwk, "XX");
@@ -91,11 +91,14 @@ void Write_Hour_File(const std::string& path, const char* station, const char* c
     ASSERT_EQ(Write_Sac(path, h, x.data(), 1.0f), 0);
 }
 
-// Three records of one station from the template set, as a SACS file.
-void Write_Small_Sacs(const std::string& path)
+// Three records of one station from the template set, as a SACS file (at
+// sample interval `delta` when given).
+void Write_Small_Sacs(const std::string& path, float delta = 0.0f)
 {
     std::vector<SacRecord> records = Template_Records({});
     records.erase(records.begin() + 3, records.end());
+    if (delta > 0.0f)
+        for (SacRecord& r : records) r.header.delta = delta;
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(Encode_Sacs(records, &bytes));
     Write_File(path, bytes);
@@ -170,6 +173,52 @@ TEST_F(RunModes, ScanModeHandsEachWindowWithDataToTheScan)
         EXPECT_EQ(c.count, 1);
     }
     EXPECT_EQ(Count(Log_Text(), "\nBandpass filtering [0.050000, 0.250000]\n"), 2);
+}
+
+// Data whose rate stays near sampl_rate (resampling leaves a rate within 1 %)
+// may have a Nyquist frequency below a corner that sampl_rate allows: such a
+// window or file is skipped and said, never scanned unfiltered, and nothing
+// reaches standard error.
+TEST_F(RunModes, DataTheBandPassCannotBeDesignedForAreSkippedNotScannedUnfiltered)
+{
+    for (const char* c : kComponents)
+        Write_Hour_File(cont + Format(0) + ".XX.ST02." + c + ".sac", "ST02", c, 0, 9.95, 1200);
+    const std::string files = dir.Path() + "num/";
+    std::filesystem::create_directory(files);
+    Write_Small_Sacs(files + "a.sacs", 0.1f);
+    Write_Small_Sacs(files + "b.sacs", static_cast<float>(1.0 / 9.95));
+    p.filt_flag = 1;
+    p.filter_fl = 1.0f;
+    p.filter_fh = 4.99f;  // below 5 Hz, above 4.975 Hz
+    for (const bool numbered : {false, true})
+        for (const bool prefetch : {false, true}) {
+            SCOPED_TRACE(numbered ? "numbered files" : prefetch ? "windows read ahead" : "windows");
+            recorder.calls.clear();
+            job.Outcome().Reset();
+            job.prefetch_windows = prefetch;
+            job.OpenLog(dir.Path() + "run.log");
+            testing::internal::CaptureStderr();
+            if (numbered) {
+                MatchLocParams q = p;
+                q.path_cont = files;
+                q.f_naming_code = 5;
+                q.scan_start = Hour(0, 0, 0, 1);
+                q.scan_end = Hour(0, 0, 0, 2);
+                job.RunFileList(templates, 1, &q);
+            } else {
+                job.RunTimeWindows(templates, 1, &p);
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            ASSERT_EQ(recorder.calls.size(), 1u) << Log_Text();
+            EXPECT_EQ(recorder.calls[0].name, numbered ? "a.sacs" : "2019_01_01_01:00:00");
+            EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+            const std::string log = Log_Text();
+            EXPECT_EQ(Count(log, "\nBandpass filtering [1.000000, 4.990000]\n"), 1) << log;
+            EXPECT_NE(log.find(std::string(" ") + (numbered ? "b.sacs" : "2019_01_01_00:00:00") +
+                               " not scanned: the band-pass [1.000000, 4.990000] cannot be designed: "),
+                      std::string::npos)
+                << log;
+        }
 }
 
 // Windows split the range: each owns the origins up to the next window's

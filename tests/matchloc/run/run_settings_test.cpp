@@ -126,6 +126,37 @@ TEST(RunSettings, RefusesSizesNoRunCanHoldAndNamesTheField)
     EXPECT_TRUE(Check_Run_Settings(p, &error)) << error;
 }
 
+// A band-pass the filter cannot be designed for at sampl_rate refuses the
+// modes that filter by it: templates wherever they are loaded (run_flat
+// above 2), continuous data only where they are scanned. An export or a mode
+// that reads no data filter runs as before with a data corner it never uses.
+TEST(RunSettings, BandPassIsCheckedWhereTheModeFiltersByIt)
+{
+    const struct {
+        int run_flat, f_naming_code, filt_flag;
+        bool refused;
+    } cases[] = {
+        {3, 2, 1, true},   {3, 2, 2, true},   {3, 2, 0, false}, {3, 5, 1, true},  {5, 5, 1, true},
+        {5, 2, 1, false},  {5, 2, 2, true},   {11, 2, 1, false}, {11, 2, 2, true}, {12, 2, 1, false},
+        {12, 2, 3, true},  {11, 5, 1, false}, {1, 2, 3, false}, {2, 2, 3, false},
+    };
+    for (const auto& c : cases) {
+        MatchLocParams p = c.f_naming_code == 5 ? Full_Grid() : Window_Scan();
+        p.run_flat = c.run_flat;
+        p.filt_flag = c.filt_flag;
+        p.sampl_rate = 10;
+        p.filter_fl = 1.0f;
+        p.filter_fh = 6.0f;
+        std::string error;
+        EXPECT_EQ(Check_Run_Settings(p, &error), !c.refused)
+            << "run_flat " << c.run_flat << ", code " << c.f_naming_code << ", filt_flag " << c.filt_flag << ": "
+            << error;
+        if (c.refused) {
+            EXPECT_NE(error.find("the band-pass cannot be designed"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(RunMemory, EstimateAgainstTheMemoryNamesWhatTakesMost)
 {
     const double GiB = 1024.0 * 1024.0 * 1024.0;
