@@ -1,4 +1,5 @@
 #include "wavedata/sac_file.h"
+#include "wavedata/writer_messages.h"
 
 #include "wavedata/replacing_file.h"
 
@@ -18,7 +19,7 @@ void Report(const std::string& message, std::string* error)
     if (error)
         *error = message;
     else
-        std::fprintf(stderr, "%s\n", message.c_str());
+        Writer_Message(message + "\n");
 }
 
 bool Write_Samples(std::FILE* f, const float* samples, std::size_t count, float factor,

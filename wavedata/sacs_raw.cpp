@@ -1,4 +1,5 @@
 #include "wavedata/sacs_raw.h"
+#include "wavedata/writer_messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ bool Read_Sacs_File(const std::string& path, std::string* error, Read read)
         in = platform::Open_Input(path, &why);
     auto fail = [&](const char* format) {
         Sacs_Complain(format, path);
-        std::fprintf(stderr, "%s\n", why.c_str());
+        Writer_Message(why + "\n");
         if (error) *error = why;
         return false;
     };

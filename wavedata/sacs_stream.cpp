@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/format_text.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sacs_codec.h"
+#include "wavedata/writer_messages.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ bool Write_Header(std::FILE* f, const SacHeader& header)
 
 void Sacs_Complain(const char* format, const std::string& path)
 {
-    std::fprintf(stderr, format, path.c_str());
+    Writer_Message(Format_Text(format, path.c_str()));
 }
 
 bool Write_Sacs_Samples(std::FILE* f, const float* samples, std::size_t count, float factor)

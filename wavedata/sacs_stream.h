@@ -10,7 +10,8 @@
 #include "wavedata/replacing_file.h"
 #include "wavedata/sac_header.h"
 
-// Prints `format` (one %s) with `path` on standard error.
+// Writer_Message of `format` (one %s) with `path`: standard error unless a
+// program takes the messages.
 void Sacs_Complain(const char* format, const std::string& path);
 
 // The record count, little-endian. False when the write failed.

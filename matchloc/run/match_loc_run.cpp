@@ -10,6 +10,7 @@
 #include "platform/format_text.h"
 #include "signal/date_time.h"
 #include "wavedata/write_sacs.h"
+#include "wavedata/writer_messages.h"
 
 namespace {
 
@@ -31,6 +32,23 @@ bool Writes_Catalogue(const MatchLocParams& p)
 {
     return p.run_flat < 11 && (p.run_flat == 3 || File_Naming_Code(p.f_naming) == 5);
 }
+
+// While a run goes on, the file writers' failure messages go into its log
+// beside the run's own line on what was lost: standard error keeps the one
+// line that says how the run ended.
+class Log_Writer_Messages final : public Writer_Message_Taker {
+public:
+    explicit Log_Writer_Messages(CMatchLoc& job) : job_(job), before_(Route_Writer_Messages(this)) {}
+    ~Log_Writer_Messages() { Route_Writer_Messages(before_); }
+    Log_Writer_Messages(const Log_Writer_Messages&) = delete;
+    Log_Writer_Messages& operator=(const Log_Writer_Messages&) = delete;
+
+    void Take_Writer_Message(const std::string& text) override { job_.Log(" %s", text.c_str()); }
+
+private:
+    CMatchLoc& job_;
+    Writer_Message_Taker* before_;
+};
 
 }  // namespace
 
@@ -60,6 +78,7 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
     // the catalogue and the log are tried first, the log with a real write.
     if (!Check_Output_Folder(p.path_out, Writes_Catalogue(p), &error)) return refuse(inp, error);
     if (!OpenLog(Run_Log_Name(p), Log_Start::append)) return refuse(inp, LogError());
+    Log_Writer_Messages writer_messages(*this);
     Log("%s", Parameter_Echo(p).c_str());
     if (!FlushLog()) {
         const std::string why = outcome_.Reason();

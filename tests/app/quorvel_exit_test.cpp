@@ -184,6 +184,22 @@ TEST_F(UnattendedExample, EmptyTemplateFolderIsNotStartedInBothWords)
     EXPECT_NE(Read(Log()).find(" Run not started: no template to scan with\n"), std::string::npos) << Read(Log());
 }
 
+// A file writer's own message on what it could not write goes to the run's
+// log with the run's line on what was lost: standard error has one line.
+TEST_F(UnattendedExample, EventFileThatCannotBeWrittenIsOneLineAndTheWritersMessageIsLogged)
+{
+    const std::string inp =
+        Inp(Out(), QUORVEL_EXAMPLES "templates/", {{"out_flat= ", "4, sac_b=5, sac_len=60, m>=2.0, C>=0.70"}});
+    const std::string taken = Out() + "2019_01_01_00_07_29900_m203_CC092.sacs";  // the hour's first event
+    std::filesystem::create_directories(taken);
+    const Outcome run = Run_Hour(inp);
+    EXPECT_EQ(run.status, 4);
+    const std::vector<std::string> lines = Run_Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("Run lost output: " + inp + ": event waveforms of the detection at ", 0), 0u) << lines[0];
+    EXPECT_NE(Read(Log()).find(" Error in opening file for writing " + taken + "\n"), std::string::npos) << Read(Log());
+}
+
 TEST_F(UnattendedExample, TemplateThatCannotBeReadEndsWithThree)
 {
     const std::string templ = dir.Path() + "templates/";
