@@ -82,10 +82,10 @@ TEST(SacsContainer, RealSacFilesLoadIntoTracesAndStations)
         EXPECT_EQ(static_cast<float>(th.SAMPLE_INTERVAL), static_cast<float>(json.Number("header_all.delta")));
         EXPECT_EQ(Sha256_F64le(Samples_Of(t)), json.At("traces[0].sha256_f64le"));
     }
-    // Every trace carries the first record's reference time (seism.sac:
-    // 1981-03-29 10:38:14.000).
-    const double t0 = Julian_Day(1981, 3, 29, 10, 38, 14.0f, 0.0f);
-    EXPECT_NEAR((data.GetTrace(1)->GetTraceHeader().TIME_BEGIN - t0) * 86400.0, 0.0, 1e-3);
+    // Every trace carries its own record's reference time (LMOW.BHE.SAC:
+    // 2001, day 100, 00:23:00.465), not the first record's.
+    const double t1 = Julian_Day(2001, 4, 10, 0, 23, 0.465f, 0.0f);
+    EXPECT_NEAR((data.GetTrace(1)->GetTraceHeader().TIME_BEGIN - t1) * 86400.0, 0.0, 1e-3);
     const ZQ_WaveHeader& g = data.GetWaveHeader();
     EXPECT_EQ(g.NOTE.View(), "SACex: ev.sacs");
     EXPECT_EQ(g.ACQUISITION_DATE.View(), "1981/03/29");
