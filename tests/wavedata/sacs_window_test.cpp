@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -145,4 +146,45 @@ TEST(SacsWindow, ARecordWithoutAReferenceTimeCountsFromTheFirstRecords)
     ASSERT_EQ(b.GetSampleCount(), 200);
     EXPECT_EQ(b.GetData()[0], 1000.0f + 190.0f);
     Expect_Window_As_Whole(path, 10, 10);
+}
+
+// A damaged container fails a window read as it fails the whole read, with
+// the same message naming the file, wherever it is cut or its counts lie:
+// every record is checked, also those the window holds nothing of.
+TEST(SacsWindow, ADamagedContainerFailsAWindowReadAsItFailsTheWholeRead)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "hour.sacs";
+    const std::vector<unsigned char> image = Sacs_Image(
+        {Record_Of({"A", 20, 10, 0, 0}, 0), Record_Of({"B", 20, 10, 100, 0}, 1), Record_Of({"C", 20, 10, 0.2, 0}, 2)});
+    std::vector<std::vector<unsigned char>> damaged;
+    // Cut in every field of the count and the first header, then every 29 bytes.
+    for (std::size_t cut = 0; cut < image.size(); cut += cut < 4 + 632 ? 1 : 29)
+        damaged.emplace_back(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+    // npts (int word 9 of each header) too large or negative, and the count.
+    for (std::size_t header : {4u, 4u + 632u + 40u, 4u + 2 * (632u + 40u)}) {
+        for (const std::int32_t npts : {11, -1, 0x7fffffff}) {
+            auto bytes = image;
+            std::memcpy(bytes.data() + header + 4 * (70 + 9), &npts, 4);
+            damaged.push_back(bytes);
+        }
+    }
+    for (const std::int32_t count : {4, -1, 1000000}) {
+        auto bytes = image;
+        std::memcpy(bytes.data(), &count, 4);
+        damaged.push_back(bytes);
+    }
+    for (std::size_t d = 0; d < damaged.size(); ++d) {
+        SCOPED_TRACE("damaged image " + std::to_string(d));
+        Write_Bytes(path, damaged[d]);
+        ZQ_WaveDataSAC_Ex whole, window;
+        const int whole_ok = whole.LoadFile(path, 1);
+        // A window that holds samples of the first and last records only.
+        const int window_ok = window.LoadTimeWindow(path, 1, Ms_To_JD(kHour_Us / 1000), 1.0f);
+        ASSERT_EQ(window_ok, whole_ok) << whole.LastError() << " | " << window.LastError();
+        if (!whole_ok) {
+            EXPECT_EQ(window.LastError(), whole.LastError());
+            EXPECT_NE(window.LastError().find(path), std::string::npos) << window.LastError();
+        }
+    }
 }
