@@ -52,6 +52,24 @@ void Correct_Header(SacHeader* h, float cc)
     if (h->idep <= 5) h->idep = 7;
 }
 
+// True when no field of the reference time is undefined.
+bool Has_Reference(const SacHeader& h)
+{
+    for (std::int32_t v : {h.nzyear, h.nzjday, h.nzhour, h.nzmin, h.nzsec, h.nzmsec})
+        if (v == SAC_UNDEF_I) return false;
+    return true;
+}
+
+void Copy_Reference(const SacHeader& from, SacHeader* to)
+{
+    to->nzyear = from.nzyear;
+    to->nzjday = from.nzjday;
+    to->nzhour = from.nzhour;
+    to->nzmin = from.nzmin;
+    to->nzsec = from.nzsec;
+    to->nzmsec = from.nzmsec;
+}
+
 std::unique_ptr<CStationObj> Make_Station(SacHeader* h, const SacPrepared& p)
 {
     auto st = Make_Sac_Station(*h, p);
@@ -160,9 +178,17 @@ int ZQ_WaveDataSAC_Ex::LoadRecords(const std::string& path, int clear, const Sac
             return 0;
         }
         bool ended = false;  // a record without samples ends the read
+        SacHeader first{};   // the file's first record as stored
         auto place = [&](const SacHeader& stored) {
-            if (seen++ == 0) stored_first = stored.npts >= 1 && stored.delta >= 1e-6f;
+            if (seen++ == 0) {
+                stored_first = stored.npts >= 1 && stored.delta >= 1e-6f;
+                first = stored;
+            }
             SacHeader h = stored;
+            // A record without a reference time of its own counts b from the
+            // first record's, as containers were read before records had
+            // their own starts.
+            if (!Has_Reference(h) && Has_Reference(first)) Copy_Reference(first, &h);
             Correct_Header(&h, cc);
             ended = ended || h.npts < 1 || h.delta < 1e-6f;
             if (ended) return Sacs_Room{};

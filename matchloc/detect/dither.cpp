@@ -4,6 +4,7 @@
 #include <string>
 
 #include "matchloc/match_loc.h"
+#include "wavedata/sac_field_table.h"
 #include "wavedata/trace_time.h"
 
 namespace {
@@ -18,12 +19,14 @@ std::uint64_t Mix(std::uint64_t z)
     return z ^ (z >> 31);
 }
 
-// The channel a trace's samples belong to; a trace without a SAC copy is
-// known by its line id.
+// The channel a trace's samples belong to, its names kept apart (XX + ABC
+// is not XXA + BC); a trace without a SAC copy is known by its line id.
 std::uint64_t Channel_Seed(const ZQ_WaveTrace& trace)
 {
     const SacHeader* h = trace.GetSacHeader();
-    const std::string name = h ? Channel_Key(*h) + "|" + Channel_Location(*h) : "#" + trace.GetTraceHeader().LINE_ID.Str();
+    const std::string name = h ? std::string(Sac_Text(h->knetwk)) + "|" + std::string(Sac_Text(h->kstnm)) + "|" +
+                                     std::string(Sac_Text(h->kcmpnm)) + "|" + Channel_Location(*h)
+                               : "#" + trace.GetTraceHeader().LINE_ID.Str();
     return Text_Key(name) ^ kDither_Seed;
 }
 

@@ -61,3 +61,42 @@ TEST(Dither, ASampleGetsTheSameDitherInEveryWindowThatReadsIt)
     for (int k = 1; k < 1600; ++k) same += late_lub[k] == late_lub[k - 1];
     EXPECT_LT(same, 10);
 }
+
+// Channels told apart by any of network, station, channel or location get
+// their own dither, also where their names run together alike (XX + ABC and
+// XXA + BC).
+TEST(Dither, EveryChannelGetsItsOwnDither)
+{
+    const struct Channel {
+        const char *network, *station, *channel, *location;
+    } channels[] = {{"XX", "ABC", "BHZ", ""},   {"XXA", "BC", "BHZ", ""}, {"YY", "ABC", "BHZ", ""},
+                    {"XX", "ABC", "BHZ", "00"}, {"XX", "ABC", "BHZ", "10"}, {"XX", "AB", "CBHZ", ""},
+                    {"XX", "ABC", "BHN", ""}};
+    constexpr int kSamples = 64;
+    auto data = std::make_unique<ZQ_WaveData>();
+    Set_Header_Start_Ms(&data->GetWaveHeader(), kHour_Us / 1000);
+    for (const Channel& c : channels) {
+        auto trace = std::make_unique<ZQ_WaveTrace>(kSamples);
+        trace->SetSampleInterval(0.05);
+        SacHeader& h = Ensure_Sac_Header(*trace);
+        Put_Sac_Field(h.knetwk, c.network);
+        Put_Sac_Field(h.kstnm, c.station);
+        Put_Sac_Field(h.kcmpnm, c.channel);
+        Put_Sac_Field(h.khole, c.location);
+        Set_Trace_Start_Us(trace.get(), kHour_Us);
+        data->AddTrace(std::move(trace));
+    }
+    Dither_Samples(*data);
+    for (int a = 0; a < data->GetTraceCount(); ++a) {
+        for (int b = a + 1; b < data->GetTraceCount(); ++b) {
+            int same = 0;
+            const float* x = data->GetTrace(a)->GetData();
+            const float* y = data->GetTrace(b)->GetData();
+            for (int k = 0; k < kSamples; ++k) same += x[k] == y[k];
+            EXPECT_LT(same, kSamples / 4) << channels[a].network << "." << channels[a].station << "."
+                                          << channels[a].channel << "." << channels[a].location << " and "
+                                          << channels[b].network << "." << channels[b].station << "."
+                                          << channels[b].channel << "." << channels[b].location;
+        }
+    }
+}
