@@ -227,6 +227,7 @@ private:
     int fd_;              // the existing destination, open for writing (replace, in_place, stream)
     std::unique_ptr<ImageIO> body_;
     bool open_ = true;
+    bool appends_ = false;  // opened to read the old content, its file locked
 };
 
 // Opens the destination of a named save (a SaveFile), or with no name a
