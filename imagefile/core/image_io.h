@@ -163,6 +163,9 @@ int Check_Memory_Source(const char* name, const void* block, size_t size);
 //    of the file: one that anybody who may read the file holds (a read
 //    lock) for more than about ten seconds fails the save (-10: the
 //    destination cannot be written now), which leaves the file as it was;
+//    a replacement renames over the file only once no write lock of it is
+//    held (an append holds one until its result has the name), and fails
+//    the same way after about ten seconds;
 //  - a saver who writes a file through its group (not its owner) cannot
 //    give back set-id bits that the write cleared, nor an owner the
 //    set-group-ID bit of a group it is not in (the kernel's rules);
