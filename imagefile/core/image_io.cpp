@@ -659,9 +659,9 @@ bool Takes_Temporaries(int dir)
            (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
 }
 
-// Makes the file `name` in the folder `dir` for an append and gives it the
-// name already locked, so that another append that opens it meanwhile
-// waits and then finds this one's page: made as a temporary, locked and
+// Makes the file `name` in the folder `dir` and gives it the name already
+// locked, so that an append that opens it meanwhile waits and then finds
+// the whole of what this save writes: made as a temporary, locked and
 // linked to the name (never over another file). Where the folder takes no
 // temporaries or its file system no second links, it is created under the
 // name and locked at once. Its descriptor, or -1 with *taken where another
@@ -753,12 +753,11 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, int* 
     }
     if (fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return nullptr;
+        // Made already locked, so that an append waits for the whole file.
         bool taken = false;
-        const int fd = reads ? Create_Locked(dir.Get(), name, &taken)
-                             : openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = Create_Locked(dir.Get(), name, &taken);
         // Another save made it meanwhile: an append adds to what that one wrote.
-        if (fd < 0 && reads && taken) *retry = Retry::moved;
-        if (fd < 0 && !reads && errno == EEXIST) *retry = Retry::changed;
+        if (fd < 0 && taken) *retry = reads ? Retry::moved : Retry::changed;
         if (fd < 0) return nullptr;
         return make(Mode::created, {}, -1, FileIO::Adopt(fd));
     }

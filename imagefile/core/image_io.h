@@ -187,7 +187,8 @@ public:
     // appends from any process follow one another: the open waits for the
     // lock, null after about ten seconds; once it has it and the name leads
     // to another file by then (another append's result), it starts again
-    // on that one. A file not yet made takes the name already locked.
+    // on that one. A file not yet made (by any save) takes the name already
+    // locked, so that an append waits for all of it.
     static std::unique_ptr<SaveFile> Open(const char* name, Old_Content old = Old_Content::unread);
     ~SaveFile() override;
     SaveFile(const SaveFile&) = delete;

@@ -183,4 +183,25 @@ TEST(TiffAppendProcesses, WholeSavesAmongAppendsAreKept)
     }
 }
 
+// A whole save that makes the file while another process appends to it:
+// the append waits for the whole file and adds its page to it (or comes
+// first and the save replaces its file), never reading a part of it.
+TEST(TiffAppendProcesses, AppendWaitsForAWholeSaveMakingTheFile)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "book.tif";
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(path);
+        const std::vector<int> codes = Run_Together(2, [&](int p) {
+            ImageDescriptor image = Make_Image(kPage, Seed(p, round));
+            const int result = p == 0 ? TiffSave(path.c_str(), &image, TIFF_SAVE_NONE)
+                                      : TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 1, nullptr, nullptr);
+            FreeImage(&image);
+            return -result;
+        });
+        ASSERT_EQ(codes, std::vector<int>(2, 0));
+    }
+}
+
 }  // namespace
