@@ -2,7 +2,8 @@
 /* The image-file library: loads, saves and describes image files held in
    memory as device-independent bitmaps. C-callable.
    A save that writes a file in place, and a TIFF append, wait for another
-   program that holds the file (an advisory lock, fcntl) for about ten
+   program that holds the file (an advisory lock, fcntl), and a save that
+   replaces it for one that holds a write lock of it, for about ten
    seconds, holding no lock of the library meanwhile, and then give up with
    -10 (IMG_CANNOT_CREATE), the file as it was. */
 

@@ -560,11 +560,12 @@ bool Reserve_Length(int fd, off_t old_size, off_t size)
 // so that two never interleave. Each pause spends one of *tries: false
 // once they are spent and another holder keeps it; true where the file
 // system has no locks. The lock belongs to the open file, so taking it
-// again through `fd` (or a copy of it) succeeds at once.
-bool Lock_Whole(int fd, int* tries)
+// again through `fd` (or a copy of it) succeeds at once. `type` F_RDLCK
+// takes a read lock instead, which only waits for writers.
+bool Lock_Whole(int fd, int* tries, short type = F_WRLCK)
 {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     for (;;) {
         if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
@@ -573,6 +574,29 @@ bool Lock_Whole(int fd, int* tries)
         --*tries;
         std::this_thread::sleep_for(kLockPause);
     }
+}
+
+// Waits until no append holds the regular file that `name` in `dir` leads
+// to (an append holds it from reading it until its result has the name)
+// and keeps it from starting one: a read lock of that file, its descriptor
+// in *held, until the caller's rename. True also where the name leads to
+// nothing the lock applies to; false when another holder keeps it for
+// about ten seconds.
+bool Hold_Named(int dir, const std::string& name, Descriptor* held)
+{
+    int tries = kLockTries;
+    for (int moves = 0; moves < kMoves; ++moves) {
+        Descriptor fd(openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        struct stat file {}, named {};
+        if (fd.Get() < 0 || fstat(fd.Get(), &file) != 0 || !S_ISREG(file.st_mode)) return true;
+        if (!Lock_Whole(fd.Get(), &tries, F_RDLCK)) return false;
+        // An append may have put its result under the name meanwhile.
+        if (fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && Same_File(named, file)) {
+            held->Reset(fd.Release());
+            return true;
+        }
+    }
+    return false;
 }
 
 // Overwrites the regular file `fd` with `size` bytes, its new length
@@ -635,9 +659,9 @@ bool Takes_Temporaries(int dir)
            (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
 }
 
-// Makes the file `name` in the folder `dir` for an append and gives it the
-// name already locked, so that another append that opens it meanwhile
-// waits and then finds this one's page: made as a temporary, locked and
+// Makes the file `name` in the folder `dir` and gives it the name already
+// locked, so that an append that opens it meanwhile waits and then finds
+// the whole of what this save writes: made as a temporary, locked and
 // linked to the name (never over another file). Where the folder takes no
 // temporaries or its file system no second links, it is created under the
 // name and locked at once. Its descriptor, or -1 with *taken where another
@@ -695,6 +719,7 @@ std::unique_ptr<SaveFile> SaveFile::Open(const char* name, Old_Content old)
     for (int changes = 0, moves = 0; changes < kAttempts && moves < kMoves;) {
         Retry retry = Retry::no;
         std::unique_ptr<SaveFile> save = Try_Open(name, old == Old_Content::read, &lock_tries, &retry);
+        if (save) save->appends_ = old == Old_Content::read;
         if (save || retry == Retry::no) return save;
         ++(retry == Retry::moved ? moves : changes);
     }
@@ -728,12 +753,11 @@ std::unique_ptr<SaveFile> SaveFile::Try_Open(const char* path, bool reads, int* 
     }
     if (fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return nullptr;
+        // Made already locked, so that an append waits for the whole file.
         bool taken = false;
-        const int fd = reads ? Create_Locked(dir.Get(), name, &taken)
-                             : openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = Create_Locked(dir.Get(), name, &taken);
         // Another save made it meanwhile: an append adds to what that one wrote.
-        if (fd < 0 && reads && taken) *retry = Retry::moved;
-        if (fd < 0 && !reads && errno == EEXIST) *retry = Retry::changed;
+        if (fd < 0 && taken) *retry = reads ? Retry::moved : Retry::changed;
         if (fd < 0) return nullptr;
         return make(Mode::created, {}, -1, FileIO::Adopt(fd));
     }
@@ -847,6 +871,13 @@ int SaveFile::Commit(int result)
             return copied;
         }
         if (!body.Sync() || !body.Close()) break;
+        // An append holds the file it read until its result has the name
+        // (this save's own append already does).
+        Descriptor named;
+        if (!appends_ && !Hold_Named(dir_, name_, &named)) {
+            Discard();
+            return IMG_CANNOT_CREATE;
+        }
         if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
             // A file mounted in place (a bind mount of one file) cannot be
             // renamed over: the complete temporary is written into it.

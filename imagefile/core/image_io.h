@@ -163,6 +163,9 @@ int Check_Memory_Source(const char* name, const void* block, size_t size);
 //    of the file: one that anybody who may read the file holds (a read
 //    lock) for more than about ten seconds fails the save (-10: the
 //    destination cannot be written now), which leaves the file as it was;
+//    a replacement renames over the file only once no write lock of it is
+//    held (an append holds one until its result has the name), and fails
+//    the same way after about ten seconds;
 //  - a saver who writes a file through its group (not its owner) cannot
 //    give back set-id bits that the write cleared, nor an owner the
 //    set-group-ID bit of a group it is not in (the kernel's rules);
@@ -184,7 +187,8 @@ public:
     // appends from any process follow one another: the open waits for the
     // lock, null after about ten seconds; once it has it and the name leads
     // to another file by then (another append's result), it starts again
-    // on that one. A file not yet made takes the name already locked.
+    // on that one. A file not yet made (by any save) takes the name already
+    // locked, so that an append waits for all of it.
     static std::unique_ptr<SaveFile> Open(const char* name, Old_Content old = Old_Content::unread);
     ~SaveFile() override;
     SaveFile(const SaveFile&) = delete;
@@ -227,6 +231,7 @@ private:
     int fd_;              // the existing destination, open for writing (replace, in_place, stream)
     std::unique_ptr<ImageIO> body_;
     bool open_ = true;
+    bool appends_ = false;  // opened to read the old content, its file locked
 };
 
 // Opens the destination of a named save (a SaveFile), or with no name a

@@ -144,4 +144,64 @@ TEST(TiffAppendProcesses, EveryAppendThatSucceedsKeepsItsPage)
     }
 }
 
+// Whole saves of the file (its only page replaced) from one process while
+// others append: the last whole save is the first page of the file at the
+// end, every append after it has its page there, and no whole save that
+// reported success was overwritten by an append that read the file before
+// it.
+TEST(TiffAppendProcesses, WholeSavesAmongAppendsAreKept)
+{
+    constexpr int kSaves = 30, kAppenders = 3, kAppends = 15;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Temp_Dir dir;
+        const std::string path = dir.Path() + "book.tif";
+        ImageDescriptor first = Make_Image(kPage, 1);
+        ASSERT_EQ(TiffSave(path.c_str(), &first, TIFF_SAVE_NONE), 0);
+        FreeImage(&first);
+        ImageDescriptor last = Make_Image(kPage, 99 + kSaves);
+        const Shown last_whole = Shown_Pixels(last);
+        FreeImage(&last);
+        const std::vector<int> codes = Run_Together(kAppenders + 1, [&](int p) {
+            const int count = p == 0 ? kSaves : kAppends;
+            for (int n = 1; n <= count; ++n) {
+                ImageDescriptor image = Make_Image(kPage, p == 0 ? 99u + static_cast<unsigned>(n) : Seed(p, n));
+                const int result = p == 0 ? TiffSave(path.c_str(), &image, TIFF_SAVE_NONE)
+                                          : TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), n, nullptr, nullptr);
+                FreeImage(&image);
+                if (result != 0) return -result;
+            }
+            return 0;
+        });
+        EXPECT_EQ(codes, std::vector<int>(static_cast<size_t>(kAppenders + 1), 0));
+        const std::vector<Shown> pages = Libtiff_Pages(Read_File(path));
+        ASSERT_FALSE(pages.empty());
+        EXPECT_TRUE(pages.front() == last_whole) << "the last whole save is not the first page";
+        size_t names = 0;  // no temporary left behind
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names += entry.is_regular_file();
+        EXPECT_EQ(names, 1u);
+    }
+}
+
+// A whole save that makes the file while another process appends to it:
+// the append waits for the whole file and adds its page to it (or comes
+// first and the save replaces its file), never reading a part of it.
+TEST(TiffAppendProcesses, AppendWaitsForAWholeSaveMakingTheFile)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "book.tif";
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(path);
+        const std::vector<int> codes = Run_Together(2, [&](int p) {
+            ImageDescriptor image = Make_Image(kPage, Seed(p, round));
+            const int result = p == 0 ? TiffSave(path.c_str(), &image, TIFF_SAVE_NONE)
+                                      : TiffSavePage(TIFF_SAVE_NONE, &image, path.c_str(), 1, nullptr, nullptr);
+            FreeImage(&image);
+            return -result;
+        });
+        ASSERT_EQ(codes, std::vector<int>(2, 0));
+    }
+}
+
 }  // namespace
