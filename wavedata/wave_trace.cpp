@@ -97,6 +97,15 @@ void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
     SetUnrecorded(std::move(spans));
 }
 
+void ZQ_WaveTrace::Rescale_Unrecorded(std::vector<Sample_Span> spans, long long up, long long down)
+{
+    unrecorded_ = std::move(spans);
+    // Growing interpolates: an output just before a stretch already takes
+    // part of its first sample.
+    Map_Unrecorded([=](int i) { return up > down && i > 0 ? (i - 1) * up / down + 1 : i * up / down; },
+                   [=](int i) { return (i * up + down - 1) / down; });
+}
+
 void ZQ_WaveTrace::Shift_Unrecorded(long long shift)
 {
     auto moved = [shift](int i) { return i + shift; };
@@ -279,8 +288,7 @@ bool ZQ_WaveTrace::Resample(double new_interval)
     // The interval the mapping gives, not the one asked for: they differ by
     // at most the rounding of a float interval, which adds up over a day.
     header_.SAMPLE_INTERVAL = old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up);
-    const long long up = ratio.up, down = ratio.down;
-    Map_Unrecorded([=](int i) { return i * up / down; }, [=](int i) { return (i * up + down - 1) / down; });
+    Rescale_Unrecorded(unrecorded_, ratio.up, ratio.down);
     Sync_Sac_Npts();
     Sync_Sac_Delta();
     return true;
@@ -315,7 +323,7 @@ bool ZQ_WaveTrace::Decimate(int a)
         header_.SAMPLE_INTERVAL /= up;
         for (std::int32_t& pick : header_.PICKUP)
             pick = Trunc_Int(static_cast<double>(pick) * up);
-        Map_Unrecorded([=](int i) { return static_cast<long long>(i) * up; },
+        Map_Unrecorded([=](int i) { return i > 0 ? (static_cast<long long>(i) - 1) * up + 1 : 0LL; },
                        [=](int i) { return static_cast<long long>(i) * up; });
     }
     Sync_Sac_Npts();

@@ -110,6 +110,9 @@ public:
     const std::vector<Sample_Span>& Unrecorded() const { return unrecorded_; }
     // Takes `spans` in any order, overlapping or not, clipped to the samples.
     void SetUnrecorded(std::vector<Sample_Span> spans);
+    // Sets the stretches to `spans`, given at the old rate, carried to a rate
+    // up/down times it (samples resampled as Resample does).
+    void Rescale_Unrecorded(std::vector<Sample_Span> spans, long long up, long long down);
 
     // Copies the 632-byte header into the trace's own copy (made on first
     // use). Nothing for null.

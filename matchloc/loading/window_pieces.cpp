@@ -219,6 +219,8 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
             if (from > covered) unrecorded.emplace_back(covered, from);
             covered = std::max(covered, to);
         }
+        // Past the last recorded sample: the fill a piece ends with.
+        if (covered < length) unrecorded.emplace_back(covered, static_cast<int>(length));
         if (!base.SetSize(static_cast<int>(length))) continue;
         std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
         base.SetUnrecorded(std::move(unrecorded));

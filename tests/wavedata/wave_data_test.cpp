@@ -90,6 +90,49 @@ TEST(WaveData, ResampleInPlace)
     EXPECT_EQ(empty.GetCurrentStation(), nullptr);
 }
 
+// The unrecorded stretches of a trace the set resamples stay on the samples
+// they mark: NaN marks the fill, and every output that takes any part of it
+// lies in a stretch (both directions, a capacity that holds the grown trace
+// or not).
+TEST(WaveData, ResampleCarriesTheUnrecordedStretches)
+{
+    struct Case {
+        const char* what;
+        double from;
+        float to;
+        int reserve;
+    };
+    const Case cases[] = {
+        {"halved rate", 0.01, 0.02f, 0}, {"doubled rate", 0.02, 0.01f, 0}, {"doubled rate, room kept", 0.02, 0.01f, 200},
+        {"rate times 2/5", 0.01, 0.025f, 0}, {"rate times 5/2", 0.025, 0.01f, 0},
+    };
+    const std::vector<ZQ_WaveTrace::Sample_Span> fill{{0, 1}, {7, 8}, {30, 34}, {58, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveData data;
+        std::vector<float> x(60, 1.0f);
+        for (const auto& [first, end] : fill) std::fill(x.begin() + first, x.begin() + end, NAN);
+        ZQ_WaveTrace* t = Add_Trace(data, x, "BHZ", nullptr, c.from);
+        if (c.reserve > 0) {
+            ASSERT_TRUE(t->SetSize(c.reserve));
+            ASSERT_TRUE(t->SetSampleCount(60));
+        }
+        t->SetUnrecorded(fill);
+        data.Resample(c.to);
+        ASSERT_NE(t->GetSampleCount(), 60);
+        const auto& spans = t->Unrecorded();
+        int touched = 0;
+        for (int j = 0; j < t->GetSampleCount(); ++j) {
+            const bool nan = std::isnan(t->GetData()[j]);
+            const bool marked = std::any_of(spans.begin(), spans.end(),
+                                            [j](const auto& s) { return s.first <= j && j < s.second; });
+            touched += nan;
+            EXPECT_TRUE(!nan || marked) << "output " << j << " takes fill but counts as recorded";
+        }
+        EXPECT_GT(touched, 0);
+    }
+}
+
 // Long traces brought to the finest rate of the set by whole rate ratios:
 // native sample i lands on sample k*i with its value, and the interval is
 // the true one, so the end of a day lies where it should to 1 us.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -336,7 +337,7 @@ TEST(WaveTrace, UnrecordedStretchesFollowTheirSamples)
         {"4 put in front", [](ZQ_WaveTrace& t) { t.Prepend(4, 1.0f); }, {{0, 7}, {14, 20}, {34, 44}}},
         {"cut to 32", [](ZQ_WaveTrace& t) { t.SetSampleCount(32); }, {{0, 3}, {10, 16}, {30, 32}}},
         {"cut to 20 by size", [](ZQ_WaveTrace& t) { t.SetSize(20); }, {{0, 3}, {10, 16}}},
-        {"doubled rate", [](ZQ_WaveTrace& t) { t.Resample(0.005); }, {{0, 6}, {20, 32}, {60, 80}}},
+        {"doubled rate", [](ZQ_WaveTrace& t) { t.Resample(0.005); }, {{0, 6}, {19, 32}, {59, 80}}},
         {"halved rate", [](ZQ_WaveTrace& t) { t.Resample(0.02); }, {{0, 2}, {5, 8}, {15, 20}}},
         {"decimated by 3", [](ZQ_WaveTrace& t) { t.Decimate(3); }, {{0, 1}, {3, 6}, {10, 13}}},
         {"another appended", [&](ZQ_WaveTrace& t) { t.Append(&other); }, {{0, 3}, {10, 16}, {30, 40}, {42, 44}}},
@@ -348,5 +349,40 @@ TEST(WaveTrace, UnrecordedStretchesFollowTheirSamples)
         t.SetUnrecorded({{30, 45}, {10, 14}, {0, 3}, {12, 16}, {-5, 0}});
         c.op(t);
         EXPECT_EQ(t.Unrecorded(), c.want);
+    }
+}
+
+// Every resampled output that takes any part of an unrecorded sample is
+// itself unrecorded: NaN marks the fill, and interpolation carries it into
+// each output it touches.
+TEST(WaveTrace, ResampledOutputsTouchingFillAreUnrecorded)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(ZQ_WaveTrace&)> op;
+    };
+    const Case cases[] = {
+        {"doubled rate", [](ZQ_WaveTrace& t) { return t.Resample(0.005); }},
+        {"rate times 5/2", [](ZQ_WaveTrace& t) { return t.Resample(0.004); }},
+        {"rate times 3", [](ZQ_WaveTrace& t) { return t.Resample(0.01 / 3); }},
+        {"halved rate", [](ZQ_WaveTrace& t) { return t.Resample(0.02); }},
+        {"rate times 2/3", [](ZQ_WaveTrace& t) { return t.Resample(0.015); }},
+        {"decimated by 3", [](ZQ_WaveTrace& t) { return t.Decimate(3); }},
+    };
+    const std::vector<ZQ_WaveTrace::Sample_Span> fill{{0, 1}, {7, 8}, {10, 14}, {23, 24}, {39, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> x(40, 1.0f);
+        for (const auto& [first, end] : fill) std::fill(x.begin() + first, x.begin() + end, NAN);
+        auto t = Make_Trace(x);
+        t->SetUnrecorded(fill);
+        ASSERT_TRUE(c.op(*t));
+        const auto& spans = t->Unrecorded();
+        for (int j = 0; j < t->GetSampleCount(); ++j) {
+            if (!std::isnan(t->GetData()[j])) continue;
+            const bool marked = std::any_of(spans.begin(), spans.end(),
+                                            [j](const auto& s) { return s.first <= j && j < s.second; });
+            EXPECT_TRUE(marked) << "output " << j << " takes fill but counts as recorded";
+        }
     }
 }

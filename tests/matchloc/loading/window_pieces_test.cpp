@@ -1,0 +1,70 @@
+// Joining a channel's pieces of a window keeps what they leave unrecorded:
+// their own fill, wherever it lies on the joined axis, and the stretches
+// no piece covers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "matchloc/loading/window_pieces.h"
+#include "wavedata/sac_trace_build.h"
+#include "wavedata/trace_time.h"
+#include "wavedata/wave_data.h"
+
+namespace {
+
+using Spans = std::vector<ZQ_WaveTrace::Sample_Span>;
+
+constexpr std::int64_t kStart_Us = 1546300800000000LL;  // 2019-01-01 00:00:00
+constexpr double kDelta = 0.1;
+
+// One piece of channel XX.LUB BHZ: `n` samples from sample `at` of the axis.
+void Add_Piece(ZQ_WaveData& data, int at, int n, const Spans& unrecorded)
+{
+    auto trace = std::make_unique<ZQ_WaveTrace>(n);
+    trace->SetSampleInterval(kDelta);
+    std::vector<float> x(static_cast<std::size_t>(n), 1.0f);
+    std::copy(x.begin(), x.end(), trace->GetData());
+    SacHeader& h = Ensure_Sac_Header(*trace);
+    Put_Sac_Field(h.knetwk, "XX");
+    Put_Sac_Field(h.kstnm, "LUB");
+    Put_Sac_Field(h.kcmpnm, "BHZ");
+    Set_Trace_Start_Us(trace.get(), kStart_Us + at * 100000LL);
+    trace->SetUnrecorded(unrecorded);
+    data.AddTrace(std::move(trace));
+}
+
+}  // namespace
+
+TEST(WindowPieces, JoinedChannelKeepsItsPiecesFill)
+{
+    struct Piece {
+        int at, n;
+        Spans unrecorded;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;  // the longest is the window's own file
+        Spans want;
+    };
+    const Case cases[] = {
+        {"own file wholly fill after a recorded lead", {{0, 10, {}}, {10, 40, {{0, 40}}}}, {{10, 50}}},
+        {"own file's last sample fill", {{0, 10, {}}, {10, 40, {{39, 40}}}}, {{49, 50}}},
+        {"own file's first sample fill", {{0, 10, {}}, {10, 40, {{0, 1}}}}, {{10, 11}}},
+        {"gap between, and fill at the end", {{0, 10, {}}, {15, 40, {{30, 40}}}}, {{10, 15}, {45, 55}}},
+        {"lead wholly fill", {{0, 10, {{0, 10}}}, {10, 40, {}}}, {{0, 10}}},
+        {"nothing unrecorded", {{0, 10, {}}, {10, 40, {}}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveData data;
+        for (const Piece& p : c.pieces) Add_Piece(data, p.at, p.n, p.unrecorded);
+        ASSERT_TRUE(Join_Window_Pieces(data, -HUGE_VAL, HUGE_VAL));
+        const ZQ_WaveTrace* joined = nullptr;
+        for (int i = 0; i < data.GetTraceCount(); ++i)
+            if (data.GetTrace(i)->GetSampleCount() > 40) joined = data.GetTrace(i);
+        ASSERT_NE(joined, nullptr);
+        EXPECT_EQ(joined->Unrecorded(), c.want);
+    }
+}
