@@ -880,8 +880,11 @@ int SaveFile::Commit(int result)
         }
         if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
             // A file mounted in place (a bind mount of one file) cannot be
-            // renamed over: the complete temporary is written into it.
+            // renamed over: the complete temporary is written into it, under
+            // the in-place write lock, which this save's own read lock of
+            // the name would hold up.
             const bool mounted = errno == EBUSY || errno == EXDEV;
+            named.Reset(-1);
             const Descriptor from(mounted ? openat(dir_, temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
             const int copied = !mounted ? IMG_CANNOT_CREATE
                                : from.Get() >= 0 ? Copy_In_Place(from.Get(), fd_)
