@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/imagefile/interleaved_main.h"
 #include "imagefile/tiff/tiff_read.h"
 #include "tests/imagefile/tiff_chains.h"
 
@@ -103,30 +104,9 @@ BENCHMARK(Count_Ours)->Apply(Chains);
 BENCHMARK(Count_Ours_Numbered)->Apply(Chains);
 BENCHMARK(Count_Libtiff)->Apply(Chains);
 
-std::string Load()
-{
-    double a[3] = {};
-    if (getloadavg(a, 3) != 3) return "unknown";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a[0], a[1], a[2]);
-    return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true", repeat = "--benchmark_repetitions=9",
-                aggregates = "--benchmark_report_aggregates_only=true";
-    if (argc == 1) args.insert(args.end(), {interleave.data(), repeat.data(), aggregates.data()});
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-    benchmark::AddCustomContext("load before", Load());
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("load after: %s\n", Load().c_str());
-    benchmark::Shutdown();
-    std::filesystem::remove_all(Folder());
-    return 0;
+    return Run_Interleaved(argc, argv, [] { std::filesystem::remove_all(Folder()); });
 }
