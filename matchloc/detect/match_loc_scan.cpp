@@ -78,6 +78,7 @@ Scan_Template Scan_Template_Of(const ZQ_WaveData& templ, const std::vector<Chann
 {
     Scan_Template t;
     t.stations = stations;
+    std::vector<const CStationObj*> seen;
     for (const Channel_Pair& pair : pairs) {
         const ZQ_WaveTrace& trace = *templ.GetTrace(pair.templ);
         int st = 0;
@@ -87,6 +88,10 @@ Scan_Template Scan_Template_Of(const ZQ_WaveData& templ, const std::vector<Chann
         if (n > 0) std::memcpy(c.window.data(), trace.GetData() + st, sizeof(float) * static_cast<std::size_t>(n));
         c.peak_amplitude = trace.GetSacHeader()->user9;
         c.continuous = pair.continuous;
+        const CStationObj* st_obj = trace.GetStation();
+        const auto at = std::find(seen.begin(), seen.end(), st_obj);
+        c.station = static_cast<int>(at - seen.begin());
+        if (at == seen.end()) seen.push_back(st_obj);
         t.channels.push_back(std::move(c));
     }
     if (!pairs.empty()) {

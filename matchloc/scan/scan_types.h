@@ -17,6 +17,7 @@ struct Template_Channel {
     float azimuth = 0.0f;         // degrees, event to station (SAC az)
     float peak_amplitude = 0.0f;  // template peak |amplitude|, descaled unit (SAC user9)
     int continuous = 0;           // index of the paired continuous channel
+    int station = -1;             // the template's station among its pairs' (-1: a station of its own)
 };
 
 // One template: its pairs in pairing order.

@@ -264,3 +264,26 @@ TEST_F(RunArchive, TwoEventsAcrossAnHourAreCataloguedAsMidHour)
         }
     }
 }
+
+// Where all stations but one lack data at once (an outage of a network's
+// telemetry), the one left is a template of one station and one pair there:
+// it is not scanned, as for hours without the others' files; its lone
+// correlation, at the threshold of the whole template, is not a detection.
+TEST_F(RunArchive, AStretchWithOneStationLeftCataloguesNothing)
+{
+    const double from = kHour + 1500.0, to = kHour + 2100.0;  // no event planted there
+    for (const Kind kind : {Kind::sac, Kind::sacs}) {
+        SCOPED_TRACE(kind == Kind::sac ? "SAC" : "SACS");
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, kind, [](int h) {
+            std::vector<Station_File> files(4);
+            if (h == 1)
+                for (std::size_t s = 0; s < 3; ++s) files[s] = {0, 0.0, false, 0, 1500, 2100};
+            return files;
+        });
+        std::string lines;
+        for (const Line& l : Run(root, kind, 1, 2))
+            if (l.origin > from && l.origin < to) lines += Clock(l.origin) + Format_Text(" CC %.2f, %d traces\n", l.cc, l.traces);
+        EXPECT_EQ(lines, "");
+    }
+}
