@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev
   qt6-base-dev
+  xvfb  # a virtual display for the tests of the windows runs show
   libalglib-dev
   libfftw3-dev libgsl-dev
   clang libclang-rt-14-dev

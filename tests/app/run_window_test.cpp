@@ -1,0 +1,68 @@
+// The window a run shows where a display is set (here a virtual one): a
+// child of "Run / Lunch" whose window is closed before its run begins ends
+// with its one line, and the dialog that started it shows that reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/app/quorvel_program.h"
+#include "tests/app/virtual_display.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(RunWindow, ClosedBeforeItsRunBeginsTheRunSaysSoInItsLineAndTheDialogStatus)
+{
+    Virtual_Display display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    const Scoped_Env shown("DISPLAY", display.Name().c_str());
+    const Scoped_Env no_wayland("WAYLAND_DISPLAY", nullptr);
+    const Scoped_Env no_platform("QT_QPA_PLATFORM", nullptr);
+
+    // Begun, the run would write its log and complete.
+    Temp_Dir dir;
+    std::filesystem::create_directories(dir.Path() + "out");
+    std::filesystem::create_directories(dir.Path() + "data");
+    const std::string inp = dir.Path() + "MatchLoc.inp";
+    std::ofstream(inp) << Report_Hours_Inp(dir.Path());
+    const std::string log = dir.Path() + "out/ML_2019010100_2019010101.log";
+    Launching_Dialog dialog(inp);
+    dialog.window.texts[1044] = "2019 01 01 00";
+    dialog.window.texts[1045] = "2019 01 01 01";
+
+    const std::string line = "Run not started: " + inp + ": its window was closed before the run began";
+    const struct {
+        const char* way;
+        void (*close)(Virtual_Display&, Window);
+    } ways[] = {
+        {"Return (Close)", [](Virtual_Display& d, Window w) { d.Press_Key(w, XK_Return); }},
+        {"Escape", [](Virtual_Display& d, Window w) { d.Press_Key(w, XK_Escape); }},
+        {"the window manager's close", [](Virtual_Display& d, Window w) { d.Ask_To_Close(w); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        std::string status;
+        // The run begins about a second after its window shows; on a loaded
+        // machine it may begin before the close arrives: then once more.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            dialog.dlg.OnBnClickedRunLaunch();
+            ASSERT_FALSE(dialog.launcher->Children().empty()) << dialog.dlg.m_strStatus;
+            const Window w = display.Wait_For_Window(dialog.launcher->Children().back().pid, 20000);
+            ASSERT_NE(w, 0u) << "the run showed no window";
+            way.close(display, w);
+            status = dialog.Ended();
+            if (status.find(" completed") == std::string::npos) break;
+            std::filesystem::remove(log);
+        }
+        EXPECT_EQ(status, "Run 2019010100..2019010101 ended with exit status 1: " + line);
+        const Child_Run child = dialog.launcher->Children().back();
+        ASSERT_TRUE(WIFEXITED(child.status));
+        EXPECT_EQ(WEXITSTATUS(child.status), 1);
+        EXPECT_EQ(child.err, line + "\n");
+        EXPECT_FALSE(std::filesystem::exists(log));  // nothing scanned, no log begun
+    }
+}
+
+}  // namespace
