@@ -31,11 +31,13 @@ void CQuorvelDlg::OnBnClickedDoConvert() { Command(1046, commands_.do_convert, t
 void CQuorvelDlg::OnBnClickedDoEventSacs() { Command(1053, commands_.do_event_sacs, true); }
 
 // The folder buttons write every field back: they read them first, so
-// nothing typed is lost.
+// nothing typed is lost. A cancelled choice changes no field.
 void CQuorvelDlg::OnBnClickedOutPath()
 {
     if (!DoDataExchange(true)) return;
-    m_strOutPath = Select_Folder("Select the output path for detected event", 0);
+    const std::string folder = Select_Folder("Select the output path for detected event", 0);
+    if (folder.empty()) return;
+    m_strOutPath = folder;
     ShowStatus(nullptr);
 }
 

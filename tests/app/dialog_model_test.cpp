@@ -359,7 +359,7 @@ TEST_F(DialogModel, EventMaximumAcceptsATemplateCountAboveItsTypedTop)
     EXPECT_EQ(window.messages.back(), "Enter an integer between 0 and 60000.");
 }
 
-TEST_F(DialogModel, OutPathStoresTheChoiceEvenWhenCancelled)
+TEST_F(DialogModel, OutPathStoresTheChoiceAndKeepsItWhenCancelled)
 {
     dlg.OnInitDialog();
     chooser.answers = {"/data/out"};
@@ -369,7 +369,8 @@ TEST_F(DialogModel, OutPathStoresTheChoiceEvenWhenCancelled)
     EXPECT_EQ(window.texts[1012], "/data/out/");
     chooser.answers = {""};
     dlg.OnBnClickedOutPath();
-    EXPECT_EQ(window.texts[1012], "");
+    EXPECT_EQ(dlg.m_strOutPath, "/data/out/");
+    EXPECT_EQ(window.texts[1012], "/data/out/");
 }
 
 TEST_F(DialogModel, CommandsNotBuiltYetSayItAndStopOnABadField)
