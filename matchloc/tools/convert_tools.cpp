@@ -75,10 +75,12 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
     std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
     if (!error.empty()) report.messages.push_back(error);
     Piece_Writer writer(&report);
+    int traces = 0;
     for (const std::string& name : names) {
         ZQ_WaveDataSeed data;
         if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
+        traces += data.GetTraceCount();
         data.UpdateStations(1);
         data.BuildSacHeaders();
         data.RemoveMean(5, 25, -1);
@@ -114,7 +116,11 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
             ++report.files_written;
         }
     }
-    report.status = "Seed -> SACs ended!\n";
+    report.status = "Seed -> SACs ended!\n" +
+                    Format_Text("%d traces of %d Seed files written as SAC files; "
+                                "%d Seed files and %d traces passed over\n",
+                                report.files_written, report.files_read,
+                                static_cast<int>(names.size()) - report.files_read, traces - report.files_written);
     return report;
 }
 
@@ -130,8 +136,10 @@ Convert_Report SAC_To_SACs(const std::string& folder_in)
     // never met again, and a group is never split over two containers.
     std::vector<std::string> keys;
     std::map<std::string, std::vector<std::string>> groups;
+    int sac_files = 0, removed = 0;
     for (const std::string& name : names) {
         if (Ends_With_Sacs(name)) continue;
+        ++sac_files;
         std::string key = Group_Key(name);
         auto [it, fresh] = groups.try_emplace(key);
         if (fresh) keys.push_back(key);
@@ -185,10 +193,14 @@ Convert_Report SAC_To_SACs(const std::string& folder_in)
         ++report.files_written;
         for (const std::string& path : paths) {
             std::filesystem::remove(path, ec);
-            if (ec) report.messages.push_back(path + ": cannot delete: " + ec.message());
+            if (ec)
+                report.messages.push_back(path + ": cannot delete: " + ec.message());
+            else
+                ++removed;
         }
     }
-    report.status = Format_Text("%d SACs files written\n", report.files_written);
+    report.status = Format_Text("%d SACs files written\n%d SAC files packed into them and removed, %d SAC files kept\n",
+                                report.files_written, removed, sac_files - removed);
     return report;
 }
 

@@ -103,6 +103,9 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
                 ++report.files_written;
         }
     }
-    report.status = Format_Text(" %d bad files were marked with X_\n", marked);
+    report.status = Format_Text(" %d files OK, %d files checked \n", report.files_read, static_cast<int>(names.size()));
+    if (job != Event_Sacs_Job::check)
+        report.status += Format_Text(" %d files written into %s\n", report.files_written, output.c_str());
+    report.status += Format_Text(" %d bad files were marked with X_\n", marked);
     return report;
 }

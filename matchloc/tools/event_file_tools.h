@@ -19,7 +19,9 @@ enum class Event_Sacs_Job { check = 0, cut_filter = 1, cut_filter_resample = 2 }
 // and inode, whatever the spelling): the status says so, and nothing is
 // written or marked.
 // files_read counts the good files, files_written the files written.
-// Status at the end: " %d bad files were marked with X_\n".
+// Status: " %d files OK, %d files checked \n" (good files, files examined),
+// for the jobs that write " %d files written into <output>\n", and at the
+// end " %d bad files were marked with X_\n".
 Convert_Report Check_Event_Sacs(const std::string& folder, Event_Sacs_Job job,
                                 const std::string& output);
 

@@ -127,7 +127,8 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
-    for (const std::string& name : platform::List_Files(folder, pattern, {}, &error)) {
+    const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+    for (const std::string& name : names) {
         ZQ_WaveDataSeed data;
         if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
@@ -141,7 +142,10 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
             ++report.files_written;
     }
     if (!error.empty()) report.messages.push_back(error);
-    report.status = "Seed -> SACs ended!\n";
+    report.status = "Seed -> SACs ended!\n" +
+                    Format_Text("%d SACS files written from %d Seed files; %d Seed files passed over\n",
+                                report.files_written, static_cast<int>(names.size()),
+                                static_cast<int>(names.size()) - report.files_written);
     return report;
 }
 

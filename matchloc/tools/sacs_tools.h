@@ -23,7 +23,8 @@ int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_p
 // Seed to SACex. Every file of `folder` matching `pattern` that loads as
 // SEED/miniSEED gets UpdateStations(1) and RemoveMean(5, 25) and is written
 // by Write_SacsStations to output + its name without extension + ".sacs".
-// Status "Seed -> SACs ended!\n".
+// Status "Seed -> SACs ended!\n", then "%d SACS files written from %d Seed
+// files; %d Seed files passed over\n" (not loaded or not written).
 Convert_Report Seed_To_SACex(const std::string& folder, const std::string& pattern,
                              const std::string& output, int samples_per_second);
 

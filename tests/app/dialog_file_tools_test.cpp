@@ -10,6 +10,7 @@
 
 #include "app/dialog_model.h"
 #include "tests/app/dialog_fakes.h"
+#include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sac_file.h"
@@ -30,6 +31,25 @@ std::map<std::string, std::string> Folder_Bytes(const std::string& folder)
     for (const auto& e : std::filesystem::directory_iterator(folder))
         files[e.path().filename().string()] = e.is_regular_file() ? Read_Bytes(e.path().string()) : "<folder>";
     return files;
+}
+
+// An event file of one 70 s trace of station STA starting at `hour`:00 on
+// 10 January 2016.
+void Write_Event(const std::string& path, int hour)
+{
+    SacRecord r;
+    Init_SacHeader(&r.header, 0.01f, 7000, -10.0f);
+    r.header.nzyear = 2016;
+    r.header.nzjday = 10;
+    r.header.nzhour = hour;
+    r.header.nzmin = r.header.nzsec = r.header.nzmsec = 0;
+    std::memset(r.header.kstnm, 0, 8);
+    std::memset(r.header.kcmpnm, 0, 8);
+    std::memcpy(r.header.kstnm, "STA", 3);
+    std::memcpy(r.header.kcmpnm, "BHZ", 3);
+    r.samples.assign(7000, 0.0f);
+    for (std::size_t i = 0; i < r.samples.size(); ++i) r.samples[i] = static_cast<float>(i % 23);
+    ASSERT_EQ(WriteSacsRaw(path, std::vector<SacRecord>{r}), 0);
 }
 
 class DialogFileTools : public ::testing::Test {
@@ -84,6 +104,97 @@ TEST_F(DialogFileTools, SacToSacsPacksTheFolderAndShowsTheCount)
     EXPECT_EQ(dlg.m_strStatus.rfind("1 SACs files written\n", 0), 0u) << dlg.m_strStatus;
     EXPECT_EQ(window.texts[1003], dlg.m_strStatus);
     EXPECT_EQ(window.wait_depth, 0);
+}
+
+// The tool removes the files it packed; the status says how many, and how
+// many it kept (here a group whose container is there already).
+TEST_F(DialogFileTools, SacToSacsSaysWhatItPackedRemovedAndKept)
+{
+    Write_Station_Sac("2019030100.XX.ABC.BHZ.sac", "BHZ");
+    Write_Station_Sac("2019030100.XX.ABC.BHN.sac", "BHN");
+    Write_Station_Sac("2019030101.XX.ABC.BHZ.sac", "BHZ");
+    std::ofstream(dir.Path() + "2019030101.XX.ABC.sacs") << "made before";
+    window.selection[1058] = 8;
+    chooser.answers = {dir.Path()};
+    dlg.OnBnClickedDoConvert();
+
+    EXPECT_EQ(dlg.m_strStatus.rfind("1 SACs files written\n"
+                                    "2 SAC files packed into them and removed, 1 SAC files kept\n",
+                                    0),
+              0u)
+        << dlg.m_strStatus;
+    std::vector<SacRecord> records;
+    EXPECT_EQ(ReadSacsRaw(dir.Path() + "2019030100.XX.ABC.sacs", &records), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "2019030100.XX.ABC.BHZ.sac"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "2019030100.XX.ABC.BHN.sac"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "2019030101.XX.ABC.BHZ.sac"));
+    EXPECT_EQ(Read_Bytes(dir.Path() + "2019030101.XX.ABC.sacs"), "made before");
+}
+
+// Seed to SAC and Seed to SACex on a volume of one long trace, one of two
+// short traces and a file that is no volume: the status counts what was
+// written and what was passed over.
+TEST_F(DialogFileTools, SeedToolsCountWhatTheyWroteAndPassedOver)
+{
+    std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), dir.Path() + "a.seed");
+    std::ofstream(dir.Path() + "b.seed") << "not a volume at all";
+    std::filesystem::copy_file(Reference_File("mseed/two_channels.mseed"), dir.Path() + "c.seed");
+    const std::string sac = dir.Path() + "sac/", sacs = dir.Path() + "sacs/";
+    std::filesystem::create_directories(sac);
+    std::filesystem::create_directories(sacs);
+
+    window.selection[1058] = 0;
+    chooser.answers = {dir.Path() + "a.seed", sac};
+    dlg.OnBnClickedDoConvert();
+    EXPECT_EQ(dlg.m_strStatus.rfind("Seed -> SACs ended!\n1 traces of 2 Seed files written as SAC files; 1 Seed files "
+                                    "and 2 traces passed over\n",
+                                    0),
+              0u)
+        << dlg.m_strStatus;
+    EXPECT_NE(dlg.m_strStatus.find("b.seed: "), std::string::npos) << dlg.m_strStatus;
+    EXPECT_NE(dlg.m_strStatus.find("c.seed: trace 1 has 386 samples"), std::string::npos) << dlg.m_strStatus;
+    EXPECT_EQ(Folder_Bytes(sac), (std::map<std::string, std::string>{{"20091025", "<folder>"}}));
+    EXPECT_EQ(Folder_Bytes(sac + "20091025/").size(), 1u);
+
+    window.selection[1058] = 1;
+    chooser.answers = {dir.Path() + "a.seed", sacs};
+    dlg.OnBnClickedDoConvert();
+    EXPECT_EQ(dlg.m_strStatus.rfind("Seed -> SACs ended!\n2 SACS files written from 3 Seed files; 1 Seed files passed "
+                                    "over\n",
+                                    0),
+              0u)
+        << dlg.m_strStatus;
+    std::vector<SacRecord> records;
+    EXPECT_EQ(ReadSacsRaw(sacs + "a.sacs", &records), 1);
+    EXPECT_EQ(ReadSacsRaw(sacs + "c.sacs", &records), 2);
+    EXPECT_EQ(Folder_Bytes(sacs).size(), 2u);
+}
+
+// The event tools say how many files were good, written and marked.
+TEST_F(DialogFileTools, EventToolsCountFilesCheckedWrittenAndMarked)
+{
+    const std::string events = dir.Path() + "events/", out = dir.Path() + "out/";
+    std::filesystem::create_directories(events);
+    std::filesystem::create_directories(out);
+    Write_Event(events + "2016_01_10_10_00_00.sacs", 10);
+    Write_Event(events + "2016_01_10_11_00_00.sacs", 11);
+    std::ofstream(events + "damaged.sacs") << "damaged";
+    window.texts[1018] = events;
+
+    window.selection[1054] = 2;  // "3: 2+Resampling (50 Hz)"
+    chooser.answers = {out};
+    dlg.OnBnClickedDoEventSacs();
+    EXPECT_EQ(dlg.m_strStatus.rfind(" 2 files OK, 3 files checked \n 2 files written into " + out +
+                                        "\n 1 bad files were marked with X_\n",
+                                    0),
+              0u)
+        << dlg.m_strStatus;
+    EXPECT_EQ(Folder_Bytes(out).size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(events + "X_damaged.sacsx"));
+
+    window.selection[1054] = 0;  // "1: Check event SACs": writes nothing
+    dlg.OnBnClickedDoEventSacs();
+    EXPECT_EQ(dlg.m_strStatus, " 2 files OK, 2 files checked \n 0 bad files were marked with X_\n");
 }
 
 TEST_F(DialogFileTools, CancelledChooserRunsNothing)
@@ -155,19 +266,7 @@ TEST_F(DialogFileTools, EventToolsRefuseTheTemplateFolderAsOutput)
     const std::string events = dir.Path() + "events/";
     std::filesystem::create_directories(events);
     std::filesystem::create_directory_symlink(events, dir.Path() + "link");
-    SacRecord r;
-    Init_SacHeader(&r.header, 0.01f, 7000, -10.0f);
-    r.header.nzyear = 2016;
-    r.header.nzjday = 10;
-    r.header.nzhour = 10;
-    r.header.nzmin = r.header.nzsec = r.header.nzmsec = 0;
-    std::memset(r.header.kstnm, 0, 8);
-    std::memset(r.header.kcmpnm, 0, 8);
-    std::memcpy(r.header.kstnm, "STA", 3);
-    std::memcpy(r.header.kcmpnm, "BHZ", 3);
-    r.samples.assign(7000, 0.0f);
-    for (std::size_t i = 0; i < r.samples.size(); ++i) r.samples[i] = static_cast<float>(i % 23);
-    ASSERT_EQ(WriteSacsRaw(events + "2016_01_10_10_00_00.sacs", std::vector<SacRecord>{r}), 0);
+    Write_Event(events + "2016_01_10_10_00_00.sacs", 10);
     std::ofstream(events + "damaged.sacs") << "damaged";
     const std::map<std::string, std::string> before = Folder_Bytes(events);
     window.texts[1018] = events;
