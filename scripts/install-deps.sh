@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev
   qt6-base-dev
+  xdg-utils  # the dialog shows chosen files with xdg-open
   xvfb  # a virtual display for the tests of the windows runs show
   libalglib-dev
   libfftw3-dev libgsl-dev
