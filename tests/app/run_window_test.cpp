@@ -3,6 +3,8 @@
 // with its one line, and the dialog that started it shows that reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,26 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// LSAN_OPTIONS for the children: the toolkit's D-Bus thread, which a window
+// on a display starts, leaves a read buffer behind when a run ends at once.
+// The suppressions in use are kept (written with that one into `folder`).
+std::string Lsan_Options_Beside_DBus(const std::string& folder)
+{
+    const char* set = std::getenv("LSAN_OPTIONS");
+    std::string options = set ? set : "", kept;
+    const std::size_t at = options.find("suppressions=");
+    if (at != std::string::npos) {
+        const std::size_t end = std::min(options.find(':', at), options.size());
+        kept = Read(options.substr(at + 13, end - at - 13));
+        options.erase(at, end - at + 1);
+    }
+    const std::string file = folder + "lsan.supp";
+    std::ofstream(file) << kept << "\nleak:libdbus-1.so\n";
+    // Standard error must hold the run's line alone.
+    return options + (options.empty() || options.back() == ':' ? "" : ":") + "print_suppressions=0:suppressions=" +
+           file;
+}
 
 TEST(RunWindow, ClosedBeforeItsRunBeginsTheRunSaysSoInItsLineAndTheDialogStatus)
 {
@@ -28,6 +50,7 @@ TEST(RunWindow, ClosedBeforeItsRunBeginsTheRunSaysSoInItsLineAndTheDialogStatus)
     const std::string inp = dir.Path() + "MatchLoc.inp";
     std::ofstream(inp) << Report_Hours_Inp(dir.Path());
     const std::string log = dir.Path() + "out/ML_2019010100_2019010101.log";
+    const Scoped_Env lsan("LSAN_OPTIONS", Lsan_Options_Beside_DBus(dir.Path()).c_str());
     Launching_Dialog dialog(inp);
     dialog.window.texts[1044] = "2019 01 01 00";
     dialog.window.texts[1045] = "2019 01 01 01";
