@@ -20,8 +20,15 @@ void CQuorvelDlg::Command(int id, const Dialog_Commands::Handler& handler, bool 
 }
 
 void CQuorvelDlg::OnBnClickedInputFile() { Command(1000, commands_.input_file, false); }
-void CQuorvelDlg::OnBnClickedRunLaunch() { Command(1002, commands_.run_launch, true); }
-void CQuorvelDlg::OnBnClickedGo() { Command(1004, commands_.go, true); }
+// In a run's own window these start nothing until its timer has run it.
+void CQuorvelDlg::OnBnClickedRunLaunch()
+{
+    if (!Own_Run_Pending()) Command(1002, commands_.run_launch, true);
+}
+void CQuorvelDlg::OnBnClickedGo()
+{
+    if (!Own_Run_Pending()) Command(1004, commands_.go, true);
+}
 void CQuorvelDlg::OnBnClickedTestRun() { Command(1016, commands_.test_run, true); }
 void CQuorvelDlg::OnBnClickedFullRun() { Command(1017, commands_.full_run, true); }
 void CQuorvelDlg::OnBnClickedClusterize() { Command(1029, commands_.clusterize, true); }

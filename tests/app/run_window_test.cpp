@@ -1,6 +1,7 @@
 // The window a run shows where a display is set (here a virtual one): a
 // child of "Run / Lunch" whose window is closed before its run begins ends
-// with its one line, and the dialog that started it shows that reason.
+// with its one line, and the dialog that started it shows that reason; in
+// that window "Run / Lunch" and "Go" start nothing before its own run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +87,62 @@ TEST(RunWindow, ClosedBeforeItsRunBeginsTheRunSaysSoInItsLineAndTheDialogStatus)
         EXPECT_EQ(child.err, line + "\n");
         EXPECT_FALSE(std::filesystem::exists(log));  // nothing scanned, no log begun
     }
+}
+
+// Clicked in a run's window before its timer, "Run / Lunch" handed the range
+// to a grandchild and took the timer's place: the run ended as if its window
+// had been closed. The buttons that start runs wait for the window's own run.
+TEST(RunWindow, ButtonsThatStartRunsStartNothingBeforeItsOwnRun)
+{
+    const Scoped_Env offscreen("QT_QPA_PLATFORM", "offscreen");  // children open no window
+    Temp_Dir dir;
+    std::filesystem::create_directories(dir.Path() + "out");
+    std::filesystem::create_directories(dir.Path() + "data");
+    const std::string inp = dir.Path() + "MatchLoc.inp";
+    std::ofstream(inp) << Report_Hours_Inp(dir.Path());
+
+    // As the program sets up a run argument's window.
+    Launching_Dialog run(inp);
+    run.dlg.m_strFrom = "2019 01 01 00";  // hours as the dialog writes them
+    run.dlg.m_strTo = "2019 01 01 01";
+    run.dlg.m_bAutoClose = 1;
+    run.dlg.OnInitDialog();
+    auto state = [](const Fake_Window& w, int id) {
+        const auto it = w.enabled.find(id);
+        return std::string(it == w.enabled.end() ? "as built" : it->second ? "enabled" : "disabled");
+    };
+    EXPECT_EQ(state(run.window, 1002), "disabled");
+    EXPECT_EQ(state(run.window, 1004), "disabled");
+    run.window.texts[1052] = "day=1,2,+=1";
+    run.dlg.OnBnClickedRunLaunch();
+    run.dlg.OnBnClickedGo();
+    EXPECT_TRUE(run.launcher->Children().empty());
+    EXPECT_EQ(run.timers.armed, (std::map<unsigned, int>{{2u, 1000}}));
+
+    run.dlg.OnTimer(2);
+    ASSERT_EQ(run.runner.runs.size(), 1u);
+    EXPECT_EQ(run.runner.runs[0].from, "2019 01 01 00");
+    EXPECT_EQ(run.runner.runs[0].to, "2019 01 01 01");
+    EXPECT_EQ(run.dlg.Last_Run_Result(), 0);  // its status, not "closed before the run"
+    EXPECT_EQ(run.window.end_result, 1);
+    // Had Auto close been turned off, the window would stay with its buttons
+    // working again.
+    EXPECT_EQ(state(run.window, 1002), "enabled");
+    EXPECT_EQ(state(run.window, 1004), "enabled");
+
+    // The main dialog's buttons are as they were.
+    Launching_Dialog main_dialog("");
+    main_dialog.dlg.OnInitDialog();
+    EXPECT_EQ(state(main_dialog.window, 1002), "as built");
+    EXPECT_EQ(state(main_dialog.window, 1004), "as built");
+    main_dialog.dlg.m_strMatchLocInp = inp;
+    main_dialog.dlg.DoDataExchange(false);
+    main_dialog.window.texts[1044] = "2019 01 01 00";
+    main_dialog.window.texts[1045] = "2019 01 01 01";
+    main_dialog.dlg.OnBnClickedRunLaunch();
+    EXPECT_EQ(main_dialog.launcher->Children().size(), 1u) << main_dialog.dlg.m_strStatus;
+    EXPECT_EQ(main_dialog.Ended(), "Ended!");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "out/ML_2019010100_2019010101.log"));
 }
 
 }  // namespace
