@@ -117,9 +117,9 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
         }
     }
     report.status = "Seed -> SACs ended!\n" +
-                    Format_Text("%d traces of %d Seed files written as SAC files; "
+                    Format_Text("%d traces of %d Seed files written as %d SAC files; "
                                 "%d Seed files and %d traces passed over\n",
-                                report.files_written, report.files_read,
+                                report.files_written, report.files_read, writer.Files(),
                                 static_cast<int>(names.size()) - report.files_read, traces - report.files_written);
     return report;
 }

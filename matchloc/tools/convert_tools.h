@@ -32,8 +32,9 @@ struct Convert_Report {
 // that cannot be written ends that volume; a second trace mapping to a name
 // already written in this run is joined to it or written beside it
 // (Piece_Writer), never over it. Status "Seed -> SACs ended!\n", then the
-// traces written and the files and traces passed over: "%d traces of %d Seed
-// files written as SAC files; %d Seed files and %d traces passed over\n".
+// traces written, the SAC files they made (joined traces share one) and the
+// files and traces passed over: "%d traces of %d Seed files written as %d
+// SAC files; %d Seed files and %d traces passed over\n".
 Convert_Report Seed_To_SAC(const std::string& folder, const std::string& pattern,
                            const std::string& output);
 

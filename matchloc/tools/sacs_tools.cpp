@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "matchloc/tools/convert_names.h"
@@ -128,18 +129,27 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
     const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+    std::map<std::string, std::string> written;  // container -> its source, in this run
     for (const std::string& name : names) {
+        std::size_t dot = name.rfind('.');
+        const std::string target = output + name.substr(0, dot == 0 ? name.size() : dot) + ".sacs";
+        // The pattern ignores case: "v1.seed" and "v1.SEED" give one name.
+        if (const auto it = written.find(target); it != written.end()) {
+            report.messages.push_back(folder + name + ": " + target + " was written from " + it->second +
+                                      " in this run, passed over");
+            continue;
+        }
         ZQ_WaveDataSeed data;
         if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
         data.UpdateStations(1);
         data.RemoveMean(5, 25, -1);
-        std::size_t dot = name.rfind('.');
-        const std::string target = output + name.substr(0, dot == 0 ? name.size() : dot) + ".sacs";
-        if (Write_SacsStations(&data, target, samples_per_second, &report.messages) < 0)
+        if (Write_SacsStations(&data, target, samples_per_second, &report.messages) < 0) {
             report.messages.push_back(target + ": cannot write container");
-        else
+        } else {
             ++report.files_written;
+            written.emplace(target, folder + name);
+        }
     }
     if (!error.empty()) report.messages.push_back(error);
     report.status = "Seed -> SACs ended!\n" +

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,8 +35,8 @@ std::map<std::string, std::string> Folder_Bytes(const std::string& folder)
 }
 
 // An event file of one 70 s trace of station STA starting at `hour`:00 on
-// 10 January 2016.
-void Write_Event(const std::string& path, int hour)
+// 10 January 2016, its samples repeating every `period`.
+void Write_Event(const std::string& path, int hour, int period = 23)
 {
     SacRecord r;
     Init_SacHeader(&r.header, 0.01f, 7000, -10.0f);
@@ -48,7 +49,7 @@ void Write_Event(const std::string& path, int hour)
     std::memcpy(r.header.kstnm, "STA", 3);
     std::memcpy(r.header.kcmpnm, "BHZ", 3);
     r.samples.assign(7000, 0.0f);
-    for (std::size_t i = 0; i < r.samples.size(); ++i) r.samples[i] = static_cast<float>(i % 23);
+    for (std::size_t i = 0; i < r.samples.size(); ++i) r.samples[i] = static_cast<float>(i % period);
     ASSERT_EQ(WriteSacsRaw(path, std::vector<SacRecord>{r}), 0);
 }
 
@@ -79,6 +80,16 @@ protected:
         std::vector<float> samples(200);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 17) - 8.0f;
         ASSERT_EQ(Write_Sac(dir.Path() + name, h, samples.data(), 1.0f), 0);
+    }
+
+    // Clicks "Do..." of "File converting..." with `item` chosen, the choosers
+    // answering `answers`; the status it shows.
+    const std::string& Convert(int item, std::deque<std::string> answers)
+    {
+        window.selection[1058] = item;
+        chooser.answers = std::move(answers);
+        dlg.OnBnClickedDoConvert();
+        return dlg.m_strStatus;
     }
 
     Temp_Dir dir;
@@ -146,7 +157,7 @@ TEST_F(DialogFileTools, SeedToolsCountWhatTheyWroteAndPassedOver)
     window.selection[1058] = 0;
     chooser.answers = {dir.Path() + "a.seed", sac};
     dlg.OnBnClickedDoConvert();
-    EXPECT_EQ(dlg.m_strStatus.rfind("Seed -> SACs ended!\n1 traces of 2 Seed files written as SAC files; 1 Seed files "
+    EXPECT_EQ(dlg.m_strStatus.rfind("Seed -> SACs ended!\n1 traces of 2 Seed files written as 1 SAC files; 1 Seed files "
                                     "and 2 traces passed over\n",
                                     0),
               0u)
@@ -195,6 +206,79 @@ TEST_F(DialogFileTools, EventToolsCountFilesCheckedWrittenAndMarked)
     window.selection[1054] = 0;  // "1: Check event SACs": writes nothing
     dlg.OnBnClickedDoEventSacs();
     EXPECT_EQ(dlg.m_strStatus, " 2 files OK, 2 files checked \n 0 bad files were marked with X_\n");
+}
+
+// A second source of a file the tool wrote in this run is passed over and
+// named, never written over the first: the counts are the files on disk.
+// Files there before the run are replaced as ever.
+TEST_F(DialogFileTools, SecondSourceOfAFileWrittenInTheRunIsPassedOver)
+{
+    // Seed to SAC joins traces of one channel and hour: it says how many
+    // files they made.
+    std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), dir.Path() + "a.seed");
+    std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), dir.Path() + "b.seed");
+    const std::string sac = dir.Path() + "sac/";
+    std::filesystem::create_directories(sac);
+    EXPECT_EQ(Convert(0, {dir.Path() + "a.seed", sac}).rfind("Seed -> SACs ended!\n2 traces of 2 Seed files written as "
+                                                             "1 SAC files; 0 Seed files and 0 traces passed over\n",
+                                                             0),
+              0u)
+        << dlg.m_strStatus;
+    EXPECT_EQ(Folder_Bytes(sac + "20091025/").size(), 1u);
+
+    // Seed to SACex: the pattern ignores case, "c.SEED" and "c.seed" both
+    // give c.sacs; the first listed writes it, over the one from before.
+    const std::string seeds = dir.Path() + "seeds/", sacs = dir.Path() + "sacs/";
+    std::filesystem::create_directories(seeds);
+    std::filesystem::create_directories(sacs);
+    std::filesystem::copy_file(Reference_File("mseed/two_channels.mseed"), seeds + "c.SEED");
+    std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), seeds + "c.seed");
+    std::ofstream(sacs + "c.sacs") << "made before";
+    EXPECT_EQ(Convert(1, {seeds + "c.seed", sacs}), "Seed -> SACs ended!\n1 SACS files written from 2 Seed files; 1 Seed files passed "
+                               "over\n" +
+                                   seeds + "c.seed: " + sacs + "c.sacs was written from " + seeds +
+                                   "c.SEED in this run, passed over");
+    std::vector<SacRecord> records;
+    EXPECT_EQ(ReadSacsRaw(sacs + "c.sacs", &records), 2);  // the two channels of c.SEED
+    EXPECT_EQ(Folder_Bytes(sacs).size(), 1u);
+
+    // The event tools that write: a copy of an event under a name sorting
+    // elsewhere (so not taken for a neighbour's duplicate) gives the same
+    // event file; here with other samples, which must not replace the first.
+    const std::string events = dir.Path() + "events/", alone = dir.Path() + "alone/";
+    std::filesystem::create_directories(events);
+    std::filesystem::create_directories(alone);
+    Write_Event(events + "2016_01_10_10_00_00.sacs", 10);
+    Write_Event(events + "2016_01_10_11_00_00.sacs", 11);
+    Write_Event(events + "zz_copy.sacs", 10, 7);
+    Write_Event(alone + "2016_01_10_10_00_00.sacs", 10);
+    for (int item : {1, 2}) {
+        SCOPED_TRACE(item);
+        const std::string out = dir.Path() + "out" + std::to_string(item) + "/";
+        const std::string first_out = dir.Path() + "first" + std::to_string(item) + "/";
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directories(first_out);
+        window.selection[1054] = item;
+        window.texts[1018] = alone;
+        chooser.answers = {first_out};
+        dlg.OnBnClickedDoEventSacs();
+        const std::map<std::string, std::string> first = Folder_Bytes(first_out);
+        ASSERT_EQ(first.size(), 1u) << dlg.m_strStatus;
+        const std::string name = first.begin()->first;
+        std::ofstream(out + name) << "made before";
+
+        window.texts[1018] = events;
+        chooser.answers = {out};
+        dlg.OnBnClickedDoEventSacs();
+        EXPECT_EQ(dlg.m_strStatus, " 3 files OK, 3 files checked \n 2 files written into " + out +
+                                       "\n 0 bad files were marked with X_\n" + events + "zz_copy.sacs: " + out +
+                                       name + " was written from " + events +
+                                       "2016_01_10_10_00_00.sacs in this run, passed over");
+        const std::map<std::string, std::string> written = Folder_Bytes(out);
+        EXPECT_EQ(written.size(), 2u);
+        // The first source's, over the one from before.
+        EXPECT_TRUE(written.at(name) == first.at(name)) << "another source's event file in " << out + name;
+    }
 }
 
 TEST_F(DialogFileTools, CancelledChooserRunsNothing)
