@@ -14,7 +14,6 @@
 #include "matchloc/tools/hour_pieces.h"
 #include "matchloc/tools/piece_writer.h"
 #include "platform/format_text.h"
-#include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
@@ -72,7 +71,7 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
-    std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+    std::vector<std::string> names = List_Regular_Files(folder, pattern, &report.messages, &error);
     if (!error.empty()) report.messages.push_back(error);
     Piece_Writer writer(&report);
     int traces = 0;
@@ -129,7 +128,7 @@ Convert_Report SAC_To_SACs(const std::string& folder_in)
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in);
     std::string error;
-    std::vector<std::string> names = platform::List_Files(folder, "*.sac", {}, &error);
+    std::vector<std::string> names = List_Regular_Files(folder, "*.sac", &report.messages, &error);
     if (!error.empty()) report.messages.push_back(error);
 
     // One listing, groups in order of their first name: a failed group is
@@ -220,7 +219,7 @@ Convert_Report DaySAC_To_HourSAC(const std::string& year_folder_in, const std::s
         const std::string day_folder = Day_Folder(year_folder, year, month, day);
         if (!std::filesystem::is_directory(day_folder)) continue;
         int cut = 0;
-        for (const std::string& name : platform::List_Files(day_folder, "*.*")) {
+        for (const std::string& name : List_Regular_Files(day_folder, "*.*", &report.messages)) {
             if (Is_Hour_Channel(name)) continue;
             if (!Name_Has_Station(name, stations)) continue;
             std::optional<SacRecord> record = Read_Sac_Or_Report(day_folder + name, &report.messages);

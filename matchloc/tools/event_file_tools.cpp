@@ -9,7 +9,6 @@
 #include "matchloc/tools/convert_names.h"
 #include "matchloc/tools/rename_tools.h"
 #include "platform/format_text.h"
-#include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/seed_reader.h"
@@ -71,7 +70,7 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
         return report;
     }
     std::string error;
-    std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
+    std::vector<std::string> names = List_Regular_Files(folder, "*.sacs", &report.messages, &error);
     if (!error.empty()) report.messages.push_back(error);
     int marked = 0;
     double previous = std::nan("");

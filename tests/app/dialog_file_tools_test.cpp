@@ -1,12 +1,20 @@
 // The "Do..." buttons driven through the dialog with a fake chooser.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "app/dialog_model.h"
@@ -52,6 +60,44 @@ void Write_Event(const std::string& path, int hour, int period = 23)
     for (std::size_t i = 0; i < r.samples.size(); ++i) r.samples[i] = static_cast<float>(i % period);
     ASSERT_EQ(WriteSacsRaw(path, std::vector<SacRecord>{r}), 0);
 }
+
+// Stands in for a writer of the FIFO `path` while a tool runs, so that a
+// tool opening it (which would wait for a writer forever) goes on; Opened()
+// says whether one did.
+class Fifo_Writer_Guard {
+public:
+    explicit Fifo_Writer_Guard(std::string path) : path_(std::move(path)), thread_([this] { Watch(); }) {}
+    ~Fifo_Writer_Guard() { Stop(); }
+    bool Opened()
+    {
+        Stop();
+        return opened_;
+    }
+
+private:
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    void Watch()
+    {
+        // Opening for writing without waiting succeeds only while a reader
+        // has the FIFO open.
+        while (!stop_) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened_ = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string path_;
+    std::atomic<bool> stop_{false}, opened_{false};
+    std::thread thread_;
+};
 
 class DialogFileTools : public ::testing::Test {
 protected:
@@ -278,6 +324,50 @@ TEST_F(DialogFileTools, SecondSourceOfAFileWrittenInTheRunIsPassedOver)
         EXPECT_EQ(written.size(), 2u);
         // The first source's, over the one from before.
         EXPECT_TRUE(written.at(name) == first.at(name)) << "another source's event file in " << out + name;
+    }
+}
+
+// A FIFO named like a data file made every tool that reads files wait for
+// a writer forever: it is passed over, and named below the status.
+TEST_F(DialogFileTools, ToolsPassOverWhatIsNotARegularFile)
+{
+    struct Case {
+        const char* tool;
+        int combo;  // 1058 "File converting...", 1054 the event files
+        int item;
+        const char* fifo;
+        std::vector<std::string> answers;  // "" cancels
+    };
+    const Case cases[] = {
+        {"0: Seed to SAC", 1058, 0, "in/a.seed", {"in/a.seed", "out/"}},
+        {"1: Seed to SACex", 1058, 1, "in/a.seed", {"in/a.seed", "out/"}},
+        {"2: SAC to SACex", 1058, 2, "2019/20190101/a.sac", {"2019/", "out/"}},
+        {"3: DaySeed to HourSAC", 1058, 3, "in/20190101.XX.ABC.seed", {"in/20190101.XX.ABC.seed", "out/", ""}},
+        {"4: DaySAC to HourSAC", 1058, 4, "2019/20190101/a.sac", {"2019/", "out/", ""}},
+        {"8: Sac to SACs", 1058, 8, "in/2019030100.XX.FIF.BHZ.sac", {"in/"}},
+        {"1: Check event SACs", 1054, 0, "in/e.sacs", {}},
+        {"2: Cut Filtering", 1054, 1, "in/e.sacs", {"out/"}},
+        {"3: 2+Resampling", 1054, 2, "in/e.sacs", {"out/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const std::string base = dir.Path() + std::to_string(c.combo) + "_" + std::to_string(c.item) + "/";
+        const std::string fifo = base + c.fifo;
+        std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+        std::filesystem::create_directories(base + "out");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        window.selection[c.combo] = c.item;
+        window.texts[1018] = base + "in/";
+        chooser.answers.clear();
+        for (const std::string& a : c.answers) chooser.answers.push_back(a.empty() ? a : base + a);
+        Fifo_Writer_Guard writer(fifo);
+        if (c.combo == 1058)
+            dlg.OnBnClickedDoConvert();
+        else
+            dlg.OnBnClickedDoEventSacs();
+        EXPECT_FALSE(writer.Opened()) << "the tool opened " << fifo;
+        EXPECT_NE(dlg.m_strStatus.find(fifo + ": not a regular file, passed over"), std::string::npos)
+            << dlg.m_strStatus;
     }
 }
 
