@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "imagefile/core/image_errors.h"
+#include "imagefile/core/image_rows.h"
 #include "imagefile/image_table.h"
 
 // Records the kind of file a load read.
@@ -19,12 +20,16 @@ inline bool Loadable_Size(int width, int height, int bits)
 
 // The load wrappers' common course: after a successful info, re-allocate
 // the image to the file's size and depth, load, and record the kind. A size
-// the loader refuses is refused before the image is touched.
+// the loader refuses is refused before the image is touched, unless no
+// image of that size can be held at all: that is a failed re-allocation (a
+// blank 512 x 480 image and -15), as for any image too large.
 template <class Load>
 int Load_Wrapped(int infoResult, ImageDescriptor* image, int width, int height, int bits, Load&& load, int type)
 {
     if (infoResult != 0) return infoResult;
-    if (!Loadable_Size(width, height, bits)) return IMG_BAD_ARGUMENT;
+    if (!Loadable_Size(width, height, bits) &&
+        Image_Block_Refusal(std::max(width, 16), std::max(height, 16), bits) != IMG_TOO_LARGE)
+        return IMG_BAD_ARGUMENT;
     int result = Image_Realloc(image, width, height, bits);
     if (result != 0) return result;
     if ((result = load()) != 0) return result;

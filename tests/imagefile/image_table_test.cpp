@@ -60,6 +60,35 @@ TEST(ImageFormatTable, LargeImagesLoadWithinTheSizeLimit)
     EXPECT_EQ(image.d.header->biHeight, 480);
 }
 
+// A claim no image can hold (pixels past the header's 4 GiB) is a failed
+// re-allocation: a blank 512 x 480 image and -15. A size the loaders refuse
+// though it could be held leaves the caller's image as it was.
+TEST(ImageFormatTable, SizesBeyondTheLoadersAreRefusedByWhatTheyNeed)
+{
+    Temp_Dir dir;
+    const Size_Limit room(uint64_t{1} << 40);  // the header's field decides, not the memory
+    struct Case {
+        int width, height, result;
+        bool blank;  // else untouched
+    } cases[] = {{60000, 60000, IMG_TOO_LARGE, true}, {40000, 20, IMG_BAD_ARGUMENT, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string path = Write_Made_File(dir.Path() + "claim.tga", Tga_Header(c.width, c.height));
+        OwnedImage image(20, 20, 24);
+        const ImageDescriptor before = image.d;
+        EXPECT_EQ(Image_Load_Tga(path.c_str(), &image.d), c.result);
+        if (!c.blank) {
+            EXPECT_EQ(0, std::memcmp(&before, &image.d, sizeof before));
+            continue;
+        }
+        ASSERT_NE(image.d.header, nullptr);
+        EXPECT_EQ(image.d.header->biWidth, 512);
+        EXPECT_EQ(image.d.header->biHeight, 480);
+        EXPECT_EQ(image.d.header->biBitCount, 8);
+        EXPECT_EQ(image.d.pixels[0], 0);
+    }
+}
+
 // Every row of the table: save each depth the format writes, load it back
 // through the table, compare pixels and the kind recorded, describe it.
 TEST(ImageFormatTable, RoundTripsEveryFormat)
