@@ -65,13 +65,30 @@ void nml_err_param_complex_f(int slot, float re, float im);
 void nml_err_param_complex_d(int slot, double re, double im);
 void nml_err_param_string(int slot, const char *text);
 
-/* Postings and their state. */
+/* Postings and their state. nml_e1mes(0, 0, " ") clears the error of the
+   routine running now (from the program: the type nml_err_current_type
+   reads). */
 void nml_err_post(int type, int code);
 void nml_e1mes(int type, int code, const char *message_template);
+/* Type and code at level 0 (the latest posting or pass-up since the latest
+   routine entry) or level 1 (those the routine that returned last handed
+   back); every call of a public clears both on entry. So from the program,
+   right after a public returns, level 1 is that call's outcome (0 for a
+   success); level 0 is not, as a call's error passes down to the program
+   only when at least as high as what the program's record holds. A level
+   other than 0 and 1 is INTERNAL 122, which stops the program. */
 int nml_err_type_at_level(int level);
 int nml_err_code_at_level(int level);
+/* The type held by the routine running now. From the program that is its
+   own record, which keeps the highest type any call has handed back since
+   the start (or since nml_e1mes(0, 0, " ")): after a FATAL call it stays 4
+   through later successful calls. Not a call's outcome: see level 1. */
 int nml_err_current_type(void);
+/* The level-1 code. */
 int nml_err_last_code(void);
+/* Called with the type, code and message of each call as it returns to the
+   program, type 0 for a success (NULL: none). The message is valid only
+   during the callback. */
 void nml_err_set_callback(nml_err_callback callback);
 
 /* Options. */

@@ -1,5 +1,10 @@
 /* Probability distributions and their inverses: normal, chi-squared,
-   incomplete beta, Student t, F and Poisson. C-compatible. */
+   incomplete beta, Student t, F and Poisson. C-compatible.
+   Not all are good to double precision: the normal, t and chi-squared
+   inverses and the chi-squared distribution above 65 degrees of freedom are
+   approximations of fixed accuracy, stated below for the double functions
+   (measured against SciPy and mpmath); the float functions keep these
+   limits and those of single precision. */
 #ifndef NML_DISTRIBUTIONS_H
 #define NML_DISTRIBUTIONS_H
 
@@ -7,7 +12,10 @@
 extern "C" {
 #endif
 
-/* The standard normal distribution function and its inverse. */
+/* The standard normal distribution function and its inverse. The inverse is
+   a rational approximation without refinement: about 1e-7 relative error
+   (at most 8.4e-8 for p from 1e-16 to 1 - 1e-16), growing in the far lower
+   tail (2.2e-6 at p = 1e-200, 5.5e-6 at 1e-300). */
 double nml_d_normal_cdf(double x);
 float nml_f_normal_cdf(float x);
 double nml_d_normal_inverse_cdf(double p);
@@ -15,7 +23,16 @@ float nml_f_normal_inverse_cdf(float p);
 
 /* Chi-squared with df >= 0.5 degrees of freedom, and its inverse; the
    limits at an infinite argument (1) or df (0; NaN with TERMINAL 9051 when
-   both are infinite). */
+   both are infinite).
+   Up to 65 degrees of freedom series give the distribution to about 1e-8
+   absolute. Above 65 it is the Wilson-Hilferty normal approximation:
+   absolute error about 0.011 / df (1.7e-4 just above 65, 1.1e-4 at 100,
+   1e-5 at 1000), no relative accuracy in the tails (0 below x = 2 and where
+   the normal deviate is below -18.8, 1 where it is above 5). The inverse
+   solves this function: up to 65 degrees of freedom about 1e-8 relative
+   for p from 0.001 to 0.999 (in the far tails as the function's absolute
+   error allows), above 65 up to 1.6e-3 relative there (66 degrees), 7e-4 at
+   100, 2e-5 at 1000, and worse beyond (2.6e-2 at p = 1e-10, 66 degrees). */
 double nml_d_chi_squared_cdf(double chi_squared, double df);
 float nml_f_chi_squared_cdf(float chi_squared, float df);
 double nml_d_chi_squared_inverse_cdf(double p, double df);
@@ -28,7 +45,12 @@ double nml_d_beta_incomplete(double x, double pin, double qin);
 float nml_f_beta_incomplete(float x, float pin, float qin);
 
 /* t with P(T <= t) = p for Student's t with df >= 1 degrees of freedom;
-   the normal inverse for an infinite df. */
+   the normal inverse for an infinite df. Closed forms and Hill's
+   approximation without refinement; largest relative error for p from
+   1e-12 to 1 - 1e-12, by df: 9e-7 at 1 (pi/2 to seven digits), 2e-8 above
+   1 up to 2 (the inverse incomplete beta), then Hill's, weakest just above
+   2: 1.3e-3 up to 2.05, 1e-3 up to 2.3, 1.6e-4 up to 2.5, 4e-5 up to 3,
+   1.2e-5 up to 5, 5e-6 up to 10, 1.3e-6 up to 15, 5e-7 beyond. */
 double nml_d_t_inverse(double p, double df);
 float nml_f_t_inverse(float p, float df);
 

@@ -63,6 +63,28 @@ TEST(ErrorLevels, PushClearsBothLevels)
     nml_err_pop_name("outer");
 }
 
+// What a program reads after a call with stopping off: level 1 is that
+// call's outcome; the type held at user level keeps the highest of all
+// calls until cleared.
+TEST(ErrorLevels, AtUserLevelLevelOneIsTheLastCallsOutcome)
+{
+    nml_test::ErrorCapture capture;
+    nml_e1mes(0, 0, " ");
+    int flag = 0;
+    nml_error_options(12345, 0);
+    EXPECT_EQ(nml_err_type_at_level(1), NML_TERMINAL);
+    EXPECT_EQ(nml_err_code_at_level(1), 103);
+    EXPECT_EQ(nml_err_last_code(), 103);
+    EXPECT_EQ(nml_err_current_type(), NML_TERMINAL);
+
+    nml_error_options(NML_GET_PRINT, NML_WARNING, &flag, 0);
+    EXPECT_EQ(nml_err_type_at_level(1), 0);
+    EXPECT_EQ(nml_err_code_at_level(1), 0);
+    EXPECT_EQ(nml_err_current_type(), NML_TERMINAL);
+    nml_e1mes(0, 0, " ");
+    EXPECT_EQ(nml_err_current_type(), 0);
+}
+
 TEST(ErrorLevelsDeathTest, LevelOutsideZeroAndOneIsAnInternalError)
 {
     EXPECT_EXIT(nml_err_type_at_level(2), testing::ExitedWithCode(NML_INTERNAL), "INTERNAL");
