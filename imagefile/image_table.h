@@ -54,7 +54,20 @@ int Image_Realloc(ImageDescriptor* image, int width, int height, int bits);
 
 /* Load wrappers: the format's info, Image_Realloc to the file's size and
    depth, the load, and Image_Last_Type. Image_Load_Bif loads into the image
-   as the caller allocated it. */
+   as the caller allocated it.
+   Each side of the new image is at least 16 pixels, and its area of
+   interest is the whole image, padding included: a smaller file lands at
+   the left, on the top rows (BMP files, and TGA files stored bottom first:
+   on the bottom rows), the rest 0, and a save writes all 16 x 16 unless
+   the caller narrows the area first. The file's own size is the info's
+   (BmpReadInfo's biWidth and biHeight, the width and height of the other
+   formats' info records; "Image width" and "Image length" in the info
+   wrappers' text).
+   A size the loaders cannot take (a side above 32768 pixels, 65535 columns
+   at 1 bit) returns -1 and leaves the image as it was; one that no image
+   can hold (over the size limit, or more than 4 GiB of pixels) is a failed
+   Image_Realloc: -15 and the blank 512 x 480 image. A load that fails
+   after the re-allocation leaves the blank image of the file's size. */
 int Image_Load_Tiff(const char* fileName, ImageDescriptor* image);
 int Image_Load_Pcx(const char* fileName, ImageDescriptor* image);
 int Image_Load_Gif(const char* fileName, ImageDescriptor* image);
