@@ -65,10 +65,11 @@ int Plan_Block(int width, int height, int bitsPerPixel, BlockPlan* plan)
 
 }  // namespace
 
-int Image_Block_Refusal(int width, int height, int bitsPerPixel)
+uint64_t Image_Pixel_Bytes(int width, int height, int bitsPerPixel)
 {
     BlockPlan plan;
-    return Plan_Block(width, height, bitsPerPixel, &plan);
+    (void)Plan_Block(width, height, bitsPerPixel, &plan);
+    return plan.pixelBytes;
 }
 
 int AllocateImage(ImageDescriptor* image, int width, int height, int bitsPerPixel)

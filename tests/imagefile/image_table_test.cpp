@@ -8,6 +8,7 @@
 #include "imagefile/bmp/bmp_file.h"
 #include "imagefile/core/field_order.h"
 #include "imagefile/core/image_errors.h"
+#include "imagefile/jpeg/jpeg.h"
 #include "imagefile/pcx/pcx_file.h"
 #include "imagefile/png/png_file.h"
 #include "imagefile/tga/tga_file.h"
@@ -63,32 +64,63 @@ TEST(ImageFormatTable, LargeImagesLoadWithinTheSizeLimit)
     EXPECT_EQ(image.d.header->biHeight, 480);
 }
 
-// A claim no image can hold (pixels past the header's 4 GiB) is a failed
-// re-allocation: a blank 512 x 480 image and -15. A size the loaders refuse
-// though it could be held leaves the caller's image as it was.
+// A baseline JPEG of 16 x 16 grey whose frame header claims `width` x
+// `height`.
+std::vector<uint8_t> Jpeg_Claiming(const std::string& path, int width, int height)
+{
+    OwnedImage image(16, 16, 8);
+    EXPECT_EQ(JpegSave(path.c_str(), &image.d, 75, JPEG_BASELINE), 0);
+    std::vector<uint8_t> file = Read_Bytes(path);
+    for (size_t i = 2; i + 9 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            Put_BE16(&file[i + 5], uint32_t(height));
+            Put_BE16(&file[i + 7], uint32_t(width));
+            return file;
+        }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+// A claim no image can hold (pixels past the 4 GiB of the header's size) is
+// a failed re-allocation: a blank 512 x 480 image and -15. A size past what
+// the loader takes that an image could hold is refused with -1 before the
+// caller's image is touched; the JPEG decoder takes a side of 32767 at most.
+// Neither depends on the size limit.
 TEST(ImageFormatTable, SizesBeyondTheLoadersAreRefusedByWhatTheyNeed)
 {
     Temp_Dir dir;
-    const Size_Limit room(uint64_t{1} << 40);  // the header's field decides, not the memory
     struct Case {
-        int width, height, result;
+        const char* name;
+        std::vector<uint8_t> file;
+        int result;
         bool blank;  // else untouched
-    } cases[] = {{60000, 60000, IMG_TOO_LARGE, true}, {40000, 20, IMG_BAD_ARGUMENT, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        const std::string path = Write_Made_File(dir.Path() + "claim.tga", Tga_Header(c.width, c.height));
-        OwnedImage image(20, 20, 24);
-        const ImageDescriptor before = image.d;
-        EXPECT_EQ(Image_Load_Tga(path.c_str(), &image.d), c.result);
-        if (!c.blank) {
-            EXPECT_EQ(0, std::memcmp(&before, &image.d, sizeof before));
-            continue;
+    } cases[] = {
+        {"claim.tga", Tga_Header(60000, 60000), IMG_TOO_LARGE, true},
+        {"claim.tga", Tga_Header(40000, 20), IMG_BAD_ARGUMENT, false},
+        {"wide.jpg", Jpeg_Claiming(dir.Path() + "wide.jpg", 32768, 16), IMG_BAD_ARGUMENT, false},
+        {"tall.jpg", Jpeg_Claiming(dir.Path() + "tall.jpg", 16, 32768), IMG_BAD_ARGUMENT, false},
+    };
+    for (const uint64_t limit : {ImageSizeLimit(), uint64_t{1} << 20}) {
+        const Size_Limit set(limit);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", size limit " << limit);
+            const std::string path = Write_Made_File(dir.Path() + c.name, c.file);
+            OwnedImage image(20, 20, 24);
+            Fill_Pattern(image.d, 0);
+            const ImageDescriptor before = image.d;
+            const std::vector<uint8_t> pixels(image.d.pixels, image.d.pixels + 20 * image.d.rowBytes);
+            EXPECT_EQ(Row_Of(std::strrchr(c.name, '.'))->load(path.c_str(), &image.d), c.result);
+            if (!c.blank) {
+                EXPECT_EQ(0, std::memcmp(&before, &image.d, sizeof before));
+                EXPECT_EQ(0, std::memcmp(pixels.data(), image.d.pixels, pixels.size()));
+                continue;
+            }
+            ASSERT_NE(image.d.header, nullptr);
+            EXPECT_EQ(image.d.header->biWidth, 512);
+            EXPECT_EQ(image.d.header->biHeight, 480);
+            EXPECT_EQ(image.d.header->biBitCount, 8);
+            EXPECT_EQ(image.d.pixels[0], 0);
         }
-        ASSERT_NE(image.d.header, nullptr);
-        EXPECT_EQ(image.d.header->biWidth, 512);
-        EXPECT_EQ(image.d.header->biHeight, 480);
-        EXPECT_EQ(image.d.header->biBitCount, 8);
-        EXPECT_EQ(image.d.pixels[0], 0);
     }
 }
 

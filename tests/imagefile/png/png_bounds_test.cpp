@@ -13,7 +13,6 @@
 
 #include "imagefile/core/image_rows.h"
 #include "imagefile/imagefile.h"
-#include "tests/imagefile/format_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -91,8 +90,6 @@ TEST(PngBounds, TableRefusesATallerImageThanLoadersTakeBeforeAllocating)
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(png.data(), 1, png.size(), f), png.size());
     ASSERT_EQ(std::fclose(f), 0);
-    // Room for it: refused for its size, not for the memory it needs.
-    const Size_Limit room(uint64_t{4} << 30);
     ImageDescriptor image{};
     ASSERT_EQ(AllocateImage(&image, 4, 4, 8), 0);
     const ImageDescriptor before = image;
