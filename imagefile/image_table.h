@@ -63,11 +63,19 @@ int Image_Realloc(ImageDescriptor* image, int width, int height, int bits);
    (BmpReadInfo's biWidth and biHeight, the width and height of the other
    formats' info records; "Image width" and "Image length" in the info
    wrappers' text).
-   A size the loaders cannot take (a side above 32768 pixels, 65535 columns
-   at 1 bit) returns -1 and leaves the image as it was; one that no image
-   can hold (over the size limit, or more than 4 GiB of pixels) is a failed
-   Image_Realloc: -15 and the blank 512 x 480 image. A load that fails
-   after the re-allocation leaves the blank image of the file's size. */
+   Sides: BMP, PCX, GIF, PNG and TIFF files load up to 32768 rows and
+   32768 columns (65535 columns at 1 bit), JPEG files up to 32767 of each.
+   A larger side returns -1 and leaves the image as it was, unless the file
+   claims more than 4 GiB of pixels (more than the header's 32-bit size
+   holds): that is a failed Image_Realloc whatever the size limit, -15 and
+   the blank 512 x 480 image. TGA files load up to 32767 of each; a side of
+   32768 passes the re-allocation and the loader refuses it (-25, the image
+   blank at the file's size). Within the sides, an image over the size
+   limit or beyond the memory is a failed Image_Realloc: -15 or -14 and the
+   blank image (none when the size limit is below its 246,824 bytes).
+   A load that fails after the re-allocation returns its code with the
+   image at the file's size, holding the rows decoded before the failure
+   and 0 elsewhere. */
 int Image_Load_Tiff(const char* fileName, ImageDescriptor* image);
 int Image_Load_Pcx(const char* fileName, ImageDescriptor* image);
 int Image_Load_Gif(const char* fileName, ImageDescriptor* image);

@@ -35,7 +35,8 @@ enum ImageError {
   IMG_SHORT_MEMORY_BLOCK = -52, /* no file name and under 100 readable bytes */
   IMG_LZW_NEEDED = -53,         /* LZW coding is switched off: GIF data with
                                    string codes (every ordinary GIF), TIFF
-                                   LZW data, a GIF save without literal codes */
+                                   LZW strips (LZW tiles or planes: -9), a
+                                   GIF save without literal codes */
   IMG_BAD_DATA = -62,           /* GIF extension without end; bad JPEG entropy data */
   IMG_PNG_ERROR = -63,          /* see the PNG detail code */
   IMG_PNG_DEFLATE_FAILED = -64,
