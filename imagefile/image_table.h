@@ -64,8 +64,9 @@ int Image_Realloc(ImageDescriptor* image, int width, int height, int bits);
    formats' info records; "Image width" and "Image length" in the info
    wrappers' text).
    Sides: BMP, PCX, GIF, PNG and TIFF files load up to 32768 rows and
-   32768 columns (65535 columns at 1 bit), JPEG files up to 32767 of each.
-   A larger side returns -1 and leaves the image as it was, unless the file
+   32768 columns (65535 columns at 1 bit), JPEG files up to 32767 of each
+   (TIFF reads a side modulo 65536: 70000 columns read as 4464). A larger
+   side returns -1 and leaves the image as it was, unless the file
    claims more than 4 GiB of pixels (more than the header's 32-bit size
    holds): that is a failed Image_Realloc whatever the size limit, -15 and
    the blank 512 x 480 image. TGA files load up to 32767 of each; a side of

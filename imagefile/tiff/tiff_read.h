@@ -23,7 +23,9 @@ typedef struct TiffInfo {
     int32_t bitsPerPixel;    /* bitsPerSample, or 24 for 3 samples or more */
 } TiffInfo;
 
-/* The tags of the first page: 0, -4, -6. */
+/* The tags of the first page: 0, -4, -6. The width and length are each
+   one SHORT or LONG value, a LONG one taken modulo 65536 (a width of 70000
+   reads as 4464). */
 int TiffReadInfo(const char* fileName, TiffInfo* info);
 /* The first page into the image's area of interest, then its colour map:
    0 or a negative code: -53 for LZW strips; -9 for a variant not decoded
