@@ -24,8 +24,8 @@
    call without a frame not at all. Printing is set per type from 1 to 7
    (NML_SET_PRINT, type, 0 turns it off); with printing off for all of them
    the library writes nothing but for an INTERNAL error (8), which always
-   prints its message (after the report of a message file it cannot find)
-   and stops the program. */
+   prints its message (after the report of a message file it cannot find,
+   if not yet written) and stops the program. */
 #ifndef NML_H
 #define NML_H
 
