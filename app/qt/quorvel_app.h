@@ -8,8 +8,8 @@ public:
     // dialog runs that detection on its own and closes, returning the run's
     // status (Run_Status: 0 completed, 1 not started, also when the dialog
     // was closed before the run, 3 stopped partway, 4 output lost). Without
-    // a dialog anyone can see (Dialog_Can_Be_Seen) a run goes
-    // offscreen; without a run argument the program then says how to start
+    // a dialog anyone can see (Dialog_Can_Be_Seen) a run makes no window
+    // and no toolkit thread; without a run argument the program then says how to start
     // one and returns 2. 0 when the dialog was opened idle and closed.
     int InitInstance(int argc, char** argv);
 };
