@@ -1,7 +1,12 @@
 #include "platform/list_files.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -55,21 +60,35 @@ bool Wildcard_Match(std::string_view name, std::string_view pattern)
 std::vector<std::string> List_Files(const std::string& folder, std::string_view pattern,
                                     const List_Options& options, std::string* error)
 {
-    namespace fs = std::filesystem;
+    // Read with the system's own calls: the library's folder iterator ends
+    // the process when it runs out of memory, where this throws.
     std::vector<std::string> names;
     if (error) error->clear();
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (options.skip_dot_names && !name.empty() && name[0] == '.') continue;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
+    int fault = dir ? 0 : errno;
+    while (dir) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (!entry) {
+            fault = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (options.skip_dot_names && name[0] == '.') continue;
         if (!Wildcard_Match(name, pattern)) continue;
-        std::error_code kind;
-        if (options.skip_folders && it->is_directory(kind)) continue;
-        names.push_back(std::move(name));
+        if (options.skip_folders) {
+            // A link counts as what it leads to.
+            bool folder_entry = entry->d_type == DT_DIR;
+            struct stat st {};
+            if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0)
+                folder_entry = S_ISDIR(st.st_mode);
+            if (folder_entry) continue;
+        }
+        names.emplace_back(name);
     }
-    if (ec) {
-        if (error) *error = "cannot list folder " + folder + ": " + ec.message();
+    if (fault != 0) {
+        if (error) *error = "cannot list folder " + folder + ": " + std::strerror(fault);
         names.clear();
     }
     std::sort(names.begin(), names.end(), Less_NoCase);

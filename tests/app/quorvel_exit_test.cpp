@@ -1,6 +1,6 @@
 // The quorvel program's exit status and messages, started as a launcher
 // starts it: the run argument as one argv element, no shell, and here with
-// no display, so a run goes offscreen and the bare program cannot open its
+// no display, so a run makes no window and the bare program cannot open its
 // dialog.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -228,6 +228,54 @@ TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
     const std::string own = Read(Out() + "ML_2019010100_2019010101.2.log");
     EXPECT_NE(own.find("Started: "), std::string::npos);
     EXPECT_NE(own.find("Ended: "), std::string::npos);
+}
+
+// Under a limit on its address space (`ulimit -v`, a batch scheduler's
+// memory limit) a run ends in time, with status 1 or 3 and exactly its
+// line naming the log when the limit is too small for it, else completed
+// and silent: no window nobody sees waits on a toolkit thread that could
+// not start, and OpenMP is not asked for a thread it cannot start (it
+// would end the process with its own words). Limits from just above what
+// the program needs to start at all to well above what the run needs, with
+// a full team of threads asked for.
+TEST_F(UnattendedExample, AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    const std::vector<std::string> team = {"OMP_NUM_THREADS=8", "OMP_PROC_BIND=true"};
+    constexpr rlim_t kMiB = 1024 * 1024;
+    // The least limit the bare program starts under (it says how to start
+    // a run and ends with 2): its own libraries need that much.
+    rlim_t least = 0;
+    for (rlim_t limit = 8 * kMiB; limit <= 2048 * kMiB && least == 0; limit += 2 * kMiB) {
+        const Limited_Outcome bare = Start_Limited({}, dir.Path(), limit, team, 60);
+        ASSERT_TRUE(bare.in_time) << limit / kMiB << " MiB: killed after 60 s; " << bare.err;
+        if (bare.status == 2) least = limit;
+    }
+    ASSERT_GT(least, 0u);
+    const std::string inp = Inp(Out());
+    int failed = 0;
+    for (const rlim_t above : {4, 8, 12, 16, 20, 24, 32, 48, 64, 512}) {
+        SCOPED_TRACE(std::to_string(least / kMiB + above) + " MiB");
+        const Limited_Outcome run = Start_Limited({inp + ";2019010100;2019010101;"}, dir.Path(), least + above * kMiB,
+                                                  team, 120);
+        ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
+        ASSERT_EQ(run.signal, 0) << run.err;
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        if (run.status == 0) {
+            EXPECT_EQ(run.err, "");
+            continue;
+        }
+        ++failed;
+        ASSERT_TRUE(run.status == 1 || run.status == 3) << run.status << " " << run.err;
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        const std::string label = run.status == 1 ? "Run not started: " : "Run stopped: ";
+        EXPECT_EQ(lines[0].rfind(label + inp + ": ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - Log().size() - 1), Log() + ")") << lines[0];
+        if (above == 512) ADD_FAILURE() << "the run did not complete with 512 MiB to spare";
+    }
+    EXPECT_GT(failed, 0) << "no limit was too small for the run";
 }
 
 // Sets an environment variable for one test.
