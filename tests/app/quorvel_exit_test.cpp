@@ -34,10 +34,11 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(dir.Path() + "out");
     // A run that only reports the hours (run_flat 2): no template needed,
-    // and here a data folder without files. Only
+    // and here a data folder with one file. Only
     // the parameter file's own path holds blanks: its fields are one word.
     const std::string inp = folder + "Match Loc.inp";
     std::filesystem::create_directories(dir.Path() + "data");
+    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir.Path() + "data/");
     std::ofstream(inp) << "path_templ= none/\npath_cont= " << dir.Path() << "data/\npath_out= " << dir.Path()
                        << "out/\n1D_velmod= none.txt\nf_naming= YYYYMMDDHH.sta\nscan_start= 2019 01 01 00\n"
                           "scan_end= 2019 01 01 02\nnum_templ= 1\nchn_flag= 7\nphase= 2\nsampl_rate= 10\n"
@@ -228,6 +229,80 @@ TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
     const std::string own = Read(Out() + "ML_2019010100_2019010101.2.log");
     EXPECT_NE(own.find("Started: "), std::string::npos);
     EXPECT_NE(own.find("Ended: "), std::string::npos);
+}
+
+// A run whose names match no data file read nothing: not started, its
+// line says where it looked, and the log names each window (or range of
+// numbers) without a file with the patterns looked for. Names in another
+// layout than f_naming, an empty data folder, numbers past the folder's
+// files.
+TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked)
+{
+    const std::string renamed = dir.Path() + "renamed/", empty = dir.Path() + "empty/", numbered = dir.Path() + "num/";
+    for (const std::string& folder : {renamed, empty, numbered}) std::filesystem::create_directories(folder);
+    // NET.STA.CHN.YYYYMMDDHH.sac, where f_naming asks YYYYMMDDHH.sta.
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/")) {
+        const std::string name = entry.path().filename().string();
+        std::filesystem::copy(entry.path(), renamed + name.substr(11, 11) + name.substr(0, 10) + ".sac");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "templates/"))
+        std::filesystem::copy(entry.path(), numbered + entry.path().filename().string());
+    const std::string hours = "2019010100;2019010101;";
+    const std::string windows = "matches *2019010100.XX.KAN*.*, *2019010100.XX.LUB*.*, *2019010100.XX.MOX*.*, "
+                                "*2019010100.XX.TIA*.*\n";
+    const struct {
+        std::string folder, naming, range, line_end, log_line;
+    } cases[] = {
+        {renamed, "YYYYMMDDHH.sta", hours, "YYYYMMDDHH.sta over 2019010100 to 2019010101",
+         " No data file for the window at 2019_01_01_00:00:00: none in " + renamed + " " + windows},
+        {empty, "YYYYMMDDHH.sta", hours, "YYYYMMDDHH.sta over 2019010100 to 2019010101",
+         " No data file for the window at 2019_01_01_00:00:00: none in " + empty + " " + windows},
+        {numbered, "event.nt", "0000000005;0000000009;",
+         "event.nt over files 5 to 9: it holds 2 numbered data files (names ending in .sacs or .seed, numbered "
+         "from 1 in name order)",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.range);
+        const std::string inp = Inp(Out(), QUORVEL_EXAMPLES "templates/", {{"path_cont= ", c.folder}, {"f_naming= ", c.naming}});
+        const Outcome run = Start({inp + ";" + c.range}, dir.Path());
+        EXPECT_EQ(run.status, 1);
+        const std::string log = Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log";
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0], "Run not started: " + inp + ": no data file in " + c.folder + " matches " + c.line_end +
+                                " (see " + log + ")");
+        EXPECT_NE(Read(log).find(c.log_line), std::string::npos) << Read(log);
+        EXPECT_FALSE(std::filesystem::exists(Out() + "ML_detect.eqt"));
+    }
+}
+
+// Windows (or numbers) without a file inside a range that has data
+// elsewhere are gaps: named in the log, the run completes.
+TEST_F(UnattendedExample, WindowsWithoutDataFileBesideOthersAreGaps)
+{
+    const std::string numbered = dir.Path() + "num/";
+    std::filesystem::create_directories(numbered);
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "templates/"))
+        std::filesystem::copy(entry.path(), numbered + entry.path().filename().string());
+    const struct {
+        std::string range, log_line;
+        std::vector<std::pair<std::string, std::string>> lines;
+    } cases[] = {
+        {"2019010101;2019010103;", " No data file for the window at 2019_01_01_02:00:00: none in " QUORVEL_EXAMPLES
+                                   "continuous/ matches *2019010102.XX.KAN*.*",
+         {}},
+        {"0000000001;0000000009;", " No data file numbered 3 to 9 in " + numbered + ": it holds 2 numbered data files",
+         {{"path_cont= ", numbered}, {"f_naming= ", "event.nt"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const Outcome run = Start({Inp(Out(), QUORVEL_EXAMPLES "templates/", c.lines) + ";" + c.range}, dir.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string log = Read(Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log");
+        EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+    }
 }
 
 // Under a limit on its address space (`ulimit -v`, a batch scheduler's
