@@ -149,6 +149,9 @@ public:
     // the data set then starts that much earlier. A file of another period
     // than the window's first that holds none of the samples the window
     // reads (it begins late or ends early) is a gap, logged, not a fault.
+    // A file whose own rate is too low for the band-pass of a scan that
+    // filters its data (run_flat 3, filt_flag bit 1) is left out before it
+    // is resampled, named in the log and raised as stopped.
     // Returns null when no file of the window's own periods matched, after
     // a log line naming the window and the patterns looked for (none when
     // nothing was looked for); a container without traces when every

@@ -185,6 +185,18 @@ std::string Trimmed(std::string_view s)
     return std::string(s.substr(first, last - first + 1));
 }
 
+// Why the traces of `data` from index `first` on cannot be band-passed
+// fl..fh at their own rates; "" when they can.
+std::string Band_Pass_Fault_From(const ZQ_WaveData& data, int first, float fl, float fh)
+{
+    for (int i = first; i < data.GetTraceCount(); ++i) {
+        const double interval = data.GetTrace(i)->GetSampleInterval();
+        if (const std::string fault = Band_Pass_Fault(fl, fh, interval); !fault.empty())
+            return Format_Text("%s at %g samples per second", fault.c_str(), 1.0 / interval);
+    }
+    return "";
+}
+
 // The log line of a window at `t` (Julian date) that found no data file:
 // its start and each folder with the patterns looked for there.
 std::string No_File_Text(double t, const std::vector<std::pair<std::string, std::string>>& looked_for)
@@ -315,6 +327,9 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // The patterns of the window's own periods, by folder, for the log when
     // no file matched any.
     std::vector<std::pair<std::string, std::string>> looked_for;
+    // Data the scan band-passes must hold the filter's band at their own
+    // rate: brought to sampl_rate they would seem to, with nothing there.
+    const bool band_passed = p->run_flat == 3 && (p->filt_flag & 1);
     // The files of one name period, each giving its part from `from` to
     // `to` (Julian dates); with `only` (periods before or after the window's
     // own) only to those visits.
@@ -374,6 +389,18 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 loaded.insert(path);
                 log.Log("OK! \n");
+                if (band_passed) {
+                    if (const std::string fault = Band_Pass_Fault_From(*data, before, p->filter_fl, p->filter_fh);
+                        !fault.empty()) {
+                        while (data->GetTraceCount() > before) data->RemoveTrace(data->GetTraceCount() - 1);
+                        const std::string skipped = Format_Text(
+                            "%s not scanned: the band-pass [%f, %f] cannot be designed: %s", path.c_str(),
+                            static_cast<double>(p->filter_fl), static_cast<double>(p->filter_fh), fault.c_str());
+                        log.Log("\t%s\n", skipped.c_str());
+                        log.Skipped(skipped);
+                        continue;
+                    }
+                }
                 reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
                 if (const long long bad = Fill_Non_Finite(*data, before))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);

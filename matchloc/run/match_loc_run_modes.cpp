@@ -40,19 +40,29 @@ void Log_Band_Pass(CMatchLoc& job, const MatchLocParams& p)
     job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
 }
 
+// Whether continuous data to be band-passed (filt_flag bit 1) can be at
+// the rates of their traces; where not, the step is skipped and false: such
+// data are not scanned unfiltered. Checked at a file's own rate before it
+// is resampled as well: a record at a rate too low for filter_fh holds
+// nothing in that band, even brought to sampl_rate.
+bool Band_Pass_Possible(CMatchLoc& job, const ZQ_WaveData& data, const MatchLocParams& p)
+{
+    if (!(p.filt_flag & 1)) return true;
+    const std::string fault = data.BandPassFault(p.filter_fl, p.filter_fh);
+    if (fault.empty()) return true;
+    job.Step_Skipped(Format_Text("%s not scanned: the band-pass [%f, %f] cannot be designed: %s", data.file_name.c_str(),
+                                 static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh), fault.c_str()));
+    return false;
+}
+
 // The band-pass of continuous data (filt_flag bit 1), unless `done` read
 // ahead. False, with the step skipped, where a trace kept a rate near
 // sampl_rate (resampling leaves those) at which the filter cannot be
-// designed: such data are not scanned unfiltered.
+// designed.
 bool Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p, bool done = false)
 {
     if (!(p.filt_flag & 1)) return true;
-    if (const std::string fault = data.BandPassFault(p.filter_fl, p.filter_fh); !fault.empty()) {
-        job.Step_Skipped(Format_Text("%s not scanned: the band-pass [%f, %f] cannot be designed: %s",
-                                     data.file_name.c_str(), static_cast<double>(p.filter_fl),
-                                     static_cast<double>(p.filter_fh), fault.c_str()));
-        return false;
-    }
+    if (!Band_Pass_Possible(job, data, p)) return false;
     Log_Band_Pass(job, p);
     if (!done) data.BandPass(p.filter_fl, p.filter_fh);
     return true;
@@ -279,6 +289,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         data->file_name = name;
         Log_Non_Finite(*this, *data, name);
         if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);
+        if (!Band_Pass_Possible(*this, *data, *p)) continue;
         data->Resample(interval);
         if (!Band_Pass_Continuous(*this, *data, *p)) continue;
         if (window_scanner)
