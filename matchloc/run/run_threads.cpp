@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -129,29 +128,21 @@ int Startable_Threads(int count, double keep_free)
 
 }  // namespace
 
-double Free_Address_Space()
+bool Address_Space_Limited()
 {
     rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return HUGE_VAL;
-    unsigned long long pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    const double mapped = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
-    const double free = static_cast<double>(limit.rlim_cur) - mapped;
-    return free > 0.0 ? free : 0.0;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 void Fit_Allocator_To_Address_Space()
 {
-    if (std::isfinite(Free_Address_Space())) mallopt(M_ARENA_MAX, 1);
+    if (Address_Space_Limited()) mallopt(M_ARENA_MAX, 1);
 }
 
 int Start_Thread_Team(int wanted, double keep_free)
 {
 #ifdef _OPENMP
-    if (wanted < 2 || omp_in_parallel()) return wanted;
+    if (wanted < 2 || omp_in_parallel() || !Address_Space_Limited()) return wanted;
     // The calling thread is one of the team.
     const int team = Startable_Threads(wanted - 1, keep_free) + 1;
     if (team > 1) {

@@ -5,9 +5,9 @@
 // a run sizes each team to what can start and leaves room for its work.
 #pragma once
 
-// Bytes of address space this process may still map: its limit (RLIMIT_AS)
-// less what it maps now; infinity when it has no limit.
-double Free_Address_Space();
+// Whether this process has a limit on its address space (RLIMIT_AS, as
+// `ulimit -v` or a batch scheduler's memory limit sets it).
+bool Address_Space_Limited();
 
 // Under an address-space limit, keeps the allocator from reserving an area
 // for each thread that allocates (64 MiB of address space each, which the
@@ -26,6 +26,8 @@ inline constexpr double kTeam_Working_Room = 32.0 * 1024 * 1024;
 // as started is formed into the room they leave, so a parallel region of
 // no more threads starts no new one. 1 when not even the reservation fits
 // (the work then runs on the calling thread alone, where a shortage is an
-// exception, not the end of the process). Inside a parallel region, and
-// for `wanted` below 2, `wanted` unchanged.
+// exception, not the end of the process). `wanted` unchanged without an
+// address-space limit (the probe, which waits for each thread to run and
+// end, would cost milliseconds a window on a busy host for nothing),
+// inside a parallel region, and for `wanted` below 2.
 int Start_Thread_Team(int wanted, double keep_free);
