@@ -53,8 +53,7 @@ void CQuorvelDlg::OnTimer(unsigned id)
     if (runs_here) {
         window_.Wait_Cursor(true);
         const Run_Status status =
-            timer == 2 ? runner_.Run(m_strMatchLocInp, Carry_Run_Hour(m_strFrom).c_str(),
-                                     Carry_Run_Hour(m_strTo).c_str())
+            timer == 2 ? Run_Hours(runner_, m_strMatchLocInp, m_strFrom, m_strTo)
                        : runner_.Run(m_strMatchLocInp, nullptr, nullptr);
         last_run_result_ = static_cast<int>(status);
         window_.Wait_Cursor(false);

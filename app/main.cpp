@@ -2,10 +2,56 @@
 //   quorvel "<parameter file>;<start hour>;<end hour>;"
 // an unattended detection run that closes itself (hours as YYYYMMDDHH or
 // "YYYY MM DD HH", empty for the parameter file's range).
-#include "app/qt/quorvel_app.h"
+// The dialog is the program quorvel_dialog beside this one, started only
+// where it can be seen: a run nobody sees loads no toolkit, whose libraries
+// take address space that a memory limit counts and whose start-up can wait
+// for ever once that runs out.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/job_runner.h"
+#include "app/run_argument.h"
+#include "app/run_launch.h"
+
+namespace {
+
+// quorvel_dialog in the folder of this program; "" when that is unknown.
+std::string Dialog_Program()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof self)) return "";
+    const std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "quorvel_dialog";
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    CQuorvelApp theApp;
-    return theApp.InitInstance(argc, argv);
+    const Run_Argument arg = Parse_Run_Argument(argc, argv);
+    // A run started by the dialog writes its standard error into a pipe the
+    // dialog reads; once the dialog is closed, a line there must not end the
+    // run, which only loses the line. (Kept by the dialog program too.)
+    if (arg.run) std::signal(SIGPIPE, SIG_IGN);
+    if (Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        const std::string dialog = Dialog_Program();
+        if (!dialog.empty()) execv(dialog.c_str(), argv);
+        // A run goes on without its window.
+        if (!arg.run) {
+            std::fprintf(stderr, "quorvel: cannot start the dialog %s: %s\n", dialog.c_str(), std::strerror(errno));
+            return 2;
+        }
+    } else if (!arg.run) {
+        std::fputs(kRun_Usage, stderr);
+        return 2;
+    }
+    CMatchLoc_Runner runner;
+    return static_cast<int>(Run_Hours(runner, arg.inp, arg.from, arg.to));
 }

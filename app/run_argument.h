@@ -47,6 +47,13 @@ inline Run_Argument Parse_Run_Argument(int argc, const char* const* argv)
     return {};
 }
 
+// What the program says where it cannot open its dialog and has no run
+// argument.
+inline constexpr const char* kRun_Usage =
+    "quorvel: no display for the dialog; start a run with\n"
+    "  quorvel \"<parameter file>;<start hour>;<end hour>;\"\n"
+    "hours as YYYYMMDDHH or \"YYYY MM DD HH\" (empty: the parameter file's)\n";
+
 // Whether the dialog can be seen, from the environment's DISPLAY,
 // WAYLAND_DISPLAY and QT_QPA_PLATFORM (null or empty when unset): a display
 // or a platform named, but not the "offscreen" or "minimal" platforms, whose

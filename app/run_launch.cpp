@@ -198,6 +198,11 @@ std::string Carry_Run_Hour(const std::string& text)
     return Hour_Text(year, out_month, out_day, hour % 24);
 }
 
+Run_Status Run_Hours(Job_Runner& runner, const std::string& inp, const std::string& from, const std::string& to)
+{
+    return runner.Run(inp, Carry_Run_Hour(from).c_str(), Carry_Run_Hour(to).c_str());
+}
+
 std::string Reason_Line(const std::string& err)
 {
     std::string last, last_run;

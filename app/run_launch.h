@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/job_runner.h"
 #include "app/launcher.h"
 #include "matchloc/run/run_outcome.h"
 
@@ -46,6 +47,12 @@ constexpr int kMax_Run_Hour_Field = 99;
 // year before 1900, which numbers files, or past 9999) is returned as it was
 // for the run to refuse or read.
 std::string Carry_Run_Hour(const std::string& text);
+
+// A detection run of the parameter file `inp` over the hours of a run
+// argument, each carried as Carry_Run_Hour does (empty: the file's own).
+// Returns how it ended; unless it completed, `runner` has said why on
+// standard error.
+Run_Status Run_Hours(Job_Runner& runner, const std::string& inp, const std::string& from, const std::string& to);
 
 // The child's single argument: "<path>;<start>;<end>;".
 std::string Run_Argument_Text(const std::string& inp, const std::string& start, const std::string& end);

@@ -149,10 +149,25 @@ public:
     // the data set then starts that much earlier. A file of another period
     // than the window's first that holds none of the samples the window
     // reads (it begins late or ends early) is a gap, logged, not a fault.
-    // Returns null when no file of the window's own periods matched; a
-    // container without traces when every matching file failed.
+    // A file whose own rate is too low for the band-pass of a scan that
+    // filters its data (run_flat 3, filt_flag bit 1) is left out before it
+    // is resampled, named in the log and raised as stopped.
+    // Returns null when no file of the window's own periods matched, after
+    // a log line naming the window and the patterns looked for (none when
+    // nothing was looked for); a container without traces when every
+    // matching file failed.
     std::unique_ptr<ZQ_WaveData> LoadContinuous(double t, const MatchLocParams* p, double past_end = 0.0,
                                                 double before = 0.0);
+    // Whether LoadContinuous reads every file of a window's periods,
+    // whatever its station: a run that cuts or reports, which has no
+    // template station.
+    bool Reads_Every_File(const MatchLocParams& p) const
+    {
+        return stations_.empty() && (p.run_flat == 1 || p.run_flat == 2);
+    }
+    // Whether LoadContinuous looks for any file: for the template stations,
+    // or every file.
+    bool Looks_For_Files(const MatchLocParams& p) const { return !stations_.empty() || Reads_Every_File(p); }
     // The same with its log lines into `log`. It reads only the template
     // stations of the job, so it may run on another thread beside a scan
     // while nothing changes them.

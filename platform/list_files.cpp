@@ -1,7 +1,12 @@
 #include "platform/list_files.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -55,25 +60,40 @@ bool Wildcard_Match(std::string_view name, std::string_view pattern)
 std::vector<std::string> List_Files(const std::string& folder, std::string_view pattern,
                                     const List_Options& options, std::string* error)
 {
-    namespace fs = std::filesystem;
+    // Read with the system's own calls: the library's folder iterator ends
+    // the process when it runs out of memory, where this throws.
     std::vector<std::string> names, others;
     if (error) error->clear();
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (options.skip_dot_names && !name.empty() && name[0] == '.') continue;
-        if (!Wildcard_Match(name, pattern)) continue;
-        std::error_code kind;
-        if (options.skip_folders && it->is_directory(kind)) continue;
-        if (options.regular_files_only && !it->is_regular_file(kind)) {
-            others.push_back(std::move(name));
-            continue;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
+    int fault = dir ? 0 : errno;
+    while (dir) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (!entry) {
+            fault = errno;
+            break;
         }
-        names.push_back(std::move(name));
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (options.skip_dot_names && name[0] == '.') continue;
+        if (!Wildcard_Match(name, pattern)) continue;
+        if (options.skip_folders || options.regular_files_only) {
+            // A link counts as what it leads to; one leading nowhere is not a regular file.
+            mode_t kind = DTTOIF(entry->d_type);
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                kind = fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0 ? st.st_mode : 0;
+            }
+            if (options.skip_folders && S_ISDIR(kind)) continue;
+            if (options.regular_files_only && !S_ISREG(kind)) {
+                others.emplace_back(name);
+                continue;
+            }
+        }
+        names.emplace_back(name);
     }
-    if (ec) {
-        if (error) *error = "cannot list folder " + folder + ": " + ec.message();
+    if (fault != 0) {
+        if (error) *error = "cannot list folder " + folder + ": " + std::strerror(fault);
         names.clear();
         others.clear();
     }

@@ -15,12 +15,6 @@
 
 namespace {
 
-bool Set(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
 // An unattended run tells how it ended in one line on standard error, or in
 // none: the toolkit's notes on its environment (no XDG_RUNTIME_DIR under cron
 // or a batch scheduler, fonts, the offscreen platform) are not for that
@@ -43,14 +37,13 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
     if (arg.run) std::signal(SIGPIPE, SIG_IGN);
     if (!Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
         if (!arg.run) {
-            std::fprintf(stderr,
-                         "quorvel: no display for the dialog; start a run with\n"
-                         "  quorvel \"<parameter file>;<start hour>;<end hour>;\"\n"
-                         "hours as YYYYMMDDHH or \"YYYY MM DD HH\" (empty: the parameter file's)\n");
+            std::fputs(kRun_Usage, stderr);
             return 2;
         }
-        // An unattended run needs no screen.
-        if (!Set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // An unattended run nobody sees makes no window: nothing of it waits
+        // on a toolkit thread that a memory limit kept from starting.
+        CMatchLoc_Runner runner;
+        return static_cast<int>(Run_Hours(runner, arg.inp, arg.from, arg.to));
     }
     if (arg.run) qInstallMessageHandler(Unattended_Qt_Messages);
     QApplication app(argc, argv);

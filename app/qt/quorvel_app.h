@@ -8,9 +8,9 @@ public:
     // dialog runs that detection on its own and closes, returning the run's
     // status (Run_Status: 0 completed, 1 not started, also when its window
     // was closed before the run began, which its one line on standard error
-    // then says, 3 stopped partway, 4 output lost). Without
-    // a dialog anyone can see (Dialog_Can_Be_Seen) a run goes
-    // offscreen; without a run argument the program then says how to start
+    // then says, 3 stopped partway, 4 output lost). Without a dialog anyone
+    // can see (Dialog_Can_Be_Seen) a run makes no window and no toolkit
+    // thread; without a run argument the program then says how to start
     // one and returns 2. 0 when the dialog was opened idle and closed.
     int InitInstance(int argc, char** argv);
 };

@@ -15,6 +15,9 @@
 #include "matchloc/output/scan_event_log.h"
 #include "matchloc/output/scan_outputs.h"
 #include "matchloc/detect/scan_settings_from.h"
+#include "matchloc/run/run_memory.h"
+#include "matchloc/run/run_threads.h"
+#include "matchloc/scan/scan_threads.h"
 #include "matchloc/loading/window_pieces.h"
 #include "signal/date_time.h"
 #include "wavedata/file_name_part.h"
@@ -265,6 +268,11 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
         channels.push_back({tr.GetData(), tr.GetSampleCount(), static_cast<float>(tr.GetDescalingFactor()), {}});
     }
 
+    // Only as many threads as can start, with room left for the grid: OpenMP
+    // would end the process for one it cannot start.
+    const int wanted = Scan_Thread_Count(settings);
+    settings.threads = Start_Thread_Team(
+        wanted, Estimate_Run_Memory(*p, Run_Shape::full_grid, 0.0, p->len_fft, wanted).grid_bytes + kTeam_Working_Room);
     Job_Listener listener(*this, *cont, templates, count, *p, paired, delta, t0);
     std::vector<DetectedEvent> events;
     int removed = 0;

@@ -18,6 +18,9 @@
 #include "matchloc/scan/window_scan.h"
 #include "matchloc/output/scan_event_log.h"
 #include "matchloc/output/scan_outputs.h"
+#include "matchloc/run/run_memory.h"
+#include "matchloc/run/run_threads.h"
+#include "matchloc/scan/scan_threads.h"
 #include "signal/date_time.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/header_start.h"
@@ -554,6 +557,11 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         FlushLog();
         return 0;
     }
+    // Only as many threads as can start, with room left for the scan's
+    // buffers: OpenMP would end the process for one it cannot start.
+    const int wanted = Scan_Thread_Count(settings);
+    const Run_Memory need = Estimate_Run_Memory(*p, Run_Shape::window_scan, plan.total * delta, p->len_fft, wanted);
+    settings.threads = Start_Thread_Team(wanted, need.chunk_bytes + need.grid_bytes + kTeam_Working_Room);
     Job_Scan_Listener listener(*this, *cont, templates, count, *p, pairs, scan_templates, plan, t0, delta);
     std::vector<DetectedEvent> detections;
     if (!Scan_Window_Kernel(settings, scan_templates, channels, t0, &listener, detections, &error)) {

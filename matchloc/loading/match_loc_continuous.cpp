@@ -185,6 +185,40 @@ std::string Trimmed(std::string_view s)
     return std::string(s.substr(first, last - first + 1));
 }
 
+// Why the traces of `data` from index `first` on cannot be band-passed
+// fl..fh at their own rates; "" when they can.
+std::string Band_Pass_Fault_From(const ZQ_WaveData& data, int first, float fl, float fh)
+{
+    for (int i = first; i < data.GetTraceCount(); ++i) {
+        const double interval = data.GetTrace(i)->GetSampleInterval();
+        if (const std::string fault = Band_Pass_Fault(fl, fh, interval); !fault.empty())
+            return Format_Text("%s at %g samples per second", fault.c_str(), 1.0 / interval);
+    }
+    return "";
+}
+
+// The log line of a window at `t` (Julian date) that found no data file:
+// its start and each folder with the patterns looked for there.
+std::string No_File_Text(double t, const std::vector<std::pair<std::string, std::string>>& looked_for)
+{
+    DateTimeRec d;
+    JD_To_Date(t + 0.5 / 86400.0, &d, 0.0f);
+    std::string text = Format_Text("No data file for the window at %04d_%02d_%02d_%02d:%02d:%02d:", d.year, d.month,
+                                   d.day, d.hour, d.minute, static_cast<int>(d.second));
+    std::string folder;
+    for (std::size_t i = 0; i < looked_for.size(); ++i) {
+        const auto& [in, pattern] = looked_for[i];
+        if (i == 0 || in != folder) {
+            text += (i == 0 ? " none in " : "; none in ") + in + " matches ";
+            folder = in;
+        } else {
+            text += ", ";
+        }
+        text += pattern;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string Continuous_Date_Pattern(double t, int f_naming_code)
@@ -271,7 +305,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // only cuts or reports has no template stations: the stations are those
     // of the files, one visit reads every file of the period. Any other run
     // without template stations (an export with no template) reads nothing.
-    const bool every_file = stations_.empty() && (p->run_flat == 1 || p->run_flat == 2);
+    const bool every_file = Reads_Every_File(*p);
     const std::string naming = every_file ? std::string() : p->f_naming;
     const bool by_station = naming.find(".sta", 1) != std::string::npos;
     const bool by_network = !by_station && naming.find(".nt", 1) != std::string::npos;
@@ -290,6 +324,12 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
 
     std::unique_ptr<ZQ_WaveData> data;
     bool matched = false;
+    // The patterns of the window's own periods, by folder, for the log when
+    // no file matched any.
+    std::vector<std::pair<std::string, std::string>> looked_for;
+    // Data the scan band-passes must hold the filter's band at their own
+    // rate: brought to sampl_rate they would seem to, with nothing there.
+    const bool band_passed = p->run_flat == 3 && (p->filt_flag & 1);
     // The files of one name period, each giving its part from `from` to
     // `to` (Julian dates); with `only` (periods before or after the window's
     // own) only to those visits.
@@ -309,6 +349,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             if (only && !only->count(visit)) continue;
 
             const std::string pattern = Continuous_File_Pattern(dates, naming, st->network, st->station);
+            if (!following) looked_for.emplace_back(folder, pattern);
             std::string error;
             const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
             if (!error.empty()) {
@@ -348,6 +389,18 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 loaded.insert(path);
                 log.Log("OK! \n");
+                if (band_passed) {
+                    if (const std::string fault = Band_Pass_Fault_From(*data, before, p->filter_fl, p->filter_fh);
+                        !fault.empty()) {
+                        while (data->GetTraceCount() > before) data->RemoveTrace(data->GetTraceCount() - 1);
+                        const std::string skipped = Format_Text(
+                            "%s not scanned: the band-pass [%f, %f] cannot be designed: %s", path.c_str(),
+                            static_cast<double>(p->filter_fl), static_cast<double>(p->filter_fh), fault.c_str());
+                        log.Log("\t%s\n", skipped.c_str());
+                        log.Skipped(skipped);
+                        continue;
+                    }
+                }
                 reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
                 if (const long long bad = Fill_Non_Finite(*data, before))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
@@ -386,7 +439,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             load_period(period, false, start, end, &late_visits);
         }
     }
-    if (!matched) return nullptr;
+    if (!matched) {
+        if (!looked_for.empty()) log.Log(" %s\n", No_File_Text(t, looked_for).c_str());
+        return nullptr;
+    }
     if (!data) data = std::make_unique<ZQ_WaveData>();
 
     if (data->GetTraceCount() > 0) {

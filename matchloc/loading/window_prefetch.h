@@ -24,7 +24,8 @@ struct Loaded_Window {
 // copy of `p`, `past_end` seconds read past its end and `before` seconds
 // before its start; with `band_pass`, a window with traces is then
 // band-passed (filter_fl .. filter_fh), which the run logs when it takes the
-// window. The job's template stations must not change until the window is
-// taken.
+// window. Where no thread can be started for it, the window is read when it
+// is taken instead. The job's template stations must not change until the
+// window is taken.
 std::future<Loaded_Window> Prefetch_Window(const CMatchLoc& job, double t, const MatchLocParams& p, bool band_pass,
                                            double past_end = 0.0, double before = 0.0);

@@ -7,6 +7,7 @@
 
 #include "matchloc/output/output_folder.h"
 #include "matchloc/run/run_settings.h"
+#include "matchloc/run/run_threads.h"
 #include "platform/format_text.h"
 #include "signal/date_time.h"
 #include "wavedata/write_sacs.h"
@@ -56,6 +57,7 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
 {
     CloseLog();
     outcome_.Reset();
+    Fit_Allocator_To_Address_Space();
     MatchLocParams p;
     std::string error;
 

@@ -2,6 +2,7 @@
 // range, or one), numbered files, and one chosen file scanned with one
 // chosen template ("2 SACex").
 #include <algorithm>
+#include <climits>
 
 #include "matchloc/match_loc.h"
 #include "matchloc/loading/non_finite_samples.h"
@@ -39,19 +40,29 @@ void Log_Band_Pass(CMatchLoc& job, const MatchLocParams& p)
     job.Log("\nBandpass filtering [%f, %f]\n", static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh));
 }
 
+// Whether continuous data to be band-passed (filt_flag bit 1) can be at
+// the rates of their traces; where not, the step is skipped and false: such
+// data are not scanned unfiltered. Checked at a file's own rate before it
+// is resampled as well: a record at a rate too low for filter_fh holds
+// nothing in that band, even brought to sampl_rate.
+bool Band_Pass_Possible(CMatchLoc& job, const ZQ_WaveData& data, const MatchLocParams& p)
+{
+    if (!(p.filt_flag & 1)) return true;
+    const std::string fault = data.BandPassFault(p.filter_fl, p.filter_fh);
+    if (fault.empty()) return true;
+    job.Step_Skipped(Format_Text("%s not scanned: the band-pass [%f, %f] cannot be designed: %s", data.file_name.c_str(),
+                                 static_cast<double>(p.filter_fl), static_cast<double>(p.filter_fh), fault.c_str()));
+    return false;
+}
+
 // The band-pass of continuous data (filt_flag bit 1), unless `done` read
 // ahead. False, with the step skipped, where a trace kept a rate near
 // sampl_rate (resampling leaves those) at which the filter cannot be
-// designed: such data are not scanned unfiltered.
+// designed.
 bool Band_Pass_Continuous(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p, bool done = false)
 {
     if (!(p.filt_flag & 1)) return true;
-    if (const std::string fault = data.BandPassFault(p.filter_fl, p.filter_fh); !fault.empty()) {
-        job.Step_Skipped(Format_Text("%s not scanned: the band-pass [%f, %f] cannot be designed: %s",
-                                     data.file_name.c_str(), static_cast<double>(p.filter_fl),
-                                     static_cast<double>(p.filter_fh), fault.c_str()));
-        return false;
-    }
+    if (!Band_Pass_Possible(job, data, p)) return false;
     Log_Band_Pass(job, p);
     if (!done) data.BandPass(p.filter_fl, p.filter_fh);
     return true;
@@ -140,6 +151,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     double owned_from = steps.first;
     Border_Detections border;  // of the window before, near owned_from
     int windows = 0;
+    bool found_file = false;  // some window found a data file, loaded or not
     for (int k = 0; k < steps.count; ++k) {
         const Window_Share share = share_of(k);
         Loaded_Window window;
@@ -153,6 +165,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         } else {
             window.data = LoadContinuous(share.start, p, share.past_end, share.before);
         }
+        found_file = found_file || window.data;
         if (!Open_Window(*this, window.data.get(), share.start)) {
             border = {};
             continue;
@@ -180,6 +193,14 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         }
         ++windows;
     }
+    // Windows without files in a range with data elsewhere are gaps; a run
+    // whose names match no file at all read nothing.
+    if (!found_file && steps.count > 0 && Looks_For_Files(*p))
+        Run_Stopped(Run_Status::not_started,
+                    Format_Text("no data file in %s matches %s over %04d%02d%02d%02d to %04d%02d%02d%02d",
+                                p->path_cont.c_str(), p->f_naming.c_str(), p->scan_start.year, p->scan_start.month,
+                                p->scan_start.day, p->scan_start.hour, p->scan_end.year, p->scan_end.month,
+                                p->scan_end.day, p->scan_end.hour));
     return windows;
 }
 
@@ -234,8 +255,21 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         return 0;
     }
     const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;
-    const int begin = std::clamp(first, 1, static_cast<int>(names.size()) + 1) - 1;
-    const int end = std::min(last, static_cast<int>(names.size()));
+    const int held = static_cast<int>(std::min<std::size_t>(names.size(), INT_MAX));
+    const int begin = std::clamp(first, 1, held + 1) - 1;
+    const int end = std::min(last, held);
+    // Numbers past the folder's files name none: a gap after files that
+    // are there, a run that scans nothing when none is.
+    const char* const counted = "numbered data files (names ending in .sacs or .seed, numbered from 1 in name order)";
+    if (begin >= end) {
+        Run_Stopped(Run_Status::not_started, Format_Text("no data file in %s matches %s over files %d to %d: it holds %d %s",
+                                                         p->path_cont.c_str(), p->f_naming.c_str(), first, last, held,
+                                                         counted));
+        return end;
+    }
+    if (last > held)
+        Log(" No data file numbered %d to %d in %s: it holds %d %s\n", held + 1, last, p->path_cont.c_str(), held,
+            counted);
     for (int i = begin; i < end; ++i) {
         const std::string& name = names[static_cast<std::size_t>(i)];
         Log("  loading %s ", name.c_str());
@@ -255,6 +289,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         data->file_name = name;
         Log_Non_Finite(*this, *data, name);
         if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);
+        if (!Band_Pass_Possible(*this, *data, *p)) continue;
         data->Resample(interval);
         if (!Band_Pass_Continuous(*this, *data, *p)) continue;
         if (window_scanner)

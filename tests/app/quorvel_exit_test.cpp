@@ -1,6 +1,6 @@
 // The quorvel program's exit status and messages, started as a launcher
 // starts it: the run argument as one argv element, no shell, and here with
-// no display, so a run goes offscreen and the bare program cannot open its
+// no display, so a run makes no window and the bare program cannot open its
 // dialog.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -34,10 +34,11 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(dir.Path() + "out");
     // A run that only reports the hours (run_flat 2): no template needed,
-    // and here a data folder without files. Only
+    // and here a data folder with one file. Only
     // the parameter file's own path holds blanks: its fields are one word.
     const std::string inp = folder + "Match Loc.inp";
     std::filesystem::create_directories(dir.Path() + "data");
+    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir.Path() + "data/");
     std::ofstream(inp) << Report_Hours_Inp(dir.Path());
 
     const Outcome none = Start({}, dir.Path());
@@ -224,6 +225,150 @@ TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
     EXPECT_NE(own.find("Started: "), std::string::npos);
     EXPECT_NE(own.find("Ended: "), std::string::npos);
 }
+
+// A run whose names match no data file read nothing: not started, its
+// line says where it looked, and the log names each window (or range of
+// numbers) without a file with the patterns looked for. Names in another
+// layout than f_naming, an empty data folder, numbers past the folder's
+// files.
+TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked)
+{
+    const std::string renamed = dir.Path() + "renamed/", empty = dir.Path() + "empty/", numbered = dir.Path() + "num/";
+    for (const std::string& folder : {renamed, empty, numbered}) std::filesystem::create_directories(folder);
+    // NET.STA.CHN.YYYYMMDDHH.sac, where f_naming asks YYYYMMDDHH.sta.
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/")) {
+        const std::string name = entry.path().filename().string();
+        std::filesystem::copy(entry.path(), renamed + name.substr(11, 11) + name.substr(0, 10) + ".sac");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "templates/"))
+        std::filesystem::copy(entry.path(), numbered + entry.path().filename().string());
+    const std::string hours = "2019010100;2019010101;";
+    const std::string windows = "matches *2019010100.XX.KAN*.*, *2019010100.XX.LUB*.*, *2019010100.XX.MOX*.*, "
+                                "*2019010100.XX.TIA*.*\n";
+    const struct {
+        std::string folder, naming, range, line_end, log_line;
+    } cases[] = {
+        {renamed, "YYYYMMDDHH.sta", hours, "YYYYMMDDHH.sta over 2019010100 to 2019010101",
+         " No data file for the window at 2019_01_01_00:00:00: none in " + renamed + " " + windows},
+        {empty, "YYYYMMDDHH.sta", hours, "YYYYMMDDHH.sta over 2019010100 to 2019010101",
+         " No data file for the window at 2019_01_01_00:00:00: none in " + empty + " " + windows},
+        {numbered, "event.nt", "0000000005;0000000009;",
+         "event.nt over files 5 to 9: it holds 2 numbered data files (names ending in .sacs or .seed, numbered "
+         "from 1 in name order)",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.range);
+        const std::string inp = Inp(Out(), QUORVEL_EXAMPLES "templates/", {{"path_cont= ", c.folder}, {"f_naming= ", c.naming}});
+        const Outcome run = Start({inp + ";" + c.range}, dir.Path());
+        EXPECT_EQ(run.status, 1);
+        const std::string log = Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log";
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0], "Run not started: " + inp + ": no data file in " + c.folder + " matches " + c.line_end +
+                                " (see " + log + ")");
+        EXPECT_NE(Read(log).find(c.log_line), std::string::npos) << Read(log);
+        EXPECT_FALSE(std::filesystem::exists(Out() + "ML_detect.eqt"));
+    }
+}
+
+// Windows (or numbers) without a file inside a range that has data
+// elsewhere are gaps: named in the log, the run completes.
+TEST_F(UnattendedExample, WindowsWithoutDataFileBesideOthersAreGaps)
+{
+    const std::string numbered = dir.Path() + "num/";
+    std::filesystem::create_directories(numbered);
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "templates/"))
+        std::filesystem::copy(entry.path(), numbered + entry.path().filename().string());
+    const struct {
+        std::string range, log_line;
+        std::vector<std::pair<std::string, std::string>> lines;
+    } cases[] = {
+        {"2019010101;2019010103;", " No data file for the window at 2019_01_01_02:00:00: none in " QUORVEL_EXAMPLES
+                                   "continuous/ matches *2019010102.XX.KAN*.*",
+         {}},
+        {"0000000001;0000000009;", " No data file numbered 3 to 9 in " + numbered + ": it holds 2 numbered data files",
+         {{"path_cont= ", numbered}, {"f_naming= ", "event.nt"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const Outcome run = Start({Inp(Out(), QUORVEL_EXAMPLES "templates/", c.lines) + ";" + c.range}, dir.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string log = Read(Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log");
+        EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+    }
+}
+
+// Under a limit on its address space (`ulimit -v`, a batch scheduler's
+// memory limit) a run ends in time, with status 1 or 3 and exactly its
+// line naming the log when the limit is too small for it, else completed
+// and silent: no window nobody sees waits on a toolkit thread that could
+// not start, and OpenMP is not asked for a thread it cannot start (it
+// would end the process with its own words). Limits from just above what
+// the program needs to start at all to well above what the run needs, with
+// a full team of threads asked for.
+TEST_F(UnattendedExample, AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    const std::vector<std::string> team = {"OMP_NUM_THREADS=8", "OMP_PROC_BIND=true"};
+    constexpr rlim_t kMiB = 1024 * 1024;
+    // The least limit the bare program starts under (it says how to start
+    // a run and ends with 2): its own libraries need that much.
+    rlim_t least = 0;
+    for (rlim_t limit = 8 * kMiB; limit <= 2048 * kMiB && least == 0; limit += 2 * kMiB) {
+        const Limited_Outcome bare = Start_Limited({}, dir.Path(), limit, team, 60);
+        ASSERT_TRUE(bare.in_time) << limit / kMiB << " MiB: killed after 60 s; " << bare.err;
+        if (bare.status == 2) least = limit;
+    }
+    ASSERT_GT(least, 0u);
+    const std::string inp = Inp(Out());
+    int failed = 0;
+    for (const rlim_t above : {4, 8, 12, 16, 20, 24, 32, 48, 64, 512}) {
+        SCOPED_TRACE(std::to_string(least / kMiB + above) + " MiB");
+        const Limited_Outcome run = Start_Limited({inp + ";2019010100;2019010101;"}, dir.Path(), least + above * kMiB,
+                                                  team, 120);
+        ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
+        ASSERT_EQ(run.signal, 0) << run.err;
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        if (run.status == 0) {
+            EXPECT_EQ(run.err, "");
+            continue;
+        }
+        ++failed;
+        ASSERT_TRUE(run.status == 1 || run.status == 3) << run.status << " " << run.err;
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        const std::string label = run.status == 1 ? "Run not started: " : "Run stopped: ";
+        EXPECT_EQ(lines[0].rfind(label + inp + ": ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - Log().size() - 1), Log() + ")") << lines[0];
+        if (above == 512) ADD_FAILURE() << "the run did not complete with 512 MiB to spare";
+    }
+    EXPECT_GT(failed, 0) << "no limit was too small for the run";
+}
+
+// Sets an environment variable for one test.
+struct Scoped_Env {
+    std::string name;
+    bool had = false;
+    std::string old;
+    Scoped_Env(const char* n, const char* value) : name(n)
+    {
+        if (const char* v = std::getenv(n)) {
+            had = true;
+            old = v;
+        }
+        setenv(n, value, 1);
+    }
+    ~Scoped_Env()
+    {
+        if (had)
+            setenv(name.c_str(), old.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
 
 // "Go" and "Run / Lunch" of the dialog starting real children of the
 // program: each scans the hours the launcher wrote for it (an end hour of 24

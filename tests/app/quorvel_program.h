@@ -1,13 +1,16 @@
 // Starting the built quorvel program as a launcher starts it: the run
-// argument as one argv element, no shell, no display (a run goes
-// offscreen), standard error kept in a file of `folder`; and the dialog
-// starting it as its children.
+// argument as one argv element, no shell, no display (a run makes no
+// window), standard error kept in a file of `folder`; the dialog starting it
+// as its children; or as a batch scheduler starts it under a memory limit.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +30,38 @@ struct Outcome {
     std::string err;
 };
 
+// The environment as a batch scheduler or cron starts the program: no
+// display, no session; `more` ("NAME=value") added.
+inline std::vector<std::string> Batch_Environment(const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+            env_text.push_back(v);
+    }
+    env_text.insert(env_text.end(), more.begin(), more.end());
+    return env_text;
+}
+
+// Pointers to `text` as argv or envp want them, null-ended.
+inline std::vector<char*> C_Strings(std::vector<std::string>& text)
+{
+    std::vector<char*> c;
+    for (std::string& v : text) c.push_back(v.data());
+    c.push_back(nullptr);
+    return c;
+}
+
+inline std::string Read_Error(const std::string& err_path)
+{
+    std::ifstream in(err_path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 inline Outcome Start(const std::vector<std::string>& args, const std::string& folder)
 {
     const std::string err_path = folder + "stderr.txt";
@@ -34,20 +69,11 @@ inline Outcome Start(const std::vector<std::string>& args, const std::string& fo
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(QUORVEL_APP)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        // As a batch scheduler or cron starts it: no display, no session.
-        if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0)
-            env_text.push_back(v);
-    }
-    std::vector<char*> env;
-    for (std::string& v : env_text) env.push_back(v.data());
-    env.push_back(nullptr);
+    std::vector<std::string> argv_text{QUORVEL_APP};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv = C_Strings(argv_text);
+    std::vector<std::string> env_text = Batch_Environment();
+    std::vector<char*> env = C_Strings(env_text);
     Outcome out;
     pid_t pid = 0;
     const int started = posix_spawn(&pid, QUORVEL_APP, &actions, nullptr, argv.data(), env.data());
@@ -57,10 +83,57 @@ inline Outcome Start(const std::vector<std::string>& args, const std::string& fo
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err_path);
-    std::stringstream s;
-    s << in.rdbuf();
-    out.err = s.str();
+    out.err = Read_Error(err_path);
+    return out;
+}
+
+// How a program started under a limit ended.
+struct Limited_Outcome : Outcome {
+    bool in_time = true;  // ended before the deadline (else killed)
+    int signal = 0;       // the signal that ended it, 0 when it exited
+};
+
+// The program started as Start does, with `more` in its environment and an
+// address-space limit of `limit` bytes (RLIMIT_AS, as `ulimit -v` or a
+// batch scheduler's memory limit sets it), killed when it has not ended
+// after `deadline_s` seconds.
+inline Limited_Outcome Start_Limited(const std::vector<std::string>& args, const std::string& folder, rlim_t limit,
+                                     const std::vector<std::string>& more, int deadline_s)
+{
+    const std::string err_path = folder + "stderr.txt";
+    std::vector<std::string> argv_text{QUORVEL_APP};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv = C_Strings(argv_text);
+    std::vector<std::string> env_text = Batch_Environment(more);
+    std::vector<char*> env = C_Strings(env_text);
+    Limited_Outcome out;
+    // Only async-signal-safe calls between fork and exec.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int none = open("/dev/null", O_WRONLY);
+        if (err < 0 || none < 0 || dup2(err, 2) < 0 || dup2(none, 1) < 0) _exit(126);
+        const rlimit as{limit, limit};
+        if (setrlimit(RLIMIT_AS, &as) != 0) _exit(126);
+        execve(QUORVEL_APP, argv.data(), env.data());
+        _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return out;
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited_ms = 0; ended == 0 && waited_ms < deadline_s * 1000; waited_ms += 20) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(20000);
+    }
+    if (ended == 0) {
+        out.in_time = false;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    out.err = Read_Error(err_path);
     return out;
 }
 

@@ -48,6 +48,7 @@ TEST(RunWindow, ClosedBeforeItsRunBeginsTheRunSaysSoInItsLineAndTheDialogStatus)
     Temp_Dir dir;
     std::filesystem::create_directories(dir.Path() + "out");
     std::filesystem::create_directories(dir.Path() + "data");
+    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir.Path() + "data/");
     const std::string inp = dir.Path() + "MatchLoc.inp";
     std::ofstream(inp) << Report_Hours_Inp(dir.Path());
     const std::string log = dir.Path() + "out/ML_2019010100_2019010101.log";
@@ -98,6 +99,7 @@ TEST(RunWindow, ButtonsThatStartRunsStartNothingBeforeItsOwnRun)
     Temp_Dir dir;
     std::filesystem::create_directories(dir.Path() + "out");
     std::filesystem::create_directories(dir.Path() + "data");
+    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir.Path() + "data/");
     const std::string inp = dir.Path() + "MatchLoc.inp";
     std::ofstream(inp) << Report_Hours_Inp(dir.Path());
 

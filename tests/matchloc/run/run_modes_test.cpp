@@ -175,50 +175,62 @@ TEST_F(RunModes, ScanModeHandsEachWindowWithDataToTheScan)
     EXPECT_EQ(Count(Log_Text(), "\nBandpass filtering [0.050000, 0.250000]\n"), 2);
 }
 
-// Data whose rate stays near sampl_rate (resampling leaves a rate within 1 %)
-// may have a Nyquist frequency below a corner that sampl_rate allows: such a
-// window or file is skipped and said, never scanned unfiltered, and nothing
-// reaches standard error.
+// A file whose own rate has its Nyquist frequency below a corner that
+// sampl_rate allows holds nothing of the band: one near sampl_rate (which
+// resampling leaves within 1 %) as much as one resampled up to it (5 Hz
+// brought to 10). Such a file is skipped and said, never scanned
+// unfiltered nor as if it held the band; the rest of its window is scanned,
+// and nothing reaches standard error.
 TEST_F(RunModes, DataTheBandPassCannotBeDesignedForAreSkippedNotScannedUnfiltered)
 {
-    for (const char* c : kComponents)
-        Write_Hour_File(cont + Format(0) + ".XX.ST02." + c + ".sac", "ST02", c, 0, 9.95, 1200);
     const std::string files = dir.Path() + "num/";
     std::filesystem::create_directory(files);
     Write_Small_Sacs(files + "a.sacs", 0.1f);
-    Write_Small_Sacs(files + "b.sacs", static_cast<float>(1.0 / 9.95));
     p.filt_flag = 1;
     p.filter_fl = 1.0f;
     p.filter_fh = 4.99f;  // below 5 Hz, above 4.975 Hz
-    for (const bool numbered : {false, true})
-        for (const bool prefetch : {false, true}) {
-            SCOPED_TRACE(numbered ? "numbered files" : prefetch ? "windows read ahead" : "windows");
-            recorder.calls.clear();
-            job.Outcome().Reset();
-            job.prefetch_windows = prefetch;
-            job.OpenLog(dir.Path() + "run.log");
-            testing::internal::CaptureStderr();
-            if (numbered) {
-                MatchLocParams q = p;
-                q.path_cont = files;
-                q.f_naming_code = 5;
-                q.scan_start = Hour(0, 0, 0, 1);
-                q.scan_end = Hour(0, 0, 0, 2);
-                job.RunFileList(templates, 1, &q);
-            } else {
-                job.RunTimeWindows(templates, 1, &p);
+    for (const double rate : {9.95, 5.0}) {
+        for (const char* c : kComponents)
+            Write_Hour_File(cont + Format(0) + ".XX.ST02." + c + ".sac", "ST02", c, 0, rate, 1200);
+        Write_Small_Sacs(files + "b.sacs", static_cast<float>(1.0 / rate));
+        for (const bool numbered : {false, true})
+            for (const bool prefetch : {false, true}) {
+                SCOPED_TRACE(std::to_string(rate) + " Hz, " +
+                             (numbered ? "numbered files" : prefetch ? "windows read ahead" : "windows"));
+                recorder.calls.clear();
+                job.Outcome().Reset();
+                job.prefetch_windows = prefetch;
+                job.OpenLog(dir.Path() + "run.log");
+                testing::internal::CaptureStderr();
+                if (numbered) {
+                    MatchLocParams q = p;
+                    q.path_cont = files;
+                    q.f_naming_code = 5;
+                    q.scan_start = Hour(0, 0, 0, 1);
+                    q.scan_end = Hour(0, 0, 0, 2);
+                    job.RunFileList(templates, 1, &q);
+                } else {
+                    job.RunTimeWindows(templates, 1, &p);
+                }
+                EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+                EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+                const std::string log = Log_Text();
+                const std::string refused = " not scanned: the band-pass [1.000000, 4.990000] cannot be designed: ";
+                if (numbered) {
+                    ASSERT_EQ(recorder.calls.size(), 1u) << log;
+                    EXPECT_EQ(recorder.calls[0].name, "a.sacs");
+                    EXPECT_EQ(Count(log, "\nBandpass filtering [1.000000, 4.990000]\n"), 1) << log;
+                    EXPECT_NE(log.find(" b.sacs" + refused), std::string::npos) << log;
+                    continue;
+                }
+                // Window 00 without ST02's own files, window 01 whole.
+                ASSERT_EQ(recorder.calls.size(), 2u) << log;
+                EXPECT_EQ(recorder.calls[0].name, "2019_01_01_00:00:00");
+                EXPECT_EQ(Count(log, "\nBandpass filtering [1.000000, 4.990000]\n"), 2) << log;
+                for (const char* c : kComponents)
+                    EXPECT_EQ(Count(log, Format(0) + ".XX.ST02." + c + ".sac" + refused), 1) << log;
             }
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-            ASSERT_EQ(recorder.calls.size(), 1u) << Log_Text();
-            EXPECT_EQ(recorder.calls[0].name, numbered ? "a.sacs" : "2019_01_01_01:00:00");
-            EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
-            const std::string log = Log_Text();
-            EXPECT_EQ(Count(log, "\nBandpass filtering [1.000000, 4.990000]\n"), 1) << log;
-            EXPECT_NE(log.find(std::string(" ") + (numbered ? "b.sacs" : "2019_01_01_00:00:00") +
-                               " not scanned: the band-pass [1.000000, 4.990000] cannot be designed: "),
-                      std::string::npos)
-                << log;
-        }
+    }
 }
 
 // Windows split the range: each owns the origins up to the next window's

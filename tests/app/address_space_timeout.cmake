@@ -1,0 +1,3 @@
+# The address-space test starts the program a few dozen times under limits
+# where it used to hang for ever: a hang ends that test, not the whole run.
+set_tests_properties(UnattendedExample.AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine PROPERTIES TIMEOUT 600)
