@@ -348,28 +348,6 @@ TEST_F(UnattendedExample, AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine)
     EXPECT_GT(failed, 0) << "no limit was too small for the run";
 }
 
-// Sets an environment variable for one test.
-struct Scoped_Env {
-    std::string name;
-    bool had = false;
-    std::string old;
-    Scoped_Env(const char* n, const char* value) : name(n)
-    {
-        if (const char* v = std::getenv(n)) {
-            had = true;
-            old = v;
-        }
-        setenv(n, value, 1);
-    }
-    ~Scoped_Env()
-    {
-        if (had)
-            setenv(name.c_str(), old.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
-
 // "Go" and "Run / Lunch" of the dialog starting real children of the
 // program: each scans the hours the launcher wrote for it (an end hour of 24
 // and more included) and the status says how it ended.
