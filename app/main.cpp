@@ -3,9 +3,9 @@
 // an unattended detection run that closes itself (hours as YYYYMMDDHH or
 // "YYYY MM DD HH", empty for the parameter file's range).
 // The dialog is the program quorvel_dialog beside this one, started only
-// where it can be seen: a run nobody sees loads no toolkit, whose libraries
-// take address space that a memory limit counts and whose start-up can wait
-// for ever once that runs out.
+// where it can be seen: a run nobody sees, or one under a memory limit,
+// loads no toolkit, whose libraries take address space that the limit
+// counts and whose start-up can wait for ever once that runs out.
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     // dialog reads; once the dialog is closed, a line there must not end the
     // run, which only loses the line. (Kept by the dialog program too.)
     if (arg.run) std::signal(SIGPIPE, SIG_IGN);
-    if (Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+    if (Shows_Window(arg)) {
         const std::string dialog = Dialog_Program();
         if (!dialog.empty()) execv(dialog.c_str(), argv);
         // A run goes on without its window.

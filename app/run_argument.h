@@ -2,6 +2,9 @@
 // "<parameter file>;<start hour>;<end hour>;" as one argument.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <string>
 
 struct Run_Argument {
@@ -67,4 +70,23 @@ inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const c
         return kind != "offscreen" && kind != "minimal";
     }
     return set(display) || set(wayland);
+}
+
+// Whether the address space of this process is limited (RLIMIT_AS, as
+// `ulimit -v` or a batch scheduler's memory limit sets it).
+inline bool Address_Space_Limited()
+{
+    rlimit as{};
+    return getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
+}
+
+// Whether the program shows a window: its dialog, or a run's, where the
+// dialog can be seen. A run under an address-space limit shows none, as
+// without a display: the toolkit may fail to start its threads there and
+// then wait for them for ever, and an unattended run must end.
+inline bool Shows_Window(const Run_Argument& arg)
+{
+    return Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                              std::getenv("QT_QPA_PLATFORM")) &&
+           !(arg.run && Address_Space_Limited());
 }

@@ -35,13 +35,14 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
     // dialog reads; once the dialog is closed, a line there must not end the
     // run, which only loses the line.
     if (arg.run) std::signal(SIGPIPE, SIG_IGN);
-    if (!Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+    if (!Shows_Window(arg)) {
         if (!arg.run) {
             std::fputs(kRun_Usage, stderr);
             return 2;
         }
-        // An unattended run nobody sees makes no window: nothing of it waits
-        // on a toolkit thread that a memory limit kept from starting.
+        // An unattended run nobody sees, or one under a memory limit, makes
+        // no window: nothing of it waits on a toolkit thread that the limit
+        // kept from starting.
         CMatchLoc_Runner runner;
         return static_cast<int>(Run_Hours(runner, arg.inp, arg.from, arg.to));
     }

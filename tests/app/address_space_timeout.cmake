@@ -1,3 +1,4 @@
-# The address-space test starts the program a few dozen times under limits
+# The address-space tests start the program a few dozen times under limits
 # where it used to hang for ever: a hang ends that test, not the whole run.
-set_tests_properties(UnattendedExample.AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine PROPERTIES TIMEOUT 600)
+set_tests_properties(UnattendedExample.AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine
+  UnattendedExample.AddressSpaceLimitWithADisplayShowsNoWindowAndEndsInTime PROPERTIES TIMEOUT 600)

@@ -1,7 +1,8 @@
 // The quorvel program's exit status and messages, started as a launcher
 // starts it: the run argument as one argv element, no shell, and here with
-// no display, so a run makes no window and the bare program cannot open its
-// dialog.
+// no display (but where one is set to show that a run under a memory limit
+// makes no window), so a run makes no window and the bare program cannot
+// open its dialog.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "tests/app/dialog_fakes.h"
 #include "tests/app/quorvel_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/app/virtual_display.h"  // last: Xlib's macros
 
 namespace {
 
@@ -100,6 +103,26 @@ protected:
     }
 
     Outcome Run_Hour(const std::string& inp) { return Start({inp + ";2019010100;2019010101;"}, dir.Path()); }
+
+    // Whether the run of one hour of `inp` completed, silent; expects
+    // otherwise status 1 or 3 and exactly its line naming the log.
+    bool Completed_Or_Ended_With_Its_Line(const Outcome& run, const std::string& inp)
+    {
+        EXPECT_GE(run.status, 0) << "killed by a signal; " << run.err;
+        if (run.status == 0) {
+            EXPECT_EQ(run.err, "");
+            return true;
+        }
+        EXPECT_TRUE(run.status == 1 || run.status == 3) << run.status << " " << run.err;
+        const std::vector<std::string> lines = Run_Lines(run.err);
+        EXPECT_EQ(lines.size(), 1u) << run.err;
+        if (lines.empty()) return false;
+        const std::string label = run.status == 1 ? "Run not started: " : "Run stopped: ";
+        EXPECT_EQ(lines[0].rfind(label + inp + ": ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), Log().size() + 1)), Log() + ")")
+            << lines[0];
+        return false;
+    }
 
     Temp_Dir dir;
 };
@@ -331,21 +354,38 @@ TEST_F(UnattendedExample, AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine)
         const Limited_Outcome run = Start_Limited({inp + ";2019010100;2019010101;"}, dir.Path(), least + above * kMiB,
                                                   team, 120);
         ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
-        ASSERT_EQ(run.signal, 0) << run.err;
-        const std::vector<std::string> lines = Run_Lines(run.err);
-        if (run.status == 0) {
-            EXPECT_EQ(run.err, "");
-            continue;
-        }
+        if (Completed_Or_Ended_With_Its_Line(run, inp)) continue;
         ++failed;
-        ASSERT_TRUE(run.status == 1 || run.status == 3) << run.status << " " << run.err;
-        ASSERT_EQ(lines.size(), 1u) << run.err;
-        const std::string label = run.status == 1 ? "Run not started: " : "Run stopped: ";
-        EXPECT_EQ(lines[0].rfind(label + inp + ": ", 0), 0u) << lines[0];
-        EXPECT_EQ(lines[0].substr(lines[0].size() - Log().size() - 1), Log() + ")") << lines[0];
         if (above == 512) ADD_FAILURE() << "the run did not complete with 512 MiB to spare";
     }
     EXPECT_GT(failed, 0) << "no limit was too small for the run";
+}
+
+// Where a display is set, a run under an address-space limit shows no
+// window either: the toolkit could not always start its threads there,
+// and the window then waited for them for ever. It ends as without one.
+TEST_F(UnattendedExample, AddressSpaceLimitWithADisplayShowsNoWindowAndEndsInTime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    Virtual_Display display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    const std::string inp = Inp(Out());
+    constexpr rlim_t kMiB = 1024 * 1024;
+    // The window used to hang at 300 and 500 MB now and then.
+    for (const rlim_t limit : {200, 300, 400, 500, 2048}) {
+        SCOPED_TRACE(std::to_string(limit) + " MiB");
+        std::filesystem::remove(Log());
+        Window shown = 0;
+        const Limited_Outcome run =
+            Start_Limited({inp + ";2019010100;2019010101;"}, dir.Path(), limit * kMiB,
+                          {"DISPLAY=" + display.Name(), "OMP_NUM_THREADS=8"}, 120,
+                          [&](pid_t pid) { shown = display.Wait_For_Window(pid, 3000); });
+        ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
+        EXPECT_EQ(shown, 0u) << "the run showed a window";
+        Completed_Or_Ended_With_Its_Line(run, inp);
+    }
 }
 
 // "Go" and "Run / Lunch" of the dialog starting real children of the

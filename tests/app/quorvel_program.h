@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <memory>
@@ -96,9 +97,11 @@ struct Limited_Outcome : Outcome {
 // The program started as Start does, with `more` in its environment and an
 // address-space limit of `limit` bytes (RLIMIT_AS, as `ulimit -v` or a
 // batch scheduler's memory limit sets it), killed when it has not ended
-// after `deadline_s` seconds.
+// after `deadline_s` seconds. `watch`, when given, is called with the
+// program's process id once it is started.
 inline Limited_Outcome Start_Limited(const std::vector<std::string>& args, const std::string& folder, rlim_t limit,
-                                     const std::vector<std::string>& more, int deadline_s)
+                                     const std::vector<std::string>& more, int deadline_s,
+                                     const std::function<void(pid_t)>& watch = {})
 {
     const std::string err_path = folder + "stderr.txt";
     std::vector<std::string> argv_text{QUORVEL_APP};
@@ -120,6 +123,7 @@ inline Limited_Outcome Start_Limited(const std::vector<std::string>& args, const
     }
     EXPECT_GT(pid, 0);
     if (pid <= 0) return out;
+    if (watch) watch(pid);
     int status = 0;
     pid_t ended = 0;
     for (int waited_ms = 0; ended == 0 && waited_ms < deadline_s * 1000; waited_ms += 20) {
