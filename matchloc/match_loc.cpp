@@ -134,7 +134,7 @@ void CMatchLoc::Log(const char* format, ...)
 void CMatchLoc::Run_Stopped(Run_Status status, const std::string& why)
 {
     Log(" %s%s\n", Run_Status_Label(status), why.c_str());
-    outcome_.Raise(status, why);
+    outcome_.Raise_Graver(status, why);
 }
 
 void CMatchLoc::Step_Skipped(const std::string& why)

@@ -93,7 +93,8 @@ public:
     // What the stages of the command met; Run resets it.
     Run_Outcome& Outcome() { return outcome_; }
     const Run_Outcome& Outcome() const { return outcome_; }
-    // " Run stopped: <why>" into the log, raised with `status`.
+    // " Run stopped: <why>" into the log, raised with `status` (Raise_Graver:
+    // a part a window could not read, now why the run stops, counts once).
     void Run_Stopped(Run_Status status, const std::string& why);
     // " <why>" into the log, raised as stopped: a window, file or template
     // that could not be scanned.

@@ -13,6 +13,7 @@
 #include "matchloc/run/window_scanner.h"
 #include "matchloc/scan/scan_threads.h"
 #include "platform/format_text.h"
+#include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "signal/paths.h"
 #include "wavedata/align_start_time.h"
@@ -194,13 +195,20 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         ++windows;
     }
     // Windows without files in a range with data elsewhere are gaps; a run
-    // whose names match no file at all read nothing.
-    if (!found_file && steps.count > 0 && Looks_For_Files(*p))
-        Run_Stopped(Run_Status::not_started,
-                    Format_Text("no data file in %s matches %s over %04d%02d%02d%02d to %04d%02d%02d%02d",
-                                p->path_cont.c_str(), p->f_naming.c_str(), p->scan_start.year, p->scan_start.month,
-                                p->scan_start.day, p->scan_start.hour, p->scan_end.year, p->scan_end.month,
-                                p->scan_end.day, p->scan_end.hour));
+    // whose names match no file at all read nothing, and one whose data
+    // folder cannot be listed says that.
+    if (!found_file && steps.count > 0 && Looks_For_Files(*p)) {
+        std::string unlisted;
+        platform::List_Files(Continuous_Folder(0.0, p->path_cont, ""), "*", {}, &unlisted);
+        const std::string why =
+            !unlisted.empty()
+                ? unlisted
+                : Format_Text("no data file in %s matches %s over %04d%02d%02d%02d to %04d%02d%02d%02d",
+                              p->path_cont.c_str(), p->f_naming.c_str(), p->scan_start.year, p->scan_start.month,
+                              p->scan_start.day, p->scan_start.hour, p->scan_end.year, p->scan_end.month,
+                              p->scan_end.day, p->scan_end.hour);
+        Run_Stopped(Run_Status::not_started, why);
+    }
     return windows;
 }
 

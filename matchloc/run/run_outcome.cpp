@@ -46,6 +46,15 @@ bool Run_Outcome::Raise_Once(Run_Status status, const std::string& reason)
     return true;
 }
 
+void Run_Outcome::Raise_Graver(Run_Status status, const std::string& reason)
+{
+    const int counted = problems_;
+    bool raised = false;
+    for (const auto& [kind, text] : raised_once_) raised = raised || text == reason;
+    Raise(status, reason);
+    if (raised) problems_ = counted;
+}
+
 std::string Run_Outcome::Line(const std::string& subject, const std::string& log) const
 {
     if (Rank(status_) == 0) return {};

@@ -37,6 +37,10 @@ public:
     // that two windows read): raised unless one with the same status and
     // reason was raised since the reset. Returns true when raised now.
     bool Raise_Once(Run_Status status, const std::string& reason);
+    // Raise for a problem that may have been raised by Raise_Once with a
+    // lesser status and is now found graver (a data folder that could not
+    // be listed is why a run read nothing): the same problem, counted once.
+    void Raise_Graver(Run_Status status, const std::string& reason);
     // Back to completed, no reason, no problem.
     void Reset() { *this = Run_Outcome(); }
 

@@ -253,11 +253,14 @@ TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
 // line says where it looked, and the log names each window (or range of
 // numbers) without a file with the patterns looked for. Names in another
 // layout than f_naming, an empty data folder, numbers past the folder's
-// files.
+// files; a data folder that is not there, or is a file, cannot be listed,
+// and the line says so.
 TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked)
 {
     const std::string renamed = dir.Path() + "renamed/", empty = dir.Path() + "empty/", numbered = dir.Path() + "num/";
     for (const std::string& folder : {renamed, empty, numbered}) std::filesystem::create_directories(folder);
+    const std::string missing = dir.Path() + "missing/", file = dir.Path() + "file/";
+    std::ofstream(dir.Path() + "file") << "x\n";
     // NET.STA.CHN.YYYYMMDDHH.sac, where f_naming asks YYYYMMDDHH.sta.
     for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/")) {
         const std::string name = entry.path().filename().string();
@@ -268,17 +271,23 @@ TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked
     const std::string hours = "2019010100;2019010101;";
     const std::string windows = "matches *2019010100.XX.KAN*.*, *2019010100.XX.LUB*.*, *2019010100.XX.MOX*.*, "
                                 "*2019010100.XX.TIA*.*\n";
+    const std::string over_hours = "YYYYMMDDHH.sta over 2019010100 to 2019010101";
     const struct {
-        std::string folder, naming, range, line_end, log_line;
+        std::string folder, naming, range, reason, log_line;
     } cases[] = {
-        {renamed, "YYYYMMDDHH.sta", hours, "YYYYMMDDHH.sta over 2019010100 to 2019010101",
+        {renamed, "YYYYMMDDHH.sta", hours, "no data file in " + renamed + " matches " + over_hours,
          " No data file for the window at 2019_01_01_00:00:00: none in " + renamed + " " + windows},
-        {empty, "YYYYMMDDHH.sta", hours, "YYYYMMDDHH.sta over 2019010100 to 2019010101",
+        {empty, "YYYYMMDDHH.sta", hours, "no data file in " + empty + " matches " + over_hours,
          " No data file for the window at 2019_01_01_00:00:00: none in " + empty + " " + windows},
         {numbered, "event.nt", "0000000005;0000000009;",
-         "event.nt over files 5 to 9: it holds 2 numbered data files (names ending in .sacs or .seed, numbered "
-         "from 1 in name order)",
+         "no data file in " + numbered +
+             " matches event.nt over files 5 to 9: it holds 2 numbered data files (names ending in .sacs or .seed, "
+             "numbered from 1 in name order)",
          ""},
+        {missing, "YYYYMMDDHH.sta", hours, "cannot list folder " + missing + ": No such file or directory",
+         " No data file for the window at 2019_01_01_00:00:00: none in " + missing + " " + windows},
+        {file, "YYYYMMDDHH.sta", hours, "cannot list folder " + file + ": Not a directory",
+         " No data file for the window at 2019_01_01_00:00:00: none in " + file + " " + windows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.range);
@@ -288,8 +297,7 @@ TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked
         const std::string log = Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log";
         const std::vector<std::string> lines = Run_Lines(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
-        EXPECT_EQ(lines[0], "Run not started: " + inp + ": no data file in " + c.folder + " matches " + c.line_end +
-                                " (see " + log + ")");
+        EXPECT_EQ(lines[0], "Run not started: " + inp + ": " + c.reason + " (see " + log + ")");
         EXPECT_NE(Read(log).find(c.log_line), std::string::npos) << Read(log);
         EXPECT_FALSE(std::filesystem::exists(Out() + "ML_detect.eqt"));
     }

@@ -57,6 +57,16 @@ TEST(RunOutcome, OneLineForStandardError)
     o.Reset();
     o.Raise(Run_Status::not_started, "p.inp: cannot be opened");
     EXPECT_EQ(o.Line("", ""), "Run not started: p.inp: cannot be opened\n");
+    // A part each window could not read, then found to be why the run read
+    // nothing, is one problem; another is one more.
+    o.Reset();
+    const std::string unlisted = "cannot list folder d/: No such file or directory";
+    o.Raise_Once(Run_Status::stopped, unlisted);
+    o.Raise_Once(Run_Status::stopped, unlisted);
+    o.Raise_Graver(Run_Status::not_started, unlisted);
+    EXPECT_EQ(o.Line("", "x.log"), "Run not started: " + unlisted + " (see x.log)\n");
+    o.Raise_Graver(Run_Status::not_started, "other");
+    EXPECT_EQ(o.Line("", "x.log"), "Run not started: " + unlisted + " (1 more problem; see x.log)\n");
 }
 
 }  // namespace
