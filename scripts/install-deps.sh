@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   xdg-utils file  # the dialog shows chosen files with xdg-open, which asks file for their type
   xvfb xauth  # a virtual display for the tests of the windows runs show; xvfb-run needs xauth
+  locales  # sources of a decimal-comma locale, compiled by a test of the numbers runs write
   libalglib-dev
   libfftw3-dev libgsl-dev
   clang libclang-rt-14-dev

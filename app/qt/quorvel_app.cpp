@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,10 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
     }
     if (arg.run) qInstallMessageHandler(Unattended_Qt_Messages);
     QApplication app(argc, argv);
+    // The toolkit took the environment's locale; numbers the program reads
+    // and writes (parameter files, logs, catalogues) keep the dot whatever
+    // it is, as in a run without a window.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setOrganizationName("Korvane");
     QApplication::setApplicationName("Quorvel");
 

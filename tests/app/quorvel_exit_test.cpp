@@ -1,8 +1,9 @@
 // The quorvel program's exit status and messages, started as a launcher
 // starts it: the run argument as one argv element, no shell, and here with
 // no display (but where one is set to show that a run under a memory limit
-// makes no window), so a run makes no window and the bare program cannot
-// open its dialog.
+// makes no window, and that one with its window writes numbers as one
+// without), so a run makes no window and the bare program cannot open its
+// dialog.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +11,12 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -393,6 +397,53 @@ TEST_F(UnattendedExample, AddressSpaceLimitWithADisplayShowsNoWindowAndEndsInTim
         ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
         EXPECT_EQ(shown, 0u) << "the run showed a window";
         Completed_Or_Ended_With_Its_Line(run, inp);
+    }
+}
+
+// Catalogues and logs read the same whatever the locale: numbers with a
+// dot under one with a decimal comma (compiled here from the system's
+// sources), in a run without a window and in one with its window, whose
+// toolkit takes the locale of the environment.
+TEST_F(UnattendedExample, NumbersAreWrittenWithADotWhateverTheLocale)
+{
+    const std::string locales = dir.Path() + "locale/";
+    std::filesystem::create_directories(locales);
+    const std::string compile = "localedef -i de_DE -f UTF-8 " + locales + "de_DE.UTF-8 > /dev/null 2>&1";
+    if (std::system(compile.c_str()) != 0 || !std::filesystem::exists(locales + "de_DE.UTF-8/LC_NUMERIC"))
+        GTEST_SKIP() << "no localedef or no de_DE locale sources (package locales)";
+    {
+        const Scoped_Env path("LOCPATH", locales.c_str());
+        const locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
+        ASSERT_NE(comma, nullptr);
+        EXPECT_STREQ(nl_langinfo_l(RADIXCHAR, comma), ",");
+        freelocale(comma);
+    }
+    Virtual_Display display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    const std::string inp = Inp(Out());
+    const std::string catalogue = Out() + "ML_detect.eqt";
+    // Each run's catalogue and log, the output folder emptied for the next.
+    auto run = [&](const std::vector<std::string>& env) {
+        const Outcome ran = Start({inp + ";2019010100;2019010101;"}, dir.Path(), env);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.err, "");
+        const std::pair<std::string, std::string> written{Read(catalogue), Read(Log())};
+        std::filesystem::remove(catalogue);
+        std::filesystem::remove(Log());
+        return written;
+    };
+    const auto plain = run({"LC_ALL=C"});
+    ASSERT_GT(Catalogue_Lines(plain.first), 0) << plain.first;
+    EXPECT_NE(plain.second.find(" filter_fl= 1.000000\n"), std::string::npos) << plain.second;
+    const std::vector<std::string> comma = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"};
+    std::vector<std::string> window = comma;
+    window.push_back("DISPLAY=" + display.Name());
+    const Scoped_Env lsan("LSAN_OPTIONS", Lsan_Options_Beside_DBus(dir.Path()).c_str());
+    for (const auto& [how, env] : {std::pair{"without a window", comma}, std::pair{"with its window", window}}) {
+        SCOPED_TRACE(how);
+        const auto written = run(env);
+        EXPECT_EQ(written.first, plain.first);
+        EXPECT_NE(written.second.find(" filter_fl= 1.000000\n"), std::string::npos) << written.second;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -63,7 +64,9 @@ inline std::string Read_Error(const std::string& err_path)
     return s.str();
 }
 
-inline Outcome Start(const std::vector<std::string>& args, const std::string& folder)
+// `more` ("NAME=value") is added to the batch environment.
+inline Outcome Start(const std::vector<std::string>& args, const std::string& folder,
+                     const std::vector<std::string>& more = {})
 {
     const std::string err_path = folder + "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -73,7 +76,7 @@ inline Outcome Start(const std::vector<std::string>& args, const std::string& fo
     std::vector<std::string> argv_text{QUORVEL_APP};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv = C_Strings(argv_text);
-    std::vector<std::string> env_text = Batch_Environment();
+    std::vector<std::string> env_text = Batch_Environment(more);
     std::vector<char*> env = C_Strings(env_text);
     Outcome out;
     pid_t pid = 0;
@@ -183,6 +186,26 @@ struct Scoped_Env {
             unsetenv(name.c_str());
     }
 };
+
+// LSAN_OPTIONS for the children: the toolkit's D-Bus thread, which a window
+// on a display starts, leaves a read buffer behind when a run ends at once.
+// The suppressions in use are kept (written with that one into `folder`).
+inline std::string Lsan_Options_Beside_DBus(const std::string& folder)
+{
+    const char* set = std::getenv("LSAN_OPTIONS");
+    std::string options = set ? set : "", kept;
+    const std::size_t at = options.find("suppressions=");
+    if (at != std::string::npos) {
+        const std::size_t end = std::min(options.find(':', at), options.size());
+        kept = Read(options.substr(at + 13, end - at - 13));
+        options.erase(at, end - at + 1);
+    }
+    const std::string file = folder + "lsan.supp";
+    std::ofstream(file) << kept << "\nleak:libdbus-1.so\n";
+    // Standard error must hold the run's line alone.
+    return options + (options.empty() || options.back() == ':' ? "" : ":") + "print_suppressions=0:suppressions=" +
+           file;
+}
 
 // A parameter file of a run that only reports the hours (run_flat 2, no
 // template needed) from the data folder `dir` + "data/" into `dir` + "out/";

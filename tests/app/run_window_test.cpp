@@ -16,26 +16,6 @@
 
 namespace {
 
-// LSAN_OPTIONS for the children: the toolkit's D-Bus thread, which a window
-// on a display starts, leaves a read buffer behind when a run ends at once.
-// The suppressions in use are kept (written with that one into `folder`).
-std::string Lsan_Options_Beside_DBus(const std::string& folder)
-{
-    const char* set = std::getenv("LSAN_OPTIONS");
-    std::string options = set ? set : "", kept;
-    const std::size_t at = options.find("suppressions=");
-    if (at != std::string::npos) {
-        const std::size_t end = std::min(options.find(':', at), options.size());
-        kept = Read(options.substr(at + 13, end - at - 13));
-        options.erase(at, end - at + 1);
-    }
-    const std::string file = folder + "lsan.supp";
-    std::ofstream(file) << kept << "\nleak:libdbus-1.so\n";
-    // Standard error must hold the run's line alone.
-    return options + (options.empty() || options.back() == ':' ? "" : ":") + "print_suppressions=0:suppressions=" +
-           file;
-}
-
 TEST(RunWindow, ClosedBeforeItsRunBeginsTheRunSaysSoInItsLineAndTheDialogStatus)
 {
     Virtual_Display display;
