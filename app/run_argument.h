@@ -2,10 +2,10 @@
 // "<parameter file>;<start hour>;<end hour>;" as one argument.
 #pragma once
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <string>
+
+#include "matchloc/run/run_threads.h"
 
 struct Run_Argument {
     bool run = false;   // a run argument was found
@@ -70,14 +70,6 @@ inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const c
         return kind != "offscreen" && kind != "minimal";
     }
     return set(display) || set(wayland);
-}
-
-// Whether the address space of this process is limited (RLIMIT_AS, as
-// `ulimit -v` or a batch scheduler's memory limit sets it).
-inline bool Address_Space_Limited()
-{
-    rlimit as{};
-    return getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
 }
 
 // Whether the program shows a window: its dialog, or a run's, where the
