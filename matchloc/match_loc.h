@@ -244,7 +244,7 @@ public:
     // share leaves the rest to the next one. The longest such window
     // must fit the memory (Check_Run_Size), else nothing is scanned. With
     // prefetch_windows the next window is loaded (and band-passed) on another
-    // thread meanwhile.
+    // thread meanwhile, unless the address space is limited.
     // Returns the number of windows that had data; 0 after one log line when
     // the range or the settings cannot be scanned (raised as not_started:
     // nothing was scanned).

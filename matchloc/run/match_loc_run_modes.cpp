@@ -8,6 +8,7 @@
 #include "matchloc/loading/non_finite_samples.h"
 #include "matchloc/run/run_memory.h"
 #include "matchloc/run/run_settings.h"
+#include "matchloc/run/run_threads.h"
 #include "matchloc/run/scan_range.h"
 #include "matchloc/loading/window_prefetch.h"
 #include "matchloc/run/window_scanner.h"
@@ -141,9 +142,11 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     };
 
     // Read ahead, the next window is band-passed beside the scan as well.
+    // Not under an address-space limit: the scan sizes its team of threads
+    // to the room it finds, which a window read beside it would then take.
     const bool band_pass = scanning && (p->filt_flag & 1);
     std::future<Loaded_Window> next;
-    if (prefetch_windows && steps.count > 0) {
+    if (prefetch_windows && steps.count > 0 && !Address_Space_Limited()) {
         const Window_Share first = share_of(0);
         next = Prefetch_Window(*this, first.start, *p, band_pass, first.past_end, first.before);
     }

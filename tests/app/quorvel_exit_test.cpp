@@ -373,6 +373,30 @@ TEST_F(UnattendedExample, AddressSpaceLimitEndsTheRunInTimeWithItsStatusAndLine)
     EXPECT_GT(failed, 0) << "no limit was too small for the run";
 }
 
+// The example's two hours complete under every limit from 60000 kB up, as
+// the README says: a window read ahead beside the scan took the room the
+// scan's team of threads had been sized to, and now and then a run stopped
+// with "not enough memory" (status 3) at limits well above that.
+TEST_F(UnattendedExample, ExampleCompletesUnderEveryAddressSpaceLimitFromSixtyMegabytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    const std::string inp = Inp(Out());
+    const std::string log = Out() + "ML_2019010100_2019010102.log";
+    for (rlim_t kb = 60000; kb <= 160000; kb += 4000) {
+        SCOPED_TRACE(std::to_string(kb) + " kB");
+        const Limited_Outcome run = Start_Limited({inp + ";2019010100;2019010102;"}, dir.Path(), kb * 1024,
+                                                  {"OMP_NUM_THREADS=8", "OMP_PROC_BIND=true"}, 120);
+        ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Catalogue_Lines(Read(Out() + "ML_detect.eqt")), 5);
+        std::filesystem::remove(Out() + "ML_detect.eqt");
+        std::filesystem::remove(log);
+    }
+}
+
 // Where a display is set, a run under an address-space limit shows no
 // window either: the toolkit could not always start its threads there,
 // and the window then waited for them for ever. It ends as without one.
