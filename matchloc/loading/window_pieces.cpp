@@ -8,6 +8,7 @@
 #include <string>
 
 #include "matchloc/match_loc.h"
+#include "matchloc/scan/scan_types.h"
 #include "signal/date_time.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/trace_time.h"
@@ -72,6 +73,27 @@ private:
     std::int64_t sps_ = 1;
     std::int64_t first_ = 0;
 };
+
+// Draws the straight line between their edges over the gaps of at most
+// kBridged_Samples between pieces (left 0 so far), as short gaps of a file
+// are filled: the scan counts such a gap as data, so it holds no step.
+void Bridge_Short_Gaps(const ZQ_WaveData& data, const std::vector<Placement>& pieces, std::vector<float>& x)
+{
+    std::vector<std::pair<long long, long long>> covered;
+    for (const Placement& p : pieces)
+        covered.emplace_back(std::max(0LL, p.offset), p.offset + data.GetTrace(p.trace)->GetSampleCount());
+    std::sort(covered.begin(), covered.end());
+    long long end = 0;  // past the samples covered so far
+    for (const auto& [from, to] : covered) {
+        if (end > 0 && from > end && from - end <= kBridged_Samples) {
+            const double a = x[static_cast<std::size_t>(end - 1)], b = x[static_cast<std::size_t>(from)];
+            const double span = static_cast<double>(from - end + 1);
+            for (long long k = end; k < from; ++k)
+                x[static_cast<std::size_t>(k)] = static_cast<float>(a + (b - a) * static_cast<double>(k - end + 1) / span);
+        }
+        end = std::max(end, to);
+    }
+}
 
 }  // namespace
 
@@ -199,6 +221,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
             for (long long k = std::max(0LL, -p->offset); k < piece.GetSampleCount(); ++k)
                 x[static_cast<std::size_t>(p->offset + k)] = src[k] * factor;
         }
+        Bridge_Short_Gaps(data, pieces, x);
         // What the pieces leave unrecorded: between and before them, and
         // their own stretches.
         std::vector<ZQ_WaveTrace::Sample_Span> recorded, unrecorded;

@@ -7,7 +7,9 @@
 // the complete data. In one run over the hours around the stretch and in
 // runs of one hour each (the stretch at their borders), from SAC and SACS
 // files. Fill is not data: it adds nothing to a stack, nor to the count that
-// divides it, nor to the traces a catalogue line counts.
+// divides it, nor to the traces a catalogue line counts. A lone missing
+// sample, or a few, between recorded ones is data, from SAC and miniSEED
+// files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,8 +96,9 @@ std::string Clock(double t)
 }
 
 // How `got` differs from `want` for the event at `origin`: origin within two
-// samples, CC within 0.01, the same traces. Empty when alike.
-std::string Line_Faults(const std::vector<Line>& got, const std::vector<Line>& want, double origin)
+// samples, CC within `cc`, the same traces. Empty when alike.
+std::string Line_Faults(const std::vector<Line>& got, const std::vector<Line>& want, double origin,
+                        double cc = 0.0105)
 {
     const Line g = Line_Near(got, origin), w = Line_Near(want, origin);
     const std::string at = Clock(origin) + ": ";
@@ -105,7 +108,7 @@ std::string Line_Faults(const std::vector<Line>& got, const std::vector<Line>& w
     std::string faults;
     if (std::fabs(g.origin - w.origin) > 2.0 / kRate + 0.006)
         faults += at + Format_Text("origin %.2f s, reference %.2f s\n", g.origin, w.origin);
-    if (std::fabs(g.cc - w.cc) > 0.0105) faults += at + Format_Text("CC %.4f, reference %.4f\n", g.cc, w.cc);
+    if (std::fabs(g.cc - w.cc) > cc) faults += at + Format_Text("CC %.4f, reference %.4f\n", g.cc, w.cc);
     if (g.traces != w.traces) faults += at + Format_Text("%d traces, reference %d\n", g.traces, w.traces);
     return faults;
 }
@@ -168,6 +171,29 @@ std::function<std::vector<Station_File>(int)> Lub_Absent(int first, int last)
         files[kLub].absent = h >= first && h <= last;
         return files;
     };
+}
+
+// Every station's files (LUB's only, with `lub_only`) of hour `hour` (of
+// every hour for -1) as `file` says.
+std::function<std::vector<Station_File>(int)> Stations_Files(int hour, Station_File file, bool lub_only)
+{
+    return [=](int h) {
+        std::vector<Station_File> files(4);
+        for (std::size_t s = 0; s < files.size(); ++s)
+            if ((hour < 0 || h == hour) && (!lub_only || s == kLub)) files[s] = file;
+        return files;
+    };
+}
+
+// What `got` lacks of the complete data's catalogue `want`: the events before
+// the range's last 10 s, origin within two samples, CC within `cc`, the same traces.
+std::string Faults_Against(const std::vector<Line>& got, const std::vector<Line>& want,
+                           const std::vector<example::Planted>& events, double cc, double end = 4 * kHour)
+{
+    std::string faults;
+    for (const example::Planted& e : events)
+        if (e.origin < end - 10.0) faults += Line_Faults(got, want, e.origin, cc);
+    return faults;
 }
 
 struct Archive_Case {
@@ -287,3 +313,63 @@ TEST_F(RunArchive, AStretchWithOneStationLeftCataloguesNothing)
         EXPECT_EQ(lines, "");
     }
 }
+
+// A lone missing sample between recorded ones, or a few, is data: a sample
+// that is not a number (filled by the line between its neighbours), a
+// one-sample gap between miniSEED records (bridged by its line). Spread over
+// the hours or under an event's windows (4 s after its origin), at every
+// station or at LUB alone, they leave every event catalogued as on the
+// complete data: origin within two samples, CC within 0.03, the same traces.
+TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        int hour;  // -1: every hour
+        Station_File file;
+        bool lub_only;
+    };
+    const double at_event = 1204.3;  // s after 01h: 4 s after the event at 01:20:00.3
+    auto lone_every = [](double s) {
+        Station_File f;
+        f.lone_every = s;
+        return f;
+    };
+    auto lone_at = [](std::vector<double> t) {
+        Station_File f;
+        f.lone_at = t;
+        return f;
+    };
+    auto record_gap = [](int records) {
+        Station_File f;
+        f.record_gap = records;
+        return f;
+    };
+    const Case cases[] = {
+        {"SAC, a NaN every 2 s at every station", Kind::sac, -1, lone_every(2.0), false},
+        {"SAC, a NaN every 2 s at LUB", Kind::sac, -1, lone_every(2.0), true},
+        {"SAC, a NaN under an event at every station", Kind::sac, 1, lone_at({at_event}), false},
+        {"SAC, a NaN under an event at LUB", Kind::sac, 1, lone_at({at_event}), true},
+        {"SAC, three NaNs in a row under an event at every station", Kind::sac, 1,
+         lone_at({at_event, at_event + 0.05, at_event + 0.1}), false},
+        {"miniSEED, a sample left out after every 20th record at every station", Kind::mseed, -1, record_gap(20),
+         false},
+        {"miniSEED, a sample left out after every 5th record at every station", Kind::mseed, -1, record_gap(5), false},
+        {"miniSEED, a sample left out after every record at LUB", Kind::mseed, -1, record_gap(1), true},
+        {"miniSEED, a sample left out under an event at every station", Kind::mseed, 1, lone_at({at_event}), false},
+        {"miniSEED, a sample left out under an event at LUB", Kind::mseed, 1, lone_at({at_event}), true},
+    };
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Kind kind : {Kind::sac, Kind::mseed}) {
+        Temp_Dir complete_data;
+        const std::vector<Line> complete = Run(Hour_Files(complete_data, kind, Lub_Absent(-1, -1)), kind, 0, 4);
+        for (const Case& c : cases) {
+            if (c.kind != kind) continue;
+            SCOPED_TRACE(c.what);
+            Temp_Dir data;
+            const std::string root = Hour_Files(data, kind, Stations_Files(c.hour, c.file, c.lub_only));
+            EXPECT_EQ(Faults_Against(Run(root, kind, 0, 4), complete, events, 0.03), "");
+        }
+    }
+}
+
