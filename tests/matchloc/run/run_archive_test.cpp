@@ -9,7 +9,7 @@
 // files. Fill is not data: it adds nothing to a stack, nor to the count that
 // divides it, nor to the traces a catalogue line counts. A lone missing
 // sample, or a few, between recorded ones is data, from SAC and miniSEED
-// files.
+// files; files of two kinds in one window keep their fill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -373,3 +373,26 @@ TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
     }
 }
 
+// A window that reads files of two kinds keeps the unrecorded stretches of
+// each: LUB's 01h file as miniSEED with a gap of a minute under an event, or
+// beginning 900 s late, the other stations' files as SAC, is catalogued as
+// the same data all as miniSEED.
+TEST_F(RunArchive, FilesOfTwoKindsKeepTheirFill)
+{
+    struct Case {
+        const char* what;
+        Station_File file;
+    };
+    const Case cases[] = {{"a gap 01:19:40 to 01:20:40", {0, 0.0, false, 0, 1180, 1240}}, {"begins 900 s late", {900}}};
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir all_mseed, mixed;
+        const std::vector<Line> want = Run(Hour_Files(all_mseed, Kind::mseed, Lub_Files(1, c.file)), Kind::mseed, 0, 3);
+        const std::string root = Hour_Files(mixed, Kind::sac, Lub_Absent(1, 1));
+        std::vector<Station_File> lub_alone(4, Station_File{0, 0.0, true});
+        lub_alone[kLub] = c.file;
+        hours_->Write_Hour(Kind::mseed, root + "continuous/", 1, 0, 3600, lub_alone);
+        EXPECT_EQ(Faults_Against(Run(root, Kind::sac, 0, 3), want, events, 0.0105, 3 * kHour), "");
+    }
+}
