@@ -9,13 +9,15 @@
 // files. Fill is not data: it adds nothing to a stack, nor to the count that
 // divides it, nor to the traces a catalogue line counts. A lone missing
 // sample, or a few, between recorded ones is data, from SAC and miniSEED
-// files; files of two kinds in one window keep their fill.
+// files; files of two kinds in one window keep their fill, and numbered
+// files leave it out as the windows do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -146,6 +148,41 @@ protected:
                           to = Format_Text("201901%02d%02d", 1, end_hour);
         EXPECT_EQ(job.Run(inp, from.c_str(), to.c_str()), 1);
         return Catalogue_Lines(out.Path());
+    }
+
+    // The 01h file of `kind` (SACS, or one miniSEED file of every station's
+    // records) in a fresh data folder, its stations' as `files` says.
+    static std::string Numbered_File(const Temp_Dir& data, Kind kind, const std::vector<Station_File>& files)
+    {
+        const std::string root = hours_->Data_Folder(data);
+        if (kind == Kind::sacs) {
+            hours_->Write_Hour(kind, root + "continuous/", 1, 0, 3600, files);
+            return root;
+        }
+        Temp_Dir apart;
+        hours_->Write_Hour(kind, apart.Path(), 1, 0, 3600, files);
+        std::ofstream joined(root + "continuous/2019010101.mseed", std::ios::binary);
+        for (const auto& f : std::filesystem::directory_iterator(apart.Path()))
+            joined << example_run::Read_Text(f.path().string());
+        return root;
+    }
+
+    // The catalogue of a run over the one numbered file in `root`/continuous/
+    // (the full-grid scan).
+    static std::vector<Line> Run_Numbered(const std::string& root)
+    {
+        Temp_Dir out;
+        const std::string inp = example_run::Write_Inp(root, out.Path(), "len_fft= 16",
+                                                       {{"f_naming=", "f_naming= event.nt"},
+                                                        {"sampl_rate=", Format_Text("sampl_rate= %d", kRate)},
+                                                        {"phase=", "phase= 1"},
+                                                        {"Grid_num_H=", "Grid_num_H= 4"},
+                                                        {"Grid_num_V=", "Grid_num_V= 4"}});
+        CMatchLoc job;
+        EXPECT_EQ(job.Run(inp, "0000 00 00 01", "0000 00 00 01"), 1);
+        const std::vector<Line> lines = Catalogue_Lines(out.Path());
+        EXPECT_FALSE(lines.empty()) << example_run::Read_Text(out.Path() + "ML_0000000001_0000000001.log");
+        return lines;
     }
 
     static hour_files::Planted_Hours* hours_;
@@ -394,5 +431,61 @@ TEST_F(RunArchive, FilesOfTwoKindsKeepTheirFill)
         lub_alone[kLub] = c.file;
         hours_->Write_Hour(Kind::mseed, root + "continuous/", 1, 0, 3600, lub_alone);
         EXPECT_EQ(Faults_Against(Run(root, Kind::sac, 0, 3), want, events, 0.0105, 3 * kHour), "");
+    }
+}
+
+// Numbered files (the full-grid scan) leave fill out as the windows do: an
+// hour container where LUB's samples are all not numbers, or lack a minute
+// under an event, is catalogued as the container without LUB there (the
+// same origin, CC and traces); one with lone samples that are not numbers,
+// or a numbered miniSEED file with a sample left out after every 20th
+// record, as the complete file.
+TEST_F(RunArchive, NumberedFilesLeaveFillOut)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::vector<Station_File> files;
+        double stretch_from, stretch_to;  // s from 00h that LUB's data lack
+        double cc;                        // CC within this of the reference
+    };
+    auto lub = [](Station_File f) {
+        std::vector<Station_File> files(4);
+        files[kLub] = f;
+        return files;
+    };
+    Station_File lone, gaps;
+    lone.lone_every = 2.0;
+    gaps.record_gap = 20;
+    const Case cases[] = {
+        {"SACS, LUB not numbers", Kind::sacs, lub({0, 0.0, false, 0, 0, 3600}), kHour, 2 * kHour, 0.0105},
+        {"SACS, LUB lacks 01:19:40 to 01:20:40", Kind::sacs, lub({0, 0.0, false, 0, 1180, 1240}), kHour + 1180,
+         kHour + 1240, 0.0105},
+        {"SACS, a NaN every 2 s", Kind::sacs, std::vector<Station_File>(4, lone), 0, 0, 0.03},
+        {"miniSEED, a sample left out after every 20th record", Kind::mseed, std::vector<Station_File>(4, gaps), 0, 0,
+         0.03},
+    };
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Kind kind : {Kind::sacs, Kind::mseed}) {
+        Temp_Dir complete_data, without_data;
+        const std::vector<Line> complete = Run_Numbered(Numbered_File(complete_data, kind, {}));
+        const std::vector<Line> without = Run_Numbered(Numbered_File(without_data, kind, lub({0, 0.0, true})));
+        for (const Case& c : cases) {
+            if (c.kind != kind) continue;
+            SCOPED_TRACE(c.what);
+            Temp_Dir data;
+            const std::vector<Line> got = Run_Numbered(Numbered_File(data, kind, c.files));
+            std::string faults;
+            for (const example::Planted& e : events) {
+                if (e.origin < kHour || e.origin >= 2 * kHour - 10.0) continue;
+                const bool lacking = e.origin >= c.stretch_from && e.origin + 10.0 <= c.stretch_to;
+                const bool apart = e.origin + 20.0 < c.stretch_from || e.origin > c.stretch_to;
+                if (lacking)
+                    faults += Line_Faults(got, without, e.origin, c.cc);
+                else if (apart)
+                    faults += Line_Faults(got, complete, e.origin, c.cc);
+            }
+            EXPECT_EQ(faults, "");
+        }
     }
 }
