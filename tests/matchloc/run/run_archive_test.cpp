@@ -393,6 +393,7 @@ TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
          false},
         {"miniSEED, a sample left out after every 5th record at every station", Kind::mseed, -1, record_gap(5), false},
         {"miniSEED, a sample left out after every record at LUB", Kind::mseed, -1, record_gap(1), true},
+        {"miniSEED, a sample left out after every record at every station", Kind::mseed, -1, record_gap(1), false},
         {"miniSEED, a sample left out under an event at every station", Kind::mseed, 1, lone_at({at_event}), false},
         {"miniSEED, a sample left out under an event at LUB", Kind::mseed, 1, lone_at({at_event}), true},
     };
