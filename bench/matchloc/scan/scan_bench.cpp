@@ -11,7 +11,9 @@
 //   processes that hold every core of the machine outside this process's
 //   CPU affinity (run it under taskset: a job bound to some CPUs of a busy
 //   host). Kernel_Scan_With_Gaps: the same scan where two channels hold
-//   fill (a late start, a minute's gap), for 1 and for all threads.
+//   fill (a late start, a minute's gap), for 1 and for all threads;
+//   Kernel_Scan_With_Lone_Samples: where every channel lacks one sample
+//   every 2 s (bridged, data), for 1 and for all threads.
 // - Busy_Cores_Count: the count of cores other processes keep busy that
 //   each scan takes as it starts, alone and beside one busy process.
 #include <benchmark/benchmark.h>
@@ -225,19 +227,13 @@ void Kernel_Scan(benchmark::State& state)
     state.counters["free_cores"] = platform::Cores_Not_Busy_Elsewhere();
 }
 
-// The whole kernel scan with fill in the data: one channel's first 30 s
-// and another's minute from 20 min on unrecorded, so the chunks that hold
-// them count the pairs at each lag; range(0) threads (0: all).
-void Kernel_Scan_With_Gaps(benchmark::State& state)
+// The whole kernel scan over `channels` (the setup's, with unrecorded
+// stretches); range(0) threads (0: all).
+void Scan_Channels(benchmark::State& state, const std::vector<Continuous_Channel>& channels)
 {
     const Setup& s = The_Setup();
     Scan_Settings settings = s.settings;
     settings.threads = static_cast<int>(state.range(0));
-    const std::vector<Sample_Span> late{{0, static_cast<int>(30 / kDelta)}};
-    const std::vector<Sample_Span> gap{{static_cast<int>(1200 / kDelta), static_cast<int>(1260 / kDelta)}};
-    std::vector<Continuous_Channel> channels = s.channels;
-    channels[2].unrecorded = late;
-    channels[7].unrecorded = gap;
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<DetectedEvent> det;
@@ -247,6 +243,31 @@ void Kernel_Scan_With_Gaps(benchmark::State& state)
         found = det.size();
     }
     state.counters["detections"] = static_cast<double>(found);
+}
+
+// The whole kernel scan with fill in the data: one channel's first 30 s
+// and another's minute from 20 min on unrecorded, so the chunks that hold
+// them count the pairs at each lag.
+void Kernel_Scan_With_Gaps(benchmark::State& state)
+{
+    const std::vector<Sample_Span> late{{0, static_cast<int>(30 / kDelta)}};
+    const std::vector<Sample_Span> gap{{static_cast<int>(1200 / kDelta), static_cast<int>(1260 / kDelta)}};
+    std::vector<Continuous_Channel> channels = The_Setup().channels;
+    channels[2].unrecorded = late;
+    channels[7].unrecorded = gap;
+    Scan_Channels(state, channels);
+}
+
+// The whole kernel scan where every channel lacks one sample every 2 s (as
+// a lone NaN or a one-sample gap between records leaves them, bridged).
+void Kernel_Scan_With_Lone_Samples(benchmark::State& state)
+{
+    const int every = static_cast<int>(2.0 / kDelta);
+    std::vector<Sample_Span> lone;
+    for (int i = every; i < kSamples; i += every) lone.emplace_back(i, i + 1);
+    std::vector<Continuous_Channel> channels = The_Setup().channels;
+    for (Continuous_Channel& c : channels) c.unrecorded = lone;
+    Scan_Channels(state, channels);
 }
 
 // Processes that spin until this benchmark ends them: shells in a busy
@@ -349,6 +370,7 @@ BENCHMARK(Ours_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fftw_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Kernel_Scan)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_With_Gaps)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kernel_Scan_With_Lone_Samples)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_Beside_Busy_Process)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_Beside_Busy_Host)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Busy_Cores_Count)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
