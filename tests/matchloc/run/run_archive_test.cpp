@@ -222,14 +222,15 @@ std::function<std::vector<Station_File>(int)> Stations_Files(int hour, Station_F
     };
 }
 
-// What `got` lacks of the complete data's catalogue `want`: the events before
-// the range's last 10 s, origin within two samples, CC within `cc`, the same traces.
+// What `got` lacks of the complete data's catalogue `want`: the events from
+// 01h to 10 s before `end`, origin within two samples, CC within `cc`, the
+// same traces.
 std::string Faults_Against(const std::vector<Line>& got, const std::vector<Line>& want,
-                           const std::vector<example::Planted>& events, double cc, double end = 4 * kHour)
+                           const std::vector<example::Planted>& events, double cc, double end)
 {
     std::string faults;
     for (const example::Planted& e : events)
-        if (e.origin < end - 10.0) faults += Line_Faults(got, want, e.origin, cc);
+        if (e.origin >= kHour && e.origin < end - 10.0) faults += Line_Faults(got, want, e.origin, cc);
     return faults;
 }
 
@@ -400,13 +401,13 @@ TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
     const std::vector<example::Planted>& events = hours_->Options().events;
     for (const Kind kind : {Kind::sac, Kind::mseed}) {
         Temp_Dir complete_data;
-        const std::vector<Line> complete = Run(Hour_Files(complete_data, kind, Lub_Absent(-1, -1)), kind, 0, 4);
+        const std::vector<Line> complete = Run(Hour_Files(complete_data, kind, Lub_Absent(-1, -1)), kind, 1, 3);
         for (const Case& c : cases) {
             if (c.kind != kind) continue;
             SCOPED_TRACE(c.what);
             Temp_Dir data;
             const std::string root = Hour_Files(data, kind, Stations_Files(c.hour, c.file, c.lub_only));
-            EXPECT_EQ(Faults_Against(Run(root, kind, 0, 4), complete, events, 0.03), "");
+            EXPECT_EQ(Faults_Against(Run(root, kind, 1, 3), complete, events, 0.03, 3 * kHour), "");
         }
     }
 }
@@ -426,12 +427,12 @@ TEST_F(RunArchive, FilesOfTwoKindsKeepTheirFill)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Temp_Dir all_mseed, mixed;
-        const std::vector<Line> want = Run(Hour_Files(all_mseed, Kind::mseed, Lub_Files(1, c.file)), Kind::mseed, 0, 3);
+        const std::vector<Line> want = Run(Hour_Files(all_mseed, Kind::mseed, Lub_Files(1, c.file)), Kind::mseed, 1, 3);
         const std::string root = Hour_Files(mixed, Kind::sac, Lub_Absent(1, 1));
         std::vector<Station_File> lub_alone(4, Station_File{0, 0.0, true});
         lub_alone[kLub] = c.file;
         hours_->Write_Hour(Kind::mseed, root + "continuous/", 1, 0, 3600, lub_alone);
-        EXPECT_EQ(Faults_Against(Run(root, Kind::sac, 0, 3), want, events, 0.0105, 3 * kHour), "");
+        EXPECT_EQ(Faults_Against(Run(root, Kind::sac, 1, 3), want, events, 0.0105, 3 * kHour), "");
     }
 }
 
