@@ -241,6 +241,44 @@ TEST(SeedLibmseed, ShortPieceAfterAGapIsKept)
     }
 }
 
+// A file loaded into a data set that holds traces of earlier files brings
+// its own traces to its finest rate and leaves the others as they are: a
+// caller that brought them to its rate (20 Hz here) would otherwise see them
+// taken to 40 Hz and back at every such load, their unrecorded stretches a
+// sample wider each time.
+TEST(SeedLibmseed, ALoadLeavesEarlierTracesAtTheirRate)
+{
+    std::vector<std::int32_t> slow_values = Values(2000, 51);
+    const Series slow_a{"XX", "SLO", "", "BHZ", T0, 20.0, std::vector<std::int32_t>(slow_values.begin(), slow_values.begin() + 1000)};
+    const Series slow_b{"XX", "SLO", "", "BHZ", T0 + 1010 / 20.0, 20.0,
+                        std::vector<std::int32_t>(slow_values.begin() + 1010, slow_values.end())};
+    const Series fast{"XX", "FST", "", "HHZ", T0, 40.0, Values(4000, 52)};
+    Temp_Dir dir;
+    std::vector<Record> records = Pack(slow_a, DE_STEIM2, 1, 512);
+    const std::vector<Record> more = Pack(slow_b, DE_STEIM2, 1, 512);
+    records.insert(records.end(), more.begin(), more.end());
+    Write_Records(dir.Path() + "slow.mseed", records);
+    Write_Records(dir.Path() + "fast.mseed", Pack(fast, DE_STEIM2, 1, 512));
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "slow.mseed", 1), 1) << data.LastError();
+    const ZQ_WaveTrace* slow = data.GetTrace(0);
+    const std::vector<float> before(slow->GetData(), slow->GetData() + slow->GetSampleCount());
+    const std::vector<std::pair<int, int>> fill{{1000, 1010}};
+    ASSERT_EQ(slow->Unrecorded(), fill);
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        ASSERT_EQ(data.LoadFile(dir.Path() + "fast.mseed", 0), 1) << data.LastError();
+        slow = Find_Seed_Trace(data, "XX", "SLO", "", "BHZ");
+        ASSERT_NE(slow, nullptr);
+        EXPECT_DOUBLE_EQ(slow->GetSampleInterval(), 0.05);
+        EXPECT_EQ(std::vector<float>(slow->GetData(), slow->GetData() + slow->GetSampleCount()), before);
+        EXPECT_EQ(slow->Unrecorded(), fill);
+        const ZQ_WaveTrace* loaded = data.GetTrace(data.GetTraceCount() - 1);
+        EXPECT_DOUBLE_EQ(loaded->GetSampleInterval(), 0.025);
+        data.Resample(0.05f);  // as a detection run brings every load to its rate
+    }
+}
+
 TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
 {
     Temp_Dir dir;

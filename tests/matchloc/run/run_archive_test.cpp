@@ -436,6 +436,30 @@ TEST_F(RunArchive, FilesOfTwoKindsKeepTheirFill)
     }
 }
 
+// Where LUB's miniSEED files record at 50 samples a second and the other
+// stations' at 20 (sampl_rate 20), loading LUB's file into a window's data
+// brings only its own traces anywhere: the others stay as they were read,
+// not taken to 50 samples a second and back (which moves their samples
+// between the native ones). So the run catalogues as it does with LUB's
+// files as SAC, read apart from the others.
+TEST_F(RunArchive, AFileOfAnotherRateLeavesTheOthersAsTheyWere)
+{
+    example::Options o = Archive_Options();
+    o.rate = 50;
+    hour_files::Planted_Hours fast(o);
+    std::vector<Station_File> lub_alone(4, Station_File{0, 0.0, true});
+    lub_alone[kLub] = {};
+    auto files = [&](const Temp_Dir& data, Kind lub_kind) {
+        const std::string root = Hour_Files(data, Kind::mseed, Lub_Absent(0, kHours - 1));
+        for (int h = 0; h < 4; ++h) fast.Write_Hour(lub_kind, root + "continuous/", h, 0, 3600, lub_alone);
+        return root;
+    };
+    Temp_Dir lub_mseed, lub_sac;
+    const std::vector<Line> want = Run(files(lub_sac, Kind::sac), Kind::mseed, 1, 3);
+    const std::vector<Line> got = Run(files(lub_mseed, Kind::mseed), Kind::mseed, 1, 3);
+    EXPECT_EQ(Faults_Against(got, want, hours_->Options().events, 0.0105, 3 * kHour), "");
+}
+
 // Numbered files (the full-grid scan) leave fill out as the windows do: an
 // hour container where LUB's samples are all not numbers, or lack a minute
 // under an event, is catalogued as the container without LUB there (the
