@@ -8,8 +8,8 @@
 #include <string>
 
 #include "matchloc/match_loc.h"
-#include "matchloc/scan/scan_types.h"
 #include "signal/date_time.h"
+#include "wavedata/bridged_stretch.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/trace_time.h"
 
@@ -74,25 +74,22 @@ private:
     std::int64_t first_ = 0;
 };
 
-// Draws the straight line between their edges over the gaps of at most
-// kBridged_Samples between pieces (left 0 so far), as short gaps of a file
-// are filled: the scan counts such a gap as data, so it holds no step.
-void Bridge_Short_Gaps(const ZQ_WaveData& data, const std::vector<Placement>& pieces, std::vector<float>& x)
+// Whether no piece holds any of the samples [first, end): a gap between
+// pieces, first seen on the joined axis.
+bool Between_Pieces(const ZQ_WaveData& data, const std::vector<Placement>& pieces, int first, int end)
 {
-    std::vector<std::pair<long long, long long>> covered;
     for (const Placement& p : pieces)
-        covered.emplace_back(std::max(0LL, p.offset), p.offset + data.GetTrace(p.trace)->GetSampleCount());
-    std::sort(covered.begin(), covered.end());
-    long long end = 0;  // past the samples covered so far
-    for (const auto& [from, to] : covered) {
-        if (end > 0 && from > end && from - end <= kBridged_Samples) {
-            const double a = x[static_cast<std::size_t>(end - 1)], b = x[static_cast<std::size_t>(from)];
-            const double span = static_cast<double>(from - end + 1);
-            for (long long k = end; k < from; ++k)
-                x[static_cast<std::size_t>(k)] = static_cast<float>(a + (b - a) * static_cast<double>(k - end + 1) / span);
-        }
-        end = std::max(end, to);
-    }
+        if (p.offset < end && p.offset + data.GetTrace(p.trace)->GetSampleCount() > first) return false;
+    return true;
+}
+
+// Draws the straight line between x[first - 1] and x[end] over x[first, end).
+void Draw_Line(std::vector<float>& x, int first, int end)
+{
+    const double a = x[static_cast<std::size_t>(first - 1)], b = x[static_cast<std::size_t>(end)];
+    const double span = end - first + 1;
+    for (int k = first; k < end; ++k)
+        x[static_cast<std::size_t>(k)] = static_cast<float>(a + (b - a) * (k - first + 1) / span);
 }
 
 }  // namespace
@@ -221,7 +218,6 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
             for (long long k = std::max(0LL, -p->offset); k < piece.GetSampleCount(); ++k)
                 x[static_cast<std::size_t>(p->offset + k)] = src[k] * factor;
         }
-        Bridge_Short_Gaps(data, pieces, x);
         // What the pieces leave unrecorded: between and before them, and
         // their own stretches.
         std::vector<ZQ_WaveTrace::Sample_Span> recorded, unrecorded;
@@ -244,9 +240,20 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
         }
         // Past the last recorded sample: the fill a piece ends with.
         if (covered < length) unrecorded.emplace_back(covered, static_cast<int>(length));
+        // A short gap between two pieces is bridged as a reader bridges one
+        // inside a file, here at the window's rate: the line between its
+        // edges stands in for it.
+        std::vector<ZQ_WaveTrace::Sample_Span> fill;
+        for (std::size_t i = 0; i < unrecorded.size(); ++i) {
+            const auto [first, last] = unrecorded[i];
+            if (Between_Pieces(data, pieces, first, last) && Bridged_Stretch(unrecorded, i, static_cast<int>(length)))
+                Draw_Line(x, first, last);
+            else
+                fill.push_back(unrecorded[i]);
+        }
         if (!base.SetSize(static_cast<int>(length))) continue;
         std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
-        base.SetUnrecorded(std::move(unrecorded));
+        base.SetUnrecorded(std::move(fill));
         Set_Trace_Start_Us(&base, axis_us);
         base.UpdateStats(false);
         for (const Placement& p : pieces)

@@ -13,28 +13,14 @@ Span_At First_Ending_After(const Continuous_Channel& c, long long at)
                             [](long long a, const Sample_Span& s) { return a < s.second; });
 }
 
-// A short stretch with recorded samples on both sides counts as recorded.
-bool Bridged(const Continuous_Channel& c, const Sample_Span& s)
-{
-    return s.second - s.first <= kBridged_Samples && s.first > 0 && s.second < c.count;
-}
-
-// The first stretch from `s` on that is fill (not bridged) and begins
-// before `end`; the stretches' end when there is none.
-Span_At Next_Fill(const Continuous_Channel& c, Span_At s, long long end)
-{
-    for (; s != c.unrecorded.end() && s->first < end; ++s)
-        if (!Bridged(c, *s)) return s;
-    return c.unrecorded.end();
-}
-
 }  // namespace
 
 bool Window_Recorded(const Continuous_Channel& c, long long first, int window)
 {
     const long long end = first + window;
     if (first < 0 || end > c.count) return false;
-    return Next_Fill(c, First_Ending_After(c, first), end) == c.unrecorded.end();
+    Span_At s = First_Ending_After(c, first);
+    return s == c.unrecorded.end() || s->first >= end;
 }
 
 bool Recorded_Within(const Continuous_Channel& c, long long from, long long to)
@@ -42,7 +28,7 @@ bool Recorded_Within(const Continuous_Channel& c, long long from, long long to)
     from = std::max(from, 0LL);
     to = std::min<long long>(to, c.count);
     for (Span_At s = First_Ending_After(c, from); from < to; ++s) {
-        if (s == c.unrecorded.end() || s->first > from || Bridged(c, *s)) return true;
+        if (s == c.unrecorded.end() || s->first > from) return true;
         from = s->second;
     }
     return false;
@@ -52,16 +38,16 @@ bool All_Lags_Recorded(const Continuous_Channel& c, int start, int lags, int win
 {
     if (lags <= 0) return true;
     const long long end = static_cast<long long>(start) + lags - 1 + window;  // past the last window's end
-    Span_At s = Next_Fill(c, First_Ending_After(c, start), end);
-    const bool gap = s != c.unrecorded.end();
+    Span_At s = First_Ending_After(c, start);
+    const bool gap = s != c.unrecorded.end() && s->first < end;
     if (!gap && end <= c.count) return true;
     // Lag i is recorded when its window [start + i, start + i + window)
-    // meets no fill and ends within the channel.
+    // meets no stretch and ends within the channel.
     out.assign(static_cast<std::size_t>(lags), 1.0f);
     float* valid = out.data();
     const long long tail = static_cast<long long>(c.count) - window + 1 - start;  // first lag past the end
     if (tail < lags) std::fill(valid + std::max(0LL, tail), valid + lags, 0.0f);
-    for (; s != c.unrecorded.end(); s = Next_Fill(c, s + 1, end)) {
+    for (; s != c.unrecorded.end() && s->first < end; ++s) {
         const long long from = std::max(0LL, static_cast<long long>(s->first) - window + 1 - start);
         const long long to = std::min<long long>(lags, static_cast<long long>(s->second) - start);
         if (from < to) std::fill(valid + from, valid + to, 0.0f);

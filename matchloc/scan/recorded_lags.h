@@ -1,8 +1,6 @@
 // Where a continuous channel holds recorded samples under a template window:
 // fill (a gap, a late start, an early end) is not data, so a pair adds to a
-// stack only at the lags whose window lies wholly on recorded samples. A
-// short stretch between recorded samples (kBridged_Samples) is bridged and
-// counts as recorded.
+// stack only at the lags whose window lies wholly on recorded samples.
 #pragma once
 
 #include <vector>

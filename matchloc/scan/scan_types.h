@@ -31,20 +31,13 @@ struct Scan_Template {
 // Samples [first, end) of a channel.
 using Sample_Span = std::pair<int, int>;
 
-// An unrecorded stretch of at most this many samples with recorded samples
-// on both sides (a short gap bridged by its line, a few samples that were not
-// numbers) counts as recorded: a lone missing sample never drops a channel.
-// A record left out of a file, tens of samples or more, stays fill.
-inline constexpr int kBridged_Samples = 3;
-
 // One continuous channel of the window. All channels share one sample interval.
 struct Continuous_Channel {
     const float* samples = nullptr;
     int count = 0;
     float descale = 1.0f;         // descaling factor of the trace
     // Samples that hold no recorded data (fill), ascending and apart; past
-    // `count` nothing is recorded either. Stretches of kBridged_Samples or
-    // fewer between recorded samples are bridged: they count as recorded.
+    // `count` nothing is recorded either.
     std::span<const Sample_Span> unrecorded;
 };
 

@@ -241,6 +241,37 @@ TEST(SeedLibmseed, ShortPieceAfterAGapIsKept)
     }
 }
 
+// Gaps between records are filled by the straight line between their edges;
+// a short one on its own is then data (not marked unrecorded), counted in
+// the channel's own samples: one or three samples, far from others. Four
+// samples, or short gaps close together, stay unrecorded.
+TEST(SeedLibmseed, ShortGapOnItsOwnIsData)
+{
+    // Pieces of a 20 Hz channel, [first, end) in samples from T0.
+    const std::vector<std::pair<int, int>> pieces = {{0, 300},     {301, 600},   {603, 900},  {904, 1200},
+                                                     {1200, 1203}, {1205, 1208}, {1210, 1213}, {1215, 1500}};
+    std::vector<Record> records;
+    const std::vector<std::int32_t> values = Values(1500, 41);
+    for (const auto& [first, end] : pieces) {
+        const Series s{"XX", "GAP", "", "BHZ", T0 + first / 20.0, 20.0,
+                       std::vector<std::int32_t>(values.begin() + first, values.begin() + end)};
+        auto r = Pack(s, DE_STEIM2, 1, 512);
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "gaps.mseed", records);
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "gaps.mseed", 1), 1) << data.LastError();
+    ASSERT_EQ(data.GetTraceCount(), 1);
+    const ZQ_WaveTrace& t = *data.GetTrace(0);
+    ASSERT_EQ(t.GetSampleCount(), 1500);
+    const std::vector<std::pair<int, int>> fill{{900, 904}, {1203, 1205}, {1208, 1210}, {1213, 1215}};
+    EXPECT_EQ(t.Unrecorded(), fill);
+    const float* x = t.GetData();
+    EXPECT_FLOAT_EQ(x[300], x[299] + (x[301] - x[299]) / 2.0f);
+    for (int k = 600; k < 603; ++k) EXPECT_FLOAT_EQ(x[k], x[599] + static_cast<float>(k - 599) * (x[603] - x[599]) / 4.0f);
+}
+
 // A file loaded into a data set that holds traces of earlier files brings
 // its own traces to its finest rate and leaves the others as they are: a
 // caller that brought them to its rate (20 Hz here) would otherwise see them

@@ -70,27 +70,35 @@ TEST(WindowPieces, JoinedChannelKeepsItsPiecesFill)
     }
 }
 
-// A gap of three samples or fewer between two pieces holds the straight line
-// between their edges (the scan counts it as data), a longer one zeros; both
-// stay marked unrecorded.
+// A gap between two pieces of three samples or fewer, on its own, is
+// bridged: it holds the straight line between their edges and is not marked.
+// A longer one, or one with more missing samples near it (a piece's own
+// fill), stays unrecorded and holds zeros.
 TEST(WindowPieces, ShortGapBetweenPiecesHoldsTheLine)
 {
     struct Case {
         const char* what;
         int gap;
+        Spans own;                // the second piece's own fill
         std::vector<float> want;  // the gap's samples
+        Spans unrecorded;
     };
-    const Case cases[] = {{"one sample", 1, {2.5f}}, {"three samples", 3, {1.75f, 2.5f, 3.25f}},
-                          {"four samples", 4, {0.0f, 0.0f, 0.0f, 0.0f}}};
+    const Case cases[] = {
+        {"one sample", 1, {}, {2.5f}, {}},
+        {"three samples", 3, {}, {1.75f, 2.5f, 3.25f}, {}},
+        {"four samples", 4, {}, {0.0f, 0.0f, 0.0f, 0.0f}, {{10, 14}}},
+        {"one sample, three more missing near it", 1, {{5, 8}}, {0.0f}, {{10, 11}, {16, 19}}},
+        {"one sample, three more missing farther", 1, {{10, 13}}, {2.5f}, {{21, 24}}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ZQ_WaveData data;
         Add_Piece(data, 0, 10, {}, 1.0f);
-        Add_Piece(data, 10 + c.gap, 40, {}, 4.0f);
+        Add_Piece(data, 10 + c.gap, 40, c.own, 4.0f);
         ASSERT_TRUE(Join_Window_Pieces(data, -HUGE_VAL, HUGE_VAL));
         ASSERT_EQ(data.GetTraceCount(), 1);
         const ZQ_WaveTrace& joined = *data.GetTrace(0);
-        EXPECT_EQ(joined.Unrecorded(), (Spans{{10, 10 + c.gap}}));
+        EXPECT_EQ(joined.Unrecorded(), c.unrecorded);
         const std::vector<float> got(joined.GetData() + 10, joined.GetData() + 10 + c.gap);
         EXPECT_EQ(got, c.want);
     }

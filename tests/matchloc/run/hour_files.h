@@ -178,12 +178,14 @@ public:
 
     // The parameter file of a run over the files of `kind` in `root` into
     // `out`, with the correlation-length line `length`: phases P, 4 fine
-    // steps a side, the files' rate. Returns its path.
-    std::string Run_Inp(const std::string& root, const std::string& out, Kind kind, const char* length) const
+    // steps a side, the files' rate (or `sampl_rate` when positive). Returns
+    // its path.
+    std::string Run_Inp(const std::string& root, const std::string& out, Kind kind, const char* length,
+                        int sampl_rate = 0) const
     {
         return example_run::Write_Inp(root, out, length,
                                       {{"f_naming=", Naming(kind)},
-                                       {"sampl_rate=", Format_Text("sampl_rate= %d", rate_)},
+                                       {"sampl_rate=", Format_Text("sampl_rate= %d", sampl_rate > 0 ? sampl_rate : rate_)},
                                        {"phase=", "phase= 1"},
                                        {"Grid_num_H=", "Grid_num_H= 4"},
                                        {"Grid_num_V=", "Grid_num_V= 4"}});

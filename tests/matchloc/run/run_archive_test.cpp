@@ -1,5 +1,6 @@
 // Detection on an archive with gaps: where one station's files are missing,
-// damaged, begin late, end early or hold a stretch of missing samples, an
+// damaged, begin late, end early or hold a stretch of missing samples (or
+// short ones lying dense: three of every four, one of every two), an
 // event whose windows at that station lie on the missing stretch is
 // catalogued as if the station had no data around it at all (its files of
 // the hour and the hours beside it taken away): same origin within two
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,19 +132,21 @@ protected:
     }
 
     // The catalogue of one run over [first_hour, end_hour), or of runs of
-    // one hour each over it when `by_hour`.
-    static std::vector<Line> Run(const std::string& root, Kind kind, int first_hour, int end_hour, bool by_hour = false)
+    // one hour each over it when `by_hour`; at the files' rate, or at
+    // `sampl_rate` when positive.
+    static std::vector<Line> Run(const std::string& root, Kind kind, int first_hour, int end_hour, bool by_hour = false,
+                                 int sampl_rate = 0)
     {
         if (by_hour) {
             std::vector<Line> all;
             for (int h = first_hour; h < end_hour; ++h) {
-                const std::vector<Line> part = Run(root, kind, h, h + 1);
+                const std::vector<Line> part = Run(root, kind, h, h + 1, false, sampl_rate);
                 all.insert(all.end(), part.begin(), part.end());
             }
             return all;
         }
         Temp_Dir out;
-        const std::string inp = hours_->Run_Inp(root, out.Path(), kind, "len_fft= 16");
+        const std::string inp = hours_->Run_Inp(root, out.Path(), kind, "len_fft= 16", sampl_rate);
         CMatchLoc job;
         const std::string from = Format_Text("201901%02d%02d", 1, first_hour),
                           to = Format_Text("201901%02d%02d", 1, end_hour);
@@ -234,6 +238,16 @@ std::string Faults_Against(const std::vector<Line>& got, const std::vector<Line>
     return faults;
 }
 
+// A file that lacks `missing` of every `of` samples from `from` to `to` s
+// after its hour: short stretches, but dense.
+Station_File Dense(int from, int to, int missing, int of)
+{
+    Station_File f;
+    for (int i = from * kRate; i < to * kRate; ++i)
+        if (i % of < missing) f.lone_at.push_back(static_cast<double>(i) / kRate);
+    return f;
+}
+
 struct Archive_Case {
     const char* what;
     Kind kind;
@@ -254,6 +268,10 @@ TEST_F(RunArchive, AStationsMissingStretchIsCataloguedAsIfItHadNoDataThere)
         {"SAC, 01h ends 30 s early", Kind::sac, 1, {0, 0.0, false, 30}, false, 2 * kHour - 30, 2 * kHour},
         {"SAC, 01h misses 01:19:50 to 01:20:30", Kind::sac, 1, {0, 0.0, false, 0, 1190, 1230}, false,
          kHour + 1190, kHour + 1230},
+        {"SAC, 01h misses three of every four samples 01:19:50 to 01:20:30", Kind::sac, 1, Dense(1190, 1230, 3, 4),
+         false, kHour + 1190, kHour + 1230},
+        {"SAC, 01h misses one of every two samples 01:19:50 to 01:20:30", Kind::sac, 1, Dense(1190, 1230, 1, 2),
+         false, kHour + 1190, kHour + 1230},
         {"SAC, 02h begins 30 s late", Kind::sac, 2, {30}, false, 2 * kHour, 2 * kHour + 30},
         {"SACS, 01h absent", Kind::sacs, 1, {0, 0.0, true}, false, kHour, 2 * kHour},
         {"SACS, 01h begins 40 s late", Kind::sacs, 1, {40}, false, kHour, kHour + 40},
@@ -358,6 +376,8 @@ TEST_F(RunArchive, AStretchWithOneStationLeftCataloguesNothing)
 // the hours or under an event's windows (4 s after its origin), at every
 // station or at LUB alone, they leave every event catalogued as on the
 // complete data: origin within two samples, CC within 0.03, the same traces.
+// Counted in the files' samples: so also where the run resamples them to a
+// higher rate, which spreads one missing sample over several.
 TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
 {
     struct Case {
@@ -366,6 +386,7 @@ TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
         int hour;  // -1: every hour
         Station_File file;
         bool lub_only;
+        int sampl_rate = kRate;
     };
     const double at_event = 1204.3;  // s after 01h: 4 s after the event at 01:20:00.3
     auto lone_every = [](double s) {
@@ -397,17 +418,25 @@ TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
         {"miniSEED, a sample left out after every record at every station", Kind::mseed, -1, record_gap(1), false},
         {"miniSEED, a sample left out under an event at every station", Kind::mseed, 1, lone_at({at_event}), false},
         {"miniSEED, a sample left out under an event at LUB", Kind::mseed, 1, lone_at({at_event}), true},
+        {"SAC at 50 samples a second, a NaN every 2 s at every station", Kind::sac, -1, lone_every(2.0), false, 50},
+        {"miniSEED at 50 samples a second, a sample left out after every 20th record at every station", Kind::mseed,
+         -1, record_gap(20), false, 50},
     };
     const std::vector<example::Planted>& events = hours_->Options().events;
     for (const Kind kind : {Kind::sac, Kind::mseed}) {
         Temp_Dir complete_data;
-        const std::vector<Line> complete = Run(Hour_Files(complete_data, kind, Lub_Absent(-1, -1)), kind, 1, 3);
+        const std::string complete_root = Hour_Files(complete_data, kind, Lub_Absent(-1, -1));
+        std::map<int, std::vector<Line>> complete;  // by sampl_rate
         for (const Case& c : cases) {
             if (c.kind != kind) continue;
             SCOPED_TRACE(c.what);
+            if (!complete.count(c.sampl_rate))
+                complete[c.sampl_rate] = Run(complete_root, kind, 1, 3, false, c.sampl_rate);
             Temp_Dir data;
             const std::string root = Hour_Files(data, kind, Stations_Files(c.hour, c.file, c.lub_only));
-            EXPECT_EQ(Faults_Against(Run(root, kind, 1, 3), complete, events, 0.03, 3 * kHour), "");
+            EXPECT_EQ(Faults_Against(Run(root, kind, 1, 3, false, c.sampl_rate), complete[c.sampl_rate], events, 0.03,
+                                     3 * kHour),
+                      "");
         }
     }
 }

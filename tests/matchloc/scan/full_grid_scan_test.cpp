@@ -292,7 +292,8 @@ TEST(Full_Grid_Scan, RefusesSettingsItCannotScan)
 // nor to the pairs that divide it, so an event there is found as by the
 // template without that pair: same origin, offset, CC and magnitude, one
 // pair fewer; an event elsewhere keeps every pair. A lone unrecorded sample
-// among recorded ones (its value the line between them) is data.
+// is fill too (the readers leave the samples they bridge unmarked): the pair
+// drops out where its window covers it, and counts elsewhere.
 TEST(Full_Grid_Scan, UnrecordedSamplesAddNothingToTheStack)
 {
     const Planted in_gap{40.003, 1.0, -0.5, 1.0, 3.0}, apart{75.0, 0.0, 0.0, 0.0, 3.0};
@@ -324,11 +325,11 @@ TEST(Full_Grid_Scan, UnrecordedSamplesAddNothingToTheStack)
     const int k = static_cast<int>((in_gap.origin + Linear_Time(kStations[station], 0, 0, 0)) / kDelta) + 20;
     std::vector<float>& y = lone.data[station];
     y[static_cast<std::size_t>(k)] = 0.5f * (y[static_cast<std::size_t>(k - 1)] + y[static_cast<std::size_t>(k + 1)]);
-    const Synthetic plain(lone);
     const std::vector<Sample_Span> one{{k, k + 1}};
     lone.channels[station].unrecorded = one;
-    const std::vector<DetectedEvent> bridged = in_time(lone.Scan());
-    ASSERT_EQ(bridged.size(), 2u);
-    EXPECT_EQ(bridged[0].nPairs, 6);
-    Expect_Same(bridged, in_time(plain.Scan()));
+    const std::vector<DetectedEvent> marked = in_time(lone.Scan());
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_NEAR((marked[0].dOrigin - kT0) * 86400.0, in_gap.origin, 0.006);
+    EXPECT_EQ(marked[0].nPairs, 5);
+    EXPECT_EQ(marked[1].nPairs, 6);
 }

@@ -7,21 +7,20 @@
 namespace {
 
 // Whether sample i of a channel of `count` samples with `gaps` is recorded,
-// read sample by sample: a gap of three samples or fewer with samples on
-// both sides is bridged.
+// read sample by sample.
 bool Sample_Recorded(int i, int count, const std::vector<Sample_Span>& gaps)
 {
     if (i < 0 || i >= count) return false;
     for (const Sample_Span& g : gaps)
-        if (i >= g.first && i < g.second && !(g.second - g.first <= 3 && g.first > 0 && g.second < count)) return false;
+        if (i >= g.first && i < g.second) return false;
     return true;
 }
 
 }  // namespace
 
 // Every lag of every chunk start against a sample-by-sample reading: a lag
-// counts when its whole window is recorded and inside the channel, short
-// gaps between recorded samples bridged.
+// counts when its whole window is recorded and inside the channel. Every
+// stretch is fill, however short: the readers leave bridged ones unmarked.
 TEST(Recorded_Lags, LagsCountWhereTheWholeWindowIsRecorded)
 {
     struct Case {
@@ -34,8 +33,8 @@ TEST(Recorded_Lags, LagsCountWhereTheWholeWindowIsRecorded)
                           {"two gaps", 100, {{20, 30}, {50, 51}}},
                           {"an early end", 80, {{70, 80}}},
                           {"gaps a sample apart", 100, {{40, 45}, {46, 48}}},
-                          {"three samples bridged, four not", 100, {{10, 13}, {30, 34}}},
-                          {"lone samples bridged among fill", 100, {{5, 6}, {20, 30}, {31, 32}, {55, 56}}},
+                          {"three samples, four", 100, {{10, 13}, {30, 34}}},
+                          {"lone samples among fill", 100, {{5, 6}, {20, 30}, {31, 32}, {55, 56}}},
                           {"a lone sample at either end", 100, {{0, 1}, {99, 100}}},
                           {"short gaps only", 100, {{3, 4}, {17, 19}, {44, 47}, {70, 71}}}};
     const int window = 5, lags = 60;
