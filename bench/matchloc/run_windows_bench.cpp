@@ -12,7 +12,7 @@
 // (read, like SAC files, only over the part each window needs; peak memory
 // of the SACS runs alone: --benchmark_filter=form:1 under /usr/bin/time -v),
 // and as SAC files with one sample in 200 (one every 2 s) not a number
-// (form:2), a lone missing sample that is bridged.
+// (form:2), lone missing samples that the loading bridges.
 #include <benchmark/benchmark.h>
 #ifdef _OPENMP
 #include <omp.h>

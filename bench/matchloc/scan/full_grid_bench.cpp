@@ -3,8 +3,7 @@
 // channel pairs (stations 6 to 40 km from an event 8 km deep, straight rays
 // at 6 km/s), 4 s windows, the default grid of 41 x 41 x 41 nodes over ±2 km,
 // noise with a few planted events. Run for 1 thread and for all threads, and
-// where every channel lacks one sample every 2 s (bridged, data) or one
-// channel a minute (fill).
+// where one channel lacks a minute (fill).
 // Counters: node-samples (grid nodes times stack positions) per second of
 // the stacking stage (both passes, detection and replay), the dedupe ratio
 // (nodes per distinct shift vector), the rows searched for peaks and the
@@ -65,12 +64,8 @@ void Full_Grid_Scan(benchmark::State& state)
     Scan_Settings settings = s.settings;
     settings.threads = static_cast<int>(state.range(0));
     std::vector<Continuous_Channel> channels = s.channels;
-    std::vector<Sample_Span> lone;
-    for (int i = 2 * rate; i < kSamples; i += 2 * rate) lone.emplace_back(i, i + 1);
     const std::vector<Sample_Span> minute{{kSamples / 2, kSamples / 2 + 60 * rate}};
-    if (state.range(2) == 1)
-        for (Continuous_Channel& c : channels) c.unrecorded = lone;
-    if (state.range(2) == 2) channels[3].unrecorded = minute;
+    if (state.range(2) == 1) channels[3].unrecorded = minute;
     Full_Grid_Stats stats;
     std::size_t found = 0;
     for (auto _ : state) {
@@ -95,7 +90,7 @@ void Full_Grid_Scan(benchmark::State& state)
 }  // namespace
 
 // Arguments: threads (0: all), samples per second, missing samples (0 none,
-// 1 one every 2 s in every channel, 2 a minute of one channel).
+// 1 a minute of one channel).
 BENCHMARK(Full_Grid_Scan)
     ->Args({1, 50, 0})
     ->Args({0, 50, 0})
@@ -103,8 +98,6 @@ BENCHMARK(Full_Grid_Scan)
     ->Args({0, 100, 0})
     ->Args({1, 50, 1})
     ->Args({0, 50, 1})
-    ->Args({1, 50, 2})
-    ->Args({0, 50, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

@@ -11,9 +11,7 @@
 //   processes that hold every core of the machine outside this process's
 //   CPU affinity (run it under taskset: a job bound to some CPUs of a busy
 //   host). Kernel_Scan_With_Gaps: the same scan where two channels hold
-//   fill (a late start, a minute's gap), for 1 and for all threads;
-//   Kernel_Scan_With_Lone_Samples: where every channel lacks one sample
-//   every 2 s (bridged, data), for 1 and for all threads.
+//   fill (a late start, a minute's gap), for 1 and for all threads.
 // - Busy_Cores_Count: the count of cores other processes keep busy that
 //   each scan takes as it starts, alone and beside one busy process.
 #include <benchmark/benchmark.h>
@@ -258,18 +256,6 @@ void Kernel_Scan_With_Gaps(benchmark::State& state)
     Scan_Channels(state, channels);
 }
 
-// The whole kernel scan where every channel lacks one sample every 2 s (as
-// a lone NaN or a one-sample gap between records leaves them, bridged).
-void Kernel_Scan_With_Lone_Samples(benchmark::State& state)
-{
-    const int every = static_cast<int>(2.0 / kDelta);
-    std::vector<Sample_Span> lone;
-    for (int i = every; i < kSamples; i += every) lone.emplace_back(i, i + 1);
-    std::vector<Continuous_Channel> channels = The_Setup().channels;
-    for (Continuous_Channel& c : channels) c.unrecorded = lone;
-    Scan_Channels(state, channels);
-}
-
 // Processes that spin until this benchmark ends them: shells in a busy
 // loop, started without fork() (a forked copy of this process would share
 // its pages copy-on-write, and the scan would pay a page copy on its next
@@ -370,7 +356,6 @@ BENCHMARK(Ours_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Fftw_Correlation_Stage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Kernel_Scan)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_With_Gaps)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Kernel_Scan_With_Lone_Samples)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_Beside_Busy_Process)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kernel_Scan_Beside_Busy_Host)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Busy_Cores_Count)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
