@@ -239,17 +239,24 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
     if (added.empty()) return Fail(path, "no waveform data of a selected channel");
 
     if (!volume) {
-        // One rate for all traces, unless that would multiply the samples:
-        // then each keeps its own.
-        double finest = 0, present = 0, resampled = 0;
+        // One rate for the file's traces, unless that would multiply their
+        // samples: then each keeps its own. Traces of earlier loads keep
+        // theirs: a caller that brought them to its rate would take them to
+        // a finer one and back at every load of another rate, each time
+        // widening their unrecorded stretches, or moving their samples where
+        // the rates are no whole multiples.
+        std::vector<ZQ_WaveTrace*> own;
         for (const auto& t : traces_)
+            if (added.count(t.get())) own.push_back(t.get());
+        double finest = 0, present = 0, resampled = 0;
+        for (const ZQ_WaveTrace* t : own)
             if (t->GetSampleInterval() > 0 && (finest == 0 || t->GetSampleInterval() < finest))
                 finest = t->GetSampleInterval();
-        for (const auto& t : traces_) {
+        for (const ZQ_WaveTrace* t : own) {
             present += t->GetSampleCount();
             resampled += finest > 0 ? t->GetSampleCount() * (t->GetSampleInterval() / finest) : 0;
         }
-        if (resampled <= 4 * present) ResampleToFinest();
+        if (resampled <= 4 * present) ResampleToFinest(own);
     }
 
     // Every trace keeps its own start; the data set starts with the earliest.

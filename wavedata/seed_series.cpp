@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wavedata/bridged_stretch.h"
 #include "wavedata/wave_trace.h"
 
 namespace {
@@ -99,7 +100,11 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
                 std::copy(src, src + p.count, dest + pos);
                 end = std::max(end, pos + p.count);
             }
-            trace->SetUnrecorded(std::move(filled));
+            // A short gap on its own is data: its line stands in for it.
+            std::vector<ZQ_WaveTrace::Sample_Span> fill;
+            for (std::size_t g = 0; g < filled.size(); ++g)
+                if (!Bridged_Stretch(filled, g, static_cast<int>(run.extent))) fill.push_back(filled[g]);
+            trace->SetUnrecorded(std::move(fill));
             out->push_back({trace, pieces_[run.pieces.front()].start_us, r});
         }
     }

@@ -59,7 +59,8 @@ public:
     // rate (nearest sample). A gap is filled by the straight line between
     // the samples on either side while the samples so filled, over the whole
     // channel, stay within the samples present; a longer gap, or a trace that
-    // would exceed SEED_MAX_TRACE_SAMPLES, starts the next trace. Where
+    // would exceed SEED_MAX_TRACE_SAMPLES, starts the next trace. A filled
+    // gap is marked unrecorded unless it is bridged (Bridged_Stretch). Where
     // pieces overlap, the later-starting one wins. So every sample keeps its
     // time, and the traces hold at most twice the samples present. Each
     // buffer is made once, of the exact length. Appends one stretch per trace

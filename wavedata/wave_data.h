@@ -124,6 +124,9 @@ public:
     // ZQ_WaveTrace::Resample of every trace to the smallest positive interval
     // among them. Modification count + 1.
     void ResampleToFinest();
+    // The same over `traces` only (traces of this container): a file's own,
+    // those of earlier loads left as they are.
+    void ResampleToFinest(std::span<ZQ_WaveTrace* const> traces);
     // Brings every trace whose interval differs by 1 % or more to `interval`
     // by index mapping in place, in the whole ratio of the rates as
     // ZQ_WaveTrace::Resample does (the interval is the one that ratio gives);

@@ -69,13 +69,20 @@ std::string ZQ_WaveData::BandPassFault(float fl, float fh) const
 
 void ZQ_WaveData::ResampleToFinest()
 {
+    std::vector<ZQ_WaveTrace*> all;
+    for (const auto& t : traces_) all.push_back(t.get());
+    ResampleToFinest(all);
+}
+
+void ZQ_WaveData::ResampleToFinest(std::span<ZQ_WaveTrace* const> traces)
+{
     double finest = 0;
-    for (const auto& t : traces_) {
+    for (const ZQ_WaveTrace* t : traces) {
         const double dt = t->GetSampleInterval();
         if (dt > 0 && (finest == 0 || dt < finest)) finest = dt;
     }
     if (finest > 0)
-        for (auto& t : traces_) t->Resample(finest);
+        for (ZQ_WaveTrace* t : traces) t->Resample(finest);
     ++modification_count;
 }
 

@@ -100,9 +100,13 @@ void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
 void ZQ_WaveTrace::Rescale_Unrecorded(std::vector<Sample_Span> spans, long long up, long long down)
 {
     unrecorded_ = std::move(spans);
-    // Growing interpolates: an output just before a stretch already takes
-    // part of its first sample.
-    Map_Unrecorded([=](int i) { return up > down && i > 0 ? (i - 1) * up / down + 1 : i * up / down; },
+    // Exactly the outputs that take part of a stretch's samples: growing
+    // interpolates, so an output just before a stretch already takes part of
+    // its first sample; shrinking takes the sample at or before an output's
+    // position, so an output whose position falls just before a stretch
+    // takes none of it. A whole-ratio round trip (up and back down) then
+    // gives the stretches back as they were.
+    Map_Unrecorded([=](int i) { return up > down ? (i > 0 ? (i - 1) * up / down + 1 : 0) : (i * up + down - 1) / down; },
                    [=](int i) { return (i * up + down - 1) / down; });
 }
 

@@ -10,13 +10,16 @@
 // outside_pct its share of the run after the first scan's start. The same
 // hours come as SAC files per channel and as one SACS container per hour
 // (read, like SAC files, only over the part each window needs; peak memory
-// of the SACS runs alone: --benchmark_filter=sacs:1 under /usr/bin/time -v).
+// of the SACS runs alone: --benchmark_filter=form:1 under /usr/bin/time -v),
+// and as SAC files with one sample in 200 (one every 2 s) not a number
+// (form:2), lone missing samples that the loading bridges.
 #include <benchmark/benchmark.h>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -60,11 +63,11 @@ example::Options Bench_Options()
 
 // The bundled parameter file's settings over `root`, at 100 samples per
 // second with chunks of 2^15 samples.
-std::string Parameter_Text(const std::string& root, bool sacs)
+std::string Parameter_Text(const std::string& root, bool sacs, const char* folder = "continuous/")
 {
     std::ostringstream s;
     s << "path_templ= " << root << "templates/\n"
-      << "path_cont= " << root << (sacs ? "continuous_sacs/\n" : "continuous/\n")
+      << "path_cont= " << root << (sacs ? "continuous_sacs/" : folder) << "\n"
       << "path_out= " << root << "out/\n"
       << "1D_velmod= " << root << "model.txt\n"
       << (sacs ? "f_naming= YYYYMMDDHH.sacs\n" : "f_naming= YYYYMMDDHH.sta\n")
@@ -106,9 +109,26 @@ bool Write_Containers(const std::string& root, std::string* error)
     return true;
 }
 
+// The SAC files with one sample in 200 not a number, in continuous_gaps/.
+bool Write_Lone_Gaps(const std::string& root, std::string* error)
+{
+    std::filesystem::create_directories(root + "continuous_gaps");
+    for (const auto& f : std::filesystem::directory_iterator(root + "continuous")) {
+        std::optional<SacRecord> r = Read_Sac(f.path().string(), error);
+        if (!r) return false;
+        for (std::size_t k = 200; k < r->samples.size(); k += 200) r->samples[k] = NAN;
+        const std::string path = root + "continuous_gaps/" + f.path().filename().string();
+        if (Write_Sac(path, r->header, r->samples.data(), 1.0f) != 0) {
+            *error = path + " not written";
+            return false;
+        }
+    }
+    return true;
+}
+
 // The data set, written on first use and removed at exit.
 struct Data_Set {
-    std::string root, inp, inp_sacs, error;
+    std::string root, inp, inp_sacs, inp_gaps, error;
 
     Data_Set()
     {
@@ -125,6 +145,9 @@ struct Data_Set {
         if (!Write_Containers(root, &error)) return;
         inp_sacs = root + "MatchLoc_sacs.inp";
         std::ofstream(inp_sacs) << Parameter_Text(root, true);
+        if (!Write_Lone_Gaps(root, &error)) return;
+        inp_gaps = root + "MatchLoc_gaps.inp";
+        std::ofstream(inp_gaps) << Parameter_Text(root, false, "continuous_gaps/");
     }
     ~Data_Set()
     {
@@ -174,7 +197,7 @@ private:
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // range(0): threads (0: all); range(1): 1 prefetch, 0 serial; range(2): 1
-// SACS containers, 0 SAC files.
+// SACS containers, 0 SAC files, 2 SAC files with lone missing samples.
 void Run_Hours(benchmark::State& state)
 {
     const Data_Set& d = The_Data();
@@ -202,7 +225,8 @@ void Run_Hours(benchmark::State& state)
         job.window_scanner = &timer;
         job.prefetch_windows = state.range(1) != 0;
         const Clock::time_point begin = Clock::now();
-        if (job.Run(state.range(2) != 0 ? d.inp_sacs : d.inp, "2019010100", to) != 1)
+        const std::string& inp = state.range(2) == 1 ? d.inp_sacs : state.range(2) == 2 ? d.inp_gaps : d.inp;
+        if (job.Run(inp, "2019010100", to) != 1)
             state.SkipWithError("run refused");
         const Clock::time_point end = Clock::now();
         scan = Seconds(timer.scan);
@@ -217,8 +241,8 @@ void Run_Hours(benchmark::State& state)
 }
 
 BENCHMARK(Run_Hours)
-    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})
-    ->ArgNames({"threads", "prefetch", "sacs"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"threads", "prefetch", "form"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -264,8 +264,7 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
     for (const Paired_Template& pt : paired) scan_templates.push_back(pt.scan);
     std::vector<Continuous_Channel> channels;
     for (int i = 0; i < cont->GetTraceCount(); ++i) {
-        ZQ_WaveTrace& tr = *cont->GetTrace(i);
-        channels.push_back({tr.GetData(), tr.GetSampleCount(), static_cast<float>(tr.GetDescalingFactor()), {}});
+        channels.push_back(Scan_Channel_Of(*cont->GetTrace(i)));
     }
 
     // Only as many threads as can start, with room left for the grid: OpenMP

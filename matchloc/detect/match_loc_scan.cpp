@@ -343,17 +343,6 @@ int Paired_Stations(const ZQ_WaveData& templ, const std::vector<Channel_Pair>& p
     return static_cast<int>(seen.size());
 }
 
-// The kernel's view of a continuous trace.
-Continuous_Channel Channel_Of(ZQ_WaveTrace& trace)
-{
-    Continuous_Channel c;
-    c.samples = trace.GetData();
-    c.count = trace.GetSampleCount();
-    c.descale = static_cast<float>(trace.GetDescalingFactor());
-    c.unrecorded = trace.Unrecorded();
-    return c;
-}
-
 // Leaves out the pairs of a channel with no recorded sample in the samples
 // [first, end) that the scan of the window's own origins reads: data read
 // only for the band-pass to settle, or past what the window's detections
@@ -369,7 +358,7 @@ void Pair_Recorded_Only(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array&
         const auto stop = std::remove_if(pairs[t].begin(), pairs[t].end(), [&](const Channel_Pair& pair) {
             signed char& r = recorded[static_cast<std::size_t>(pair.continuous)];
             if (r < 0) {
-                r = Recorded_Within(Channel_Of(*cont.GetTrace(pair.continuous)), first, end);
+                r = Recorded_Within(Scan_Channel_Of(*cont.GetTrace(pair.continuous)), first, end);
                 if (!r) job.Log(" %s: no recorded sample in the window's own time, not paired\n", pair.key.c_str());
             }
             return r == 0;
@@ -534,7 +523,7 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     // correlated.
     std::vector<Continuous_Channel> channels(static_cast<std::size_t>(cont->GetTraceCount()));
     for (int i = 0; i < cont->GetTraceCount(); ++i) {
-        if (paired[static_cast<std::size_t>(i)]) channels[static_cast<std::size_t>(i)] = Channel_Of(*cont->GetTrace(i));
+        if (paired[static_cast<std::size_t>(i)]) channels[static_cast<std::size_t>(i)] = Scan_Channel_Of(*cont->GetTrace(i));
     }
 
     Chunk_Plan plan;

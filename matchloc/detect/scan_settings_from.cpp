@@ -18,3 +18,13 @@ Scan_Settings Scan_Settings_From(const MatchLocParams& params, double delta)
     s.SNRmi = params.SNRmi;
     return s;
 }
+
+Continuous_Channel Scan_Channel_Of(const ZQ_WaveTrace& trace)
+{
+    Continuous_Channel c;
+    c.samples = trace.GetData();
+    c.count = trace.GetSampleCount();
+    c.descale = static_cast<float>(trace.GetDescalingFactor());
+    c.unrecorded = trace.Unrecorded();
+    return c;
+}

@@ -9,5 +9,8 @@
 // (the nearest finite sample at a trace's ends; 0 in a trace without one),
 // as short gaps are filled: no step for a band-pass to ring on, and a line
 // that the filter takes to nothing. Recomputes the statistics of the traces
-// it changed, the replaced runs marked unrecorded. Returns the number of samples replaced.
+// it changed, the replaced runs marked unrecorded unless bridged
+// (Bridged_Stretch: a lone one between finite samples counts as recorded;
+// counted in the samples as they are, so call this before resampling).
+// Returns the number of samples replaced.
 long long Fill_Non_Finite(ZQ_WaveData& data, int first);

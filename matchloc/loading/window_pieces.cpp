@@ -9,6 +9,7 @@
 
 #include "matchloc/match_loc.h"
 #include "signal/date_time.h"
+#include "wavedata/bridged_stretch.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/trace_time.h"
 
@@ -72,6 +73,24 @@ private:
     std::int64_t sps_ = 1;
     std::int64_t first_ = 0;
 };
+
+// Whether no piece holds any of the samples [first, end): a gap between
+// pieces, first seen on the joined axis.
+bool Between_Pieces(const ZQ_WaveData& data, const std::vector<Placement>& pieces, int first, int end)
+{
+    for (const Placement& p : pieces)
+        if (p.offset < end && p.offset + data.GetTrace(p.trace)->GetSampleCount() > first) return false;
+    return true;
+}
+
+// Draws the straight line between x[first - 1] and x[end] over x[first, end).
+void Draw_Line(std::vector<float>& x, int first, int end)
+{
+    const double a = x[static_cast<std::size_t>(first - 1)], b = x[static_cast<std::size_t>(end)];
+    const double span = end - first + 1;
+    for (int k = first; k < end; ++k)
+        x[static_cast<std::size_t>(k)] = static_cast<float>(a + (b - a) * (k - first + 1) / span);
+}
 
 }  // namespace
 
@@ -221,9 +240,20 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
         }
         // Past the last recorded sample: the fill a piece ends with.
         if (covered < length) unrecorded.emplace_back(covered, static_cast<int>(length));
+        // A short gap between two pieces is bridged as a reader bridges one
+        // inside a file, here at the window's rate: the line between its
+        // edges stands in for it.
+        std::vector<ZQ_WaveTrace::Sample_Span> fill;
+        for (std::size_t i = 0; i < unrecorded.size(); ++i) {
+            const auto [first, last] = unrecorded[i];
+            if (Between_Pieces(data, pieces, first, last) && Bridged_Stretch(unrecorded, i, static_cast<int>(length)))
+                Draw_Line(x, first, last);
+            else
+                fill.push_back(unrecorded[i]);
+        }
         if (!base.SetSize(static_cast<int>(length))) continue;
         std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
-        base.SetUnrecorded(std::move(unrecorded));
+        base.SetUnrecorded(std::move(fill));
         Set_Trace_Start_Us(&base, axis_us);
         base.UpdateStats(false);
         for (const Placement& p : pieces)

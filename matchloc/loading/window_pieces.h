@@ -43,7 +43,10 @@ double Trace_End(const ZQ_WaveTrace& trace);
 // on one time axis and makes its start the data set's start: the pieces of
 // each channel (network, station, channel and location of the SAC copy) are
 // joined into one trace, each placed by its own start time, with gaps and a
-// late start left 0 (missing); an earlier piece wins where two overlap. The
+// late start left 0 (missing), a short gap between two pieces that is
+// bridged (Bridged_Stretch, counted at this rate) drawn as the straight
+// line between its edges and left unmarked; an earlier piece wins where two
+// overlap. The
 // joined trace takes the place of the channel's longest piece. With `sps`
 // positive the axis lies on the window's sample grid, whole samples at sps
 // per second from midnight: it starts at the grid's last instant at or

@@ -11,9 +11,7 @@ void Measure_Magnitude(const Scan_Template& tp, const std::vector<Continuous_Cha
     const Grid_Offset o{e.fDX, e.fDY, e.fDZ};
     std::vector<float> ratios;
     ratios.reserve(tp.channels.size());
-    int recorded = 0;
-    for (const Template_Channel& c : tp.channels)
-        recorded += Window_Recorded(channels[static_cast<std::size_t>(c.continuous)], origin + Travel_Shift(c, o, delta), window);
+    const int recorded = Recorded_Pairs(tp, channels, origin, o, window, delta);
     for (const Template_Channel& c : tp.channels) {
         const Continuous_Channel& ch = channels[static_cast<std::size_t>(c.continuous)];
         const long long a = origin + Travel_Shift(c, o, delta);

@@ -12,6 +12,7 @@
 
 #include "matchloc/scan/correlation_trace.h"
 #include "matchloc/scan/detection_magnitude.h"
+#include "matchloc/scan/recorded_lags.h"
 #include "matchloc/scan/scan_threads.h"
 
 namespace {
@@ -83,6 +84,11 @@ struct Template_Work {
     std::vector<std::pair<int, int>> segments;  // positions a crossing row is stacked over
     std::vector<int> crossing;                // groups that cross, ascending
     std::vector<std::vector<Stack_Peak>> peaks;  // by index into crossing
+    // Where a pair's channel holds fill, the stacks count the pairs at each
+    // lag: valid[p] is 1 where pair p's window is recorded (a row of ones
+    // for a pair without fill).
+    bool counted = false;
+    std::vector<const float*> valid;
     const float* Row(int p, int lags) const { return rows.data() + static_cast<std::size_t>(p) * lags; }
 };
 
@@ -103,6 +109,11 @@ private:
     long long Second_Pass(std::vector<Template_Work>& batch);
     void Replay(const Template_Work& w);
     void Measure(const Scan_Template& tp, std::size_t record);
+    // The recorded lags of the channels that hold fill.
+    void Recorded_Lags();
+    // The stack of w's rows at the lags `at` (by pair), `count` positions.
+    void Stack(const Template_Work& w, const float* const* rows, const int* at, int count, float* stack,
+               std::vector<float>& counts) const;
 
     const Scan_Settings& s_;
     const std::vector<Scan_Template>& templates_;
@@ -116,7 +127,33 @@ private:
     std::vector<Grid_Offset> nodes_;
     std::vector<DetectedEvent> events_;
     std::vector<long long> origins_;  // origin sample of each record
+    std::vector<std::vector<float>> recorded_;  // by channel: 1 where a lag's window is recorded
+    std::vector<char> gappy_;                   // by channel: recorded_ is in use
+    std::vector<float> ones_;                   // lags of a pair without fill: all count
 };
+
+void Full_Grid_Scanner::Recorded_Lags()
+{
+    recorded_.resize(channels_.size());
+    gappy_.assign(channels_.size(), 0);
+    std::vector<char> used(channels_.size(), 0);
+    for (const Scan_Template& t : templates_)
+        for (const Template_Channel& c : t.channels) used[static_cast<std::size_t>(c.continuous)] = 1;
+    for (std::size_t c = 0; c < channels_.size(); ++c)
+        if (used[c] && lags_ > 0) gappy_[c] = !All_Lags_Recorded(channels_[c], 0, lags_, s_.window, recorded_[c]);
+    if (std::find(gappy_.begin(), gappy_.end(), 1) != gappy_.end()) ones_.assign(static_cast<std::size_t>(lags_), 1.0f);
+}
+
+void Full_Grid_Scanner::Stack(const Template_Work& w, const float* const* rows, const int* at, int count, float* stack,
+                              std::vector<float>& counts) const
+{
+    if (!w.counted) {
+        Stack_Rows(rows, at, w.pairs, count, 1.0f / static_cast<float>(w.pairs), stack);
+        return;
+    }
+    counts.resize(static_cast<std::size_t>(count));
+    Stack_Recorded_Rows(rows, w.valid.data(), at, w.pairs, count, stack, counts.data());
+}
 
 void Full_Grid_Scanner::Correlate(std::vector<Template_Work>& batch)
 {
@@ -140,8 +177,23 @@ void Full_Grid_Scanner::Correlate(std::vector<Template_Work>& batch)
             const int valid = std::max(0, ch.count - F + 1);
             if (valid == 0) continue;
             Sliding_Energy(ch.samples, ch.count, F, energy.data());
-            Correlate_Plain(ch.samples, tc.window.data(), F, valid,
-                            energy.data(), w.rows.data() + static_cast<std::size_t>(p) * lags_);
+            float* row = w.rows.data() + static_cast<std::size_t>(p) * lags_;
+            Correlate_Plain(ch.samples, tc.window.data(), F, valid, energy.data(), row);
+            // Fill adds nothing to a stack.
+            if (gappy_[static_cast<std::size_t>(tc.continuous)]) {
+                const float* recorded = recorded_[static_cast<std::size_t>(tc.continuous)].data();
+                for (int i = 0; i < lags_; ++i)
+                    if (recorded[i] == 0.0f) row[i] = 0.0f;
+            }
+        }
+    }
+    for (Template_Work& w : batch) {
+        w.valid.clear();
+        w.counted = false;
+        for (const Template_Channel& c : templates_[static_cast<std::size_t>(w.index)].channels) {
+            const std::size_t k = static_cast<std::size_t>(c.continuous);
+            w.counted = w.counted || gappy_[k];
+            w.valid.push_back(gappy_[k] ? recorded_[k].data() : ones_.data());
         }
     }
 }
@@ -191,7 +243,7 @@ long long Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
     long long summed = 0;
 #pragma omp parallel num_threads(threads_) reduction(+ : summed)
     {
-        std::vector<float> buf(kBlock);
+        std::vector<float> buf(kBlock), counts;
         std::vector<int> at;
 #pragma omp for schedule(dynamic)
         for (int k = 0; k < n; ++k) {
@@ -204,14 +256,21 @@ long long Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
             // Largest value any node can stack here; the margin covers the
             // float rounding of a sum of P values.
             double bound = 0.0;
+            int fewest = P;  // pairs that count at every lag of the block
             for (int p = 0; p < P; ++p) {
                 const float* r = rows[b][static_cast<std::size_t>(p)];
                 float m = std::numeric_limits<float>::lowest();
                 const int from = q0 + low[b][static_cast<std::size_t>(p)], to = q0 + len + high[b][static_cast<std::size_t>(p)];
                 for (int i = from; i < to; ++i) m = r[i] > m ? r[i] : m;
                 bound += m;
+                if (w.counted) {
+                    const float* v = w.valid[static_cast<std::size_t>(p)];
+                    fewest -= std::any_of(v + from, v + to, [](float x) { return x == 0.0f; });
+                }
             }
-            if (bound * weight + 1e-6 + 2.4e-7 * P < threshold) {
+            // Fewer pairs divide the sum where some do not count.
+            const double scale = bound > 0.0 && fewest < P ? 1.0 / std::max(fewest, 1) : weight;
+            if (bound * scale + 1e-6 + 2.4e-7 * P < threshold) {
                 w.quiet[static_cast<std::size_t>(q0 / kBlock)] = 1;
                 continue;
             }
@@ -219,7 +278,7 @@ long long Full_Grid_Scanner::First_Pass(std::vector<Template_Work>& batch)
             for (int g = 0; g < G; ++g) {
                 if (w.hit[static_cast<std::size_t>(g)].load(std::memory_order_relaxed)) continue;
                 for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = w.first[static_cast<std::size_t>(g) * P + p] + q0;
-                Stack_Rows(rows[b].data(), at.data(), P, len, weight, buf.data());
+                Stack(w, rows[b].data(), at.data(), len, buf.data(), counts);
                 summed += len;
                 bool over = false;
                 for (int q = 0; q < len; ++q) over |= buf[static_cast<std::size_t>(q)] > threshold;
@@ -256,7 +315,7 @@ long long Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
     long long summed = 0;
 #pragma omp parallel num_threads(threads_) reduction(+ : summed)
     {
-        std::vector<float> stack;
+        std::vector<float> stack, counts;
         std::vector<const float*> rows;
         std::vector<int> at;
 #pragma omp for schedule(dynamic)
@@ -271,7 +330,7 @@ long long Full_Grid_Scanner::Second_Pass(std::vector<Template_Work>& batch)
             const float threshold = Detection_Threshold(s_, templates_[static_cast<std::size_t>(w.index)].stations);
             for (const auto& [from, to] : w.segments) {
                 for (int p = 0; p < P; ++p) at[static_cast<std::size_t>(p)] = w.first[static_cast<std::size_t>(g) * P + p] + from;
-                Stack_Rows(rows.data(), at.data(), P, to - from, 1.0f / static_cast<float>(P), stack.data() + from);
+                Stack(w, rows.data(), at.data(), to - from, stack.data() + from, counts);
                 summed += to - from;
                 Find_Peaks_In(stack.data(), w.count, from, to, threshold, s_.SNRmi, k1_, kh_,
                               w.peaks[static_cast<std::size_t>(i)]);
@@ -302,13 +361,16 @@ void Full_Grid_Scanner::Replay(const Template_Work& w)
         if (i < 0) continue;
         for (const Stack_Peak& pk : w.peaks[static_cast<std::size_t>(i)]) {
             const long long origin = static_cast<long long>(pk.position) - w.groups.lowest;
+            // Fill is not data: the stations left there decide, as if the
+            // others had no files.
+            if (w.counted && !Stands_On_Recorded(tp, channels_, origin, nodes_[node], s_, pk.value)) continue;
             const double seconds = static_cast<double>(origin) * s_.delta;
             DetectedEvent cand;
             cand.fDX = nodes_[node].dX;
             cand.fDY = nodes_[node].dY;
             cand.fDZ = nodes_[node].dZ;
             cand.nTemplate = w.index;
-            cand.nPairs = P;
+            cand.nPairs = w.counted ? Recorded_Pairs(tp, channels_, origin, nodes_[node], s_.window, s_.delta) : P;
             cand.fCC = pk.value;
             cand.fSNR1 = pk.snr1;
             cand.fSNR2 = pk.snr2;
@@ -343,6 +405,7 @@ void Full_Grid_Scanner::Run(std::vector<DetectedEvent>& events, int* removed, Fu
     const int F = s_.window;
     for (const Continuous_Channel& c : channels_) total_ = std::max(total_, c.count);
     lags_ = std::max(0, total_ - F + 1);
+    Recorded_Lags();
     k1_ = Samples_In(1.0, s_.delta);
     kh_ = Samples_In(0.5, s_.delta);
     nodes_ = Full_Grid(s_.R_H, s_.R_V, s_.Grid_num_H, s_.Grid_num_V);

@@ -4,7 +4,10 @@
 //
 // A stack position is an origin: origin j reads lag j + Travel_Shift of each
 // pair, so the stack of the true offset peaks at the true origin. Only origins
-// that every pair covers at every node are stacked.
+// that every pair covers at every node are stacked. Fill is not data, as in
+// the window scan: where a pair's window lies on unrecorded samples it adds
+// nothing to the stack nor to the pairs that divide it, a detection there
+// stands on the stations left, and its nPairs counts the pairs recorded.
 //
 // Speed without changing results: nodes whose shift vectors (one integer
 // shift per pair) equal an earlier node's have the same stack, so each
@@ -76,7 +79,9 @@ public:
 
 // The stack of a template's correlation rows (`lags` values each) at one
 // offset: stack[q] for origin first_origin + q, q = 0..count−1; positions whose
-// lag lies outside a row take 0 for that pair.
+// lag lies outside a row take 0 for that pair. Where a channel holds fill its
+// row is 0 there, and this divides by every pair where the scan divides by
+// those counted.
 void Full_Grid_Stack(const Scan_Template& t, const float* const* rows, int lags, const Grid_Offset& offset,
                      double delta, int first_origin, int count, float* stack);
 

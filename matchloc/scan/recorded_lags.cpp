@@ -54,3 +54,30 @@ bool All_Lags_Recorded(const Continuous_Channel& c, int start, int lags, int win
     }
     return false;
 }
+
+int Recorded_Pairs(const Scan_Template& t, const std::vector<Continuous_Channel>& channels, long long origin,
+                   const Grid_Offset& o, int window, double delta)
+{
+    int pairs = 0;
+    for (const Template_Channel& c : t.channels)
+        pairs += Window_Recorded(channels[static_cast<std::size_t>(c.continuous)], origin + Travel_Shift(c, o, delta),
+                                 window);
+    return pairs;
+}
+
+bool Stands_On_Recorded(const Scan_Template& t, const std::vector<Continuous_Channel>& channels, long long origin,
+                        const Grid_Offset& o, const Scan_Settings& settings, float value)
+{
+    Scan_Template part;
+    std::vector<int> seen;
+    for (const Template_Channel& c : t.channels) {
+        if (!Window_Recorded(channels[static_cast<std::size_t>(c.continuous)],
+                             origin + Travel_Shift(c, o, settings.delta), settings.window))
+            continue;
+        part.channels.push_back(c);
+        if (c.station < 0 || std::find(seen.begin(), seen.end(), c.station) == seen.end()) ++part.stations;
+        if (c.station >= 0) seen.push_back(c.station);
+    }
+    if (part.channels.size() == t.channels.size()) return true;
+    return Template_Scannable(part) && value > Detection_Threshold(settings, part.stations);
+}

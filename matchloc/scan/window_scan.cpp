@@ -257,12 +257,6 @@ private:
     void Point_Rows(const Slot& slot, Template_Pass& w) const;
     void Stack_Pass(const Template_Pass& w, const int* first, int count, float* stack,
                     std::vector<float>& counts) const;
-    // Pairs of template t whose windows lie on recorded samples for the origin
-    // `origin` (samples from the chunk start) at offset o.
-    int Recorded_Pairs(int t, const Chunk_Span& span, int origin, const Grid_Offset& o) const;
-    // False when the pairs on recorded samples there, as a template of their
-    // own, would not be scanned or stay at or below their threshold.
-    bool Stands_On_Recorded(int t, const Chunk_Span& span, int origin, const Grid_Offset& o, float value) const;
     void Clear_Coarse(const Chunk_Span& span, Template_Pass& w) const;
     void Crossing_Blocks(const Chunk_Span& span, Template_Pass& w, int from_block, int to_block);
     void Coarse_Peaks(const Chunk_Span& span, std::span<Template_Pass> batch);
@@ -534,33 +528,6 @@ void Chunk_Scanner::Stack_Pass(const Template_Pass& w, const int* first, int cou
     Stack_Recorded_Rows(w.pointers.data(), w.valid.data(), first, w.pairs, count, stack, counts.data());
 }
 
-int Chunk_Scanner::Recorded_Pairs(int t, const Chunk_Span& span, int origin, const Grid_Offset& o) const
-{
-    int pairs = 0;
-    for (const Template_Channel& c : templates_[static_cast<std::size_t>(t)].channels)
-        pairs += Window_Recorded(channels_[static_cast<std::size_t>(c.continuous)],
-                                 static_cast<long long>(span.start) + origin + Travel_Shift(c, o, s_.delta), plan_.window);
-    return pairs;
-}
-
-bool Chunk_Scanner::Stands_On_Recorded(int t, const Chunk_Span& span, int origin, const Grid_Offset& o,
-                                       float value) const
-{
-    const Scan_Template& tp = templates_[static_cast<std::size_t>(t)];
-    Scan_Template part;
-    std::vector<int> seen;
-    for (const Template_Channel& c : tp.channels) {
-        if (!Window_Recorded(channels_[static_cast<std::size_t>(c.continuous)],
-                             static_cast<long long>(span.start) + origin + Travel_Shift(c, o, s_.delta), plan_.window))
-            continue;
-        part.channels.push_back(c);
-        if (c.station < 0 || std::find(seen.begin(), seen.end(), c.station) == seen.end()) ++part.stations;
-        if (c.station >= 0) seen.push_back(c.station);
-    }
-    if (part.channels.size() == tp.channels.size()) return true;
-    return Template_Scannable(part) && value > Detection_Threshold(s_, part.stations);
-}
-
 void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, const Chunk_Span& span, int origin, const Grid_Offset& o,
                                float value, float snr1, float snr2, double tc) const
 {
@@ -568,7 +535,8 @@ void Chunk_Scanner::Fill_Event(DetectedEvent& e, int t, const Chunk_Span& span, 
     e.fDY = o.dY;
     e.fDZ = o.dZ;
     e.nTemplate = t;
-    e.nPairs = Recorded_Pairs(t, span, origin, o);
+    e.nPairs = Recorded_Pairs(templates_[static_cast<std::size_t>(t)], channels_,
+                              static_cast<long long>(span.start) + origin, o, plan_.window, s_.delta);
     e.fCC = value;
     e.fSNR1 = snr1;
     e.fSNR2 = snr2;
@@ -675,7 +643,9 @@ void Chunk_Scanner::Coarse_Replay(const Template_Pass& w, const Chunk_Span& span
             if (origin < span.own_first || origin >= span.own_end) continue;
             // Fill is not data: the stations left there decide, as if the
             // others had no files.
-            if (w.counted && !Stands_On_Recorded(w.t, span, origin, coarse_[static_cast<std::size_t>(n)], pk.value))
+            if (w.counted && !Stands_On_Recorded(templates_[static_cast<std::size_t>(w.t)], channels_,
+                                                 static_cast<long long>(span.start) + origin,
+                                                 coarse_[static_cast<std::size_t>(n)], s_, pk.value))
                 continue;
             DetectedEvent cand;
             Fill_Event(cand, w.t, span, origin, coarse_[static_cast<std::size_t>(n)], pk.value, pk.snr1, pk.snr2, tc);

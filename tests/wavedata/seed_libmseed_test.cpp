@@ -241,6 +241,75 @@ TEST(SeedLibmseed, ShortPieceAfterAGapIsKept)
     }
 }
 
+// Gaps between records are filled by the straight line between their edges;
+// a short one on its own is then data (not marked unrecorded), counted in
+// the channel's own samples: one or three samples, far from others. Four
+// samples, or short gaps close together, stay unrecorded.
+TEST(SeedLibmseed, ShortGapOnItsOwnIsData)
+{
+    // Pieces of a 20 Hz channel, [first, end) in samples from T0.
+    const std::vector<std::pair<int, int>> pieces = {{0, 300},     {301, 600},   {603, 900},  {904, 1200},
+                                                     {1200, 1203}, {1205, 1208}, {1210, 1213}, {1215, 1500}};
+    std::vector<Record> records;
+    const std::vector<std::int32_t> values = Values(1500, 41);
+    for (const auto& [first, end] : pieces) {
+        const Series s{"XX", "GAP", "", "BHZ", T0 + first / 20.0, 20.0,
+                       std::vector<std::int32_t>(values.begin() + first, values.begin() + end)};
+        auto r = Pack(s, DE_STEIM2, 1, 512);
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "gaps.mseed", records);
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "gaps.mseed", 1), 1) << data.LastError();
+    ASSERT_EQ(data.GetTraceCount(), 1);
+    const ZQ_WaveTrace& t = *data.GetTrace(0);
+    ASSERT_EQ(t.GetSampleCount(), 1500);
+    const std::vector<std::pair<int, int>> fill{{900, 904}, {1203, 1205}, {1208, 1210}, {1213, 1215}};
+    EXPECT_EQ(t.Unrecorded(), fill);
+    const float* x = t.GetData();
+    EXPECT_FLOAT_EQ(x[300], x[299] + (x[301] - x[299]) / 2.0f);
+    for (int k = 600; k < 603; ++k) EXPECT_FLOAT_EQ(x[k], x[599] + static_cast<float>(k - 599) * (x[603] - x[599]) / 4.0f);
+}
+
+// A file loaded into a data set that holds traces of earlier files brings
+// its own traces to its finest rate and leaves the others as they are: a
+// caller that brought them to its rate (20 Hz here) would otherwise see them
+// taken to 40 Hz and back at every such load, their unrecorded stretches a
+// sample wider each time.
+TEST(SeedLibmseed, ALoadLeavesEarlierTracesAtTheirRate)
+{
+    std::vector<std::int32_t> slow_values = Values(2000, 51);
+    const Series slow_a{"XX", "SLO", "", "BHZ", T0, 20.0, std::vector<std::int32_t>(slow_values.begin(), slow_values.begin() + 1000)};
+    const Series slow_b{"XX", "SLO", "", "BHZ", T0 + 1010 / 20.0, 20.0,
+                        std::vector<std::int32_t>(slow_values.begin() + 1010, slow_values.end())};
+    const Series fast{"XX", "FST", "", "HHZ", T0, 40.0, Values(4000, 52)};
+    Temp_Dir dir;
+    std::vector<Record> records = Pack(slow_a, DE_STEIM2, 1, 512);
+    const std::vector<Record> more = Pack(slow_b, DE_STEIM2, 1, 512);
+    records.insert(records.end(), more.begin(), more.end());
+    Write_Records(dir.Path() + "slow.mseed", records);
+    Write_Records(dir.Path() + "fast.mseed", Pack(fast, DE_STEIM2, 1, 512));
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(dir.Path() + "slow.mseed", 1), 1) << data.LastError();
+    const ZQ_WaveTrace* slow = data.GetTrace(0);
+    const std::vector<float> before(slow->GetData(), slow->GetData() + slow->GetSampleCount());
+    const std::vector<std::pair<int, int>> fill{{1000, 1010}};
+    ASSERT_EQ(slow->Unrecorded(), fill);
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        ASSERT_EQ(data.LoadFile(dir.Path() + "fast.mseed", 0), 1) << data.LastError();
+        slow = Find_Seed_Trace(data, "XX", "SLO", "", "BHZ");
+        ASSERT_NE(slow, nullptr);
+        EXPECT_DOUBLE_EQ(slow->GetSampleInterval(), 0.05);
+        EXPECT_EQ(std::vector<float>(slow->GetData(), slow->GetData() + slow->GetSampleCount()), before);
+        EXPECT_EQ(slow->Unrecorded(), fill);
+        const ZQ_WaveTrace* loaded = data.GetTrace(data.GetTraceCount() - 1);
+        EXPECT_DOUBLE_EQ(loaded->GetSampleInterval(), 0.025);
+        data.Resample(0.05f);  // as a detection run brings every load to its rate
+    }
+}
+
 TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
 {
     Temp_Dir dir;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -354,12 +355,16 @@ TEST(WaveTrace, UnrecordedStretchesFollowTheirSamples)
 
 // Every resampled output that takes any part of an unrecorded sample is
 // itself unrecorded: NaN marks the fill, and interpolation carries it into
-// each output it touches.
+// each output it touches. Resampling marks those outputs only, so brought
+// up by a whole ratio and back down a trace keeps its stretches as they
+// were (a data set that took a channel to a finer rate and back at every
+// load widened them by a sample each time).
 TEST(WaveTrace, ResampledOutputsTouchingFillAreUnrecorded)
 {
     struct Case {
         const char* what;
         std::function<bool(ZQ_WaveTrace&)> op;
+        bool exact_or_wider = false;  // whole stretches of outputs, some taking none of the fill
     };
     const Case cases[] = {
         {"doubled rate", [](ZQ_WaveTrace& t) { return t.Resample(0.005); }},
@@ -367,7 +372,8 @@ TEST(WaveTrace, ResampledOutputsTouchingFillAreUnrecorded)
         {"rate times 3", [](ZQ_WaveTrace& t) { return t.Resample(0.01 / 3); }},
         {"halved rate", [](ZQ_WaveTrace& t) { return t.Resample(0.02); }},
         {"rate times 2/3", [](ZQ_WaveTrace& t) { return t.Resample(0.015); }},
-        {"decimated by 3", [](ZQ_WaveTrace& t) { return t.Decimate(3); }},
+        {"rate times 2/5", [](ZQ_WaveTrace& t) { return t.Resample(0.025); }},
+        {"decimated by 3", [](ZQ_WaveTrace& t) { return t.Decimate(3); }, true},
     };
     const std::vector<ZQ_WaveTrace::Sample_Span> fill{{0, 1}, {7, 8}, {10, 14}, {23, 24}, {39, 40}};
     for (const Case& c : cases) {
@@ -379,10 +385,23 @@ TEST(WaveTrace, ResampledOutputsTouchingFillAreUnrecorded)
         ASSERT_TRUE(c.op(*t));
         const auto& spans = t->Unrecorded();
         for (int j = 0; j < t->GetSampleCount(); ++j) {
-            if (!std::isnan(t->GetData()[j])) continue;
             const bool marked = std::any_of(spans.begin(), spans.end(),
                                             [j](const auto& s) { return s.first <= j && j < s.second; });
-            EXPECT_TRUE(marked) << "output " << j << " takes fill but counts as recorded";
+            if (std::isnan(t->GetData()[j])) {
+                EXPECT_TRUE(marked) << "output " << j << " takes fill but counts as recorded";
+            } else if (!c.exact_or_wider) {
+                EXPECT_FALSE(marked) << "output " << j << " takes no fill but counts as unrecorded";
+            }
         }
+    }
+    for (const double finer : {0.005, 0.01 / 3, 0.0025}) {
+        SCOPED_TRACE("to " + std::to_string(finer) + " s and back");
+        auto t = Make_Trace(std::vector<float>(40, 1.0f));
+        t->SetUnrecorded(fill);
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(t->Resample(finer));
+            ASSERT_TRUE(t->Resample(0.01));
+        }
+        EXPECT_EQ(t->Unrecorded(), fill);
     }
 }

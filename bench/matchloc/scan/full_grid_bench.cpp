@@ -2,7 +2,8 @@
 // 20 min at 100 Hz) of each of 12 channels: 4 templates of 12
 // channel pairs (stations 6 to 40 km from an event 8 km deep, straight rays
 // at 6 km/s), 4 s windows, the default grid of 41 x 41 x 41 nodes over ±2 km,
-// noise with a few planted events. Run for 1 thread and for all threads.
+// noise with a few planted events. Run for 1 thread and for all threads, and
+// where one channel lacks a minute (fill).
 // Counters: node-samples (grid nodes times stack positions) per second of
 // the stacking stage (both passes, detection and replay), the dedupe ratio
 // (nodes per distinct shift vector), the rows searched for peaks and the
@@ -58,15 +59,19 @@ const Setup& The_Setup(int rate)
 
 void Full_Grid_Scan(benchmark::State& state)
 {
-    const Setup& s = The_Setup(static_cast<int>(state.range(1)));
+    const int rate = static_cast<int>(state.range(1));
+    const Setup& s = The_Setup(rate);
     Scan_Settings settings = s.settings;
     settings.threads = static_cast<int>(state.range(0));
+    std::vector<Continuous_Channel> channels = s.channels;
+    const std::vector<Sample_Span> minute{{kSamples / 2, kSamples / 2 + 60 * rate}};
+    if (state.range(2) == 1) channels[3].unrecorded = minute;
     Full_Grid_Stats stats;
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<DetectedEvent> events;
         std::string error;
-        if (!Full_Grid_Scan_Kernel(settings, s.templates, s.channels, 2458485.0, nullptr, events, nullptr, &error, &stats)) {
+        if (!Full_Grid_Scan_Kernel(settings, s.templates, channels, 2458485.0, nullptr, events, nullptr, &error, &stats)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -84,7 +89,17 @@ void Full_Grid_Scan(benchmark::State& state)
 
 }  // namespace
 
-// Arguments: threads (0: all), samples per second.
-BENCHMARK(Full_Grid_Scan)->Args({1, 50})->Args({0, 50})->Args({1, 100})->Args({0, 100})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Arguments: threads (0: all), samples per second, missing samples (0 none,
+// 1 a minute of one channel).
+BENCHMARK(Full_Grid_Scan)
+    ->Args({1, 50, 0})
+    ->Args({0, 50, 0})
+    ->Args({1, 100, 0})
+    ->Args({0, 100, 0})
+    ->Args({1, 50, 1})
+    ->Args({0, 50, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 BENCHMARK_MAIN();

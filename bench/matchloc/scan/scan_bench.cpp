@@ -225,19 +225,13 @@ void Kernel_Scan(benchmark::State& state)
     state.counters["free_cores"] = platform::Cores_Not_Busy_Elsewhere();
 }
 
-// The whole kernel scan with fill in the data: one channel's first 30 s
-// and another's minute from 20 min on unrecorded, so the chunks that hold
-// them count the pairs at each lag; range(0) threads (0: all).
-void Kernel_Scan_With_Gaps(benchmark::State& state)
+// The whole kernel scan over `channels` (the setup's, with unrecorded
+// stretches); range(0) threads (0: all).
+void Scan_Channels(benchmark::State& state, const std::vector<Continuous_Channel>& channels)
 {
     const Setup& s = The_Setup();
     Scan_Settings settings = s.settings;
     settings.threads = static_cast<int>(state.range(0));
-    const std::vector<Sample_Span> late{{0, static_cast<int>(30 / kDelta)}};
-    const std::vector<Sample_Span> gap{{static_cast<int>(1200 / kDelta), static_cast<int>(1260 / kDelta)}};
-    std::vector<Continuous_Channel> channels = s.channels;
-    channels[2].unrecorded = late;
-    channels[7].unrecorded = gap;
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<DetectedEvent> det;
@@ -247,6 +241,19 @@ void Kernel_Scan_With_Gaps(benchmark::State& state)
         found = det.size();
     }
     state.counters["detections"] = static_cast<double>(found);
+}
+
+// The whole kernel scan with fill in the data: one channel's first 30 s
+// and another's minute from 20 min on unrecorded, so the chunks that hold
+// them count the pairs at each lag.
+void Kernel_Scan_With_Gaps(benchmark::State& state)
+{
+    const std::vector<Sample_Span> late{{0, static_cast<int>(30 / kDelta)}};
+    const std::vector<Sample_Span> gap{{static_cast<int>(1200 / kDelta), static_cast<int>(1260 / kDelta)}};
+    std::vector<Continuous_Channel> channels = The_Setup().channels;
+    channels[2].unrecorded = late;
+    channels[7].unrecorded = gap;
+    Scan_Channels(state, channels);
 }
 
 // Processes that spin until this benchmark ends them: shells in a busy

@@ -125,3 +125,42 @@ TEST(NonFiniteSamples, FilledByStraightLinesInTheTracesFromFirstOn)
     EXPECT_EQ(Fill_Non_Finite(data, 0), 1);
     EXPECT_EQ(Fill_Non_Finite(data, 0), 0);
 }
+
+// A short run on its own between finite samples is bridged: its line counts
+// as recorded, no stretch marked. Runs at a trace's ends, longer ones, dense
+// ones, or ones beside the trace's own unrecorded stretches are marked; the
+// trace's own stretches stay.
+TEST(NonFiniteSamples, ALoneShortRunIsBridged)
+{
+    using Spans = std::vector<ZQ_WaveTrace::Sample_Span>;
+    struct Case {
+        const char* what;
+        std::vector<int> bad;  // samples not finite, of 60
+        Spans own;             // the trace's own unrecorded stretches
+        Spans want;
+    };
+    const Case cases[] = {
+        {"one sample", {30}, {}, {}},
+        {"three samples", {30, 31, 32}, {}, {}},
+        {"four samples", {30, 31, 32, 33}, {}, {{30, 34}}},
+        {"the first sample", {0}, {}, {{0, 1}}},
+        {"the last sample", {59}, {}, {{59, 60}}},
+        {"one of every two", {20, 22, 24, 26}, {}, {{20, 21}, {22, 23}, {24, 25}, {26, 27}}},
+        {"two samples 20 apart", {20, 40}, {}, {}},
+        {"one sample beside a stretch of the trace's own", {30}, {{24, 27}}, {{24, 27}, {30, 31}}},
+        {"one sample far from a stretch of the trace's own", {45}, {{24, 27}}, {{24, 27}}},
+        {"the trace's own short stretch stays", {50}, {{24, 25}}, {{24, 25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveData data;
+        auto t = std::make_unique<ZQ_WaveTrace>(60);
+        for (int k = 0; k < 60; ++k) t->GetData()[k] = static_cast<float>(k);
+        for (int k : c.bad) t->GetData()[k] = kNaN;
+        t->SetUnrecorded(c.own);
+        ZQ_WaveTrace& trace = *data.AddTrace(std::move(t));
+        EXPECT_EQ(Fill_Non_Finite(data, 0), static_cast<long long>(c.bad.size()));
+        EXPECT_EQ(trace.Unrecorded(), c.want);
+        for (int k = 1; k < 59; ++k) EXPECT_FLOAT_EQ(trace.GetData()[k], static_cast<float>(k)) << k;
+    }
+}

@@ -19,12 +19,13 @@ using Spans = std::vector<ZQ_WaveTrace::Sample_Span>;
 constexpr std::int64_t kStart_Us = 1546300800000000LL;  // 2019-01-01 00:00:00
 constexpr double kDelta = 0.1;
 
-// One piece of channel XX.LUB BHZ: `n` samples from sample `at` of the axis.
-void Add_Piece(ZQ_WaveData& data, int at, int n, const Spans& unrecorded)
+// One piece of channel XX.LUB BHZ: `n` samples of `value` from sample `at`
+// of the axis.
+void Add_Piece(ZQ_WaveData& data, int at, int n, const Spans& unrecorded, float value = 1.0f)
 {
     auto trace = std::make_unique<ZQ_WaveTrace>(n);
     trace->SetSampleInterval(kDelta);
-    std::vector<float> x(static_cast<std::size_t>(n), 1.0f);
+    std::vector<float> x(static_cast<std::size_t>(n), value);
     std::copy(x.begin(), x.end(), trace->GetData());
     SacHeader& h = Ensure_Sac_Header(*trace);
     Put_Sac_Field(h.knetwk, "XX");
@@ -66,5 +67,39 @@ TEST(WindowPieces, JoinedChannelKeepsItsPiecesFill)
             if (data.GetTrace(i)->GetSampleCount() > 40) joined = data.GetTrace(i);
         ASSERT_NE(joined, nullptr);
         EXPECT_EQ(joined->Unrecorded(), c.want);
+    }
+}
+
+// A gap between two pieces of three samples or fewer, on its own, is
+// bridged: it holds the straight line between their edges and is not marked.
+// A longer one, or one with more missing samples near it (a piece's own
+// fill), stays unrecorded and holds zeros.
+TEST(WindowPieces, ShortGapBetweenPiecesHoldsTheLine)
+{
+    struct Case {
+        const char* what;
+        int gap;
+        Spans own;                // the second piece's own fill
+        std::vector<float> want;  // the gap's samples
+        Spans unrecorded;
+    };
+    const Case cases[] = {
+        {"one sample", 1, {}, {2.5f}, {}},
+        {"three samples", 3, {}, {1.75f, 2.5f, 3.25f}, {}},
+        {"four samples", 4, {}, {0.0f, 0.0f, 0.0f, 0.0f}, {{10, 14}}},
+        {"one sample, three more missing near it", 1, {{5, 8}}, {0.0f}, {{10, 11}, {16, 19}}},
+        {"one sample, three more missing farther", 1, {{10, 13}}, {2.5f}, {{21, 24}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveData data;
+        Add_Piece(data, 0, 10, {}, 1.0f);
+        Add_Piece(data, 10 + c.gap, 40, c.own, 4.0f);
+        ASSERT_TRUE(Join_Window_Pieces(data, -HUGE_VAL, HUGE_VAL));
+        ASSERT_EQ(data.GetTraceCount(), 1);
+        const ZQ_WaveTrace& joined = *data.GetTrace(0);
+        EXPECT_EQ(joined.Unrecorded(), c.unrecorded);
+        const std::vector<float> got(joined.GetData() + 10, joined.GetData() + 10 + c.gap);
+        EXPECT_EQ(got, c.want);
     }
 }

@@ -1,14 +1,15 @@
 // Hour files of continuous data made for whole detection runs: the vertical
 // ground motion of the example's stations with events of one template
-// family planted at chosen origins, written as one SAC file per station and
-// hour or one SACS file per hour, each holding a chosen part of the time
-// from its hour on.
+// family planted at chosen origins, written as one SAC or miniSEED file per
+// station and hour or one SACS file per hour, each holding a chosen part of
+// the time from its hour on.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -21,9 +22,15 @@
 #include "tests/support/temp_dir.h"
 #include "wavedata/trace_time.h"
 
+#if QUORVEL_LIBMSEED
+#include <libmseed.h>
+#endif
+
 namespace hour_files {
 
-enum class Kind { sac, sacs };
+// miniSEED files are written by Debian's libmseed (FLOAT32 samples in records
+// of 512 bytes, 112 samples each), where the tests link it.
+enum class Kind { sac, sacs, mseed };
 
 // How a station's file of an hour differs from the others: it begins
 // `late` s (and `late_ms` ms) later, its first sample `lag` s (less than a
@@ -32,7 +39,11 @@ enum class Kind { sac, sacs };
 // b the time of its first sample after it; with `own_reference` its
 // reference time is the millisecond at or before its first sample. Samples
 // from `gap_from` to `gap_to` s after the hour (when gap_to is above
-// gap_from) are not numbers: missing data.
+// gap_from) are not numbers: missing data; so are lone samples, one at each
+// instant of `lone_at` (s after the hour) and, with `lone_every`, one every
+// lone_every s from the hour. A miniSEED file leaves those samples out (a
+// gap), and with `record_gap` leaves out one sample after every record_gap
+// records of its own too.
 struct Station_File {
     int late = 0;
     double lag = 0.0;
@@ -41,6 +52,9 @@ struct Station_File {
     int gap_from = 0, gap_to = 0;
     int late_ms = 0;
     bool own_reference = false;
+    std::vector<double> lone_at = {};
+    double lone_every = 0.0;
+    int record_gap = 0;
 };
 
 // The example's stations, noise and model with the templates of its
@@ -124,6 +138,23 @@ public:
             const int gap_first = (file.gap_from - from - file.late) * rate_, gap_end = (file.gap_to - from - file.late) * rate_;
             for (int k = std::max(gap_first, 0); k < std::min(gap_end, npts); ++k)
                 r.samples[static_cast<std::size_t>(k)] = std::numeric_limits<float>::quiet_NaN();
+            // Lone samples, by their sample from the hour.
+            const int at_hour = from * rate_ + skipped;
+            auto lone = [&](long long i) {
+                if (i >= at_hour && i < at_hour + npts)
+                    r.samples[static_cast<std::size_t>(i - at_hour)] = std::numeric_limits<float>::quiet_NaN();
+            };
+            for (const double t : file.lone_at) lone(std::llround(t * rate_));
+            const long long every = std::llround(file.lone_every * rate_);
+            for (long long i = every; every > 0 && i < at_hour + npts; i += every) lone(i);
+            if (kind == Kind::mseed) {
+                const std::string name = example::Hour_File_Name(hour, o_.stations[s].name, "BHZ");
+                constexpr std::int64_t kFirst_Hour_Us = 1546300800000000;  // 2019-01-01 00:00
+                Write_Mseed(folder + name.substr(0, name.size() - 3) + "mseed", o_.stations[s].name, r.samples,
+                            kFirst_Hour_Us + hour * std::int64_t{3600000000} + std::llround(after * 1e6),
+                            file.record_gap);
+                continue;
+            }
             if (kind == Kind::sac) {
                 const std::string name = example::Hour_File_Name(hour, o_.stations[s].name, "BHZ");
                 ASSERT_EQ(Write_Sac(folder + name, r.header, r.samples.data(), 1.0f), 0) << name;
@@ -131,7 +162,7 @@ public:
                 records.push_back(std::move(r));
             }
         }
-        if (kind == Kind::sac) return;
+        if (kind != Kind::sacs) return;
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(Encode_Sacs(records, &bytes));
         std::string error;
@@ -142,23 +173,77 @@ public:
     // The parameter line of the file names of `kind`.
     static const char* Naming(Kind kind)
     {
-        return kind == Kind::sac ? "f_naming= YYYYMMDDHH.nt.sta.chn.sac" : "f_naming= YYYYMMDDHH.sacs";
+        return kind == Kind::sacs ? "f_naming= YYYYMMDDHH.sacs" : "f_naming= YYYYMMDDHH.nt.sta.chn.sac";
     }
 
     // The parameter file of a run over the files of `kind` in `root` into
     // `out`, with the correlation-length line `length`: phases P, 4 fine
-    // steps a side, the files' rate. Returns its path.
-    std::string Run_Inp(const std::string& root, const std::string& out, Kind kind, const char* length) const
+    // steps a side, the files' rate (or `sampl_rate` when positive). Returns
+    // its path.
+    std::string Run_Inp(const std::string& root, const std::string& out, Kind kind, const char* length,
+                        int sampl_rate = 0) const
     {
         return example_run::Write_Inp(root, out, length,
                                       {{"f_naming=", Naming(kind)},
-                                       {"sampl_rate=", Format_Text("sampl_rate= %d", rate_)},
+                                       {"sampl_rate=", Format_Text("sampl_rate= %d", sampl_rate > 0 ? sampl_rate : rate_)},
                                        {"phase=", "phase= 1"},
                                        {"Grid_num_H=", "Grid_num_H= 4"},
                                        {"Grid_num_V=", "Grid_num_V= 4"}});
     }
 
 private:
+    // Writes station's samples x, the first at `start_us` (microseconds since
+    // 1970), as a miniSEED file: every run of samples that are numbers packed
+    // on its own, at its time, and with `record_gap` one sample left out
+    // after every record_gap full records.
+    void Write_Mseed(const std::string& path, const char* station, const std::vector<float>& x,
+                     std::int64_t start_us, int record_gap) const
+    {
+#if QUORVEL_LIBMSEED
+        constexpr std::size_t kPer_Record = 112;
+        std::ofstream out(path, std::ios::binary);
+        auto keep = [](char* record, int length, void* file) {
+            static_cast<std::ofstream*>(file)->write(record, length);
+        };
+        auto pack = [&](std::size_t first, std::size_t end) {
+            if (end <= first) return;
+            std::vector<float> samples(x.begin() + static_cast<std::ptrdiff_t>(first),
+                                       x.begin() + static_cast<std::ptrdiff_t>(end));
+            MSRecord* msr = msr_init(nullptr);
+            std::snprintf(msr->network, sizeof msr->network, "XX");
+            std::snprintf(msr->station, sizeof msr->station, "%s", station);
+            std::snprintf(msr->channel, sizeof msr->channel, "BHZ");
+            msr->dataquality = 'D';
+            msr->starttime = static_cast<hptime_t>(start_us + std::llround(static_cast<double>(first) * 1e6 / rate_)) *
+                             (HPTMODULUS / 1000000);
+            msr->samprate = rate_;
+            msr->encoding = DE_FLOAT32;
+            msr->byteorder = 1;
+            msr->reclen = 512;
+            msr->datasamples = samples.data();
+            msr->sampletype = 'f';
+            msr->numsamples = static_cast<std::int64_t>(samples.size());
+            std::int64_t packed = 0;
+            msr_pack(msr, keep, &out, &packed, 1, 0);
+            msr->datasamples = nullptr;
+            msr_free(&msr);
+            EXPECT_EQ(packed, static_cast<std::int64_t>(samples.size())) << path;
+        };
+        const std::size_t run = record_gap > 0 ? kPer_Record * static_cast<std::size_t>(record_gap) : x.size();
+        std::size_t first = 0;
+        for (std::size_t k = 0; k <= x.size(); ++k) {
+            if (k < x.size() && std::isfinite(x[k]) && k - first < run) continue;
+            pack(first, k);
+            first = k + 1;  // the sample at k is left out
+        }
+        ASSERT_TRUE(out.good()) << path;
+#else
+        static_cast<void>(path), static_cast<void>(station), static_cast<void>(x), static_cast<void>(start_us),
+            static_cast<void>(record_gap);
+        GTEST_FAIL() << "miniSEED files need libmseed";
+#endif
+    }
+
     // Makes the motion of every station up to sample `samples`: the noise
     // goes on where it stopped, each event adds its minute.
     void Make_Motion(std::size_t samples)

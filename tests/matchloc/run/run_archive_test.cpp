@@ -1,5 +1,6 @@
 // Detection on an archive with gaps: where one station's files are missing,
-// damaged, begin late, end early or hold a stretch of missing samples, an
+// damaged, begin late, end early or hold a stretch of missing samples (or
+// short ones lying dense: three of every four, one of every two), an
 // event whose windows at that station lie on the missing stretch is
 // catalogued as if the station had no data around it at all (its files of
 // the hour and the hours beside it taken away): same origin within two
@@ -7,14 +8,19 @@
 // the complete data. In one run over the hours around the stretch and in
 // runs of one hour each (the stretch at their borders), from SAC and SACS
 // files. Fill is not data: it adds nothing to a stack, nor to the count that
-// divides it, nor to the traces a catalogue line counts.
+// divides it, nor to the traces a catalogue line counts. A lone missing
+// sample, or a few, between recorded ones is data, from SAC and miniSEED
+// files; files of two kinds in one window keep their fill, and numbered
+// files leave it out as the windows do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,8 +100,9 @@ std::string Clock(double t)
 }
 
 // How `got` differs from `want` for the event at `origin`: origin within two
-// samples, CC within 0.01, the same traces. Empty when alike.
-std::string Line_Faults(const std::vector<Line>& got, const std::vector<Line>& want, double origin)
+// samples, CC within `cc`, the same traces. Empty when alike.
+std::string Line_Faults(const std::vector<Line>& got, const std::vector<Line>& want, double origin,
+                        double cc = 0.0105)
 {
     const Line g = Line_Near(got, origin), w = Line_Near(want, origin);
     const std::string at = Clock(origin) + ": ";
@@ -105,7 +112,7 @@ std::string Line_Faults(const std::vector<Line>& got, const std::vector<Line>& w
     std::string faults;
     if (std::fabs(g.origin - w.origin) > 2.0 / kRate + 0.006)
         faults += at + Format_Text("origin %.2f s, reference %.2f s\n", g.origin, w.origin);
-    if (std::fabs(g.cc - w.cc) > 0.0105) faults += at + Format_Text("CC %.4f, reference %.4f\n", g.cc, w.cc);
+    if (std::fabs(g.cc - w.cc) > cc) faults += at + Format_Text("CC %.4f, reference %.4f\n", g.cc, w.cc);
     if (g.traces != w.traces) faults += at + Format_Text("%d traces, reference %d\n", g.traces, w.traces);
     return faults;
 }
@@ -125,24 +132,61 @@ protected:
     }
 
     // The catalogue of one run over [first_hour, end_hour), or of runs of
-    // one hour each over it when `by_hour`.
-    static std::vector<Line> Run(const std::string& root, Kind kind, int first_hour, int end_hour, bool by_hour = false)
+    // one hour each over it when `by_hour`; at the files' rate, or at
+    // `sampl_rate` when positive.
+    static std::vector<Line> Run(const std::string& root, Kind kind, int first_hour, int end_hour, bool by_hour = false,
+                                 int sampl_rate = 0)
     {
         if (by_hour) {
             std::vector<Line> all;
             for (int h = first_hour; h < end_hour; ++h) {
-                const std::vector<Line> part = Run(root, kind, h, h + 1);
+                const std::vector<Line> part = Run(root, kind, h, h + 1, false, sampl_rate);
                 all.insert(all.end(), part.begin(), part.end());
             }
             return all;
         }
         Temp_Dir out;
-        const std::string inp = hours_->Run_Inp(root, out.Path(), kind, "len_fft= 16");
+        const std::string inp = hours_->Run_Inp(root, out.Path(), kind, "len_fft= 16", sampl_rate);
         CMatchLoc job;
         const std::string from = Format_Text("201901%02d%02d", 1, first_hour),
                           to = Format_Text("201901%02d%02d", 1, end_hour);
         EXPECT_EQ(job.Run(inp, from.c_str(), to.c_str()), 1);
         return Catalogue_Lines(out.Path());
+    }
+
+    // The 01h file of `kind` (SACS, or one miniSEED file of every station's
+    // records) in a fresh data folder, its stations' as `files` says.
+    static std::string Numbered_File(const Temp_Dir& data, Kind kind, const std::vector<Station_File>& files)
+    {
+        const std::string root = hours_->Data_Folder(data);
+        if (kind == Kind::sacs) {
+            hours_->Write_Hour(kind, root + "continuous/", 1, 0, 3600, files);
+            return root;
+        }
+        Temp_Dir apart;
+        hours_->Write_Hour(kind, apart.Path(), 1, 0, 3600, files);
+        std::ofstream joined(root + "continuous/2019010101.mseed", std::ios::binary);
+        for (const auto& f : std::filesystem::directory_iterator(apart.Path()))
+            joined << example_run::Read_Text(f.path().string());
+        return root;
+    }
+
+    // The catalogue of a run over the one numbered file in `root`/continuous/
+    // (the full-grid scan).
+    static std::vector<Line> Run_Numbered(const std::string& root)
+    {
+        Temp_Dir out;
+        const std::string inp = example_run::Write_Inp(root, out.Path(), "len_fft= 16",
+                                                       {{"f_naming=", "f_naming= event.nt"},
+                                                        {"sampl_rate=", Format_Text("sampl_rate= %d", kRate)},
+                                                        {"phase=", "phase= 1"},
+                                                        {"Grid_num_H=", "Grid_num_H= 4"},
+                                                        {"Grid_num_V=", "Grid_num_V= 4"}});
+        CMatchLoc job;
+        EXPECT_EQ(job.Run(inp, "0000 00 00 01", "0000 00 00 01"), 1);
+        const std::vector<Line> lines = Catalogue_Lines(out.Path());
+        EXPECT_FALSE(lines.empty()) << example_run::Read_Text(out.Path() + "ML_0000000001_0000000001.log");
+        return lines;
     }
 
     static hour_files::Planted_Hours* hours_;
@@ -170,6 +214,40 @@ std::function<std::vector<Station_File>(int)> Lub_Absent(int first, int last)
     };
 }
 
+// Every station's files (LUB's only, with `lub_only`) of hour `hour` (of
+// every hour for -1) as `file` says.
+std::function<std::vector<Station_File>(int)> Stations_Files(int hour, Station_File file, bool lub_only)
+{
+    return [=](int h) {
+        std::vector<Station_File> files(4);
+        for (std::size_t s = 0; s < files.size(); ++s)
+            if ((hour < 0 || h == hour) && (!lub_only || s == kLub)) files[s] = file;
+        return files;
+    };
+}
+
+// What `got` lacks of the complete data's catalogue `want`: the events from
+// 01h to 10 s before `end`, origin within two samples, CC within `cc`, the
+// same traces.
+std::string Faults_Against(const std::vector<Line>& got, const std::vector<Line>& want,
+                           const std::vector<example::Planted>& events, double cc, double end)
+{
+    std::string faults;
+    for (const example::Planted& e : events)
+        if (e.origin >= kHour && e.origin < end - 10.0) faults += Line_Faults(got, want, e.origin, cc);
+    return faults;
+}
+
+// A file that lacks `missing` of every `of` samples from `from` to `to` s
+// after its hour: short stretches, but dense.
+Station_File Dense(int from, int to, int missing, int of)
+{
+    Station_File f;
+    for (int i = from * kRate; i < to * kRate; ++i)
+        if (i % of < missing) f.lone_at.push_back(static_cast<double>(i) / kRate);
+    return f;
+}
+
 struct Archive_Case {
     const char* what;
     Kind kind;
@@ -190,6 +268,10 @@ TEST_F(RunArchive, AStationsMissingStretchIsCataloguedAsIfItHadNoDataThere)
         {"SAC, 01h ends 30 s early", Kind::sac, 1, {0, 0.0, false, 30}, false, 2 * kHour - 30, 2 * kHour},
         {"SAC, 01h misses 01:19:50 to 01:20:30", Kind::sac, 1, {0, 0.0, false, 0, 1190, 1230}, false,
          kHour + 1190, kHour + 1230},
+        {"SAC, 01h misses three of every four samples 01:19:50 to 01:20:30", Kind::sac, 1, Dense(1190, 1230, 3, 4),
+         false, kHour + 1190, kHour + 1230},
+        {"SAC, 01h misses one of every two samples 01:19:50 to 01:20:30", Kind::sac, 1, Dense(1190, 1230, 1, 2),
+         false, kHour + 1190, kHour + 1230},
         {"SAC, 02h begins 30 s late", Kind::sac, 2, {30}, false, 2 * kHour, 2 * kHour + 30},
         {"SACS, 01h absent", Kind::sacs, 1, {0, 0.0, true}, false, kHour, 2 * kHour},
         {"SACS, 01h begins 40 s late", Kind::sacs, 1, {40}, false, kHour, kHour + 40},
@@ -381,6 +463,181 @@ TEST(RunArchivePairs, EventsOfTwoTemplatesAcrossAnHourAreCataloguedAsMidHour)
                     faults += at + Format_Text("CC %.2f, mid-hour %.2f\n", second.cc, mid_second.cc);
                 if (second.traces != mid_second.traces)
                     faults += at + Format_Text("%d traces, mid-hour %d\n", second.traces, mid_second.traces);
+            }
+            EXPECT_EQ(faults, "");
+        }
+    }
+}
+
+// A lone missing sample between recorded ones, or a few, is data: a sample
+// that is not a number (filled by the line between its neighbours), a
+// one-sample gap between miniSEED records (bridged by its line). Spread over
+// the hours or under an event's windows (4 s after its origin), at every
+// station or at LUB alone, they leave every event catalogued as on the
+// complete data: origin within two samples, CC within 0.03, the same traces.
+// Counted in the files' samples: so also where the run resamples them to a
+// higher rate, which spreads one missing sample over several.
+TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        int hour;  // -1: every hour
+        Station_File file;
+        bool lub_only;
+        int sampl_rate = kRate;
+    };
+    const double at_event = 1204.3;  // s after 01h: 4 s after the event at 01:20:00.3
+    auto lone_every = [](double s) {
+        Station_File f;
+        f.lone_every = s;
+        return f;
+    };
+    auto lone_at = [](std::vector<double> t) {
+        Station_File f;
+        f.lone_at = t;
+        return f;
+    };
+    auto record_gap = [](int records) {
+        Station_File f;
+        f.record_gap = records;
+        return f;
+    };
+    const Case cases[] = {
+        {"SAC, a NaN every 2 s at every station", Kind::sac, -1, lone_every(2.0), false},
+        {"SAC, a NaN every 2 s at LUB", Kind::sac, -1, lone_every(2.0), true},
+        {"SAC, a NaN under an event at every station", Kind::sac, 1, lone_at({at_event}), false},
+        {"SAC, a NaN under an event at LUB", Kind::sac, 1, lone_at({at_event}), true},
+        {"SAC, three NaNs in a row under an event at every station", Kind::sac, 1,
+         lone_at({at_event, at_event + 0.05, at_event + 0.1}), false},
+        {"miniSEED, a sample left out after every 20th record at every station", Kind::mseed, -1, record_gap(20),
+         false},
+        {"miniSEED, a sample left out after every 5th record at every station", Kind::mseed, -1, record_gap(5), false},
+        {"miniSEED, a sample left out after every record at LUB", Kind::mseed, -1, record_gap(1), true},
+        {"miniSEED, a sample left out after every record at every station", Kind::mseed, -1, record_gap(1), false},
+        {"miniSEED, a sample left out under an event at every station", Kind::mseed, 1, lone_at({at_event}), false},
+        {"miniSEED, a sample left out under an event at LUB", Kind::mseed, 1, lone_at({at_event}), true},
+        {"SAC at 50 samples a second, a NaN every 2 s at every station", Kind::sac, -1, lone_every(2.0), false, 50},
+        {"miniSEED at 50 samples a second, a sample left out after every 20th record at every station", Kind::mseed,
+         -1, record_gap(20), false, 50},
+    };
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Kind kind : {Kind::sac, Kind::mseed}) {
+        Temp_Dir complete_data;
+        const std::string complete_root = Hour_Files(complete_data, kind, Lub_Absent(-1, -1));
+        std::map<int, std::vector<Line>> complete;  // by sampl_rate
+        for (const Case& c : cases) {
+            if (c.kind != kind) continue;
+            SCOPED_TRACE(c.what);
+            if (!complete.count(c.sampl_rate))
+                complete[c.sampl_rate] = Run(complete_root, kind, 1, 3, false, c.sampl_rate);
+            Temp_Dir data;
+            const std::string root = Hour_Files(data, kind, Stations_Files(c.hour, c.file, c.lub_only));
+            EXPECT_EQ(Faults_Against(Run(root, kind, 1, 3, false, c.sampl_rate), complete[c.sampl_rate], events, 0.03,
+                                     3 * kHour),
+                      "");
+        }
+    }
+}
+
+// A window that reads files of two kinds keeps the unrecorded stretches of
+// each: LUB's 01h file as miniSEED with a gap of a minute under an event, or
+// beginning 900 s late, the other stations' files as SAC, is catalogued as
+// the same data all as miniSEED.
+TEST_F(RunArchive, FilesOfTwoKindsKeepTheirFill)
+{
+    struct Case {
+        const char* what;
+        Station_File file;
+    };
+    const Case cases[] = {{"a gap 01:19:40 to 01:20:40", {0, 0.0, false, 0, 1180, 1240}}, {"begins 900 s late", {900}}};
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir all_mseed, mixed;
+        const std::vector<Line> want = Run(Hour_Files(all_mseed, Kind::mseed, Lub_Files(1, c.file)), Kind::mseed, 1, 3);
+        const std::string root = Hour_Files(mixed, Kind::sac, Lub_Absent(1, 1));
+        std::vector<Station_File> lub_alone(4, Station_File{0, 0.0, true});
+        lub_alone[kLub] = c.file;
+        hours_->Write_Hour(Kind::mseed, root + "continuous/", 1, 0, 3600, lub_alone);
+        EXPECT_EQ(Faults_Against(Run(root, Kind::sac, 1, 3), want, events, 0.0105, 3 * kHour), "");
+    }
+}
+
+// Where LUB's miniSEED files record at 50 samples a second and the other
+// stations' at 20 (sampl_rate 20), loading LUB's file into a window's data
+// brings only its own traces anywhere: the others stay as they were read,
+// not taken to 50 samples a second and back (which moves their samples
+// between the native ones). So the run catalogues as it does with LUB's
+// files as SAC, read apart from the others.
+TEST_F(RunArchive, AFileOfAnotherRateLeavesTheOthersAsTheyWere)
+{
+    example::Options o = Archive_Options();
+    o.rate = 50;
+    hour_files::Planted_Hours fast(o);
+    std::vector<Station_File> lub_alone(4, Station_File{0, 0.0, true});
+    lub_alone[kLub] = {};
+    auto files = [&](const Temp_Dir& data, Kind lub_kind) {
+        const std::string root = Hour_Files(data, Kind::mseed, Lub_Absent(0, kHours - 1));
+        for (int h = 0; h < 4; ++h) fast.Write_Hour(lub_kind, root + "continuous/", h, 0, 3600, lub_alone);
+        return root;
+    };
+    Temp_Dir lub_mseed, lub_sac;
+    const std::vector<Line> want = Run(files(lub_sac, Kind::sac), Kind::mseed, 1, 3);
+    const std::vector<Line> got = Run(files(lub_mseed, Kind::mseed), Kind::mseed, 1, 3);
+    EXPECT_EQ(Faults_Against(got, want, hours_->Options().events, 0.0105, 3 * kHour), "");
+}
+
+// Numbered files (the full-grid scan) leave fill out as the windows do: an
+// hour container where LUB's samples are all not numbers, or lack a minute
+// under an event, is catalogued as the container without LUB there (the
+// same origin, CC and traces); one with lone samples that are not numbers,
+// or a numbered miniSEED file with a sample left out after every 20th
+// record, as the complete file.
+TEST_F(RunArchive, NumberedFilesLeaveFillOut)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::vector<Station_File> files;
+        double stretch_from, stretch_to;  // s from 00h that LUB's data lack
+        double cc;                        // CC within this of the reference
+    };
+    auto lub = [](Station_File f) {
+        std::vector<Station_File> files(4);
+        files[kLub] = f;
+        return files;
+    };
+    Station_File lone, gaps;
+    lone.lone_every = 2.0;
+    gaps.record_gap = 20;
+    const Case cases[] = {
+        {"SACS, LUB not numbers", Kind::sacs, lub({0, 0.0, false, 0, 0, 3600}), kHour, 2 * kHour, 0.0105},
+        {"SACS, LUB lacks 01:19:40 to 01:20:40", Kind::sacs, lub({0, 0.0, false, 0, 1180, 1240}), kHour + 1180,
+         kHour + 1240, 0.0105},
+        {"SACS, a NaN every 2 s", Kind::sacs, std::vector<Station_File>(4, lone), 0, 0, 0.03},
+        {"miniSEED, a sample left out after every 20th record", Kind::mseed, std::vector<Station_File>(4, gaps), 0, 0,
+         0.03},
+    };
+    const std::vector<example::Planted>& events = hours_->Options().events;
+    for (const Kind kind : {Kind::sacs, Kind::mseed}) {
+        Temp_Dir complete_data, without_data;
+        const std::vector<Line> complete = Run_Numbered(Numbered_File(complete_data, kind, {}));
+        const std::vector<Line> without = Run_Numbered(Numbered_File(without_data, kind, lub({0, 0.0, true})));
+        for (const Case& c : cases) {
+            if (c.kind != kind) continue;
+            SCOPED_TRACE(c.what);
+            Temp_Dir data;
+            const std::vector<Line> got = Run_Numbered(Numbered_File(data, kind, c.files));
+            std::string faults;
+            for (const example::Planted& e : events) {
+                if (e.origin < kHour || e.origin >= 2 * kHour - 10.0) continue;
+                const bool lacking = e.origin >= c.stretch_from && e.origin + 10.0 <= c.stretch_to;
+                const bool apart = e.origin + 20.0 < c.stretch_from || e.origin > c.stretch_to;
+                if (lacking)
+                    faults += Line_Faults(got, without, e.origin, c.cc);
+                else if (apart)
+                    faults += Line_Faults(got, complete, e.origin, c.cc);
             }
             EXPECT_EQ(faults, "");
         }

@@ -286,3 +286,50 @@ TEST(Full_Grid_Scan, RefusesSettingsItCannotScan)
 }
 
 }  // namespace
+
+// Fill is not data, as in the window scan: where a channel's samples are
+// unrecorded (zeros with a dither there), its pair adds nothing to the stack
+// nor to the pairs that divide it, so an event there is found as by the
+// template without that pair: same origin, offset, CC and magnitude, one
+// pair fewer; an event elsewhere keeps every pair. A lone unrecorded sample
+// is fill too (the readers leave the samples they bridge unmarked): the pair
+// drops out where its window covers it, and counts elsewhere.
+TEST(Full_Grid_Scan, UnrecordedSamplesAddNothingToTheStack)
+{
+    const Planted in_gap{40.003, 1.0, -0.5, 1.0, 3.0}, apart{75.0, 0.0, 0.0, 0.0, 3.0};
+    const int station = 2;
+    Synthetic gappy(90.0, {in_gap, apart});
+    const int from = static_cast<int>(30.0 / kDelta), to = static_cast<int>(60.0 / kDelta);
+    std::vector<float>& x = gappy.data[station];
+    for (int i = from; i < to; ++i) x[static_cast<std::size_t>(i)] = 1e-8f * static_cast<float>((i * 7919) % 13 - 6);
+    const std::vector<Sample_Span> spans{{from, to}};
+    gappy.channels[station].unrecorded = spans;
+    Synthetic without(90.0, {in_gap, apart});
+    without.templates[0].channels.erase(without.templates[0].channels.begin() + station);
+    without.templates[0].stations = 5;
+    // In time order (the table is in the order records were first filed).
+    auto in_time = [](std::vector<DetectedEvent> events) {
+        std::sort(events.begin(), events.end(),
+                  [](const DetectedEvent& a, const DetectedEvent& b) { return a.dOrigin < b.dOrigin; });
+        return events;
+    };
+    const std::vector<DetectedEvent> got = in_time(gappy.Scan()), want = in_time(without.Scan());
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(want.size(), 2u);
+    Expect_Same({got[0]}, {want[0]});
+    EXPECT_EQ(got[0].nPairs, 5);
+    EXPECT_NEAR((got[1].dOrigin - kT0) * 86400.0, apart.origin, 0.006);
+    EXPECT_EQ(got[1].nPairs, 6);
+
+    Synthetic lone(90.0, {in_gap, apart});
+    const int k = static_cast<int>((in_gap.origin + Linear_Time(kStations[station], 0, 0, 0)) / kDelta) + 20;
+    std::vector<float>& y = lone.data[station];
+    y[static_cast<std::size_t>(k)] = 0.5f * (y[static_cast<std::size_t>(k - 1)] + y[static_cast<std::size_t>(k + 1)]);
+    const std::vector<Sample_Span> one{{k, k + 1}};
+    lone.channels[station].unrecorded = one;
+    const std::vector<DetectedEvent> marked = in_time(lone.Scan());
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_NEAR((marked[0].dOrigin - kT0) * 86400.0, in_gap.origin, 0.006);
+    EXPECT_EQ(marked[0].nPairs, 5);
+    EXPECT_EQ(marked[1].nPairs, 6);
+}

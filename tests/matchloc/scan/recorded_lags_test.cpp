@@ -19,7 +19,8 @@ bool Sample_Recorded(int i, int count, const std::vector<Sample_Span>& gaps)
 }  // namespace
 
 // Every lag of every chunk start against a sample-by-sample reading: a lag
-// counts when its whole window is recorded and inside the channel.
+// counts when its whole window is recorded and inside the channel. Every
+// stretch is fill, however short: the readers leave bridged ones unmarked.
 TEST(Recorded_Lags, LagsCountWhereTheWholeWindowIsRecorded)
 {
     struct Case {
@@ -31,7 +32,11 @@ TEST(Recorded_Lags, LagsCountWhereTheWholeWindowIsRecorded)
                           {"a late start", 100, {{0, 12}}},
                           {"two gaps", 100, {{20, 30}, {50, 51}}},
                           {"an early end", 80, {{70, 80}}},
-                          {"gaps a sample apart", 100, {{40, 45}, {46, 48}}}};
+                          {"gaps a sample apart", 100, {{40, 45}, {46, 48}}},
+                          {"three samples, four", 100, {{10, 13}, {30, 34}}},
+                          {"lone samples among fill", 100, {{5, 6}, {20, 30}, {31, 32}, {55, 56}}},
+                          {"a lone sample at either end", 100, {{0, 1}, {99, 100}}},
+                          {"short gaps only", 100, {{3, 4}, {17, 19}, {44, 47}, {70, 71}}}};
     const int window = 5, lags = 60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

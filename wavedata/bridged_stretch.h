@@ -1,0 +1,34 @@
+// Short stretches of unrecorded samples inside recorded data: a sample left
+// out at a record boundary (a timing correction, an acquisition hiccup), a
+// few samples that are not numbers. Archives are full of them. Drawn as the
+// straight line between their neighbours they count as recorded, so a lone
+// missing sample never costs a channel a detection; a record left out (tens
+// of samples or more) stays unrecorded. Only isolated stretches are bridged:
+// where missing samples lie dense (three of every four, one of every two) a
+// line would stand for much of the signal, and they stay unrecorded.
+//
+// Counted in the data's own samples: the readers decide where they mark a
+// stretch (short gaps of a SEED file, samples that are not numbers), before
+// any resampling, and a bridged stretch carries no mark from then on. A
+// stretch that first appears at another rate (a gap between two files
+// joined at the scan's rate) is counted at that rate.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+// At most this many samples long...
+inline constexpr int kBridged_Samples = 3;
+// ...with at most kBridged_Samples unrecorded samples, its own included,
+// from this many samples before it to this many after it. So lone missing
+// samples six or more apart are bridged (one every 2 s at any rate from 3
+// samples a second on), one of every five is not, nor a run of three with
+// any other missing sample within ten samples of it.
+inline constexpr int kBridged_Reach = 10;
+
+// Whether stretch i of `spans` (the unrecorded stretches [first, end) of a
+// trace of `count` samples, ascending and apart) is bridged: at most
+// kBridged_Samples long, with recorded samples on both sides, and isolated
+// as above.
+bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count);
