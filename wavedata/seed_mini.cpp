@@ -31,6 +31,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
     std::vector<float> pool;
     pool.reserve(Seed_Sample_Estimate(bytes));
     std::size_t last_hit = 0;
+    std::vector<std::string> damaged;  // records left out, and a cut-off end
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         record_start_ = offset;
@@ -39,13 +40,22 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         Seed_Record_Header h;
         Seed_Blockettes b;
         std::string why;
-        if (!Parse_Seed_Fixed_Header(window, &h, &why) || !Walk_Seed_Blockettes(window, h, &b, &why))
+        if (!Parse_Seed_Fixed_Header(window, &h, &why) || !Walk_Seed_Blockettes(window, h, &b, &why)) {
+            // Fewer bytes than a record after whole records: a file cut short
+            // (still being written, or copied in part) keeps what it holds.
+            if (offset > 0 && rest.size() < static_cast<std::size_t>(data_record_length_)) {
+                damaged.push_back(At(offset) + "cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
+                break;
+            }
             return Fail(path, At(offset) + why);
+        }
         if (!b.has_1000) return Fail(path, At(offset) + "no blockette 1000, record length unknown");
         const std::size_t length = std::size_t{1} << b.length_exponent;
-        if (length > rest.size())
-            return Fail(path, At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
-                                  std::to_string(rest.size()) + " present)");
+        if (length > rest.size()) {
+            damaged.push_back(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
+                              std::to_string(rest.size()) + " present)");
+            break;
+        }
         encoding_ = b.encoding;
         word_order_ = b.word_order;
         data_record_length_ = logical_record_length_ = static_cast<int>(length);
@@ -74,12 +84,16 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         Seed_Series& s = series[last_hit];
         float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
         if (Decode_Seed_Samples(b.encoding, record.subspan(h.data_offset), b.word_order == 1, h.sample_count,
-                                dest, &why) < 0)
-            return Fail(path, At(record_start_) + why);
+                                dest, &why) < 0) {
+            // None of its samples is data: its time is a gap of the channel.
+            s.Drop_Last_Piece(&pool);
+            damaged.push_back(At(record_start_) + why);
+        }
     }
 
     std::set<const ZQ_WaveTrace*> pieces;  // short traces that are parts of longer channels
     for (std::size_t c = 0; c < ids.size(); ++c) {
+        if (series[c].Empty()) continue;  // every record of it damaged
         const Seed_Channel_Id& id = ids[c];
         const std::string key = id.network + id.station;
         CStationObj* station = FindStation(key);
@@ -121,5 +135,5 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         }
         Keep_Pieces(stretches, &pieces);
     }
-    return Finish_Load(first_trace, false, path, pieces) ? 1 : 0;
+    return Finish_Load(first_trace, false, path, pieces, damaged) ? 1 : 0;
 }

@@ -57,6 +57,7 @@ void ZQ_WaveDataSeed::Forget_Traces_From(int first_trace)
 int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
 {
     last_error_.clear();
+    last_damage_.clear();
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!Read_All(path, &bytes, &why)) {
@@ -118,6 +119,7 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
         if (k < 0) ShiftSamples(static_cast<int>(-k), i, i);
         if (t->GetSampleCount() != static_cast<int>(end - k)) {
             last_error_ = path + ": no memory for the window of " + t->GetTraceHeader().LINE_ID.Str();
+            last_damage_.clear();
             return 0;
         }
         Set_Trace_Start_Us(t, first_us + std::llround(k * dt * 1e6));
@@ -127,6 +129,7 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
     }
     if (!any) {
         last_error_ = path + ": the window holds none of the file's samples";
+        last_damage_.clear();
         return 0;
     }
     Set_Header_Start_Ms(&header_, window / 1000);
@@ -214,7 +217,7 @@ std::string ZQ_WaveDataSeed::GetLocation(const ZQ_WaveTrace* trace) const
 }
 
 bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path,
-                                  const std::set<const ZQ_WaveTrace*>& pieces)
+                                  const std::set<const ZQ_WaveTrace*>& pieces, const std::vector<std::string>& damaged)
 {
     std::set<const ZQ_WaveTrace*> added;
     for (int i = first_trace; i < GetTraceCount(); ++i) added.insert(GetTrace(i));
@@ -236,7 +239,14 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         }
         ++i;
     }
-    if (added.empty()) return Fail(path, "no waveform data of a selected channel");
+    std::string damage;
+    if (!damaged.empty()) {
+        damage = damaged.front();
+        if (damaged.size() > 1)
+            damage += " (and " + std::to_string(damaged.size() - 1) + " more damaged records)";
+    }
+    if (added.empty()) return Fail(path, damage.empty() ? "no waveform data of a selected channel" : damage);
+    if (!damage.empty()) last_damage_ = path + ": " + damage + "; the rest of the file is read";
 
     if (!volume) {
         // One rate for all traces, unless that would multiply the samples:

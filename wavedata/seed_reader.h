@@ -48,8 +48,13 @@ public:
     // when the first record is neither (miniSEED when it ends with "mseed"
     // or "miniseed", any case). clear > 0 empties the container first
     // (stations too; the channel list stays). Nonzero on success; 0 when the
-    // file cannot be read, is damaged, or yields no trace: LastError() then
+    // file cannot be read, is damaged where its records cannot be told
+    // apart, or yields no trace: LastError() then
     // names the file and the fault, and the traces of this file are gone.
+    // A record whose samples fail their decoding (a Steim frame whose last
+    // sample is not Xn, for one) is left out, its time a gap of the channel
+    // marked unrecorded; a miniSEED file cut short keeps its whole records.
+    // Both load the rest and say so in LastDamage().
     int LoadFile(const std::string& path, int clear) override;
 
     // Reads `path` as LoadFile, then keeps of each of its traces the window
@@ -103,9 +108,11 @@ public:
 private:
     bool Fail(const std::string& path, const std::string& why);
     // `pieces`: traces split off a channel at a gap whose traces together
-    // hold enough samples; they are kept however short.
+    // hold enough samples; they are kept however short. `damaged`: records
+    // left out ("record at offset N: why"), for LastDamage(), or for the
+    // failure when nothing else was read.
     bool Finish_Load(int first_trace, bool volume, const std::string& path,
-                     const std::set<const ZQ_WaveTrace*>& pieces);
+                     const std::set<const ZQ_WaveTrace*>& pieces, const std::vector<std::string>& damaged);
     void Forget_Traces_From(int first_trace);
 
     int volume_channel_count_ = 0;

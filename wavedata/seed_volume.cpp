@@ -121,6 +121,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     pool.reserve(Seed_Sample_Estimate(bytes));
     int current = -1;  // channel position of the last selected blockette 52
     std::string network, station;
+    std::vector<std::string> damaged;  // records left out
 
     auto control = [&](char type, std::string_view stream) {
         Walk_Seed_Control_Blockettes(stream, [&](int b, std::string_view body) {
@@ -238,8 +239,9 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
         float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
         if (Decode_Seed_Samples(b.encoding, rest.first(length).subspan(h.data_offset), b.word_order == 1,
                                 h.sample_count, dest, &why) < 0) {
-            Forget_Traces_From(first_trace);
-            return Fail(path, at + why);
+            // None of its samples is data: its time is a gap of the channel.
+            s.Drop_Last_Piece(&pool);
+            damaged.push_back(at + why);
         }
     }
     build();
@@ -273,5 +275,5 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
         }
         Keep_Pieces(stretches, &pieces);
     }
-    return Finish_Load(first_trace, true, path, pieces) ? 1 : 0;
+    return Finish_Load(first_trace, true, path, pieces, damaged) ? 1 : 0;
 }

@@ -47,6 +47,10 @@ public:
 
     // Why the last loader call failed, naming the file; empty after a success.
     const std::string& LastError() const { return last_error_; }
+    // What the last successful loader call left out of a damaged file (a
+    // damaged record, a cut-off end), naming the file; empty when it read
+    // the file whole. Only the SEED readers keep a part of a damaged file.
+    const std::string& LastDamage() const { return last_damage_; }
 
     // Saves the data set, the writer chosen by the last three characters of
     // `path` (any case): "TXT" keyword text (text_mode 1) or tab table, "GSE"
@@ -227,4 +231,5 @@ protected:
     CStationObj* current_station_ = nullptr;
     int current_first_trace_ = 0;
     std::string last_error_;
+    std::string last_damage_;
 };

@@ -86,13 +86,14 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 }
 
 // Loads one file into the window's container, made for the file's kind
-// while it holds no trace. False with *why when the file fails.
+// while it holds no trace. False with *why when the file fails; true with
+// *why saying what was left out of a damaged file that is read in part.
 bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
                float zone, std::string* why)
 {
     if (data && data->GetTraceCount() > 0 && Reads(*data, kind)) {
         const bool ok = Load(*data, kind, path, 0, t, length, zone);
-        *why = data->LastError();
+        *why = ok ? data->LastDamage() : data->LastError();
         return ok;
     }
     auto fresh = Make_Container(kind);
@@ -101,6 +102,7 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
         if (!data) data = std::move(fresh);
         return false;
     }
+    *why = fresh->LastDamage();
     if (!data || data->GetTraceCount() == 0) {
         data = std::move(fresh);
     } else if (!Take_Traces(*fresh, *data)) {
@@ -348,6 +350,12 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 loaded.insert(path);
                 log.Log("OK! \n");
+                // Part of the file is lost: the rest is scanned, the run did
+                // not see all its data.
+                if (!why.empty()) {
+                    log.Log("\t%s\n", why.c_str());
+                    log.Skipped(why);
+                }
                 reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
                 if (const long long bad = Fill_Non_Finite(*data, before))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);

@@ -39,7 +39,8 @@ bool Name_Has_Station(const std::string& name, const std::vector<std::string>& s
 class ZQ_WaveData;
 
 // Loads `path` into `data` (clearing it). Returns true; false with a message
-// naming the file appended to `messages`.
+// naming the file appended to `messages`. What a load read only in part left
+// out (LastDamage) is appended too.
 bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages);
 
 // Reads the SAC file `path`; nothing, with a message naming the file

@@ -270,6 +270,153 @@ TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
     EXPECT_EQ(std::string(sac->header.kstnm, 3), "WLF");
 }
 
+// What libmseed says while it decodes one record: its warnings and errors,
+// and "error" when it refuses the record.
+std::string libmseed_said;
+
+void Keep_Message(char* message) { libmseed_said += message; }
+
+std::string Libmseed_Decoding(Record record)
+{
+    libmseed_said.clear();
+    ms_loginit(Keep_Message, nullptr, Keep_Message, nullptr);
+    MSRecord* msr = nullptr;
+    const int rc = msr_parse(reinterpret_cast<char*>(record.data()), static_cast<int>(record.size()), &msr,
+                             static_cast<int>(record.size()), 1, 0);
+    msr_free(&msr);
+    return libmseed_said + (rc != MS_NOERROR ? " error" : "");
+}
+
+// A Steim record damaged: one bit of a difference word or of the reverse
+// integration constant Xn flipped, or a Steim-2 decode nibble that names no
+// packing. libmseed flags the record; our reader leaves it out
+// and names the file, the record's offset and the reason; every other
+// record is read as libmseed reads the undamaged file, and the damaged
+// record's time is the straight line between its neighbours, unrecorded.
+TEST(SeedLibmseed, ADamagedSteimRecordIsLeftOutAsAGap)
+{
+    using enum Steim_Damage;
+    struct Case {
+        int encoding, big_endian, record_length;
+        Steim_Damage damage;
+        const char* libmseed;  // what libmseed says of the damaged record
+        const char* reason;    // what our reader says
+    };
+    const Case cases[] = {
+        {DE_STEIM1, 1, 512, difference, "integrity check for Steim1 failed", "Steim-1 integrity check failed"},
+        {DE_STEIM1, 0, 1024, difference, "integrity check for Steim1 failed", "Steim-1 integrity check failed"},
+        {DE_STEIM2, 1, 512, difference, "integrity check for Steim2 failed", "Steim-2 integrity check failed"},
+        {DE_STEIM2, 0, 4096, difference, "integrity check for Steim2 failed", "Steim-2 integrity check failed"},
+        {DE_STEIM1, 0, 512, xn, "integrity check for Steim1 failed", "Steim-1 integrity check failed"},
+        {DE_STEIM2, 1, 1024, xn, "integrity check for Steim2 failed", "Steim-2 integrity check failed"},
+        {DE_STEIM2, 0, 512, decode_nibble, "error", "with decode nibble"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("encoding " + std::to_string(c.encoding) + " big " + std::to_string(c.big_endian) + " length " +
+                     std::to_string(c.record_length) + " damage " + std::to_string(static_cast<int>(c.damage)));
+        const Series s{"XX", "DMG", "", "BHZ", T0, 100.0, Values(8000, 41)};
+        std::vector<Record> records = Pack(s, c.encoding, c.big_endian, c.record_length);
+        ASSERT_GE(records.size(), 4u);
+        const std::size_t damaged = 2;
+        Record& r = records[damaged];
+        ASSERT_TRUE(Damage_Steim_Record(r, c.big_endian == 1, c.damage)) << "the record needs the word to damage";
+        EXPECT_EQ(Libmseed_Decoding(records[damaged - 1]), "");
+        EXPECT_NE(Libmseed_Decoding(r).find(c.libmseed), std::string::npos) << libmseed_said;
+
+        Temp_Dir dir;
+        Write_Records(dir.Path() + "whole.mseed", Pack(s, c.encoding, c.big_endian, c.record_length));
+        const std::string path = dir.Path() + "damaged.mseed";
+        Write_Records(path, records);
+        ZQ_WaveDataSeed data_set;
+        ASSERT_EQ(data_set.LoadFile(path, 1), 1) << data_set.LastError();
+        EXPECT_EQ(data_set.LastError(), "");
+        const std::string damage = data_set.LastDamage();
+        EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(damaged * static_cast<std::size_t>(
+                                                                                         c.record_length)) + ": ",
+                               0),
+                  0u)
+            << damage;
+        EXPECT_NE(damage.find(c.reason), std::string::npos) << damage;
+
+        ASSERT_EQ(data_set.GetTraceCount(), 1);
+        const ZQ_WaveTrace& t = *data_set.GetTrace(0);
+        EXPECT_NEAR(Trace_Start_Seconds(t), s.start, 1e-6);
+        const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+        ASSERT_EQ(read.size(), records.size());
+        std::int64_t gap_first = 0, gap_end = 0;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const std::int64_t k = (read[i].start_us - read[0].start_us + 5000) / 10000;
+            const auto n = static_cast<std::int64_t>(read[i].samples.size());
+            if (i == damaged) {
+                gap_first = k;
+                gap_end = k + n;
+                continue;
+            }
+            ASSERT_LE(k + n, t.GetSampleCount());
+            for (std::int64_t j = 0; j < n; ++j)
+                ASSERT_EQ(t.GetData()[k + j], static_cast<float>(read[i].samples[static_cast<std::size_t>(j)])) << i;
+        }
+        EXPECT_EQ(t.GetSampleCount(), static_cast<int>(s.values.size()));
+        ASSERT_EQ(t.Unrecorded().size(), 1u);
+        EXPECT_EQ(t.Unrecorded()[0], ZQ_WaveTrace::Sample_Span(static_cast<int>(gap_first), static_cast<int>(gap_end)));
+        const float before = t.GetData()[gap_first - 1], after = t.GetData()[gap_end];
+        const auto steps = static_cast<float>(gap_end - gap_first + 1);
+        for (std::int64_t j = gap_first; j < gap_end; ++j)
+            ASSERT_NEAR(t.GetData()[j], before + static_cast<float>(j - gap_first + 1) * (after - before) / steps,
+                        1e-3f * std::fabs(after - before) + 1e-3f)
+                << j;
+    }
+}
+
+// A file cut inside its last record (still being written, or copied in
+// part) keeps every whole record, as libmseed reads them, and names the cut
+// one; wherever the cut falls: in the fixed header, in the blockettes, in
+// the data. A file cut inside its only record keeps nothing: a failure.
+TEST(SeedLibmseed, AFileCutInsideItsLastRecordKeepsItsWholeRecords)
+{
+    const Series s{"XX", "CUT", "", "BHZ", T0, 100.0, Values(6000, 43)};
+    const std::vector<Record> records = Pack(s, DE_STEIM2, 1, 512);
+    ASSERT_GE(records.size(), 3u);
+    std::vector<std::uint8_t> bytes;
+    for (const Record& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+    const std::size_t last = bytes.size() - 512;
+    Temp_Dir dir;
+    const std::string whole = dir.Path() + "whole.mseed";
+    Write_Records(whole, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(last))});
+    const std::vector<Read_Record> read = Records_Of(whole);
+    ASSERT_EQ(read.size(), records.size() - 1);
+    for (const std::size_t cut : {std::size_t{30}, std::size_t{52}, std::size_t{300}, std::size_t{511}}) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes of the last record");
+        const std::string path = dir.Path() + "cut.mseed";
+        Write_Records(path, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(last + cut))});
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        const std::string damage = data.LastDamage();
+        EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(last) + ": cut off (", 0), 0u) << damage;
+        ASSERT_EQ(data.GetTraceCount(), 1);
+        const ZQ_WaveTrace& t = *data.GetTrace(0);
+        EXPECT_TRUE(t.Unrecorded().empty());
+        std::int64_t held = 0;
+        for (const Read_Record& r : read) {
+            const std::int64_t k = (r.start_us - read[0].start_us + 5000) / 10000;
+            for (std::size_t j = 0; j < r.samples.size(); ++j)
+                ASSERT_EQ(t.GetData()[k + static_cast<std::int64_t>(j)], static_cast<float>(r.samples[j]));
+            held += static_cast<std::int64_t>(r.samples.size());
+        }
+        EXPECT_EQ(t.GetSampleCount(), held);
+        EXPECT_NEAR(Trace_Start_Seconds(t), s.start, 1e-6);
+    }
+    // Whole records only: nothing lost, nothing said.
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(whole, 1), 1) << data.LastError();
+    EXPECT_EQ(data.LastDamage(), "");
+    const std::string only = dir.Path() + "only.mseed";
+    Write_Records(only, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 300)});
+    EXPECT_EQ(data.LoadFile(only, 1), 0);
+    EXPECT_EQ(data.LastError(), only + ": record at offset 0: cut off (512 bytes announced, 300 present)");
+    EXPECT_EQ(data.GetTraceCount(), 0);
+}
+
 }  // namespace
 
 #endif

@@ -375,14 +375,16 @@ TEST(SeedReader, DamagedFilesFailNamingTheFile)
         std::vector<std::uint8_t> bytes;
         const char* message;
     };
+    // Its first record alone: a record left out as damaged leaves nothing.
+    const std::vector<std::uint8_t> first(good.begin(), good.begin() + 4096);
     std::vector<Case> cases = {
-        {"truncated record", std::vector<std::uint8_t>(good.begin(), good.begin() + 6000), "cut off"},
+        {"truncated record", std::vector<std::uint8_t>(good.begin(), good.begin() + 3000), "cut off"},
         {"short header", std::vector<std::uint8_t>(good.begin(), good.begin() + 30), "shorter"},
         {"exponent 0", [&] { auto b = good; b[54] = 0; return b; }(), "exponent 0"},
         {"exponent 30", [&] { auto b = good; b[54] = 30; return b; }(), "exponent 30"},
         {"blockette chain loops", put16(good, 66, 48), "backwards"},
         {"blockette chain points outside", put16(good, 46, 60000), "outside"},
-        {"Steim frames short of the count", put16(good, 30, 60000), "Steim frames hold"},
+        {"Steim frames short of the count", put16(first, 30, 60000), "Steim frames hold"},
         {"date in neither order", put16(put16(good, 20, 0), 22, 0), "date"},
         {"data offset beyond record", put16(good, 44, 5000), "beginning of data"},
         {"not a data record", [&] { auto b = good; b[6] = 'X'; return b; }(), "not a data record"},
