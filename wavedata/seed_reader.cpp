@@ -64,6 +64,10 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
         last_error_ = why.empty() ? path + ": cannot be read" : why;
         return 0;
     }
+    if (bytes.empty()) {
+        last_error_ = path + ": the file is empty";
+        return 0;
+    }
     if (clear > 0) Clear(false);
     // The bytes tell a volume from miniSEED; the name only when they say
     // neither (the readers then name the fault).

@@ -122,6 +122,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     int current = -1;  // channel position of the last selected blockette 52
     std::string network, station;
     std::vector<std::string> damaged;  // records left out
+    bool any_record = false;           // a control header or data record was seen
 
     auto control = [&](char type, std::string_view stream) {
         Walk_Seed_Control_Blockettes(stream, [&](int b, std::string_view body) {
@@ -184,6 +185,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     while (pos + 8 <= bytes.size()) {
         record_start_ = pos;
         const char type = static_cast<char>(bytes[pos + 6]);
+        any_record = any_record || Is_Seed_Control_Type(type) || Is_Seed_Data_Type(type);
         if (Is_Seed_Control_Type(type)) {
             // A control record and its continuation records form one stream,
             // so blockettes may cross any number of record boundaries.
@@ -243,6 +245,10 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
             s.Drop_Last_Piece(&pool);
             damaged.push_back(at + why);
         }
+    }
+    if (!any_record) {
+        Forget_Traces_From(first_trace);
+        return Fail(path, "not SEED data (no control header or data record)");
     }
     build();
 

@@ -408,4 +408,30 @@ TEST(SeedReader, DamagedFilesFailNamingTheFile)
     EXPECT_NE(data.LastError().find("none.mseed"), std::string::npos);
 }
 
+// An empty file, or one that holds no SEED record, says so: not that it
+// holds no data of a selected channel.
+TEST(SeedReader, EmptyAndTextFilesSayWhatTheyAre)
+{
+    Temp_Dir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty.seed", "", ": the file is empty"},
+        {"empty.mseed", "", ": the file is empty"},
+        {"text.seed", "Station|Source|Network\nABC|src|XX\n" + std::string(5000, 'x'),
+         ": not SEED data (no control header or data record)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + c.name;
+        Write(path, std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+        ZQ_WaveDataSeed data;
+        EXPECT_EQ(data.LoadFile(path, 1), 0);
+        EXPECT_EQ(data.LastError(), path + c.message);
+    }
+}
+
 }  // namespace
