@@ -1,6 +1,7 @@
 // miniSEED files: data records back to back, each with its own length.
 #include <algorithm>
 
+#include "wavedata/sac_header.h"
 #include "wavedata/seed_decode.h"
 #include "wavedata/seed_reader.h"
 #include "wavedata/seed_record.h"
@@ -98,10 +99,12 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         const std::string key = id.network + id.station;
         CStationObj* station = FindStation(key);
         if (!station) {
+            // miniSEED carries no position: SAC's undefined value, never a
+            // made-up place.
             auto made = std::make_unique<CStationObj>(id.network, id.station);
-            made->longitude = 0;
-            made->latitude = 0;
-            made->elevation = 0;
+            made->longitude = SAC_UNDEF_F;
+            made->latitude = SAC_UNDEF_F;
+            made->elevation = SAC_UNDEF_F;
             made->sensor = "unknown";
             made->unit = "unkown";
             made->instrument = "unkown";

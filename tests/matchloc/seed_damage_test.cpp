@@ -2,7 +2,8 @@
 // are damaged in part: a Steim record that fails its own check is left out
 // (its time a gap, not stacked), a file cut inside its last record keeps
 // its whole records; either ends the run with status 3 and a log line that
-// names the file.
+// names the file. And the export of miniSEED data, which carry no station
+// position, writes the templates' station positions.
 #if QUORVEL_LIBMSEED
 
 #include <gtest/gtest.h>
@@ -249,6 +250,55 @@ TEST_F(SeedDamage, AFileCutInsideItsLastRecordKeepsItsEvents)
         EXPECT_EQ(g.traces, c.traces);
         EXPECT_NEAR(g.origin, c.origin, 2.0 / kRate + 0.006);
         EXPECT_NEAR(g.cc, c.cc, 0.0105);
+    }
+}
+
+// miniSEED carries no station position: the export writes each paired
+// continuous trace at its template station's position, with that
+// station's elevation and instrument, as the template files say; never at
+// the reader's 0, 0.
+TEST_F(SeedDamage, ExportFromMiniSeedWritesTheTemplateStationsPositions)
+{
+    Temp_Dir data, out;
+    const std::string root = Data(data, [](Hour_File&) {});
+    const std::string inp = example_run::Write_Inp(
+        root, out.Path(), "len_fft= 16",
+        {{"f_naming=", hour_files::Planted_Hours::Naming(hour_files::Kind::sac)},
+         {"sampl_rate=", "sampl_rate= " + std::to_string(kRate)},
+         {"phase=", "phase= 1"},
+         {"run_flat=", "run_flat= 11"}});
+    CMatchLoc job;
+    job.Run(inp, "2019010101", "2019010102");
+    EXPECT_EQ(job.Outcome().Exit_Status(), 0);
+
+    std::vector<SacRecord> templates;
+    for (const std::string& name : platform::List_Files(out.Path() + "Template/", "*.sac")) {
+        std::string error;
+        std::optional<SacRecord> r = Read_Sac(out.Path() + "Template/" + name, &error);
+        ASSERT_TRUE(r) << error;
+        templates.push_back(std::move(*r));
+    }
+    const std::vector<std::string> continuous = platform::List_Files(out.Path() + "Continue/", "*.sac");
+    ASSERT_FALSE(continuous.empty());
+    for (const std::string& name : continuous) {
+        SCOPED_TRACE(name);
+        std::string error;
+        const std::optional<SacRecord> c = Read_Sac(out.Path() + "Continue/" + name, &error);
+        ASSERT_TRUE(c) << error;
+        const auto same = std::find_if(templates.begin(), templates.end(), [&](const SacRecord& t) {
+            return Sac_Text(t.header.kstnm) == Sac_Text(c->header.kstnm) &&
+                   Sac_Text(t.header.kcmpnm) == Sac_Text(c->header.kcmpnm);
+        });
+        ASSERT_NE(same, templates.end());
+        const auto station = std::find_if(hours_->Options().stations.begin(), hours_->Options().stations.end(),
+                                          [&](const example::Station& s) { return Sac_Text(c->header.kstnm) == s.name; });
+        ASSERT_NE(station, hours_->Options().stations.end());
+        EXPECT_EQ(c->header.stla, station->lat);
+        EXPECT_EQ(c->header.stlo, station->lon);
+        EXPECT_EQ(c->header.stla, same->header.stla);
+        EXPECT_EQ(c->header.stlo, same->header.stlo);
+        EXPECT_EQ(c->header.stel, same->header.stel);
+        EXPECT_EQ(Sac_Text(c->header.kinst), Sac_Text(same->header.kinst));
     }
 }
 

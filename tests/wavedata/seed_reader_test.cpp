@@ -333,12 +333,14 @@ TEST(SeedReader, StationListGivesCoordinatesAndFiltersStations)
     EXPECT_EQ(list.LoadStationList(dir.Path() + "missing.txt", false), 0);
 
     // Without a list, an upper-case name is miniSEED too and the station is
-    // made with position 0.
+    // made without position (SAC's undefined value).
     Temp_Dir plain;
     Write(plain.Path() + "UPPER.MSEED", Bytes(Seed_Data("mseed/test.mseed")));
     ASSERT_EQ(data.LoadFile(plain.Path() + "UPPER.MSEED", 1), 1) << data.LastError();
     EXPECT_EQ(data.GetTrace(0)->GetStation()->key, "NLHGN");
-    EXPECT_EQ(data.GetTrace(0)->GetStation()->longitude, 0.0f);
+    EXPECT_EQ(data.GetTrace(0)->GetStation()->longitude, -12345.0f);
+    EXPECT_EQ(data.GetTrace(0)->GetStation()->latitude, -12345.0f);
+    EXPECT_EQ(data.GetTrace(0)->GetSacHeader()->stla, -12345.0f);
 }
 
 // A SEED volume begins with control headers, miniSEED with data records:
