@@ -32,7 +32,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
     std::vector<float> pool;
     pool.reserve(Seed_Sample_Estimate(bytes));
     std::size_t last_hit = 0;
-    std::vector<std::string> damaged;  // records left out, and a cut-off end
+    Damaged_Records damaged;  // records left out, and a cut-off end
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         record_start_ = offset;
@@ -45,7 +45,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
             // Fewer bytes than a record after whole records: a file cut short
             // (still being written, or copied in part) keeps what it holds.
             if (offset > 0 && rest.size() < static_cast<std::size_t>(data_record_length_)) {
-                damaged.push_back(At(offset) + "cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
+                damaged.Add(At(offset) + "cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
                 break;
             }
             return Fail(path, At(offset) + why);
@@ -53,8 +53,8 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         if (!b.has_1000) return Fail(path, At(offset) + "no blockette 1000, record length unknown");
         const std::size_t length = std::size_t{1} << b.length_exponent;
         if (length > rest.size()) {
-            damaged.push_back(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
-                              std::to_string(rest.size()) + " present)");
+            damaged.Add(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
+                        std::to_string(rest.size()) + " present)");
             break;
         }
         encoding_ = b.encoding;
@@ -88,7 +88,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
                                 dest, &why) < 0) {
             // None of its samples is data: its time is a gap of the channel.
             s.Drop_Last_Piece(&pool);
-            damaged.push_back(At(record_start_) + why);
+            damaged.Add(At(record_start_) + why);
         }
     }
 

@@ -221,7 +221,7 @@ std::string ZQ_WaveDataSeed::GetLocation(const ZQ_WaveTrace* trace) const
 }
 
 bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path,
-                                  const std::set<const ZQ_WaveTrace*>& pieces, const std::vector<std::string>& damaged)
+                                  const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged)
 {
     std::set<const ZQ_WaveTrace*> added;
     for (int i = first_trace; i < GetTraceCount(); ++i) added.insert(GetTrace(i));
@@ -243,12 +243,8 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         }
         ++i;
     }
-    std::string damage;
-    if (!damaged.empty()) {
-        damage = damaged.front();
-        if (damaged.size() > 1)
-            damage += " (and " + std::to_string(damaged.size() - 1) + " more damaged records)";
-    }
+    std::string damage = damaged.first;
+    if (damaged.count > 1) damage += " (and " + std::to_string(damaged.count - 1) + " more damaged records)";
     if (added.empty()) return Fail(path, damage.empty() ? "no waveform data of a selected channel" : damage);
     if (!damage.empty()) last_damage_ = path + ": " + damage + "; the rest of the file is read";
 

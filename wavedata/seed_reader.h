@@ -106,13 +106,24 @@ public:
     std::string GetLocation(const ZQ_WaveTrace* trace) const;
 
 private:
+    // The records a load left out: the first one's "record at offset N:
+    // why", and how many (a count, so a file of damaged records costs no
+    // more memory than one).
+    struct Damaged_Records {
+        std::string first;
+        std::size_t count = 0;
+        void Add(std::string what)
+        {
+            if (count++ == 0) first = std::move(what);
+        }
+    };
+
     bool Fail(const std::string& path, const std::string& why);
     // `pieces`: traces split off a channel at a gap whose traces together
-    // hold enough samples; they are kept however short. `damaged`: records
-    // left out ("record at offset N: why"), for LastDamage(), or for the
-    // failure when nothing else was read.
+    // hold enough samples; they are kept however short. `damaged`: for
+    // LastDamage(), or for the failure when nothing else was read.
     bool Finish_Load(int first_trace, bool volume, const std::string& path,
-                     const std::set<const ZQ_WaveTrace*>& pieces, const std::vector<std::string>& damaged);
+                     const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged);
     void Forget_Traces_From(int first_trace);
 
     int volume_channel_count_ = 0;
