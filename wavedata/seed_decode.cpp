@@ -67,7 +67,9 @@ bool Steim2_Word(int code, std::uint32_t w, Integrator& sum)
 // A record carries its own check: the nibble word and the integration
 // constants are marked as no data, every Steim-2 word has a packing, and
 // the last sample equals the reverse integration constant Xn. A record that
-// fails it is damaged: a flipped bit shifts every sample after it.
+// fails it is damaged: a flipped bit shifts every sample after it. Words
+// after the one that holds the last sample are padding, not read (a record
+// whose samples fill it in part may leave anything there).
 template <int Version>
 int Decode_Steim(std::span<const std::uint8_t> frames, bool big, int count, float* dest, std::string* why)
 {
@@ -81,11 +83,11 @@ int Decode_Steim(std::span<const std::uint8_t> frames, bool big, int count, floa
     const std::uint8_t* f = frames.data();
     Integrator sum(static_cast<std::int32_t>(Seed_U32(f + 4, big)), count, dest);
     const std::int32_t xn = static_cast<std::int32_t>(Seed_U32(f + 8, big));
-    for (std::size_t i = 0; i < nframes; ++i, f += Frame_Bytes) {
+    for (std::size_t i = 0; i < nframes && sum.Decoded() < count; ++i, f += Frame_Bytes) {
         const std::uint32_t codes = Seed_U32(f, big);
         // Words 1 and 2 of the first frame hold the integration constants.
         const int first = i == 0 ? 3 : 1;
-        for (int k = 0; k < 16; ++k) {
+        for (int k = 0; k < 16 && sum.Decoded() < count; ++k) {
             const int code = static_cast<int>(codes >> (30 - 2 * k)) & 3;
             if (k < first) {
                 if (code == 0) continue;

@@ -368,6 +368,24 @@ TEST(SeedLibmseed, ADamagedSteimRecordIsLeftOutAsAGap)
     }
 }
 
+// The container holds one trace of 100 samples per second: the records as
+// libmseed reads them, whole, from `start` (s since 1970), nothing else.
+void Expect_Records(const ZQ_WaveDataSeed& data, const std::vector<Read_Record>& read, double start)
+{
+    ASSERT_EQ(data.GetTraceCount(), 1);
+    const ZQ_WaveTrace& t = *data.GetTrace(0);
+    EXPECT_TRUE(t.Unrecorded().empty());
+    std::int64_t held = 0;
+    for (const Read_Record& r : read) {
+        const std::int64_t k = (r.start_us - read[0].start_us + 5000) / 10000;
+        for (std::size_t j = 0; j < r.samples.size(); ++j)
+            ASSERT_EQ(t.GetData()[k + static_cast<std::int64_t>(j)], static_cast<float>(r.samples[j]));
+        held += static_cast<std::int64_t>(r.samples.size());
+    }
+    EXPECT_EQ(t.GetSampleCount(), held);
+    EXPECT_NEAR(Trace_Start_Seconds(t), start, 1e-6);
+}
+
 // A file cut inside its last record (still being written, or copied in
 // part) keeps every whole record, as libmseed reads them, and names the cut
 // one; wherever the cut falls: in the fixed header, in the blockettes, in
@@ -393,18 +411,7 @@ TEST(SeedLibmseed, AFileCutInsideItsLastRecordKeepsItsWholeRecords)
         ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
         const std::string damage = data.LastDamage();
         EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(last) + ": cut off (", 0), 0u) << damage;
-        ASSERT_EQ(data.GetTraceCount(), 1);
-        const ZQ_WaveTrace& t = *data.GetTrace(0);
-        EXPECT_TRUE(t.Unrecorded().empty());
-        std::int64_t held = 0;
-        for (const Read_Record& r : read) {
-            const std::int64_t k = (r.start_us - read[0].start_us + 5000) / 10000;
-            for (std::size_t j = 0; j < r.samples.size(); ++j)
-                ASSERT_EQ(t.GetData()[k + static_cast<std::int64_t>(j)], static_cast<float>(r.samples[j]));
-            held += static_cast<std::int64_t>(r.samples.size());
-        }
-        EXPECT_EQ(t.GetSampleCount(), held);
-        EXPECT_NEAR(Trace_Start_Seconds(t), s.start, 1e-6);
+        Expect_Records(data, read, s.start);
     }
     // Whole records only: nothing lost, nothing said.
     ZQ_WaveDataSeed data;
@@ -415,6 +422,69 @@ TEST(SeedLibmseed, AFileCutInsideItsLastRecordKeepsItsWholeRecords)
     EXPECT_EQ(data.LoadFile(only, 1), 0);
     EXPECT_EQ(data.LastError(), only + ": record at offset 0: cut off (512 bytes announced, 300 present)");
     EXPECT_EQ(data.GetTraceCount(), 0);
+}
+
+// The Steim frames after a record's last sample are padding: libmseed does
+// not read them, nor do we. A flipped bit there (a padding frame's nibble
+// word, a padding word with no packing, a word after the last sample in
+// its frame) leaves the record whole, every sample as libmseed reads it.
+TEST(SeedLibmseed, SteimPaddingAfterTheLastSampleIsNotRead)
+{
+    enum class Flip { padding_nibble_word, padding_word, word_after_last };
+    struct Case {
+        int encoding, big_endian;
+        Flip flip;
+    };
+    const Case cases[] = {
+        {DE_STEIM2, 1, Flip::padding_nibble_word}, {DE_STEIM1, 0, Flip::padding_nibble_word},
+        {DE_STEIM2, 0, Flip::padding_word},        {DE_STEIM2, 1, Flip::word_after_last},
+        {DE_STEIM2, 0, Flip::word_after_last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("encoding " + std::to_string(c.encoding) + " big " + std::to_string(c.big_endian) + " flip " +
+                     std::to_string(static_cast<int>(c.flip)));
+        // The last record holds 26 samples: a frame and a bit of the next.
+        const Series s{"XX", "PAD", "", "BHZ", T0, 100.0, Values(1200, 53)};
+        std::vector<Record> records = Pack(s, c.encoding, c.big_endian, 512);
+        Temp_Dir dir;
+        Write_Records(dir.Path() + "whole.mseed", records);
+        const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+        Record& r = records.back();
+        const bool big = c.big_endian == 1;
+        auto word = [&](std::size_t at) {
+            std::uint32_t w = 0;
+            for (std::size_t b = 0; b < 4; ++b) w |= std::uint32_t{r[at + (big ? b : 3 - b)]} << (24 - 8 * b);
+            return w;
+        };
+        auto set_word = [&](std::size_t at, std::uint32_t w) {
+            for (std::size_t b = 0; b < 4; ++b) r[at + (big ? b : 3 - b)] = static_cast<std::uint8_t>(w >> (24 - 8 * b));
+        };
+        // The last word with a code holds the last sample: libmseed writes
+        // code 0 and zeros after it.
+        const std::size_t data = big ? std::size_t{r[44]} << 8 | r[45] : std::size_t{r[45]} << 8 | r[44];
+        std::size_t frame = 0, last = 0;
+        for (std::size_t f = data; f + 64 <= r.size(); f += 64)
+            for (std::size_t k = 1; k < 16; ++k)
+                if ((word(f) >> (30 - 2 * k)) & 3u) frame = f, last = k;
+        ASSERT_GT(frame, 0u);
+        ASSERT_LE(frame + 128, r.size()) << "the record needs a padding frame";
+        ASSERT_LT(last, 15u) << "the frame needs a word after the last sample";
+        switch (c.flip) {
+        case Flip::padding_nibble_word: set_word(frame + 64, 2u << 30); break;
+        case Flip::padding_word: set_word(frame + 64, 2u << 16); break;  // word 7: code 2, decode nibble 0
+        case Flip::word_after_last:
+            set_word(frame, word(frame) | 3u << (28 - 2 * last));
+            set_word(frame + 4 * (last + 1), 0xC0000000u);  // Steim-1: a 32-bit difference
+            break;
+        }
+        EXPECT_EQ(Libmseed_Decoding(r), "");
+        const std::string path = dir.Path() + "padded.mseed";
+        Write_Records(path, records);
+        ZQ_WaveDataSeed data_set;
+        ASSERT_EQ(data_set.LoadFile(path, 1), 1) << data_set.LastError();
+        EXPECT_EQ(data_set.LastDamage(), "");
+        Expect_Records(data_set, read, s.start);
+    }
 }
 
 }  // namespace
