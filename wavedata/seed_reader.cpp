@@ -68,15 +68,15 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
         last_error_ = path + ": the file is empty";
         return 0;
     }
+    // The bytes tell a volume from miniSEED, and from what is no SEED.
+    const Seed_File_Kind kind = Seed_Kind_Of(bytes, &why);
+    if (kind == Seed_File_Kind::unknown) {
+        last_error_ = path + ": not SEED data: " + why;
+        return 0;
+    }
     if (clear > 0) Clear(false);
-    // The bytes tell a volume from miniSEED; the name only when they say
-    // neither (the readers then name the fault).
     int result;
-    const Seed_File_Kind kind = Seed_Kind_Of(bytes);
-    const bool mini = kind == Seed_File_Kind::unknown
-                          ? Ends_With_NoCase(path, "mseed") || Ends_With_NoCase(path, "miniseed")
-                          : kind == Seed_File_Kind::mini;
-    if (mini) {
+    if (kind == Seed_File_Kind::mini) {
         station_list_loaded_ = false;
         LoadStationList(Path_Folder(path) + "wilber-stations.txt", false);
         result = ReadMiniSeed(bytes, path);

@@ -44,13 +44,13 @@ public:
 
     // Reads `path`: as a SEED volume when its first record is a control
     // header, as miniSEED (after the station list "wilber-stations.txt" of
-    // its folder) when it is a data record, whatever the name; by the name
-    // when the first record is neither (miniSEED when it ends with "mseed"
-    // or "miniseed", any case). clear > 0 empties the container first
-    // (stations too; the channel list stays). Nonzero on success; 0 when the
-    // file cannot be read, is empty, is not SEED data, is damaged where its
-    // records cannot be told apart, or yields no trace: LastError() then
-    // names the file and the fault, and the traces of this file are gone.
+    // its folder) when it is a data record, whatever the name; not SEED data
+    // when the first record is neither (Seed_Kind_Of). clear > 0 empties the
+    // container first (stations too; the channel list stays). Nonzero on
+    // success; 0 when the file cannot be read, is empty, is not SEED data,
+    // is damaged where its records cannot be told apart, or yields no
+    // trace: LastError() then names the file and the fault, and the traces
+    // of this file are gone.
     // A record whose samples fail their decoding (a Steim frame whose last
     // sample is not Xn, for one) is left out, its time a gap of the channel
     // marked unrecorded; a miniSEED file cut short keeps its whole records.

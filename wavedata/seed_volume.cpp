@@ -248,7 +248,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     }
     if (!any_record) {
         Forget_Traces_From(first_trace);
-        return Fail(path, "not SEED data (no control header or data record)");
+        return Fail(path, "not SEED data: no control header or data record");
     }
     build();
 

@@ -410,8 +410,11 @@ TEST(SeedReader, DamagedFilesFailNamingTheFile)
     EXPECT_NE(data.LastError().find("none.mseed"), std::string::npos);
 }
 
-// An empty file, or one that holds no SEED record, says so: not that it
-// holds no data of a selected channel.
+// An empty file, or one whose first record does not look like SEED (a
+// sequence number, a record type letter, a control blockette or a data
+// record's fixed header), says so: not that it holds no data of a selected
+// channel, nor what its first "record" lacks; whatever the name. Text whose
+// seventh character is a record type letter is no SEED either.
 TEST(SeedReader, EmptyAndTextFilesSayWhatTheyAre)
 {
     Temp_Dir dir;
@@ -420,11 +423,19 @@ TEST(SeedReader, EmptyAndTextFilesSayWhatTheyAre)
         std::string text;
         const char* message;
     };
+    const std::string station_line = "# XX KAN BHZ 2019-01-01 34.5 120.3\n";
+    const std::string no_number = ": not SEED data: its first 6 bytes are no sequence number";
     const Case cases[] = {
         {"empty.seed", "", ": the file is empty"},
         {"empty.mseed", "", ": the file is empty"},
-        {"text.seed", "Station|Source|Network\nABC|src|XX\n" + std::string(5000, 'x'),
-         ": not SEED data (no control header or data record)"},
+        {"text.seed", "Station|Source|Network\nABC|src|XX\n" + std::string(5000, 'x'), no_number.c_str()},
+        {"kan.seed", station_line, no_number.c_str()},
+        {"kan.mseed", station_line + std::string(600, ' '), no_number.c_str()},
+        {"short.mseed", "#\n", ": not SEED data: fewer than the 8 bytes a record begins with"},
+        {"csv.mseed", "000001c,x,y\n", ": not SEED data: its first record is not a data record or control header (type 'c')"},
+        {"zeros.mseed", std::string(4096, '\0'),
+         ": not SEED data: its first record is not a data record or control header (type '?')"},
+        {"control.seed", "000001V hello, this is no blockette\n", ": not SEED data: its first record, a control header, holds no blockette"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +444,17 @@ TEST(SeedReader, EmptyAndTextFilesSayWhatTheyAre)
         ZQ_WaveDataSeed data;
         EXPECT_EQ(data.LoadFile(path, 1), 0);
         EXPECT_EQ(data.LastError(), path + c.message);
+    }
+
+    // A sequence number of spaces or NULs, as some writers leave it, is one.
+    for (const char blank : {' ', '\0'}) {
+        std::vector<std::uint8_t> bytes = Bytes(Seed_Data("mseed/test.mseed"));
+        for (std::size_t at = 0; at < bytes.size(); at += 4096) std::fill_n(bytes.begin() + static_cast<long>(at), 6, blank);
+        const std::string path = dir.Path() + "blank.mseed";
+        Write(path, bytes);
+        ZQ_WaveDataSeed data;
+        EXPECT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        Expect_Golden_Seed(data, Seed_Data("mseed/test.mseed.json"));
     }
 }
 
