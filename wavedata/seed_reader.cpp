@@ -243,10 +243,17 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         }
         ++i;
     }
-    std::string damage = damaged.first;
-    if (damaged.count > 1) damage += " (and " + std::to_string(damaged.count - 1) + " more damaged records)";
-    if (added.empty()) return Fail(path, damage.empty() ? "no waveform data of a selected channel" : damage);
-    if (!damage.empty()) last_damage_ = path + ": " + damage + "; the rest of the file is read";
+    const std::size_t unnamed = damaged.count - damaged.named.size();
+    const std::string more = std::to_string(unnamed) + " more damaged records";
+    if (added.empty()) {
+        if (damaged.count == 0) return Fail(path, "no waveform data of a selected channel");
+        std::string all;
+        for (const std::string& what : damaged.named) all += (all.empty() ? "" : "; ") + what;
+        return Fail(path, unnamed > 0 ? all + "; and " + more : all);
+    }
+    for (const std::string& what : damaged.named)
+        last_damage_.push_back(path + ": " + what + "; the rest of the file is read");
+    if (unnamed > 0) last_damage_.push_back(path + ": " + more + " left out; the rest of the file is read");
 
     if (!volume) {
         // One rate for all traces, unless that would multiply the samples:

@@ -106,15 +106,16 @@ public:
     std::string GetLocation(const ZQ_WaveTrace* trace) const;
 
 private:
-    // The records a load left out: the first one's "record at offset N:
-    // why", and how many (a count, so a file of damaged records costs no
-    // more memory than one).
+    // The records a load left out, and a cut-off end: the first kNamed say
+    // where and why, the rest are counted, so a file of damaged records
+    // costs no more memory than a few.
     struct Damaged_Records {
-        std::string first;
+        static constexpr std::size_t kNamed = 10;
+        std::vector<std::string> named;  // "record at offset N: why"
         std::size_t count = 0;
         void Add(std::string what)
         {
-            if (count++ == 0) first = std::move(what);
+            if (count++ < kNamed) named.push_back(std::move(what));
         }
     };
 

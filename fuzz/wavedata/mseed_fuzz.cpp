@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (seed.LastError().find("fuzz.mseed") == std::string::npos) std::abort();
         return 0;
     }
-    if (!seed.LastDamage().empty() && seed.LastDamage().find("fuzz.mseed") == std::string::npos) std::abort();
+    for (const std::string& what : seed.LastDamage())
+        if (what.find("fuzz.mseed") == std::string::npos) std::abort();
     // No header can make the load invent samples beyond the bound
     // (twice the samples present with gap fill, four times that at
     // one rate; at most 1.75 samples per byte).

@@ -87,13 +87,14 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 
 // Loads one file into the window's container, made for the file's kind
 // while it holds no trace. False with *why when the file fails; true with
-// *why saying what was left out of a damaged file that is read in part.
+// *lost saying what the window lost of a damaged file that is read in part.
 bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
-               float zone, std::string* why)
+               float zone, std::string* why, std::vector<std::string>* lost)
 {
     if (data && data->GetTraceCount() > 0 && Reads(*data, kind)) {
         const bool ok = Load(*data, kind, path, 0, t, length, zone);
-        *why = ok ? data->LastDamage() : data->LastError();
+        if (!ok) *why = data->LastError();
+        *lost = data->LastDamage();
         return ok;
     }
     auto fresh = Make_Container(kind);
@@ -102,7 +103,7 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
         if (!data) data = std::move(fresh);
         return false;
     }
-    *why = fresh->LastDamage();
+    *lost = fresh->LastDamage();
     if (!data || data->GetTraceCount() == 0) {
         data = std::move(fresh);
     } else if (!Take_Traces(*fresh, *data)) {
@@ -335,7 +336,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
-                if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why)) {
+                std::vector<std::string> lost;
+                if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {
                     // A file that holds none of the window's samples (it
                     // begins late or ends early) is a gap there, not a
                     // fault, whichever period it is of.
@@ -350,11 +352,12 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 loaded.insert(path);
                 log.Log("OK! \n");
-                // Part of the file is lost: the rest is scanned, the run did
-                // not see all its data.
-                if (!why.empty()) {
-                    log.Log("\t%s\n", why.c_str());
-                    log.Skipped(why);
+                // Part of what the window reads of the file is lost: the rest
+                // is scanned, the run did not see all its data. Each loss
+                // counts once in the run, however many windows read it.
+                for (const std::string& what : lost) {
+                    log.Log("\t%s\n", what.c_str());
+                    log.Skipped(what);
                 }
                 reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
                 if (const long long bad = Fill_Non_Finite(*data, before))

@@ -253,7 +253,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         }
         Log("OK\n");
         // Part of the file is lost: the rest is scanned.
-        if (!data->LastDamage().empty()) Step_Skipped(data->LastDamage());
+        for (const std::string& what : data->LastDamage()) Step_Skipped(what);
         data->file_name = name;
         Log_Non_Finite(*this, *data, name);
         if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);

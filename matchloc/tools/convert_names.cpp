@@ -61,7 +61,7 @@ bool Name_Has_Station(const std::string& name, const std::vector<std::string>& s
 bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages)
 {
     if (data.LoadFile(path, 1)) {
-        if (!data.LastDamage().empty()) messages->push_back(data.LastDamage());
+        messages->insert(messages->end(), data.LastDamage().begin(), data.LastDamage().end());
         return true;
     }
     messages->push_back(data.LastError().empty() ? path + ": cannot load" : data.LastError());

@@ -330,7 +330,8 @@ TEST(SeedLibmseed, ADamagedSteimRecordIsLeftOutAsAGap)
         ZQ_WaveDataSeed data_set;
         ASSERT_EQ(data_set.LoadFile(path, 1), 1) << data_set.LastError();
         EXPECT_EQ(data_set.LastError(), "");
-        const std::string damage = data_set.LastDamage();
+        ASSERT_EQ(data_set.LastDamage().size(), 1u);
+        const std::string damage = data_set.LastDamage()[0];
         EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(damaged * static_cast<std::size_t>(
                                                                                          c.record_length)) + ": ",
                                0),
@@ -409,14 +410,15 @@ TEST(SeedLibmseed, AFileCutInsideItsLastRecordKeepsItsWholeRecords)
         Write_Records(path, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(last + cut))});
         ZQ_WaveDataSeed data;
         ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
-        const std::string damage = data.LastDamage();
+        ASSERT_EQ(data.LastDamage().size(), 1u);
+        const std::string damage = data.LastDamage()[0];
         EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(last) + ": cut off (", 0), 0u) << damage;
         Expect_Records(data, read, s.start);
     }
     // Whole records only: nothing lost, nothing said.
     ZQ_WaveDataSeed data;
     ASSERT_EQ(data.LoadFile(whole, 1), 1) << data.LastError();
-    EXPECT_EQ(data.LastDamage(), "");
+    EXPECT_TRUE(data.LastDamage().empty());
     const std::string only = dir.Path() + "only.mseed";
     Write_Records(only, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 300)});
     EXPECT_EQ(data.LoadFile(only, 1), 0);
@@ -482,9 +484,32 @@ TEST(SeedLibmseed, SteimPaddingAfterTheLastSampleIsNotRead)
         Write_Records(path, records);
         ZQ_WaveDataSeed data_set;
         ASSERT_EQ(data_set.LoadFile(path, 1), 1) << data_set.LastError();
-        EXPECT_EQ(data_set.LastDamage(), "");
+        EXPECT_TRUE(data_set.LastDamage().empty()) << data_set.LastDamage()[0];
         Expect_Records(data_set, read, s.start);
     }
+}
+
+// Every damaged record is named with its offset and reason, up to ten a
+// file; the rest are counted.
+TEST(SeedLibmseed, DamagedRecordsAreNamedUpToTenThenCounted)
+{
+    const Series s{"XX", "MANY", "", "BHZ", T0, 100.0, Values(20000, 59)};
+    std::vector<Record> records = Pack(s, DE_STEIM2, 1, 512);
+    ASSERT_GE(records.size(), 30u);
+    for (std::size_t i = 2; i < 26; i += 2) ASSERT_TRUE(Damage_Steim_Record(records[i], true, Steim_Damage::xn));
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "many.mseed";
+    Write_Records(path, records);
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+    const std::vector<std::string>& damage = data.LastDamage();
+    ASSERT_EQ(damage.size(), 11u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::string named = path + ": record at offset " + std::to_string(512 * (2 + 2 * k)) + ": ";
+        EXPECT_EQ(damage[k].rfind(named, 0), 0u) << damage[k];
+        EXPECT_NE(damage[k].find("Steim-2 integrity check failed"), std::string::npos) << damage[k];
+    }
+    EXPECT_EQ(damage[10], path + ": 2 more damaged records left out; the rest of the file is read");
 }
 
 }  // namespace
