@@ -42,13 +42,17 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         Seed_Blockettes b;
         std::string why;
         if (!Parse_Seed_Fixed_Header(window, &h, &why) || !Walk_Seed_Blockettes(window, h, &b, &why)) {
-            // Fewer bytes than a record after whole records: a file cut short
-            // (still being written, or copied in part) keeps what it holds.
-            if (offset > 0 && rest.size() < static_cast<std::size_t>(data_record_length_)) {
-                damaged.Add(At(offset) + "cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
-                break;
+            if (offset == 0) return Fail(path, At(offset) + why);
+            // After whole records, bytes that form no whole record end the
+            // file's records (a file still being written, copied in part, or
+            // padded): the whole records are kept. Zeros are padding, not data.
+            if (std::any_of(rest.begin(), rest.end(), [](std::uint8_t x) { return x != 0; })) {
+                if (rest.size() < static_cast<std::size_t>(data_record_length_))
+                    damaged.Add(At(offset) + "cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
+                else
+                    damaged.Add(At(offset) + why + ", " + std::to_string(rest.size()) + " bytes to the end left out");
             }
-            return Fail(path, At(offset) + why);
+            break;
         }
         if (!b.has_1000) return Fail(path, At(offset) + "no blockette 1000, record length unknown");
         const std::size_t length = std::size_t{1} << b.length_exponent;

@@ -489,6 +489,55 @@ TEST(SeedLibmseed, SteimPaddingAfterTheLastSampleIsNotRead)
     }
 }
 
+// Bytes after the last whole record that form no record never refuse the
+// file: zeros are padding (libmseed reads such a file clean, and so do
+// we); anything else is a tail that held no whole record, named once, the
+// whole records kept as libmseed reads them.
+TEST(SeedLibmseed, BytesAfterTheLastWholeRecordNeverRefuseTheFile)
+{
+    const Series s{"XX", "TAIL", "", "BHZ", T0, 100.0, Values(3000, 47)};
+    const std::vector<Record> records = Pack(s, DE_STEIM2, 0, 512);
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "whole.mseed", records);
+    const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+    const std::size_t end = 512 * records.size();
+    auto garbage = [](std::size_t n) {
+        Record g(n);
+        for (std::size_t i = 0; i < n; ++i) g[i] = static_cast<std::uint8_t>((i * 37 + 11) % 251 + 1);
+        return g;
+    };
+    struct Case {
+        Record tail;
+        bool noted;
+    };
+    const Case cases[] = {{Record(7), false},   {Record(48), false},  {Record(511), false},
+                          {Record(512), false}, {Record(600), false}, {Record(4096), false},
+                          {garbage(100), true}, {garbage(512), true}, {garbage(2000), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tail.size()) + (c.noted ? " bytes of garbage" : " zeros"));
+        std::vector<Record> file = records;
+        file.push_back(c.tail);
+        const std::string path = dir.Path() + "tail.mseed";
+        Write_Records(path, file);
+        if (!c.noted) {
+            libmseed_said.clear();
+            ms_loginit(Keep_Message, nullptr, Keep_Message, nullptr);
+            EXPECT_EQ(Records_Of(path).size(), records.size());
+            EXPECT_EQ(libmseed_said, "");
+        }
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        if (c.noted) {
+            ASSERT_EQ(data.LastDamage().size(), 1u);
+            const std::string damage = data.LastDamage()[0];
+            EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(end) + ": ", 0), 0u) << damage;
+        } else {
+            EXPECT_TRUE(data.LastDamage().empty()) << data.LastDamage()[0];
+        }
+        Expect_Records(data, read, s.start);
+    }
+}
+
 // Every damaged record is named with its offset and reason, up to ten a
 // file; the rest are counted.
 TEST(SeedLibmseed, DamagedRecordsAreNamedUpToTenThenCounted)
