@@ -1,5 +1,6 @@
 // miniSEED files: data records back to back, each with its own length.
 #include <algorithm>
+#include <limits>
 
 #include "wavedata/sac_header.h"
 #include "wavedata/seed_decode.h"
@@ -32,7 +33,10 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
     std::vector<float> pool;
     pool.reserve(Seed_Sample_Estimate(bytes));
     std::size_t last_hit = 0;
-    Damaged_Records damaged;  // records left out, and a cut-off end
+    Damaged_Records damaged{read_window_};  // records left out, and a cut-off end
+    // Where the whole records end in time: what follows them is lost from
+    // there on.
+    std::int64_t whole_end_us = 0;
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         record_start_ = offset;
@@ -41,26 +45,35 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         Seed_Record_Header h;
         Seed_Blockettes b;
         std::string why;
-        if (!Parse_Seed_Fixed_Header(window, &h, &why) || !Walk_Seed_Blockettes(window, h, &b, &why)) {
+        const bool header = Parse_Seed_Fixed_Header(window, &h, &why);
+        // After whole records, bytes that form no whole record end the
+        // file's records (a file still being written, copied in part, or
+        // padded): what they held is lost from the end of the whole records
+        // on, or from the cut record's start when its header tells it.
+        auto tail = [&](const std::string& what) {
+            std::int64_t from = whole_end_us;
+            if (header) from = std::min(from, Seed_Start_Microseconds(h, b));
+            damaged.Add(At(offset) + what, Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, true);
+        };
+        if (!header || !Walk_Seed_Blockettes(window, h, &b, &why)) {
             if (offset == 0) return Fail(path, At(offset) + why);
-            // After whole records, bytes that form no whole record end the
-            // file's records (a file still being written, copied in part, or
-            // padded): the whole records are kept. Zeros are padding, not data.
+            // Zeros are padding, not data.
             if (std::any_of(rest.begin(), rest.end(), [](std::uint8_t x) { return x != 0; })) {
                 if (rest.size() < static_cast<std::size_t>(data_record_length_))
-                    damaged.Add(At(offset) + "cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
+                    tail("cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
                 else
-                    damaged.Add(At(offset) + why + ", " + std::to_string(rest.size()) + " bytes to the end left out");
+                    tail(why + ", " + std::to_string(rest.size()) + " bytes to the end left out");
             }
             break;
         }
         if (!b.has_1000) return Fail(path, At(offset) + "no blockette 1000, record length unknown");
         const std::size_t length = std::size_t{1} << b.length_exponent;
         if (length > rest.size()) {
-            damaged.Add(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
-                        std::to_string(rest.size()) + " present)");
+            tail("cut off (" + std::to_string(length) + " bytes announced, " + std::to_string(rest.size()) +
+                 " present)");
             break;
         }
+        whole_end_us = Seed_Record_Span(h, b).end_us;
         encoding_ = b.encoding;
         word_order_ = b.word_order;
         data_record_length_ = logical_record_length_ = static_cast<int>(length);
@@ -92,7 +105,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
                                 dest, &why) < 0) {
             // None of its samples is data: its time is a gap of the channel.
             s.Drop_Last_Piece(&pool);
-            damaged.Add(At(record_start_) + why);
+            damaged.Add(At(record_start_) + why, Seed_Record_Span(h, b));
         }
     }
 

@@ -58,6 +58,8 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
 {
     last_error_.clear();
     last_damage_.clear();
+    lost_.clear();
+    record_lost_ = false;
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!Read_All(path, &bytes, &why)) {
@@ -97,9 +99,13 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
     std::set<const ZQ_WaveTrace*> before;
     if (clear <= 0)
         for (const auto& t : traces_) before.insert(t.get());
-    if (!LoadFile(path, clear)) return 0;
-
     const std::int64_t window = JD_To_Ms(start) * 1000;
+    // Only what is lost within the window is damage to it.
+    read_window_ = Seed_Time_Span{window, window + std::llround(static_cast<double>(length) * 1e6)};
+    const int loaded = LoadFile(path, clear);
+    read_window_.reset();
+    if (!loaded) return 0;
+
     bool any = false;
     for (int i = 0; i < GetTraceCount();) {
         ZQ_WaveTrace* t = GetTrace(i);
@@ -132,7 +138,10 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
         ++i;
     }
     if (!any) {
-        last_error_ = path + ": the window holds none of the file's samples";
+        // What the window would have read lies in damaged records: that is
+        // a fault, not a window the file does not reach (nor one past the
+        // end of a file cut short, whose records may be still to come).
+        last_error_ = path + ": " + (record_lost_ ? lost_ : "the window holds none of the file's samples");
         last_damage_.clear();
         return 0;
     }
@@ -220,6 +229,16 @@ std::string ZQ_WaveDataSeed::GetLocation(const ZQ_WaveTrace* trace) const
     return it == locations_.end() ? std::string() : it->second;
 }
 
+void ZQ_WaveDataSeed::Damaged_Records::Add(std::string what, Seed_Time_Span lost, bool cut_off)
+{
+    if (window && !lost.Overlaps(*window)) {
+        outside = true;
+        return;
+    }
+    if (!cut_off) record_within = true;
+    if (count++ < kNamed) named.push_back(std::move(what));
+}
+
 bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path,
                                   const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged)
 {
@@ -245,11 +264,15 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
     }
     const std::size_t unnamed = damaged.count - damaged.named.size();
     const std::string more = std::to_string(unnamed) + " more damaged records";
+    lost_.clear();
+    for (const std::string& what : damaged.named) lost_ += (lost_.empty() ? "" : "; ") + what;
+    if (unnamed > 0) lost_ += "; and " + more;
+    record_lost_ = damaged.record_within;
     if (added.empty()) {
-        if (damaged.count == 0) return Fail(path, "no waveform data of a selected channel");
-        std::string all;
-        for (const std::string& what : damaged.named) all += (all.empty() ? "" : "; ") + what;
-        return Fail(path, unnamed > 0 ? all + "; and " + more : all);
+        if (damaged.count == 0)
+            return Fail(path, damaged.outside ? "the window holds none of the file's samples"
+                                              : "no waveform data of a selected channel");
+        return Fail(path, lost_);
     }
     for (const std::string& what : damaged.named)
         last_damage_.push_back(path + ": " + what + "; the rest of the file is read");

@@ -16,10 +16,12 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "wavedata/seed_record.h"
 #include "wavedata/wave_data.h"
 
 // One selected channel header (blockette 52) of a volume.
@@ -53,7 +55,8 @@ public:
     // of this file are gone.
     // A record whose samples fail their decoding (a Steim frame whose last
     // sample is not Xn, for one) is left out, its time a gap of the channel
-    // marked unrecorded; a miniSEED file cut short keeps its whole records.
+    // marked unrecorded; a miniSEED file cut short, or ending in bytes that
+    // form no record, keeps its whole records (zeros there are padding).
     // Both load the rest and say so in LastDamage().
     int LoadFile(const std::string& path, int clear) override;
 
@@ -106,17 +109,22 @@ public:
     std::string GetLocation(const ZQ_WaveTrace* trace) const;
 
 private:
-    // The records a load left out, and a cut-off end: the first kNamed say
-    // where and why, the rest are counted, so a file of damaged records
-    // costs no more memory than a few.
+    // What a load left out, kept for LastDamage() while the file is read:
+    // a damaged record (its time from its header) or a cut-off end (from the
+    // end of the last whole record on). With a window (LoadTimeWindow) only
+    // what was lost within it counts.
+    // The first kNamed say where and why, the rest are counted, so a file
+    // of damaged records costs no more memory than a few.
     struct Damaged_Records {
         static constexpr std::size_t kNamed = 10;
+        explicit Damaged_Records(std::optional<Seed_Time_Span> read) : window(read) {}
+        std::optional<Seed_Time_Span> window;
         std::vector<std::string> named;  // "record at offset N: why"
-        std::size_t count = 0;
-        void Add(std::string what)
-        {
-            if (count++ < kNamed) named.push_back(std::move(what));
-        }
+        std::size_t count = 0;           // within the window
+        bool outside = false;            // something was lost outside it
+        bool record_within = false;      // a damaged record (not a cut-off end) within it
+        // A damaged record, or with `cut_off` an end cut off from `lost`'s start.
+        void Add(std::string what, Seed_Time_Span lost, bool cut_off = false);
     };
 
     bool Fail(const std::string& path, const std::string& why);
@@ -136,5 +144,10 @@ private:
     int logical_record_length_ = 4096;
     std::uint64_t record_start_ = 0, record_end_ = 0;
     bool station_list_loaded_ = false;
+    std::optional<Seed_Time_Span> read_window_;  // of LoadTimeWindow while it loads
+    // The last load's damage, "record at offset N: why; ...", and whether a
+    // damaged record (not only a cut-off end) was within its window.
+    std::string lost_;
+    bool record_lost_ = false;
     std::map<const ZQ_WaveTrace*, std::string> locations_;
 };

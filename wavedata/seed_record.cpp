@@ -124,6 +124,16 @@ bool Walk_Seed_Blockettes(std::span<const std::uint8_t> record, const Seed_Recor
     return true;
 }
 
+Seed_Time_Span Seed_Record_Span(const Seed_Record_Header& header, const Seed_Blockettes& blockettes)
+{
+    const std::int64_t start = Seed_Start_Microseconds(header, blockettes);
+    const double rate = Seed_Sample_Rate(header, blockettes);
+    // A rate below 1e-6 per second is no rate: the span would pass the
+    // range of the microseconds.
+    if (!(rate >= 1e-6)) return {start, start};
+    return {start, start + std::llround(header.sample_count * 1e6 / rate)};
+}
+
 double Seed_Sample_Rate(const Seed_Record_Header& header, const Seed_Blockettes& blockettes)
 {
     if (blockettes.has_100 && std::isfinite(blockettes.actual_rate) && blockettes.actual_rate > 0)

@@ -83,6 +83,20 @@ bool Parse_Seed_Fixed_Header(std::span<const std::uint8_t> record, Seed_Record_H
 bool Walk_Seed_Blockettes(std::span<const std::uint8_t> record, const Seed_Record_Header& header,
                           Seed_Blockettes* out, std::string* why);
 
+// Microseconds since 1970-01-01 UTC, from `start_us` to before `end_us`.
+struct Seed_Time_Span {
+    std::int64_t start_us = 0;
+    std::int64_t end_us = 0;
+    bool Overlaps(const Seed_Time_Span& other) const
+    {
+        return start_us < other.end_us && other.start_us < end_us;
+    }
+};
+
+// The time a data record's samples cover: from its start for its samples at
+// its rate; just its start when it gives no rate.
+Seed_Time_Span Seed_Record_Span(const Seed_Record_Header& header, const Seed_Blockettes& blockettes);
+
 // Samples per second: the blockette 100 rate when given (positive), else
 // factor and multiplier by their SEED sign rules (negative = period or
 // divisor). 0 when they give no rate.

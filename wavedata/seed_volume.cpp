@@ -121,7 +121,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     pool.reserve(Seed_Sample_Estimate(bytes));
     int current = -1;  // channel position of the last selected blockette 52
     std::string network, station;
-    Damaged_Records damaged;  // records left out
+    Damaged_Records damaged{read_window_};  // records left out
     bool any_record = false;  // a control header or data record was seen
 
     auto control = [&](char type, std::string_view stream) {
@@ -243,7 +243,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
                                 h.sample_count, dest, &why) < 0) {
             // None of its samples is data: its time is a gap of the channel.
             s.Drop_Last_Piece(&pool);
-            damaged.Add(at + why);
+            damaged.Add(at + why, Seed_Record_Span(h, b));
         }
     }
     if (!any_record) {

@@ -58,6 +58,7 @@ struct Run_Result {
     std::vector<Line> lines;
     int status = -1;
     std::string log;
+    int problems = 0;
 };
 
 // The records of one station's hour file and where they begin.
@@ -131,13 +132,14 @@ protected:
         return root;
     }
 
-    static Run_Result Run(const std::string& root)
+    // A run over the windows from hour `first` to before hour `end`.
+    static Run_Result Run(const std::string& root, const char* first = "2019010101", const char* end = "2019010102")
     {
         Temp_Dir out;
         const std::string inp = hours_->Run_Inp(root, out.Path(), hour_files::Kind::sac, "len_fft= 16");
         CMatchLoc job;
-        job.Run(inp, "2019010101", "2019010102");
-        Run_Result r{Catalogue_Lines(out.Path()), job.Outcome().Exit_Status(), ""};
+        job.Run(inp, first, end);
+        Run_Result r{Catalogue_Lines(out.Path()), job.Outcome().Exit_Status(), "", job.Outcome().Problems()};
         for (const auto& e : fs::directory_iterator(out.Path()))
             if (e.path().extension() == ".log") r.log += example_run::Read_Text(e.path().string());
         return r;
@@ -251,6 +253,64 @@ TEST_F(SeedDamage, AFileCutInsideItsLastRecordKeepsItsEvents)
         EXPECT_NEAR(g.origin, c.origin, 2.0 / kRate + 0.006);
         EXPECT_NEAR(g.cc, c.cc, 0.0105);
     }
+}
+
+// A window is damaged only by what it loses of what it reads. Window 00
+// reads hour 01's files only for the origins near its end: a record damaged
+// at 01:23 and a file cut inside its last record near 02:00 (one still
+// being written) cost it nothing; it ends with status 0 and the catalogue
+// of the whole data, and its log names neither. Window 01 reads both: two
+// problems.
+TEST_F(SeedDamage, DamageOutsideWhatAWindowReadsIsNoDamageToIt)
+{
+    const std::string damaged_file = "2019010101.XX.LUB.BHZ.mseed", cut_file = "2019010101.XX.KAN.BHZ.mseed";
+    auto edit = [&](Hour_File& f) {
+        if (f.name == damaged_file) {
+            ASSERT_TRUE(Damage_Steim_Record(f.records[Record_At(f, kHour + 1380.0)], f.big, Steim_Damage::xn));
+        }
+        if (f.name == cut_file) f.records.back().resize(300);
+    };
+    Temp_Dir complete_data, damaged_data;
+    const std::string complete_root = Data(complete_data, [](Hour_File&) {});
+    const std::string damaged_root = Data(damaged_data, edit);
+    const Run_Result complete = Run(complete_root, "2019010100", "2019010101");
+    const Run_Result before = Run(damaged_root, "2019010100", "2019010101");
+    EXPECT_EQ(complete.status, 0) << complete.log;
+    EXPECT_EQ(before.status, 0) << before.log;
+    EXPECT_EQ(before.log.find(damaged_file + ": record at offset"), std::string::npos) << before.log;
+    EXPECT_EQ(before.log.find(cut_file + ": record at offset"), std::string::npos) << before.log;
+    std::string got, want;
+    for (const Line& l : before.lines) got += l.text + "\n";
+    for (const Line& l : complete.lines) want += l.text + "\n";
+    EXPECT_EQ(got, want);
+
+    const Run_Result within = Run(damaged_root);
+    EXPECT_EQ(within.status, 3);
+    EXPECT_EQ(within.problems, 2) << within.log;
+    EXPECT_NE(within.log.find(damaged_file + ": record at offset"), std::string::npos) << within.log;
+    EXPECT_NE(within.log.find(cut_file + ": record at offset"), std::string::npos) << within.log;
+}
+
+// A damaged record that two windows read (at 01:00:05: window 00 reads it
+// for its last origins, window 01 from its start) is named in each
+// window's log, and is one problem of the run.
+TEST_F(SeedDamage, ARecordTwoWindowsReadIsOneProblem)
+{
+    const std::string file = "2019010101.XX.KAN.BHZ.mseed";
+    Temp_Dir data;
+    const Run_Result r = Run(Data(data, [&](Hour_File& f) {
+                                 if (f.name == file) {
+                                     ASSERT_TRUE(Damage_Steim_Record(f.records[Record_At(f, kHour + 5.0)], f.big,
+                                                                     Steim_Damage::difference));
+                                 }
+                             }),
+                             "2019010100", "2019010102");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.problems, 1) << r.log;
+    const std::string named = file + ": record at offset ";
+    const std::size_t first = r.log.find(named);
+    ASSERT_NE(first, std::string::npos) << r.log;
+    EXPECT_NE(r.log.find(named, first + 1), std::string::npos) << r.log;
 }
 
 // miniSEED carries no station position: the export writes each paired

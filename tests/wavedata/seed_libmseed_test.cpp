@@ -561,6 +561,70 @@ TEST(SeedLibmseed, DamagedRecordsAreNamedUpToTenThenCounted)
     EXPECT_EQ(damage[10], path + ": 2 more damaged records left out; the rest of the file is read");
 }
 
+// A window is damaged only by what it loses: a damaged record where its
+// time overlaps the window, a cut-off end where the window reaches past the
+// last whole record. A whole-file load names both.
+TEST(SeedLibmseed, AWindowIsDamagedOnlyByWhatItLoses)
+{
+    const Series s{"XX", "WIN", "", "BHZ", T0, 100.0, Values(8000, 61)};
+    std::vector<Record> records = Pack(s, DE_STEIM2, 1, 512);
+    ASSERT_GE(records.size(), 12u);
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "whole.mseed", records);
+    const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+    const std::size_t damaged = 5, cut = records.size() - 1;
+    ASSERT_TRUE(Damage_Steim_Record(records[damaged], true, Steim_Damage::xn));
+    records[cut].resize(300);
+    const std::string path = dir.Path() + "damaged.mseed";
+    Write_Records(path, records);
+    auto end_us = [&](std::size_t i) {
+        return read[i].start_us + static_cast<std::int64_t>(read[i].samples.size()) * 10000;
+    };
+    const std::string record_lost = path + ": record at offset " + std::to_string(512 * damaged) + ": Steim-2";
+    const std::string end_lost = path + ": record at offset " + std::to_string(512 * cut) + ": cut off";
+    struct Case {
+        const char* what;
+        std::int64_t from_us, to_us;
+        std::vector<std::string> lost;  // beginnings of the damage messages
+    };
+    const Case cases[] = {
+        {"up to the damaged record", read[0].start_us, read[damaged].start_us, {}},
+        {"its last sample", end_us(damaged) - 10000, end_us(damaged) + 1000000, {record_lost}},
+        {"inside it", read[damaged].start_us + 100000, read[damaged].start_us + 200000, {record_lost}},
+        // (to half a sample before: a window's length is a float)
+        {"after it, to the last whole record's end", end_us(damaged), end_us(cut - 1) - 5000, {}},
+        {"past the last whole record", end_us(cut - 1) - 1000000, end_us(cut - 1) + 60000000, {end_lost}},
+        {"both", read[0].start_us, end_us(cut - 1) + 1000000, {record_lost, end_lost}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(c.from_us / 1000),
+                                      static_cast<float>(static_cast<double>(c.to_us - c.from_us) * 1e-6)),
+                  1)
+            << data.LastError();
+        ASSERT_EQ(data.LastDamage().size(), c.lost.size()) << (data.LastDamage().empty() ? "" : data.LastDamage()[0]);
+        for (std::size_t k = 0; k < c.lost.size(); ++k)
+            EXPECT_EQ(data.LastDamage()[k].rfind(c.lost[k], 0), 0u) << data.LastDamage()[k];
+    }
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+    ASSERT_EQ(data.LastDamage().size(), 2u);
+    EXPECT_EQ(data.LastDamage()[0].rfind(record_lost, 0), 0u) << data.LastDamage()[0];
+    EXPECT_EQ(data.LastDamage()[1].rfind(end_lost, 0), 0u) << data.LastDamage()[1];
+
+    // A window that would read only a damaged record (the file's first) is
+    // refused with it, not taken for one the file does not reach; a window
+    // wholly past the end of the cut file is one the file does not reach.
+    ASSERT_TRUE(Damage_Steim_Record(records[0], true, Steim_Damage::difference));
+    Write_Records(path, records);
+    EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(read[0].start_us / 1000), 1.0f), 0);
+    EXPECT_EQ(data.LastError().rfind(path + ": record at offset 0: Steim-2", 0), 0u) << data.LastError();
+    EXPECT_TRUE(data.LastDamage().empty());
+    EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD((end_us(cut) + 1000000) / 1000), 1.0f), 0);
+    EXPECT_EQ(data.LastError(), path + ": the window holds none of the file's samples");
+}
+
 }  // namespace
 
 #endif
