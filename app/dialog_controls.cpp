@@ -20,8 +20,15 @@ void CQuorvelDlg::Command(int id, const Dialog_Commands::Handler& handler, bool 
 }
 
 void CQuorvelDlg::OnBnClickedInputFile() { Command(1000, commands_.input_file, false); }
-void CQuorvelDlg::OnBnClickedRunLaunch() { Command(1002, commands_.run_launch, true); }
-void CQuorvelDlg::OnBnClickedGo() { Command(1004, commands_.go, true); }
+// In a run's own window these start nothing until its timer has run it.
+void CQuorvelDlg::OnBnClickedRunLaunch()
+{
+    if (!Own_Run_Pending()) Command(1002, commands_.run_launch, true);
+}
+void CQuorvelDlg::OnBnClickedGo()
+{
+    if (!Own_Run_Pending()) Command(1004, commands_.go, true);
+}
 void CQuorvelDlg::OnBnClickedTestRun() { Command(1016, commands_.test_run, true); }
 void CQuorvelDlg::OnBnClickedFullRun() { Command(1017, commands_.full_run, true); }
 void CQuorvelDlg::OnBnClickedClusterize() { Command(1029, commands_.clusterize, true); }
@@ -31,11 +38,13 @@ void CQuorvelDlg::OnBnClickedDoConvert() { Command(1046, commands_.do_convert, t
 void CQuorvelDlg::OnBnClickedDoEventSacs() { Command(1053, commands_.do_event_sacs, true); }
 
 // The folder buttons write every field back: they read them first, so
-// nothing typed is lost.
+// nothing typed is lost. A cancelled choice changes no field.
 void CQuorvelDlg::OnBnClickedOutPath()
 {
     if (!DoDataExchange(true)) return;
-    m_strOutPath = Select_Folder("Select the output path for detected event", 0);
+    const std::string folder = Select_Folder("Select the output path for detected event", 0);
+    if (folder.empty()) return;
+    m_strOutPath = folder;
     ShowStatus(nullptr);
 }
 

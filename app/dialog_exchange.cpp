@@ -94,6 +94,10 @@ bool Parse_Real(const std::string& text, float* out)
     return true;
 }
 
+// A message that gives no range names its field, which the message box may
+// hide.
+std::string Named(int id, const std::string& message) { return Field_Name(id) + ": " + message; }
+
 std::string Between(const char* what, const std::string& lo, const std::string& hi)
 {
     return std::string("Enter ") + what + " between " + lo + " and " + hi + ".";
@@ -128,7 +132,7 @@ bool CQuorvelDlg::DoDataExchange(bool save)
         if (auto s = std::get_if<std::string*>(&m)) {
             std::string text = window_.Get_Text(f.id);
             if (f.max_chars > 0 && text.size() > static_cast<std::size_t>(f.max_chars))
-                message = "Enter no more than " + std::to_string(f.max_chars) + " characters.";
+                message = Named(f.id, "Enter no more than " + std::to_string(f.max_chars) + " characters.");
             else
                 **s = std::move(text);
         } else if (auto c = std::get_if<int*>(&m)) {
@@ -136,7 +140,7 @@ bool CQuorvelDlg::DoDataExchange(bool save)
         } else if (auto r = std::get_if<float*>(&m)) {
             float v = 0;
             if (!Parse_Real(window_.Get_Text(f.id), &v))
-                message = "Enter a number.";
+                message = Named(f.id, "Enter a number.");
             else if (f.ranged && (v < static_cast<float>(lo) || v > static_cast<float>(hi)))
                 message = Between("a number", Format_Real(lo), Format_Real(hi));
             else
@@ -148,12 +152,12 @@ bool CQuorvelDlg::DoDataExchange(bool save)
                                            : static_cast<long long>(std::numeric_limits<std::uint32_t>::max());
             long long v = 0;
             if (!Parse_Integer(window_.Get_Text(f.id), &v))
-                message = "Enter an integer.";
+                message = Named(f.id, "Enter an integer.");
             else if (f.ranged && (v < static_cast<long long>(lo) || v > static_cast<long long>(hi)))
                 message = Between("an integer", std::to_string(static_cast<long long>(lo)),
                                   std::to_string(static_cast<long long>(hi)));
             else if (v < type_lo || v > type_hi)
-                message = "Enter an integer.";
+                message = Named(f.id, "Enter an integer.");
             else if (is16)
                 *std::get<std::int16_t*>(m) = static_cast<std::int16_t>(v);
             else

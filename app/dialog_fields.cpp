@@ -74,6 +74,30 @@ const Field_Spec* Find_Field_Spec(int id)
     return nullptr;
 }
 
+std::string Field_Name(int id)
+{
+    // The edits without a caption of their own, and the two of a pair.
+    switch (id) {
+    case 1033: return "number of templates";
+    case 1048: return "Bandpaas filte (low)";
+    case 1049: return "Bandpaas filte (high)";
+    case 1055: return "IIR Filter fL";
+    case 1056: return "IIR Filter fH";
+    case 1060: return "Range to Run (from)";
+    case 1061: return "Range to Run (to)";
+    case 1062: return "Magnitude (from)";
+    case 1063: return "Magnitude (to)";
+    default: break;
+    }
+    const Field_Spec* spec = Find_Field_Spec(id);
+    std::string name = spec ? spec->caption : "";
+    for (char& c : name)
+        if (c == '\r') c = ' ';
+    if (name.rfind("<= ", 0) == 0) name.erase(0, 3);
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+    return name;
+}
+
 const char* Button_Caption(int id)
 {
     switch (id) {
@@ -119,6 +143,7 @@ const std::vector<std::string>& Event_Sacs_Items()
     return items;
 }
 
+// One line each: a line break in an item shifts and cuts its label.
 const std::vector<std::string>& Convert_Items()
 {
     static const std::vector<std::string> items = {
@@ -129,8 +154,8 @@ const std::vector<std::string>& Convert_Items()
         "4: DaySAC  to HourSAC(UTC)",
         "5: Rename SAC files",
         "6: Rename SAC folder",
-        "7: Renaming seed/SACs frm BTM(+8) to UTM\n",
-        "8: Sac to SACs\n",
+        "7: Renaming seed/SACs frm BTM(+8) to UTM",
+        "8: Sac to SACs",
         "9: Test somethings",
     };
     return items;

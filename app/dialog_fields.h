@@ -32,6 +32,11 @@ const std::vector<Field_Spec>& Dialog_Field_Specs();
 // The field with control id `id`; null when the id is no exchanged field.
 const Field_Spec* Find_Field_Spec(int id);
 
+// The name of field `id` in a validation message: its caption without the
+// colon and blanks that end it ("Time before P"), and for the edits of a
+// pair or without a caption what they hold ("IIR Filter fH").
+std::string Field_Name(int id);
+
 // Control ids of the buttons, combos and static texts.
 enum Dialog_Control : int {
     IDC_INPUT_FILE = 1000,

@@ -18,8 +18,17 @@ void CQuorvelDlg::OnInitDialog()
     window_.Fill_Combo(IDC_EVENT_SACS_LIST, Event_Sacs_Items(), 0);
     window_.Fill_Combo(IDC_CONVERT_LIST, Convert_Items(), 0);
     if (m_strMatchLocInp.empty()) return;
+    // A run's own window: its timer runs the run. A button that started
+    // another run would take that one's place or run beside it.
+    Enable_Run_Buttons(false);
     ShowStatus("In calculation, taking a few hours to days...");
     Start_Timer(2);
+}
+
+void CQuorvelDlg::Enable_Run_Buttons(bool on)
+{
+    window_.Enable(IDC_RUN_LAUNCH, on);
+    window_.Enable(IDC_GO, on);
 }
 
 void CQuorvelDlg::Start_Timer(unsigned id)
@@ -52,6 +61,7 @@ void CQuorvelDlg::OnTimer(unsigned id)
         if (timer == 1) m_strStatus = Dialog_Run_End_Text(status, runner_.Last_Reason());
     }
     m_nTimerID = 0;
+    if (timer == 2) Enable_Run_Buttons(true);
     // The window is written back only after a run here, which the user
     // could not type through.
     if (runs_here) DoDataExchange(false);

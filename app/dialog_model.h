@@ -114,15 +114,17 @@ public:
     // First exchange into the controls, the parameter path disabled, the
     // hour fields enabled only without a parameter path, the two combos
     // filled; with a parameter path (command-line run) the status
-    // "In calculation, taking a few hours to days..." and timer 2.
+    // "In calculation, taking a few hours to days...", timer 2, and "Run /
+    // Lunch" and "Go" disabled until timer 2 has run (Own_Run_Pending).
     void OnInitDialog();
     // Timer kWatch_Timer: the watch_children command. Any other id runs the
     // detection of the armed timer: timer 2 runs the parameter file over
     // m_strFrom..m_strTo (hours carried as Carry_Run_Hour does); timer 1
     // runs the file's own range when no child took the run (start text
     // shorter than 4 characters) and shows "Ended!" when it completed, how
-    // it ended otherwise; a child's end is told by the watch. Then ends the
-    // dialog with OK when Auto close is on.
+    // it ended otherwise; a child's end is told by the watch. Then enables
+    // "Run / Lunch" and "Go" after timer 2, and ends the dialog with OK when
+    // Auto close is on.
     void OnTimer(unsigned id);
     // Arms (on) or kills the watch timer kWatch_Timer.
     void Watch_Children(bool on);
@@ -145,6 +147,9 @@ public:
     // Exit status of the last detection run of a timer (Run_Status): -1
     // none.
     int Last_Run_Result() const { return last_run_result_; }
+    // True while a command-line run waits for timer 2: "Run / Lunch" and
+    // "Go" then start nothing.
+    bool Own_Run_Pending() const { return m_nTimerID == 2; }
 
     // --- commands
     void OnBnClickedInputFile();       // 1000
@@ -173,6 +178,8 @@ private:
     // Reads the controls; runs `handler` when they validate, else nothing.
     // An empty handler shows that the command `caption` is not available yet.
     void Command(int id, const Dialog_Commands::Handler& handler, bool read_first);
+    // Enables or disables "Run / Lunch" and "Go".
+    void Enable_Run_Buttons(bool on);
 
     Dialog_Window& window_;
     Dialog_Timers& timers_;

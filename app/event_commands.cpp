@@ -112,9 +112,10 @@ void Clusterize(CQuorvelDlg& d)
 
 void Inp_File_Dt_CC(CQuorvelDlg& d, const Document_Opener& open)
 {
-    d.m_strCC2DtInp = Select_File("Select the cc_2_dt.inp file.", "(*.inp)|*.inp||");
+    const std::string file = Select_File("Select the cc_2_dt.inp file.", "(*.inp)|*.inp||");
+    if (file.empty()) return;  // the file set before stays
+    d.m_strCC2DtInp = file;
     d.DoDataExchange(false);
-    if (d.m_strCC2DtInp.empty()) return;
     std::string error;
     if (!open(d.m_strCC2DtInp, &error)) d.ShowStatus(error.c_str());
 }

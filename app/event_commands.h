@@ -38,7 +38,8 @@ std::string Dt_CC_Output_Path(const CQuorvelDlg& d, const std::string& out_folde
 void Clusterize(CQuorvelDlg& d);
 
 // "Inp file..": asks for "cc_2_dt.inp" into m_strCC2DtInp and opens a chosen
-// file with `open` (its failure shown in the status).
+// file with `open` (its failure shown in the status). A cancelled chooser
+// keeps the file set before.
 void Inp_File_Dt_CC(CQuorvelDlg& d, const Document_Opener& open);
 
 // "Run..": the "*.sacs" files of the template folder (at most m_nMaxEvents)

@@ -238,6 +238,13 @@ std::string Dialog_Run_End_Text(Run_Status status, const std::string& reason)
     return line.empty() ? text : text + ": " + line;
 }
 
+std::string Window_Closed_Line(const std::string& inp)
+{
+    Run_Outcome outcome;
+    outcome.Raise(Run_Status::not_started, "its window was closed before the run began");
+    return outcome.Line(inp, "");
+}
+
 std::string Child_End_Text(const Child_End& end)
 {
     const Run_Argument a = Split_Run_Argument(end.argument);

@@ -133,6 +133,11 @@ std::string Child_Log_Path(const std::string& argument);
 // standard error) when there is one.
 std::string Dialog_Run_End_Text(Run_Status status, const std::string& reason);
 
+// The one line for standard error of a run with the parameter file `inp`
+// whose window was closed before its timer began the run (status 1):
+// "Run not started: <inp>: its window was closed before the run began\n".
+std::string Window_Closed_Line(const std::string& inp);
+
 // The status text of one ended child: "Run <start>..<end> completed", or
 // "... ended with exit status N" / "... was killed by signal N", then its
 // reason line and its run log where it has them.

@@ -54,7 +54,29 @@ int Image_Realloc(ImageDescriptor* image, int width, int height, int bits);
 
 /* Load wrappers: the format's info, Image_Realloc to the file's size and
    depth, the load, and Image_Last_Type. Image_Load_Bif loads into the image
-   as the caller allocated it. */
+   as the caller allocated it.
+   Each side of the new image is at least 16 pixels, and its area of
+   interest is the whole image, padding included: a smaller file lands at
+   the left, on the top rows (BMP files, and TGA files stored bottom first:
+   on the bottom rows), the rest 0, and a save writes all 16 x 16 unless
+   the caller narrows the area first. The file's own size is the info's
+   (BmpReadInfo's biWidth and biHeight, the width and height of the other
+   formats' info records; "Image width" and "Image length" in the info
+   wrappers' text).
+   Sides: BMP, PCX, GIF, PNG and TIFF files load up to 32768 rows and
+   32768 columns (65535 columns at 1 bit), JPEG files up to 32767 of each
+   (TIFF reads a side modulo 65536: 70000 columns read as 4464). A larger
+   side returns -1 and leaves the image as it was, unless the file
+   claims more than 4 GiB of pixels (more than the header's 32-bit size
+   holds): that is a failed Image_Realloc whatever the size limit, -15 and
+   the blank 512 x 480 image. TGA files load up to 32767 of each; a side of
+   32768 passes the re-allocation and the loader refuses it (-25, the image
+   blank at the file's size). Within the sides, an image over the size
+   limit or beyond the memory is a failed Image_Realloc: -15 or -14 and the
+   blank image (none when the size limit is below its 246,824 bytes).
+   A load that fails after the re-allocation returns its code with the
+   image at the file's size, holding the rows decoded before the failure
+   and 0 elsewhere. */
 int Image_Load_Tiff(const char* fileName, ImageDescriptor* image);
 int Image_Load_Pcx(const char* fileName, ImageDescriptor* image);
 int Image_Load_Gif(const char* fileName, ImageDescriptor* image);

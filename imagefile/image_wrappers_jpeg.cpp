@@ -1,13 +1,15 @@
 // The table's JPEG row.
 #include "imagefile/image_wrapper.h"
 #include "imagefile/jpeg/jpeg.h"
+#include "imagefile/jpeg/jpeg_codec.h"
 
 int Image_Load_Jpeg(const char* fileName, ImageDescriptor* image)
 {
     JpegInfo info{};
     const int result = JpegReadInfo(fileName, &info);
     return Load_Wrapped(result, image, static_cast<int>(info.width), static_cast<int>(info.height),
-                        static_cast<int>(info.bitsPerPixel), [&] { return JpegLoad(fileName, image); }, IMAGE_JPEG);
+                        static_cast<int>(info.bitsPerPixel), [&] { return JpegLoad(fileName, image); }, IMAGE_JPEG,
+                        kJpegLargestSide);
 }
 
 int Image_Save_Jpeg(const char* fileName, ImageDescriptor* image, int option)

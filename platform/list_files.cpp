@@ -56,7 +56,7 @@ std::vector<std::string> List_Files(const std::string& folder, std::string_view 
                                     const List_Options& options, std::string* error)
 {
     namespace fs = std::filesystem;
-    std::vector<std::string> names;
+    std::vector<std::string> names, others;
     if (error) error->clear();
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
@@ -66,13 +66,20 @@ std::vector<std::string> List_Files(const std::string& folder, std::string_view 
         if (!Wildcard_Match(name, pattern)) continue;
         std::error_code kind;
         if (options.skip_folders && it->is_directory(kind)) continue;
+        if (options.regular_files_only && !it->is_regular_file(kind)) {
+            others.push_back(std::move(name));
+            continue;
+        }
         names.push_back(std::move(name));
     }
     if (ec) {
         if (error) *error = "cannot list folder " + folder + ": " + ec.message();
         names.clear();
+        others.clear();
     }
     std::sort(names.begin(), names.end(), Less_NoCase);
+    std::sort(others.begin(), others.end(), Less_NoCase);
+    if (options.not_regular) options.not_regular->insert(options.not_regular->end(), others.begin(), others.end());
     return names;
 }
 

@@ -11,6 +11,12 @@ namespace platform {
 struct List_Options {
     bool skip_folders = true;    // leave out folders (symbolic links to folders too)
     bool skip_dot_names = true;  // leave out names that begin with '.'
+    // Leave out what is not a regular file once links are followed (a FIFO,
+    // whose opening waits for a writer, a socket, a device, a link leading
+    // nowhere; a folder too when folders are not skipped). Their names, in
+    // the listing's order, go to *not_regular when it is set.
+    bool regular_files_only = false;
+    std::vector<std::string>* not_regular = nullptr;
 };
 
 // True when `name` matches `pattern`: '*' any run of characters, '?' exactly

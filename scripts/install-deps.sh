@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   libcurl4-openssl-dev
   qt6-base-dev
+  xdg-utils file  # the dialog shows chosen files with xdg-open, which asks file for their type
+  xvfb xauth  # a virtual display for the tests of the windows runs show; xvfb-run needs xauth
   libalglib-dev
   libfftw3-dev libgsl-dev
   clang libclang-rt-14-dev

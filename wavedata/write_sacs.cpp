@@ -156,6 +156,13 @@ bool Write_Zeros(std::FILE* f, std::size_t count)
 
 }  // namespace
 
+std::string Write_Sacs_Path(const std::string& target, const ZQ_WaveData& data, int first, int selection,
+                            int sample_rate)
+{
+    if (data.GetTraceCount() == 0) return target;
+    return File_Path(target, data, selection, false, Time_Of_File(data, std::max(first, 0), sample_rate).date);
+}
+
 int Write_Sacs(const std::string& target, ZQ_WaveData* data, int first, int count, int selection,
                bool overwrite, bool subfolder, int sample_rate)
 {

@@ -33,3 +33,9 @@
 // than with the traces' float interval; traces at another rate keep theirs.
 int Write_Sacs(const std::string& target, ZQ_WaveData* data, int first, int count, int selection,
                bool overwrite, bool subfolder, int sample_rate = 0);
+
+// The file Write_Sacs(target, data, first, count, selection, overwrite,
+// false, sample_rate) writes, found without writing: callers that write
+// several containers into one folder see two of them take one name.
+std::string Write_Sacs_Path(const std::string& target, const ZQ_WaveData& data, int first, int selection,
+                            int sample_rate = 0);

@@ -11,6 +11,7 @@
 #include "app/qt/dialog_view.h"
 #include "app/qt/qt_chooser.h"
 #include "app/run_argument.h"
+#include "app/run_launch.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
     dlg.exec();
     platform::Set_Current_Chooser(previous);
     if (!arg.run) return 0;
-    // The run's exit status; a dialog closed before its run did not start it.
+    // The run's exit status; a window closed before its run began did not
+    // start it, and says so in the run's one line.
     const int status = dlg.Model().Last_Run_Result();
-    return status < 0 ? static_cast<int>(Run_Status::not_started) : status;
+    if (status >= 0) return status;
+    std::fputs(Window_Closed_Line(arg.inp).c_str(), stderr);
+    return static_cast<int>(Run_Status::not_started);
 }

@@ -6,8 +6,9 @@ public:
     // Opens the main dialog and returns the process exit status when it
     // closes. With a run argument ("<parameter file>;<start>;<end>;") the
     // dialog runs that detection on its own and closes, returning the run's
-    // status (Run_Status: 0 completed, 1 not started, also when the dialog
-    // was closed before the run, 3 stopped partway, 4 output lost). Without
+    // status (Run_Status: 0 completed, 1 not started, also when its window
+    // was closed before the run began, which its one line on standard error
+    // then says, 3 stopped partway, 4 output lost). Without
     // a dialog anyone can see (Dialog_Can_Be_Seen) a run goes
     // offscreen; without a run argument the program then says how to start
     // one and returns 2. 0 when the dialog was opened idle and closed.

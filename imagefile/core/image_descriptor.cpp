@@ -5,6 +5,7 @@
 
 #include "imagefile/core/block_registry.h"
 #include "imagefile/core/image_errors.h"
+#include "imagefile/core/image_rows.h"
 #include "imagefile/core/untrusted_input.h"
 
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER must be 40 bytes");
@@ -34,21 +35,49 @@ int PaletteColorCount(const BITMAPINFOHEADER* header)
 
 int SyncDibColorTable(ImageDescriptor*) { return 0; }
 
-int AllocateImage(ImageDescriptor* image, int width, int height, int bitsPerPixel)
+namespace {
+
+// The block of an image: its depth as held, colour count and sizes.
+struct BlockPlan {
+    int bits = 0;
+    int colors = 0;
+    uint64_t rowBytes = 0;
+    uint64_t pixelBytes = 0;
+    uint64_t total = 0;
+};
+
+// 0, or the code AllocateImage returns without allocating.
+int Plan_Block(int width, int height, int bitsPerPixel, BlockPlan* plan)
 {
-    ClearDescriptor(image);
     if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
         bitsPerPixel != 24)
         return IMG_BAD_DEPTH;
-    const int bits = bitsPerPixel == 4 ? 8 : bitsPerPixel;
+    plan->bits = bitsPerPixel == 4 ? 8 : bitsPerPixel;
     if (width <= 0 || height <= 0) return IMG_BAD_ARGUMENT;
-    const int colors = bits < 16 ? 1 << bits : 0;
-    const uint64_t rowBytes = (uint64_t(width) * uint64_t(bits) + 31) / 8 & ~uint64_t{3};
-    const uint64_t pixelBytes = rowBytes * uint64_t(height);
-    const uint64_t total = 40 + 4 * uint64_t(colors) + pixelBytes;
+    plan->colors = plan->bits < 16 ? 1 << plan->bits : 0;
+    plan->rowBytes = (uint64_t(width) * uint64_t(plan->bits) + 31) / 8 & ~uint64_t{3};
+    plan->pixelBytes = plan->rowBytes * uint64_t(height);
+    plan->total = 40 + 4 * uint64_t(plan->colors) + plan->pixelBytes;
     // rowBytes and biSizeImage are 32-bit fields of the header.
-    if (total > kMaxDecodeBytes || pixelBytes > 0xFFFFFFFFu) return IMG_TOO_LARGE;
-    auto* block = static_cast<uint8_t*>(Allocate_Block(total));
+    if (plan->total > kMaxDecodeBytes || plan->pixelBytes > 0xFFFFFFFFu) return IMG_TOO_LARGE;
+    return IMG_OK;
+}
+
+}  // namespace
+
+uint64_t Image_Pixel_Bytes(int width, int height, int bitsPerPixel)
+{
+    BlockPlan plan;
+    (void)Plan_Block(width, height, bitsPerPixel, &plan);
+    return plan.pixelBytes;
+}
+
+int AllocateImage(ImageDescriptor* image, int width, int height, int bitsPerPixel)
+{
+    ClearDescriptor(image);
+    BlockPlan plan;
+    if (const int refused = Plan_Block(width, height, bitsPerPixel, &plan); refused != IMG_OK) return refused;
+    auto* block = static_cast<uint8_t*>(Allocate_Block(plan.total));
     if (!block) return IMG_NO_MEMORY;
 
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block);
@@ -56,13 +85,13 @@ int AllocateImage(ImageDescriptor* image, int width, int height, int bitsPerPixe
     header->biWidth = width;
     header->biHeight = height;
     header->biPlanes = 1;
-    header->biBitCount = static_cast<uint16_t>(bits);
-    header->biSizeImage = static_cast<uint32_t>(pixelBytes);
-    header->biClrUsed = header->biClrImportant = static_cast<uint32_t>(colors);
+    header->biBitCount = static_cast<uint16_t>(plan.bits);
+    header->biSizeImage = static_cast<uint32_t>(plan.pixelBytes);
+    header->biClrUsed = header->biClrImportant = static_cast<uint32_t>(plan.colors);
     image->header = header;
     image->palette = block + 40;
-    image->pixels = block + 40 + 4 * colors;
-    image->rowBytes = static_cast<int32_t>(rowBytes);
+    image->pixels = block + 40 + 4 * plan.colors;
+    image->rowBytes = static_cast<int32_t>(plan.rowBytes);
     image->right = static_cast<uint32_t>(width - 1);
     image->bottom = static_cast<uint32_t>(height - 1);
     SetGrayPalette(image);

@@ -9,7 +9,9 @@ enum ImageError {
   IMG_CANNOT_OPEN = -4,         /* source cannot be opened or does not exist */
   IMG_BAD_TRANSPARENT = -5,     /* GIF transparent index outside 0..255 */
   IMG_BAD_TIFF = -6,            /* not a TIFF file, or a damaged one */
-  IMG_UNSUPPORTED = -9,         /* variant of the file or option not handled */
+  IMG_UNSUPPORTED = -9,         /* variant of the file or option not handled
+                                   (TIFF: Deflate, JPEG, separate planes,
+                                   tiles) */
   IMG_CANNOT_CREATE = -10,      /* destination or temporary file not created,
                                    or a destination the saver may not write:
                                    read-only, or another user's file or link
@@ -31,7 +33,10 @@ enum ImageError {
   IMG_TOO_MANY_CHANGES = -44,   /* CCITT row with more changes than the list holds */
   IMG_NO_SUCH_PAGE = -51,
   IMG_SHORT_MEMORY_BLOCK = -52, /* no file name and under 100 readable bytes */
-  IMG_LZW_NEEDED = -53,
+  IMG_LZW_NEEDED = -53,         /* LZW coding is switched off: GIF data with
+                                   string codes (every ordinary GIF), TIFF
+                                   LZW strips (LZW tiles or planes: -9), a
+                                   GIF save without literal codes */
   IMG_BAD_DATA = -62,           /* GIF extension without end; bad JPEG entropy data */
   IMG_PNG_ERROR = -63,          /* see the PNG detail code */
   IMG_PNG_DEFLATE_FAILED = -64,

@@ -1,6 +1,9 @@
 #pragma once
 /* GIF files without LZW string coding: images whose data holds literal codes
-   only (every code a pixel, a clear or the end code) are read and written. */
+   only (every code a pixel, a clear or the end code) are read and written.
+   Ordinary GIF files, LZW-coded as other programs write them, are refused
+   with -53 (IMG_LZW_NEEDED): only images of literal codes, such as this
+   library writes, load. */
 
 #include <stddef.h>
 #include <stdint.h>

@@ -12,6 +12,10 @@ enum JpegDetail {
     JPEG_SHORT_WRITE = -115
 };
 
+// The largest width and height decoded (the load wrapper refuses larger
+// ones before it re-allocates the caller's image).
+constexpr int kJpegLargestSide = 32767;
+
 // Zig-zag position k -> natural (row-major) index; 16 extra entries so that a
 // run that overshoots the band on bad data still indexes inside the table.
 extern const std::uint8_t kJpegNaturalOrder[64 + 16];

@@ -70,7 +70,7 @@ private:
 int Decoder::Accept()
 {
     if (s_.frameType < 0 || s_.frameType > 2) return IMG_BAD_JPEG;
-    if (s_.width == 0 || s_.width >= 32768 || s_.height == 0 || s_.height >= 32768)
+    if (s_.width == 0 || s_.width > kJpegLargestSide || s_.height == 0 || s_.height > kJpegLargestSide)
         return IMG_BAD_ARGUMENT;
     if (s_.components != 1 && s_.components != 3) return IMG_BAD_JPEG;
     if (s_.precision != 8) return IMG_BAD_JPEG;

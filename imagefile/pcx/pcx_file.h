@@ -28,7 +28,13 @@ int PcxReadInfo(const char* fileName, PcxInfo* info);
    the file has none) or an error. */
 int PcxReadPalette(const char* fileName, RGBQUAD* palette, int capacity);
 /* Loads into the area of an image whose depth is the file's loadBits:
-   0, -4, -16, -26 or a CheckImage error. */
+   0, -4, -16, -26 or a CheckImage error.
+   A file that ends before its last row loads the rows it holds and returns
+   0; the rows it lacks (the bottom ones: rows are stored top first) keep
+   what the image held. The data are run-length coded, so the file's
+   length does not tell: load into two images of the info's size filled
+   with different bytes beforehand, and the rows where they differ are
+   those the file lacks. */
 int PcxLoad(const char* fileName, ImageDescriptor* image);
 /* Writes the area of a 1- or 8-bit image: 0, -3, -10, -26. */
 int PcxSave(const char* fileName, ImageDescriptor* image);

@@ -33,7 +33,19 @@ int TgaReadInfo(const char* fileName, TgaInfo* info);
    their number (0 for other files) or an error. */
 int TgaReadPalette(const char* fileName, RGBQUAD* palette, int capacity);
 /* Loads into the area of an 8-bit (colour-mapped or grey file) or 24-bit
-   (true-colour file) image: 0, -4, -25, -26 or a CheckImage error. */
+   (true-colour file) image: 0, -4, -25 (also for a side of 32768 or more),
+   -26 or a CheckImage error.
+   A file that ends before its last row loads the rows it holds and returns
+   0; the rows it lacks (the top ones of a file stored bottom first, the
+   usual order; the bottom ones with originBits 2) keep what the image
+   held. Uncompressed data (image types 1 to 3) are short when the file's
+   length is below 18 + idLength + the colour map + width x height x
+   (pixelDepth + 7) / 8, where the colour map counts only when colorMapType
+   is not 0: its entry count (bytes 5 and 6 of the file, little-endian)
+   times (colorMapEntryBits + 7) / 8. For run-length data (types 9 to 11)
+   the length does not tell: load into two images of the info's size filled
+   with different bytes beforehand, and the rows where they differ are
+   those the file lacks. */
 int TgaLoad(const char* fileName, ImageDescriptor* image);
 /* Writes the area of a 24-bit image as true colour, plain (rle 0) or
    run-length coded (rle 1): 0, -3, -10, -26. */

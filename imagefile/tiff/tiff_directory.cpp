@@ -152,6 +152,10 @@ Directory TiffFile::Read_Directory(uint32_t offset) const
             d.stripByteCounts = ref;
             d.hasStripByteCounts = true;
             break;
+        case 322:
+        case 323:
+        case 324:
+        case 325: d.tiled = true; break;
         case 320: d.colorMap = ref; break;
         default: break;
         }

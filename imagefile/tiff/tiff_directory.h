@@ -34,6 +34,7 @@ struct Directory {
     int rowsPerStrip = 0;
     bool photometricTag = false;
     bool hasStripOffsets = false;
+    bool tiled = false;  // TileWidth, TileLength, TileOffsets or TileByteCounts entries
     bool hasStripByteCounts = false;
     ValueRef stripOffsets;
     ValueRef stripByteCounts;

@@ -40,7 +40,9 @@ Directory Select_Page(const TiffFile& file, int page, int pageFlag)
 int Choose_Decoder(const Directory& d, int imageBits)
 {
     const TiffInfo& info = d.info;
-    Require(d.hasStripOffsets, IMG_BAD_TIFF);
+    // A page of tiles is a sound file of a layout not decoded; one with
+    // neither strips nor tiles is damaged.
+    Require(d.hasStripOffsets, d.tiled ? IMG_UNSUPPORTED : IMG_BAD_TIFF);
     Require(info.bitsPerSample >= 1 && info.bitsPerSample <= 16 && info.samplesPerPixel >= 1 &&
                 info.samplesPerPixel <= 4 && d.pixelDepth <= 24,
             IMG_UNSUPPORTED);

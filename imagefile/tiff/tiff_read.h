@@ -23,11 +23,18 @@ typedef struct TiffInfo {
     int32_t bitsPerPixel;    /* bitsPerSample, or 24 for 3 samples or more */
 } TiffInfo;
 
-/* The tags of the first page: 0, -4, -6. */
+/* The tags of the first page: 0, -4, -6. The width and length are each
+   one SHORT or LONG value, a LONG one taken modulo 65536 (a width of 70000
+   reads as 4464). */
 int TiffReadInfo(const char* fileName, TiffInfo* info);
 /* The first page into the image's area of interest, then its colour map:
-   0 or a negative code (-53 for LZW data, -9 for data not decoded, -26 when
-   the image's depth does not pair with the file's). */
+   0 or a negative code: -53 for LZW strips; -9 for a variant not decoded
+   (a compression other than none, PackBits, CCITT modified Huffman, Group
+   3 one-dimensional and Group 4, such as Deflate or JPEG; a page of tiles
+   or of separate planes, whatever its compression, LZW too; a sample
+   layout not read); -26 when the image's depth does not pair with the
+   file's; -6 for a file that is not TIFF or is damaged (a page with
+   neither strips nor tiles, data that end early). */
 int TiffLoad(const char* fileName, ImageDescriptor* image);
 /* *pageCount = the number of pages; up to capacity page numbers go to
    pageNumbers when it is not null. A page's number is its PageNumber as

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "matchloc/scan/float_lanes.h"
@@ -217,10 +218,39 @@ void Find_Stack_Peaks(const float* stack, int count, float threshold, float snr_
     }
 }
 
-int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& candidate, bool* changed)
+bool Within_Merge_Distance(long long apart, double delta)
 {
+    // An interval read from a float header is off by up to 6e-8 of itself:
+    // 500 samples of 0.01 s are 5 s apart, not closer.
+    return static_cast<double>(std::llabs(apart)) * delta < kMerge_Seconds * (1.0 - 1e-6);
+}
+
+namespace {
+
+// Whether record i of a table lies within 5 s of another detection (a
+// candidate or a record, its origin sample `other_origin`): by origin
+// samples where they are given, else by fTime.
+struct Merge_Rule {
+    const std::vector<DetectedEvent>& events;
+    const std::vector<int>* origins;
+    double delta;
+    bool By_Samples() const { return origins && delta > 0.0; }
+    bool Near(std::size_t i, const DetectedEvent& other, int other_origin) const
+    {
+        if (By_Samples())
+            return Within_Merge_Distance(static_cast<long long>((*origins)[i]) - other_origin, delta);
+        return std::fabs(events[i].fTime - other.fTime) < kMerge_Seconds;
+    }
+};
+
+}  // namespace
+
+int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& candidate, bool* changed,
+                     const std::vector<int>* origins, int origin, double delta)
+{
+    const Merge_Rule rule{events, origins, delta};
     for (std::size_t i = 0; i < events.size(); ++i) {
-        if (std::fabs(events[i].fTime - candidate.fTime) < kMerge_Seconds) {
+        if (rule.Near(i, candidate, origin)) {
             const bool higher = candidate.fCC > events[i].fCC;
             if (higher) events[i] = candidate;
             if (changed) *changed = higher;
@@ -232,8 +262,9 @@ int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& ca
     return static_cast<int>(events.size() - 1);
 }
 
-int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins)
+int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins, double delta)
 {
+    const Merge_Rule rule{events, origins, delta};
     int removed = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         DetectedEvent& e = events[i];
@@ -244,7 +275,7 @@ int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>*
             // Of two equal records (one event that two records came to
             // hold), the earlier one is kept.
             const bool stronger = e.fCC < q.fCC || (e.fCC == q.fCC && j < i);
-            if (std::fabs(e.fTime - q.fTime) < kMerge_Seconds && stronger) {
+            if (stronger && rule.Near(i, q, origins ? (*origins)[j] : 0)) {
                 e = q;
                 if (origins) (*origins)[i] = (*origins)[j];
                 q.nTemplate = -1;

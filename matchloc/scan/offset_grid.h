@@ -95,17 +95,27 @@ void Find_Stack_Peaks(const float* stack, int count, float threshold, float snr_
 // Detections closer than this (s) are one event.
 inline constexpr float kMerge_Seconds = 5.0f;
 
+// Whether two origins `apart` samples apart at the sample interval `delta`
+// are closer than kMerge_Seconds: decided on whole samples, so that two
+// detections 5.0 s apart are two wherever a chunk starts (seconds from a
+// chunk's start held in floats round either way of 5 s).
+bool Within_Merge_Distance(long long apart, double delta);
+
 // Files a candidate in the chunk's table: the first record within 5 s of its
 // fTime takes it when its fCC is higher, else the candidate is appended.
-// Returns the index of the record concerned; *changed tells whether it was
-// written.
-int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& candidate, bool* changed);
+// With `origins` (each record's origin sample) and a positive `delta`, a
+// record is within 5 s of the candidate's `origin` by Within_Merge_Distance;
+// the caller keeps `origins` beside the table. Returns the index of the
+// record concerned; *changed tells whether it was written.
+int Record_Detection(std::vector<DetectedEvent>& events, const DetectedEvent& candidate, bool* changed,
+                     const std::vector<int>* origins = nullptr, int origin = 0, double delta = 0.0);
 
 // Merge across templates: a record within 5 s of a later-compared record with
 // a higher fCC (or an equal one filed before it) receives that record's
 // fields and the other is marked removed (nTemplate −1). Returns the number removed. `origins`, when given, holds
-// each record's origin sample and moves with the fields.
-int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins = nullptr);
+// each record's origin sample and moves with the fields; with a positive
+// `delta` too, records are within 5 s by their origins (Within_Merge_Distance).
+int Merge_Across_Templates(std::vector<DetectedEvent>& events, std::vector<int>* origins = nullptr, double delta = 0.0);
 
 // Magnitude from amplitude ratios (continuous peak·descale / template peak):
 // log10 of their median plus `magnitude_base`. Ratios that are not positive and

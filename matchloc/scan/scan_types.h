@@ -80,8 +80,8 @@ struct DetectedEvent {
     int nTemplate = -1;           // template index; −1 once merged away
     int nPairs = 0;               // channel pairs whose windows lie on recorded samples there
     float fCC = 0.0f;             // stack value: mean correlation over those pairs
-    float fSNR1 = 0.0f;           // stack over its mean |level| 3 s to 1 s before
-    float fSNR2 = 0.0f;           // stack over its mean |level| 1 s to 3 s after
+    float fSNR1 = 0.0f;           // stack over its mean |level| 3 s to 1 s before (full grid: 1.5 s to 0.5 s)
+    float fSNR2 = 0.0f;           // stack over its mean |level| 1 s to 3 s after (full grid: 0.5 s to 1.5 s)
     float fTime = 0.0f;           // origin, s from the chunk start (may be negative)
     float fMag = 0.0f;            // magnitude; 0 when bMag is false
     double dOrigin = 0.0;         // origin, Julian date

@@ -278,7 +278,7 @@ private:
     {
         return static_cast<long long>(span.start) + origins_[static_cast<std::size_t>(record)];
     }
-    bool Near(long long a, long long b) const { return static_cast<double>(std::llabs(a - b)) * s_.delta < kMerge_Seconds; }
+    bool Near(long long a, long long b) const { return Within_Merge_Distance(a - b, s_.delta); }
     bool Near_Any(const std::vector<long long>& origins, long long origin) const
     {
         return std::any_of(origins.begin(), origins.end(), [&](long long o) { return Near(o, origin); });
@@ -681,7 +681,7 @@ void Chunk_Scanner::Coarse_Replay(const Template_Pass& w, const Chunk_Span& span
             Fill_Event(cand, w.t, span, origin, coarse_[static_cast<std::size_t>(n)], pk.value, pk.snr1, pk.snr2, tc);
             const std::size_t before = events_.size();
             bool changed = false;
-            const int idx = Record_Detection(events_, cand, &changed);
+            const int idx = Record_Detection(events_, cand, &changed, &origins_, origin, s_.delta);
             const std::size_t i = static_cast<std::size_t>(idx);
             if (events_.size() > before) {
                 origins_.push_back(origin);
@@ -852,7 +852,7 @@ bool Chunk_Scanner::Replay(const Scan_Unit& u, Slot& slot, double t0, Scan_Liste
         if (listener) listener->Template_Done(t, w.pairs);
     }
     bool go_on = true;
-    if (u.chunk_end) go_on = Hand_On(u, span, tc, Merge_Across_Templates(events_, &origins_), listener, detections);
+    if (u.chunk_end) go_on = Hand_On(u, span, tc, Merge_Across_Templates(events_, &origins_, s_.delta), listener, detections);
     stats.correlation_seconds += slot.correlation_seconds;
     stats.detection_seconds += slot.detection_seconds + Seconds_Since(clock);
     return go_on;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/input_source.h"
+#include "platform/list_files.h"
 #include "wavedata/file_name_part.h"
 #include "wavedata/wave_data.h"
 
@@ -56,6 +57,18 @@ bool Name_Has_Station(const std::string& name, const std::vector<std::string>& s
     for (const std::string& s : stations)
         if (name.find(s) != std::string::npos) return true;
     return false;
+}
+
+std::vector<std::string> List_Regular_Files(const std::string& folder, std::string_view pattern,
+                                            std::vector<std::string>* messages, std::string* error)
+{
+    std::vector<std::string> others;
+    platform::List_Options options;
+    options.regular_files_only = true;
+    options.not_regular = &others;
+    std::vector<std::string> names = platform::List_Files(folder, pattern, options, error);
+    for (const std::string& name : others) messages->push_back(folder + name + ": not a regular file, passed over");
+    return names;
 }
 
 bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages)

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wavedata/sac_file.h"
@@ -35,6 +36,14 @@ bool Is_Hour_Channel(const std::string& name);
 
 // True when `stations` is empty or `name` holds one of its "NET.STA" texts.
 bool Name_Has_Station(const std::string& name, const std::vector<std::string>& stations);
+
+// The names of `folder` matching `pattern` (platform::List_Files) that are
+// regular files, links followed. Every other entry but a folder (a FIFO,
+// whose reading would wait for a writer, a socket, a device, a link leading
+// nowhere) is left out and named in `messages`: "<folder><name>: not a
+// regular file, passed over". `error` as List_Files gives it.
+std::vector<std::string> List_Regular_Files(const std::string& folder, std::string_view pattern,
+                                            std::vector<std::string>* messages, std::string* error = nullptr);
 
 class ZQ_WaveData;
 

@@ -14,7 +14,6 @@
 #include "matchloc/tools/hour_pieces.h"
 #include "matchloc/tools/piece_writer.h"
 #include "platform/format_text.h"
-#include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "wavedata/sac_codec.h"
 #include "wavedata/sac_file.h"
@@ -72,13 +71,15 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
-    std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+    std::vector<std::string> names = List_Regular_Files(folder, pattern, &report.messages, &error);
     if (!error.empty()) report.messages.push_back(error);
     Piece_Writer writer(&report);
+    int traces = 0;
     for (const std::string& name : names) {
         ZQ_WaveDataSeed data;
         if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
+        traces += data.GetTraceCount();
         data.UpdateStations(1);
         data.BuildSacHeaders();
         data.RemoveMean(5, 25, -1);
@@ -114,7 +115,11 @@ Convert_Report Seed_To_SAC(const std::string& folder_in, const std::string& patt
             ++report.files_written;
         }
     }
-    report.status = "Seed -> SACs ended!\n";
+    report.status = "Seed -> SACs ended!\n" +
+                    Format_Text("%d traces of %d Seed files written as %d SAC files; "
+                                "%d Seed files and %d traces passed over\n",
+                                report.files_written, report.files_read, writer.Files(),
+                                static_cast<int>(names.size()) - report.files_read, traces - report.files_written);
     return report;
 }
 
@@ -123,15 +128,17 @@ Convert_Report SAC_To_SACs(const std::string& folder_in)
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in);
     std::string error;
-    std::vector<std::string> names = platform::List_Files(folder, "*.sac", {}, &error);
+    std::vector<std::string> names = List_Regular_Files(folder, "*.sac", &report.messages, &error);
     if (!error.empty()) report.messages.push_back(error);
 
     // One listing, groups in order of their first name: a failed group is
     // never met again, and a group is never split over two containers.
     std::vector<std::string> keys;
     std::map<std::string, std::vector<std::string>> groups;
+    int sac_files = 0, removed = 0;
     for (const std::string& name : names) {
         if (Ends_With_Sacs(name)) continue;
+        ++sac_files;
         std::string key = Group_Key(name);
         auto [it, fresh] = groups.try_emplace(key);
         if (fresh) keys.push_back(key);
@@ -185,10 +192,14 @@ Convert_Report SAC_To_SACs(const std::string& folder_in)
         ++report.files_written;
         for (const std::string& path : paths) {
             std::filesystem::remove(path, ec);
-            if (ec) report.messages.push_back(path + ": cannot delete: " + ec.message());
+            if (ec)
+                report.messages.push_back(path + ": cannot delete: " + ec.message());
+            else
+                ++removed;
         }
     }
-    report.status = Format_Text("%d SACs files written\n", report.files_written);
+    report.status = Format_Text("%d SACs files written\n%d SAC files packed into them and removed, %d SAC files kept\n",
+                                report.files_written, removed, sac_files - removed);
     return report;
 }
 
@@ -208,7 +219,7 @@ Convert_Report DaySAC_To_HourSAC(const std::string& year_folder_in, const std::s
         const std::string day_folder = Day_Folder(year_folder, year, month, day);
         if (!std::filesystem::is_directory(day_folder)) continue;
         int cut = 0;
-        for (const std::string& name : platform::List_Files(day_folder, "*.*")) {
+        for (const std::string& name : List_Regular_Files(day_folder, "*.*", &report.messages)) {
             if (Is_Hour_Channel(name)) continue;
             if (!Name_Has_Station(name, stations)) continue;
             std::optional<SacRecord> record = Read_Sac_Or_Report(day_folder + name, &report.messages);

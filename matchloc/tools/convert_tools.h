@@ -31,7 +31,10 @@ struct Convert_Report {
 // not load, or a shorter trace, is passed over with a message; a SAC file
 // that cannot be written ends that volume; a second trace mapping to a name
 // already written in this run is joined to it or written beside it
-// (Piece_Writer), never over it. Status "Seed -> SACs ended!\n".
+// (Piece_Writer), never over it. Status "Seed -> SACs ended!\n", then the
+// traces written, the SAC files they made (joined traces share one) and the
+// files and traces passed over: "%d traces of %d Seed files written as %d
+// SAC files; %d Seed files and %d traces passed over\n".
 Convert_Report Seed_To_SAC(const std::string& folder, const std::string& pattern,
                            const std::string& output);
 
@@ -42,7 +45,8 @@ Convert_Report Seed_To_SAC(const std::string& folder, const std::string& pattern
 // all of them were read, the container was written completely and reading it
 // back gives every header and sample. A group whose container exists already
 // or that fails keeps its files and is not taken again. files_written is the
-// number of containers written.
+// number of containers written. Status "%d SACs files written\n%d SAC files
+// packed into them and removed, %d SAC files kept\n".
 Convert_Report SAC_To_SACs(const std::string& folder);
 
 // DaySAC to HourSAC. The year is read from the last five characters of

@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
 #include "matchloc/tools/convert_names.h"
 #include "matchloc/tools/rename_tools.h"
 #include "platform/format_text.h"
-#include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "wavedata/sac_reader_ex.h"
 #include "wavedata/seed_reader.h"
@@ -70,10 +70,11 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
         return report;
     }
     std::string error;
-    std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
+    std::vector<std::string> names = List_Regular_Files(folder, "*.sacs", &report.messages, &error);
     if (!error.empty()) report.messages.push_back(error);
     int marked = 0;
     double previous = std::nan("");
+    std::map<std::string, std::string> written;  // event file -> its source, in this run
     for (const std::string& name : names) {
         std::unique_ptr<ZQ_WaveData> data;
         if (Ends_With_SACS(name))
@@ -97,12 +98,25 @@ Convert_Report Check_Event_Sacs(const std::string& folder_in, Event_Sacs_Job job
             data->BandPass(1.0f, 10.0f);
             data->CutWindow(-5.0f, 55.0f);
             if (job == Event_Sacs_Job::cut_filter_resample) data->Resample(0.02f);
-            if (Write_Sacs(output, data.get(), 0, 0, -1, true, false) != 0)
+            // A copy of an event under another name gives its event file
+            // again: it would replace what this run wrote.
+            const std::string path = Write_Sacs_Path(output, *data, 0, -1);
+            if (const auto it = written.find(path); it != written.end()) {
+                report.messages.push_back(folder + name + ": " + path + " was written from " + it->second +
+                                          " in this run, passed over");
+                continue;
+            }
+            if (Write_Sacs(output, data.get(), 0, 0, -1, true, false) != 0) {
                 report.messages.push_back(folder + name + ": cannot be written into " + output);
-            else
+            } else {
                 ++report.files_written;
+                written.emplace(path, folder + name);
+            }
         }
     }
-    report.status = Format_Text(" %d bad files were marked with X_\n", marked);
+    report.status = Format_Text(" %d files OK, %d files checked \n", report.files_read, static_cast<int>(names.size()));
+    if (job != Event_Sacs_Job::check)
+        report.status += Format_Text(" %d files written into %s\n", report.files_written, output.c_str());
+    report.status += Format_Text(" %d bad files were marked with X_\n", marked);
     return report;
 }

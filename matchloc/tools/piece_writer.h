@@ -40,6 +40,8 @@ public:
     // False, with a message, when a folder or file cannot be written.
     bool Write(const std::string& folder, const std::string& name, const SacHeader& header,
                const float* samples, std::size_t count);
+    // The SAC files written so far (a piece joined to another adds none).
+    int Files() const { return static_cast<int>(written_.size()); }
 
 private:
     struct Held {

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "matchloc/tools/convert_names.h"
 #include "matchloc/tools/hour_pieces.h"
 #include "platform/format_text.h"
-#include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/replacing_file.h"
@@ -127,21 +127,34 @@ Convert_Report Seed_To_SACex(const std::string& folder_in, const std::string& pa
     Convert_Report report;
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
-    for (const std::string& name : platform::List_Files(folder, pattern, {}, &error)) {
+    const std::vector<std::string> names = List_Regular_Files(folder, pattern, &report.messages, &error);
+    std::map<std::string, std::string> written;  // container -> its source, in this run
+    for (const std::string& name : names) {
+        std::size_t dot = name.rfind('.');
+        const std::string target = output + name.substr(0, dot == 0 ? name.size() : dot) + ".sacs";
+        // The pattern ignores case: "v1.seed" and "v1.SEED" give one name.
+        if (const auto it = written.find(target); it != written.end()) {
+            report.messages.push_back(folder + name + ": " + target + " was written from " + it->second +
+                                      " in this run, passed over");
+            continue;
+        }
         ZQ_WaveDataSeed data;
         if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
         data.UpdateStations(1);
         data.RemoveMean(5, 25, -1);
-        std::size_t dot = name.rfind('.');
-        const std::string target = output + name.substr(0, dot == 0 ? name.size() : dot) + ".sacs";
-        if (Write_SacsStations(&data, target, samples_per_second, &report.messages) < 0)
+        if (Write_SacsStations(&data, target, samples_per_second, &report.messages) < 0) {
             report.messages.push_back(target + ": cannot write container");
-        else
+        } else {
             ++report.files_written;
+            written.emplace(target, folder + name);
+        }
     }
     if (!error.empty()) report.messages.push_back(error);
-    report.status = "Seed -> SACs ended!\n";
+    report.status = "Seed -> SACs ended!\n" +
+                    Format_Text("%d SACS files written from %d Seed files; %d Seed files passed over\n",
+                                report.files_written, static_cast<int>(names.size()),
+                                static_cast<int>(names.size()) - report.files_written);
     return report;
 }
 
@@ -158,7 +171,7 @@ Convert_Report SAC_To_SACex(const std::string& year_folder_in, const std::string
         const std::string day_folder = year_folder + Format_Text("%04d%02d%02d/", year, month, day);
         if (!std::filesystem::is_directory(day_folder)) continue;
         std::vector<std::string> names;
-        for (const std::string& name : platform::List_Files(day_folder, "*.sac"))
+        for (const std::string& name : List_Regular_Files(day_folder, "*.sac", &report.messages))
             if (!Is_Hour_Channel(name)) names.push_back(name);
         if (names.empty()) continue;
 
@@ -216,7 +229,7 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
     std::string error;
     Piece_Writer writer(&report);
     int converted = 0;
-    for (const std::string& name : platform::List_Files(folder, pattern, {}, &error)) {
+    for (const std::string& name : List_Regular_Files(folder, pattern, &report.messages, &error)) {
         int year = 0, mmdd = 0;
         if (std::sscanf(name.c_str(), "%4d%4d", &year, &mmdd) != 2 || mmdd < first_mmdd ||
             mmdd > last_mmdd || !Name_Has_Station(name, stations))

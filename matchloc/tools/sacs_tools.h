@@ -22,8 +22,12 @@ int Write_SacsStations(ZQ_WaveData* data, const std::string& path, int samples_p
 
 // Seed to SACex. Every file of `folder` matching `pattern` that loads as
 // SEED/miniSEED gets UpdateStations(1) and RemoveMean(5, 25) and is written
-// by Write_SacsStations to output + its name without extension + ".sacs".
-// Status "Seed -> SACs ended!\n".
+// by Write_SacsStations to output + its name without extension + ".sacs"
+// (replacing a file there from before the run). A file whose container this
+// run wrote already (the pattern ignores case: "v1.seed" and "v1.SEED") is
+// passed over with a message. Status "Seed -> SACs ended!\n", then "%d SACS
+// files written from %d Seed files; %d Seed files passed over\n" (not
+// loaded, not written or passed over).
 Convert_Report Seed_To_SACex(const std::string& folder, const std::string& pattern,
                              const std::string& output, int samples_per_second);
 

@@ -51,6 +51,7 @@ void Set_Levels0(ErrorContext& c)
 void Print_Always(ErrorContext& c, int type, int code)
 {
     SharedOptions& o = Options();
+    Report_Message_File();
     {
         const OutsideLibrary outside;
         o.printer.load()(type, code, c.Top().name, c.message.data());

@@ -197,5 +197,9 @@ std::string Expand_Message(const char* message_template, const Params& params);
 const char* Message_Text(int code);
 const char* Code_Name(int code);
 
+// Called before each message the library prints: loads the message file if
+// no lookup has, and writes the report of its failure, once per process.
+void Report_Message_File();
+
 }  // namespace nml::detail
 

@@ -1,9 +1,14 @@
 // Message templates and code names: found once per process in the message
 // file along the search path; without it "Error code N." and the decimal
 // code.
+//
+// A file that cannot be loaded is reported once, before the first message
+// the library prints: a program that prints no message (printing off for
+// every type) sees no report either.
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -24,6 +29,10 @@ enum class LoadState { NotTried, Failed, Loaded };
 LoadState g_state = LoadState::NotTried;
 MessageFile g_file;
 int g_load_once = 0;
+
+// The failure report of the load, kept until a message is printed; under
+// Message_Lock().
+std::string g_report;
 
 // The last block read, under Message_Lock(); each thread's texts handed out.
 bool g_cached = false;
@@ -67,24 +76,30 @@ void l_err_message_file_load()
         g_state = LoadState::Loaded;
         return;
     }
-    // Reported once: loading is tried once per process.
-    std::fprintf(stderr, "Error in reading %s\n%s.\n", kFileName, reason.c_str());
-    std::fflush(stderr);
+    // Reported once (loading is tried once per process), when a message is
+    // printed.
+    g_report = Format("Error in reading %s\n%s.\n", kFileName, reason.c_str());
     g_state = LoadState::Failed;
 }
 
 enum class Lookup { Found, Fallback, Failed };
 
-// The block of code into the cache. Failed (with the failure text) when the
-// block cannot be read: the file counts as missing from then on.
-// Called with Message_Lock() held.
-Lookup Load_Block(int code, std::string* failure)
+// Loads the file at the first lookup. Called with Message_Lock() held.
+void Load_Once()
 {
     Options().file_name = kFileName;
     if (g_load_once == 0) {
         l_err_message_file_load();
         g_load_once = 1;
     }
+}
+
+// The block of code into the cache. Failed (with the failure text) when the
+// block cannot be read: the file counts as missing from then on.
+// Called with Message_Lock() held.
+Lookup Load_Block(int code, std::string* failure)
+{
+    Load_Once();
     if (g_state != LoadState::Loaded) return Lookup::Fallback;
     if (g_cached && g_cached_code == code) return Lookup::Found;
     const int index = g_file.Index(code);
@@ -126,9 +141,21 @@ const char* Code_Name(int code)
     return t_name.c_str();
 }
 
+void Report_Message_File()
+{
+    const std::lock_guard<std::mutex> lock(Message_Lock());
+    // The printer's lookups would load it; the report must come first.
+    Load_Once();
+    if (g_report.empty()) return;
+    std::fputs(g_report.c_str(), stderr);
+    std::fflush(stderr);
+    g_report.clear();
+}
+
 void Forget_Message_File()
 {
     const std::lock_guard<std::mutex> lock(Message_Lock());
+    g_report.clear();
     g_state = LoadState::NotTried;
     g_load_once = 0;
     g_cached = false;

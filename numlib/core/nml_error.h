@@ -65,13 +65,46 @@ void nml_err_param_complex_f(int slot, float re, float im);
 void nml_err_param_complex_d(int slot, double re, double im);
 void nml_err_param_string(int slot, const char *text);
 
-/* Postings and their state. */
+/* Postings and their state. nml_e1mes(0, 0, " ") clears the error of the
+   routine running now (from the program: the type nml_err_current_type
+   reads). */
 void nml_err_post(int type, int code);
 void nml_e1mes(int type, int code, const char *message_template);
+/* Type and code at level 0 (the latest posting or pass-up since the latest
+   routine entry) or level 1 (those the routine that returned last handed
+   back); a call of a public with an entry frame clears both on entry. So
+   from the program, right after such a call returns, level 1 is its
+   outcome: type 0 for a success, else its error's type (1 NOTE, 2 ALERT,
+   3 WARNING, 4 FATAL, 5 TERMINAL, 6 and 7 the immediate WARNING and FATAL)
+   and code. Level 0 mostly holds the same, but not always: a call's error
+   passes down to the program's record (nml_err_current_type) only when at
+   least as high, and where it does not, level 0 keeps the latest posting
+   inside the call, which can be another (a WARNING posted after the call's
+   FATAL). Read level 1.
+   The publics without an entry frame leave both levels as they were when
+   they succeed: use their return values. They are those of nml_complex.h
+   (nml_cplx_*, nml_c_div, nml_c_div_d), those of nml_kernels.h but
+   nml_*_vmax and nml_*_vmin, those of nml_fit_kernels.h and nml_storage.h,
+   nml_dmach, nml_amach, nml_is_nan_d and nml_is_nan_f. When one of them
+   posts an error (a zero divisor, an index, dimension or mode text out of
+   range), level 1 is that error.
+   A level other than 0 and 1 is INTERNAL 122, which stops the program. */
 int nml_err_type_at_level(int level);
 int nml_err_code_at_level(int level);
+/* The type held by the routine running now. From the program that is its
+   own record, which keeps the highest type any call has handed back since
+   the start (or since nml_e1mes(0, 0, " ")): after a FATAL call it stays 4
+   through later successful calls. Not a call's outcome: see level 1. */
 int nml_err_current_type(void);
+/* The level-1 code. */
 int nml_err_last_code(void);
+/* Called as each call of a public with an entry frame returns to the
+   program, with its type, code and message: type 0 and an empty message
+   for a success. An error of type 5 to 7 (TERMINAL and the immediate ones)
+   is heard twice: when posted, with its message, and again as the call
+   returns, with an empty message. The publics without an entry frame (see
+   the levels above) are heard only when they post an error. NULL: none.
+   The message is valid only during the callback. */
 void nml_err_set_callback(nml_err_callback callback);
 
 /* Options. */

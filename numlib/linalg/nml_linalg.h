@@ -59,7 +59,40 @@ float *nml_f_mat_mul_rect(const char *expression, ...);
    otherwise a new array (free it), or NULL when no solution was asked for
    or after an error above WARNING. Once the arguments are accepted, the
    pointers given with NML_FACTOR_ALLOC and NML_INVERSE_ALLOC hold NULL
-   until new arrays (free them) are handed back. */
+   until new arrays (free them) are handed back.
+   Options and their values, in order (all arrays row-major):
+     NML_TRANSPOSE       none: solve a^T x = b
+     NML_A_COL_DIM       int: row stride of a, >= n (default n)
+     NML_FACTOR_ALLOC    int **pvt, double **factor: on success new arrays
+                         (free both): the n pivots, 1-based (entry k is the
+                         row swapped with row k at step k, entry n is n), and
+                         the n x NML_FAC_COL_DIM LU factor: U on and above
+                         the diagonal, below it in column k the negated
+                         multipliers of step k (L's unit diagonal implied),
+                         spare columns 0
+     NML_FACTOR          int pvt[n], double factor[]: the caller's arrays
+                         for the same, or those of an earlier call given
+                         back with NML_SOLVE_ONLY
+     NML_FAC_COL_DIM     int: row stride of the factor, >= n (default n)
+     NML_FACTOR_ONLY     none: factor (invert, estimate) without solving;
+                         b may be NULL
+     NML_SOLVE_ONLY      none: solve with the NML_FACTOR arrays; a may be
+                         NULL
+     NML_INVERSE_ALLOC   double **inva: on success a new n x NML_INV_COL_DIM
+                         array (free it) holding the inverse, spare columns 0
+     NML_INVERSE_USER    double inva[]: the caller's array for the inverse
+     NML_INV_COL_DIM     int: row stride of the inverse, >= n (default n)
+     NML_INVERSE_ONLY    none: only the inverse; b may be NULL
+     NML_RETURN_USER     double x[n]: the caller's array for the solution
+     NML_CONDITION       double *cond: an estimate of the 1-norm condition
+                         number |A|_1 |A^-1|_1 (|A|_1 exact, |A^-1|_1 by the
+                         LINPACK estimator, from below): never above the
+                         true value but for rounding, mostly within a factor
+                         of 3; above 2^52 with WARNING 1003, +infinity
+                         when the estimate's reciprocal is below the
+                         smallest normal double; not stored for a singular
+                         matrix (FATAL 1004) nor with NML_SOLVE_ONLY
+                         (TERMINAL 1038) */
 double *nml_d_lin_sol_gen(int n, double a[], double b[], ...);
 
 /* The n eigenvalues of the row-major a, by decreasing modulus, a conjugate

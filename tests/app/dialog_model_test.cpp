@@ -113,17 +113,24 @@ TEST_F(DialogModel, ValidationMessagesAndFocus)
         {1039, "0.05", "Enter a number between 0.1 and 1."},
         {1008, "0.51", "Enter a number between 0 and 0.5."},
         {1051, "-12.5", "Enter a number between -12 and 12."},
-        {1006, "x", "Enter a number."},
-        {1007, "", "Enter a number."},
-        {1006, "1e60", "Enter a number."},
-        {1047, "abc", "Enter an integer."},
-        {1047, "50.5", "Enter an integer."},
+        // Without a range the message names the field.
+        {1006, "x", "Time before P: Enter a number."},
+        {1007, "", "Time after P: Enter a number."},
+        {1006, "1e60", "Time before P: Enter a number."},
+        {1021, "2,5", "Time window (tS*?): Enter a number."},
+        {1049, "ten", "Bandpaas filte (high): Enter a number."},
+        {1056, "x", "IIR Filter fH: Enter a number."},
+        {1063, "8..0", "Magnitude (to): Enter a number."},
+        {1047, "abc", "Sampling rate: Enter an integer."},
+        {1047, "50.5", "Sampling rate: Enter an integer."},
         {1047, "9", "Enter an integer between 10 and 1000."},
         {1028, "99999", "Enter an integer between 1 and 20."},
         {1027, "-1", "Enter an integer between 0 and 50000."},
-        {1061, "-1", "Enter an integer."},
-        {1061, "4294967296", "Enter an integer."},
-        {1044, "2019 01 01 000", "Enter no more than 13 characters."},
+        {1060, "1.5", "Range to Run (from): Enter an integer."},
+        {1061, "-1", "Range to Run (to): Enter an integer."},
+        {1061, "4294967296", "Range to Run (to): Enter an integer."},
+        {1044, "2019 01 01 000", "YYYY mm DD hh: Enter no more than 13 characters."},
+        {1045, "2019 01 01 000", "TO: Enter no more than 13 characters."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -180,8 +187,12 @@ TEST_F(DialogModel, StartedWithoutArgumentIsIdle)
     ASSERT_EQ(window.combos[1058].size(), 10u);
     EXPECT_EQ(window.combos[1058][window.selection[1058]], "0: Seed to SAC");
     EXPECT_EQ(window.combos[1058][2], "2:  SAC to SACex");
-    EXPECT_EQ(window.combos[1058][7], "7: Renaming seed/SACs frm BTM(+8) to UTM\n");
-    EXPECT_EQ(window.combos[1058][8], "8: Sac to SACs\n");
+    // One line each: a line break would shift and cut the label.
+    EXPECT_EQ(window.combos[1058][7], "7: Renaming seed/SACs frm BTM(+8) to UTM");
+    EXPECT_EQ(window.combos[1058][8], "8: Sac to SACs");
+    for (const auto& id : {1054, 1058})
+        for (const std::string& item : window.combos[id])
+            EXPECT_EQ(item.find_first_of("\r\n"), std::string::npos) << item;
 }
 
 TEST_F(DialogModel, CommandLineRunStartsOnTimerTwoAndClosesItself)
@@ -359,7 +370,7 @@ TEST_F(DialogModel, EventMaximumAcceptsATemplateCountAboveItsTypedTop)
     EXPECT_EQ(window.messages.back(), "Enter an integer between 0 and 60000.");
 }
 
-TEST_F(DialogModel, OutPathStoresTheChoiceEvenWhenCancelled)
+TEST_F(DialogModel, OutPathStoresTheChoiceAndKeepsItWhenCancelled)
 {
     dlg.OnInitDialog();
     chooser.answers = {"/data/out"};
@@ -369,7 +380,8 @@ TEST_F(DialogModel, OutPathStoresTheChoiceEvenWhenCancelled)
     EXPECT_EQ(window.texts[1012], "/data/out/");
     chooser.answers = {""};
     dlg.OnBnClickedOutPath();
-    EXPECT_EQ(window.texts[1012], "");
+    EXPECT_EQ(dlg.m_strOutPath, "/data/out/");
+    EXPECT_EQ(window.texts[1012], "/data/out/");
 }
 
 TEST_F(DialogModel, CommandsNotBuiltYetSayItAndStopOnABadField)

@@ -10,8 +10,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <fstream>
 
 #include "app/dialog_fields.h"
 #include "app/qt/dialog_view.h"
@@ -30,6 +32,15 @@ struct Recording_Runner final : Job_Runner {
     {
         *m = "not expected here";
         return 0;
+    }
+};
+
+struct Recording_Launcher final : Launcher {
+    std::vector<std::string> arguments;
+    bool Launch(const std::string& argument, std::string*) override
+    {
+        arguments.push_back(argument);
+        return true;
     }
 };
 
@@ -135,19 +146,35 @@ private slots:
         QVERIFY(runner.runs.empty());
     }
 
+    // "Run / Lunch" and "Go" clicked before the timer start no other run.
     void Command_Line_Run_Fires_Its_Timer_And_Closes()
     {
         Recording_Runner runner;
-        Quorvel_Dialog_View view(runner);
-        view.Model().m_strMatchLocInp = "/runs/p.inp";
-        view.Model().m_strFrom = "2019010100";
-        view.Model().m_strTo = "2019010200";
+        auto launcher = std::make_shared<Recording_Launcher>();
+        Quorvel_Dialog_View view(runner,
+                                 Quorvel_Commands(launcher, [](int) {}, [](const std::string&, std::string*) {
+                                     return true;
+                                 }));
+        // A file the buttons could start runs of.
+        QTemporaryDir dir;
+        const std::string inp = dir.filePath("p.inp").toStdString();
+        std::ofstream(inp) << "path_templ= t/\n";
+        view.Model().m_strMatchLocInp = inp;
+        view.Model().m_strFrom = "2019 01 01 00";  // as the dialog writes hours
+        view.Model().m_strTo = "2019 01 02 00";
         view.Model().m_bAutoClose = 1;
         view.Init_Dialog();
         QVERIFY(!view.Control(1044)->isEnabled());
+        QTimer::singleShot(0, &view, [&view] {
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            Edit(view, 1052)->setText("day=1,2,+=1");
+            QTest::mouseClick(view.Control(1002), Qt::LeftButton);
+            QTest::mouseClick(view.Control(1004), Qt::LeftButton);
+        });
         QTimer::singleShot(60000, &view, [&view] { view.done(QDialog::Rejected); });  // never hang
         QCOMPARE(view.exec(), int(QDialog::Accepted));
-        QCOMPARE(runner.runs, std::vector<std::string>{"/runs/p.inp;2019010100;2019010200;"});
+        QCOMPARE(runner.runs, std::vector<std::string>{inp + ";2019 01 01 00;2019 01 02 00;"});
+        QCOMPARE(launcher->arguments, std::vector<std::string>{});
     }
 };
 

@@ -38,12 +38,7 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     // the parameter file's own path holds blanks: its fields are one word.
     const std::string inp = folder + "Match Loc.inp";
     std::filesystem::create_directories(dir.Path() + "data");
-    std::ofstream(inp) << "path_templ= none/\npath_cont= " << dir.Path() << "data/\npath_out= " << dir.Path()
-                       << "out/\n1D_velmod= none.txt\nf_naming= YYYYMMDDHH.sta\nscan_start= 2019 01 01 00\n"
-                          "scan_end= 2019 01 01 02\nnum_templ= 1\nchn_flag= 7\nphase= 2\nsampl_rate= 10\n"
-                          "filter_fl= 1\nfilter_fh= 4\nfilt_flag= 0\nlen_fft= 14\nt_before= 1\nt_after= 4\n"
-                          "t_mask= 3\nCCmi= 0.5\nSNRmi= 3\nSearch R_H= 2\nGrid_num_H= 4\nSearch R_V= 2\n"
-                          "Grid_num_V= 4\nrun_flat= 2\nout_flat= 3\ntime_zone= 0\ntz_seed_fn= 0\nMmi=0, Mmx=8\n";
+    std::ofstream(inp) << Report_Hours_Inp(dir.Path());
 
     const Outcome none = Start({}, dir.Path());
     EXPECT_NE(none.status, 0);
@@ -230,28 +225,6 @@ TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
     EXPECT_NE(own.find("Ended: "), std::string::npos);
 }
 
-// Sets an environment variable for one test.
-struct Scoped_Env {
-    std::string name;
-    bool had = false;
-    std::string old;
-    Scoped_Env(const char* n, const char* value) : name(n)
-    {
-        if (const char* v = std::getenv(n)) {
-            had = true;
-            old = v;
-        }
-        setenv(n, value, 1);
-    }
-    ~Scoped_Env()
-    {
-        if (had)
-            setenv(name.c_str(), old.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
-
 // "Go" and "Run / Lunch" of the dialog starting real children of the
 // program: each scans the hours the launcher wrote for it (an end hour of 24
 // and more included) and the status says how it ended.
@@ -259,19 +232,11 @@ TEST_F(UnattendedExample, DialogChildrenScanTheirHoursAndTellHowTheyEnded)
 {
     const Scoped_Env offscreen("QT_QPA_PLATFORM", "offscreen");  // children open no window
     const std::string inp = Inp(Out());
-    Fake_Window window;
-    Fake_Timers timers;
-    Fake_Runner runner;
-    auto launcher = std::make_shared<Posix_Launcher>(QUORVEL_APP);
-    CQuorvelDlg dlg(window, timers, runner,
-                    Quorvel_Commands(launcher, [](int) {}, [](const std::string&, std::string*) { return true; }));
-    dlg.m_strMatchLocInp = inp;
-    dlg.DoDataExchange(false);
-    auto ended = [&] {
-        launcher->Wait_For_Children();
-        dlg.OnTimer(kWatch_Timer);
-        return dlg.m_strStatus;
-    };
+    Launching_Dialog dialog(inp);
+    Fake_Window& window = dialog.window;
+    CQuorvelDlg& dlg = dialog.dlg;
+    const std::shared_ptr<Posix_Launcher>& launcher = dialog.launcher;
+    auto ended = [&] { return dialog.Ended(); };
 
     // "Go" over 1 January: one child, hours 00 to 24.
     window.texts[1044] = "2019 01";

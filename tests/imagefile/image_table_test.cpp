@@ -6,8 +6,12 @@
 #include <filesystem>
 
 #include "imagefile/bmp/bmp_file.h"
+#include "imagefile/core/field_order.h"
 #include "imagefile/core/image_errors.h"
+#include "imagefile/jpeg/jpeg.h"
+#include "imagefile/pcx/pcx_file.h"
 #include "imagefile/png/png_file.h"
+#include "imagefile/tga/tga_file.h"
 #include "imagefile/tiff/tiff_write.h"
 #include "tests/imagefile/format_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -58,6 +62,131 @@ TEST(ImageFormatTable, LargeImagesLoadWithinTheSizeLimit)
     EXPECT_EQ(Image_Load_Tga(path.c_str(), &image.d), IMG_TOO_LARGE);
     EXPECT_EQ(image.d.header->biWidth, 512);
     EXPECT_EQ(image.d.header->biHeight, 480);
+}
+
+// A baseline JPEG of 16 x 16 grey whose frame header claims `width` x
+// `height`.
+std::vector<uint8_t> Jpeg_Claiming(const std::string& path, int width, int height)
+{
+    OwnedImage image(16, 16, 8);
+    EXPECT_EQ(JpegSave(path.c_str(), &image.d, 75, JPEG_BASELINE), 0);
+    std::vector<uint8_t> file = Read_Bytes(path);
+    for (size_t i = 2; i + 9 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            Put_BE16(&file[i + 5], uint32_t(height));
+            Put_BE16(&file[i + 7], uint32_t(width));
+            return file;
+        }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+// A claim no image can hold (pixels past the 4 GiB of the header's size) is
+// a failed re-allocation: a blank 512 x 480 image and -15. A size past what
+// the loader takes that an image could hold is refused with -1 before the
+// caller's image is touched; the JPEG decoder takes a side of 32767 at most.
+// Neither depends on the size limit.
+TEST(ImageFormatTable, SizesBeyondTheLoadersAreRefusedByWhatTheyNeed)
+{
+    Temp_Dir dir;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int result;
+        bool blank;  // else untouched
+    } cases[] = {
+        {"claim.tga", Tga_Header(60000, 60000), IMG_TOO_LARGE, true},
+        {"claim.tga", Tga_Header(40000, 20), IMG_BAD_ARGUMENT, false},
+        {"wide.jpg", Jpeg_Claiming(dir.Path() + "wide.jpg", 32768, 16), IMG_BAD_ARGUMENT, false},
+        {"tall.jpg", Jpeg_Claiming(dir.Path() + "tall.jpg", 16, 32768), IMG_BAD_ARGUMENT, false},
+    };
+    for (const uint64_t limit : {ImageSizeLimit(), uint64_t{1} << 20}) {
+        const Size_Limit set(limit);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", size limit " << limit);
+            const std::string path = Write_Made_File(dir.Path() + c.name, c.file);
+            OwnedImage image(20, 20, 24);
+            Fill_Pattern(image.d, 0);
+            const ImageDescriptor before = image.d;
+            const std::vector<uint8_t> pixels(image.d.pixels, image.d.pixels + 20 * image.d.rowBytes);
+            EXPECT_EQ(Row_Of(std::strrchr(c.name, '.'))->load(path.c_str(), &image.d), c.result);
+            if (!c.blank) {
+                EXPECT_EQ(0, std::memcmp(&before, &image.d, sizeof before));
+                EXPECT_EQ(0, std::memcmp(pixels.data(), image.d.pixels, pixels.size()));
+                continue;
+            }
+            ASSERT_NE(image.d.header, nullptr);
+            EXPECT_EQ(image.d.header->biWidth, 512);
+            EXPECT_EQ(image.d.header->biHeight, 480);
+            EXPECT_EQ(image.d.header->biBitCount, 8);
+            EXPECT_EQ(image.d.pixels[0], 0);
+        }
+    }
+}
+
+// A BMP, PCX or TGA file that ends before its last row loads the rows it
+// holds and succeeds; the rows it lacks keep what the image held, so two
+// loads into images filled differently tell them, and for uncompressed data
+// the file's length against what its header's size needs does.
+TEST(ImageFormatTable, ShortFilesLoadTheRowsTheyHold)
+{
+    Temp_Dir dir;
+    constexpr int kWidth = 10, kHeight = 40;
+    struct Case {
+        const char* name;
+        int bits;
+        bool topRowsLost;  // rows stored bottom first
+        int (*save)(const char*, ImageDescriptor*);
+        int (*load)(const char*, ImageDescriptor*);
+        uint64_t (*needed)(const std::vector<uint8_t>& file);  // whole file's length, 0: not told
+        size_t trailer;                                        // bytes after the rows
+    } cases[] = {
+        {"cut.bmp", 24, true, [](const char* f, ImageDescriptor* i) { return BmpSave(f, i, 0); }, BmpLoad,
+         [](const std::vector<uint8_t>& f) { return uint64_t{Get_LE32(&f[10])} + (kWidth * 24 + 31) / 32 * 4 * kHeight; }, 0},
+        {"cut.pcx", 8, false, PcxSave, PcxLoad, nullptr, 769},  // the 256-colour palette
+        {"cut.tga", 24, true, [](const char* f, ImageDescriptor* i) { return TgaSave(f, i, 0); }, TgaLoad,
+         [](const std::vector<uint8_t>& f) { return uint64_t{18} + f[0] + kWidth * kHeight * 3; }, 26},
+        {"cut_rle.tga", 24, true, [](const char* f, ImageDescriptor* i) { return TgaSave(f, i, 1); }, TgaLoad, nullptr,
+         26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnedImage original(kWidth, kHeight, c.bits);
+        Fill_Pattern(original.d, 0);
+        const std::string path = dir.Path() + c.name;
+        ASSERT_EQ(c.save(path.c_str(), &original.d), 0);
+        const std::vector<uint8_t> whole = Read_Bytes(path);
+        if (c.needed) {
+            EXPECT_GE(whole.size(), c.needed(whole));
+        }
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long((whole.size() - c.trailer) * 3 / 5));
+        Write_Made_File(path, cut);
+        if (c.needed) {
+            EXPECT_LT(cut.size(), c.needed(cut));
+        }
+
+        OwnedImage first(kWidth, kHeight, c.bits), second(kWidth, kHeight, c.bits);
+        std::memset(first.d.pixels, 0x5A, size_t(first.d.rowBytes) * kHeight);
+        std::memset(second.d.pixels, 0xA5, size_t(second.d.rowBytes) * kHeight);
+        ASSERT_EQ(c.load(path.c_str(), &first.d), 0);
+        ASSERT_EQ(c.load(path.c_str(), &second.d), 0);
+        // The rows where the loads differ are those the file lacks, a block
+        // at the end read last; the others are the file's.
+        std::vector<int> lacking;
+        const size_t bytes = size_t(kWidth * c.bits / 8);
+        for (int y = 0; y < kHeight; ++y) {
+            const auto row = [&](const OwnedImage& i) { return i.d.pixels + (kHeight - 1 - y) * i.d.rowBytes; };
+            if (std::memcmp(row(first), row(second), bytes) != 0)
+                lacking.push_back(y);
+            else
+                EXPECT_EQ(0, std::memcmp(row(first), row(original), bytes)) << "row " << y;
+        }
+        ASSERT_FALSE(lacking.empty());
+        EXPECT_LT(lacking.size(), size_t{kHeight});
+        EXPECT_EQ(lacking.front() == 0, c.topRowsLost);
+        EXPECT_EQ(lacking.back() == kHeight - 1, !c.topRowsLost);
+        EXPECT_EQ(lacking.back() - lacking.front() + 1, int(lacking.size()));
+    }
 }
 
 // Every row of the table: save each depth the format writes, load it back

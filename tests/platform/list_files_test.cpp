@@ -1,6 +1,7 @@
 #include "platform/list_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,32 @@ TEST(ListFiles, SortedMatchesWithoutFoldersOrDotNames)
     EXPECT_EQ(error, "");
     EXPECT_TRUE(platform::List_Files(dir.Path() + "missing/", "*", {}, &error).empty());
     EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+// A FIFO's opening waits for a writer: a caller that reads every file
+// listed asks for regular files only and hears of the rest. By default the
+// listing is as it was.
+TEST(ListFiles, RegularFilesOnlyLeavesOutFifosAndLinksToNothing)
+{
+    Temp_Dir dir;
+    std::ofstream(dir.Path() + "a.sac") << "x";
+    ASSERT_EQ(::mkfifo((dir.Path() + "f.sac").c_str(), 0644), 0);
+    std::filesystem::create_symlink("a.sac", dir.Path() + "l.sac");
+    std::filesystem::create_symlink("gone.sac", dir.Path() + "d.sac");
+    std::filesystem::create_directory(dir.Path() + "dir.sac");
+
+    EXPECT_EQ(platform::List_Files(dir.Path(), "*.sac"), (Strings{"a.sac", "d.sac", "f.sac", "l.sac"}));
+    Strings others{"kept"};
+    platform::List_Options regular;
+    regular.regular_files_only = true;
+    regular.not_regular = &others;
+    EXPECT_EQ(platform::List_Files(dir.Path(), "*.sac", regular), (Strings{"a.sac", "l.sac"}));
+    EXPECT_EQ(others, (Strings{"kept", "d.sac", "f.sac"}));
+    // Folders not skipped are no regular files either.
+    others.clear();
+    regular.skip_folders = false;
+    EXPECT_EQ(platform::List_Files(dir.Path(), "*.sac", regular), (Strings{"a.sac", "l.sac"}));
+    EXPECT_EQ(others, (Strings{"d.sac", "dir.sac", "f.sac"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -193,6 +194,75 @@ TEST(TiffRead, RefusesWhatItDoesNotDecode)
         ImageDescriptor image{};
         ASSERT_EQ(AllocateImage(&image, kWidth, kHeight, c.imageBits), 0);
         EXPECT_EQ(TiffLoadPage(nullptr, bytes.data(), bytes.size(), &image, -1, 0), c.expected);
+        FreeImage(&image);
+    }
+}
+
+// An 8-bit RGB file of 16 x 16 tiles or of separate planes, sound files
+// written by libtiff in layouts the reader does not decode.
+Bytes Write_Layout(bool tiled)
+{
+    LibtiffMemory file;
+    TIFF* tif = file.Open("wl");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t{kWidth});
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t{kHeight});
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, tiled ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
+    if (tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+        Bytes tile(static_cast<size_t>(TIFFTileSize(tif)), 77);
+        for (uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t)
+            TIFFWriteEncodedTile(tif, t, tile.data(), static_cast<tmsize_t>(tile.size()));
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t{kHeight});
+        Bytes row(static_cast<size_t>(TIFFScanlineSize(tif)), 77);
+        for (uint16_t plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < kHeight; ++y) TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), plane);
+    }
+    TIFFClose(tif);
+    return file.Bytes();
+}
+
+// A sound page the reader does not decode is refused as a variant (-9), not
+// as a damaged file: what -6 says is kept for files without strips or tiles.
+TEST(TiffRead, TilesAndSeparatePlanesAreVariantsNotDamage)
+{
+    for (bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiles" : "separate planes");
+        const Bytes bytes = Write_Layout(tiled);
+        {
+            // libtiff reads it, from a file as it maps one (its unmapped
+            // tile reads through the memory stand-in fail).
+            const Temp_Dir dir;
+            const std::string path = dir.Path() + "layout.tif";
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+            ASSERT_EQ(std::fclose(f), 0);
+            TIFF* tif = TIFFOpen(path.c_str(), "r");
+            ASSERT_NE(tif, nullptr);
+            EXPECT_EQ(TIFFIsTiled(tif) != 0, tiled);
+            std::vector<uint32_t> rgba(size_t{kWidth} * kHeight);
+            EXPECT_EQ(TIFFReadRGBAImage(tif, kWidth, kHeight, rgba.data(), 0), 1);
+            EXPECT_EQ(rgba[0] & 0xFF, 77u);
+            TIFFClose(tif);
+        }
+        ImageDescriptor image{};
+        ASSERT_EQ(AllocateImage(&image, kWidth, kHeight, 24), 0);
+        EXPECT_EQ(TiffLoadPage(nullptr, bytes.data(), bytes.size(), &image, -1, 0), IMG_UNSUPPORTED);
+        // Neither strips nor tiles: damaged.
+        Bytes bare = bytes;
+        const uint32_t ifd = Get_LE32(bare.data() + 4);
+        for (uint32_t e = 0; e < Get_LE16(bare.data() + ifd); ++e) {
+            uint8_t* tag = bare.data() + ifd + 2 + 12 * e;
+            const uint16_t id = Get_LE16(tag);
+            if (id == 273 || (id >= 322 && id <= 325)) Put_LE16(tag, 65000);
+        }
+        EXPECT_EQ(TiffLoadPage(nullptr, bare.data(), bare.size(), &image, -1, 0), IMG_BAD_TIFF);
         FreeImage(&image);
     }
 }

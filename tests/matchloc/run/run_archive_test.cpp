@@ -268,3 +268,102 @@ TEST_F(RunArchive, AStretchWithOneStationLeftCataloguesNothing)
         EXPECT_EQ(lines, "");
     }
 }
+
+namespace {
+
+constexpr int kPair_Hours = 5;  // a pair across 01h .. 05h
+
+// The example's two families, whose waveforms differ. Across each hour h
+// from 01h to 05h a pair 5.0 s apart: an event of family 0 at its template's
+// hypocentre, then a weaker match of family 1 half a kilometre east of its
+// own (a node of the fine grid, so it is refined to its origin, 100 samples
+// after the first's); the same pair in the middle of the hour. Each hour
+// shifts its pairs by another twentieth of a second, so that the five lie at
+// every sample modulo 5.
+example::Options Pair_Options()
+{
+    example::Options o;
+    o.rate = kRate;
+    o.events.clear();
+    for (int h = 1; h <= kPair_Hours; ++h)
+        for (const double first : {h * kHour - 2.5, h * kHour + 1800.0}) {
+            const double at = first + 0.05 * (h - 1);
+            o.events.push_back({0, at, 1.2f, 0.0, 0.0, 0.0});
+            o.events.push_back({1, at + 5.0, 1.2f, 0.5, 0.0, 0.0});
+        }
+    return o;
+}
+
+}  // namespace
+
+// Two events 5.0 s apart either side of an inner hour, of templates whose
+// waveforms differ, are catalogued as the same pair in the middle of the
+// hour is: both at their origins, the second with the CC it has there and
+// as many traces; in one run and in runs of one hour each, from hour files
+// of 3600 and 3700 s. A window's first chunk starts half a minute before
+// the hour, where seconds from it held in floats put 5.0 s either side of
+// 5; two origins 5.0 s apart are two events there as anywhere.
+TEST(RunArchivePairs, EventsOfTwoTemplatesAcrossAnHourAreCataloguedAsMidHour)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        int file_seconds;
+    };
+    const Case cases[] = {{"SAC, 3600 s", Kind::sac, 3600}, {"SAC, 3700 s", Kind::sac, 3700},
+                          {"SACS, 3700 s", Kind::sacs, 3700}};
+    hour_files::Planted_Hours hours(Pair_Options());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Temp_Dir data;
+        const std::string root = hours.Data_Folder(data);
+        for (int h = 0; h <= kPair_Hours; ++h) hours.Write_Hour(c.kind, root + "continuous/", h, 0, c.file_seconds);
+        auto run = [&](int first_hour, int end_hour) {
+            Temp_Dir out;
+            const std::string inp = hours.Run_Inp(root, out.Path(), c.kind, "len_fft= 16");
+            CMatchLoc job;
+            const std::string from = Format_Text("201901%02d%02d", 1, first_hour),
+                              to = Format_Text("201901%02d%02d", 1, end_hour);
+            EXPECT_EQ(job.Run(inp, from.c_str(), to.c_str()), 1);
+            return Catalogue_Lines(out.Path());
+        };
+        std::vector<Line> by_hour;
+        for (int h = 1; h <= kPair_Hours; ++h) {
+            const std::vector<Line> part = run(h, h + 1);
+            by_hour.insert(by_hour.end(), part.begin(), part.end());
+        }
+        struct Run_Lines {
+            const char* what;
+            int first_hour;
+            std::vector<Line> lines;
+        };
+        const Run_Lines runs[] = {{"one run", 0, run(0, kPair_Hours + 1)}, {"runs of one hour", 1, by_hour}};
+        for (const auto& [what, first_hour, lines] : runs) {
+            SCOPED_TRACE(what);
+            std::string faults;
+            for (int h = 1; h <= kPair_Hours; ++h) {
+                const double border = h * kHour - 2.5 + 0.05 * (h - 1), mid = border + 1802.5;
+                const Line first = Line_Near(lines, border), second = Line_Near(lines, border + 5.0),
+                           mid_second = Line_Near(lines, mid + 5.0);
+                if (h > first_hour && (first.traces < 0 || std::fabs(first.origin - border) > 2.0 / kRate + 0.006))
+                    faults += Clock(border) + ": not catalogued once at its origin\n";
+                const std::string at = Clock(border + 5.0) + ": ";
+                if (mid_second.traces < 0 || std::fabs(mid_second.origin - mid - 5.0) > 2.0 / kRate + 0.006) {
+                    faults += Clock(mid + 5.0) + ": not catalogued once at its origin\n";
+                    continue;
+                }
+                if (second.traces < 0) {
+                    faults += at + (second.traces == -1 ? "missed\n" : "catalogued more than once\n");
+                    continue;
+                }
+                if (std::fabs(second.origin - border - 5.0) > 2.0 / kRate + 0.006)
+                    faults += at + Format_Text("origin %s\n", Clock(second.origin).c_str());
+                if (std::fabs(second.cc - mid_second.cc) > 0.03)
+                    faults += at + Format_Text("CC %.2f, mid-hour %.2f\n", second.cc, mid_second.cc);
+                if (second.traces != mid_second.traces)
+                    faults += at + Format_Text("%d traces, mid-hour %d\n", second.traces, mid_second.traces);
+            }
+            EXPECT_EQ(faults, "");
+        }
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -135,6 +136,43 @@ TEST(Offset_Grid, MergeKeepsOneOfTwoEqualRecords)
     EXPECT_EQ(kept, 1);
     EXPECT_EQ(ev[0].nTemplate, 0);
     EXPECT_EQ(origins[0], 200);
+}
+
+// A window's records carry their seconds from the chunk start in floats,
+// which put two origins 5.0 s apart either side of 5 s depending on where
+// the chunk starts (100 samples of 0.05 s from sample 546 are 4.999998 s).
+// By origin samples they are two records at every start, at rates whose
+// interval a float header holds inexactly too, and a sample closer they are one.
+TEST(Offset_Grid, FiveSecondsApartAreTwoWhereverTheChunkStarts)
+{
+    for (const float interval : {0.05f, 0.01f, 0.02f, 0.1f}) {
+        const double delta = interval;
+        const int apart = static_cast<int>(std::lround(kMerge_Seconds / delta));
+        EXPECT_FALSE(Within_Merge_Distance(apart, delta)) << interval;
+        EXPECT_FALSE(Within_Merge_Distance(-apart, delta)) << interval;
+        EXPECT_TRUE(Within_Merge_Distance(apart - 1, delta)) << interval;
+        for (int first = 0; first < 3000; ++first) {
+            for (const int second : {first + apart, first + apart - 1}) {
+                std::vector<DetectedEvent> ev;
+                std::vector<int> origins;
+                for (const auto& [origin, cc, templ] : {std::tuple{first, 0.8f, 0}, std::tuple{second, 0.7f, 1}}) {
+                    DetectedEvent e = Event(static_cast<float>(origin * delta), cc, templ);
+                    const std::size_t before = ev.size();
+                    Record_Detection(ev, e, nullptr, &origins, origin, delta);
+                    if (ev.size() > before) origins.push_back(origin);
+                }
+                const std::size_t filed = ev.size();
+                const int removed = Merge_Across_Templates(ev, &origins, delta);
+                const bool two = second - first == apart;
+                ASSERT_EQ(filed, two ? 2u : 1u) << interval << " s, samples " << first << " and " << second;
+                ASSERT_EQ(removed, 0) << interval << " s, samples " << first << " and " << second;
+            }
+        }
+        // Records a sample closer merge, whatever their seconds.
+        std::vector<DetectedEvent> ev{Event(0.0f, 0.8f, 0), Event(100.0f, 0.7f, 1)};
+        std::vector<int> origins{600, 600 + apart - 1};
+        EXPECT_EQ(Merge_Across_Templates(ev, &origins, delta), 1) << interval;
+    }
 }
 
 TEST(Offset_Grid, MagnitudeFromMedianRatio)

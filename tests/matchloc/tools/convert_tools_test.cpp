@@ -144,7 +144,8 @@ TEST(SeedToSAC, RealVolumeGivesHourNamedFileWithSourceSamples)
     fs::copy_file(Reference_File("seed/arclink_full.seed"), in.Path() + "a.seed");
     Write_Text(in.Path() + "b.seed", "not a volume at all");
     Convert_Report r = Seed_To_SAC(in.Path(), "*.seed", out.Path());
-    EXPECT_EQ(r.status, "Seed -> SACs ended!\n");
+    EXPECT_EQ(r.status, "Seed -> SACs ended!\n" + std::to_string(r.files_written) + " traces of 1 Seed files written as " +
+                            std::to_string(r.files_written) + " SAC files; 1 Seed files and 0 traces passed over\n");
     EXPECT_EQ(r.files_read, 1);
     EXPECT_TRUE(Mentions(r, "b.seed: not SEED data"));
     // Starts 19:59:42 (minute above 30): named with hour 20.

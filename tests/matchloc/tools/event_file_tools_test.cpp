@@ -57,7 +57,8 @@ TEST(CheckEventSacs, MarksDamagedAndDuplicateFilesWithoutReplacingAny)
     EXPECT_EQ(r.files_read, 2);
     EXPECT_EQ(r.files_written, 2);
     // e.sacs could not take its mark: named in a message, not counted.
-    EXPECT_EQ(r.status, " 2 bad files were marked with X_\n");
+    EXPECT_EQ(r.status, " 2 files OK, 5 files checked \n 2 files written into " + out.Path() +
+                            "\n 2 bad files were marked with X_\n");
     EXPECT_TRUE(fs::exists(d + "X_b.sacsx"));
     EXPECT_TRUE(fs::exists(d + "X_d.sacsx"));
     EXPECT_FALSE(fs::exists(d + "b.sacs"));

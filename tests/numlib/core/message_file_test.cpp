@@ -12,6 +12,8 @@
 #include "numlib/core/error_context.h"
 #include "numlib/core/gen/message_file_writer.h"
 #include "numlib/core/message_file.h"
+#include "numlib/core/nml_error.h"
+#include "tests/numlib/support/error_capture.h"
 
 namespace {
 
@@ -144,7 +146,16 @@ TEST_F(MessageLookup, DollarEntriesNameEnvironmentVariables)
     EXPECT_STREQ(nml::detail::Code_Name(1004), "NML_SINGULAR");
 }
 
-TEST_F(MessageLookup, MissingFileReportsOnceAndFallsBack)
+// An option code nml_error_options does not know: TERMINAL 103, printed
+// when posted (with the default settings), the program going on.
+std::string Unknown_Option_Printed()
+{
+    testing::internal::CaptureStderr();
+    nml_error_options(12345, 0);
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST_F(MessageLookup, MissingFileReportsOnceBeforeTheFirstPrintedMessage)
 {
     setenv("NMLERRPATH", "/nonexistent", 1);
     nml::detail::Forget_Message_File();
@@ -152,7 +163,24 @@ TEST_F(MessageLookup, MissingFileReportsOnceAndFallsBack)
     EXPECT_STREQ(nml::detail::Message_Text(1004), "Error code 1004.");
     EXPECT_STREQ(nml::detail::Code_Name(1004), "1004");
     EXPECT_STREQ(nml::detail::Message_Text(7), "Error code 7.");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in reading nmlerr.bin\nFile not found.\n");
+    // Lookups alone print nothing: the report waits for a message.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    int stop = 0;
+    nml_error_options(NML_GET_STOP, NML_TERMINAL, &stop, NML_SET_STOP, NML_TERMINAL, 0, 0);
+    const std::string message = "\n*** TERMINAL Error from nml_error_options.  Error code 103.\n\n";
+    EXPECT_EQ(Unknown_Option_Printed(), "Error in reading nmlerr.bin\nFile not found.\n" + message);
+    EXPECT_EQ(Unknown_Option_Printed(), message);
+    nml_error_options(NML_SET_STOP, NML_TERMINAL, stop, 0);
+}
+
+TEST_F(MessageLookup, NothingIsWrittenWithPrintingOffForEveryType)
+{
+    setenv("NMLERRPATH", "/nonexistent", 1);
+    nml::detail::Forget_Message_File();
+    const nml_test::ErrorCapture capture;  // printing and stopping off
+    EXPECT_EQ(Unknown_Option_Printed(), "");
+    EXPECT_TRUE(capture.has(NML_TERMINAL, 103));
 }
 
 }  // namespace

@@ -99,6 +99,30 @@ TEST(ChiSquaredCdf, EdgeCasesAndErrors)
     EXPECT_TRUE(Posted(capture, NML_ALERT, 9019, "l_chi_squared_cdf", 0));
 }
 
+// The accuracy the header states for the normal approximation above 65
+// degrees of freedom: the function's absolute error about 0.011 / df, the
+// inverse's relative error for p from 0.001 to 0.999.
+TEST(ChiSquared, NormalApproximationAsAccurateAsStated)
+{
+    nml_test::ErrorCapture capture;
+    const struct {
+        double df, inverse;  // relative bound of the inverse
+    } rows[] = {{66, 1.7e-3}, {100, 8e-4}, {1000, 2e-5}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.df);
+        double worst = 0;
+        for (double q = 1e-6; q < 1; q += 0.001) {
+            const double x = Quantile(q, r.df);
+            worst = std::max(worst, std::fabs(nml_d_chi_squared_cdf(x, r.df) - Cdf(x, r.df)));
+        }
+        EXPECT_LE(worst, 0.0115 / r.df);
+        EXPECT_GE(worst, 0.009 / r.df);  // no better either: the figure is the approximation's
+        for (double p : {0.001, 0.01, 0.2, 0.5, 0.8, 0.99, 0.999}) {
+            EXPECT_NEAR(nml_d_chi_squared_inverse_cdf(p, r.df), Quantile(p, r.df), r.inverse * Quantile(p, r.df)) << p;
+        }
+    }
+}
+
 TEST(ChiSquaredInverse, AgreesWithBoostAndReturnsP)
 {
     nml_test::ErrorCapture capture;
