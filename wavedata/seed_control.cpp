@@ -51,17 +51,24 @@ bool Seed_Time_Seconds(std::string_view text, double* out)
 
 }  // namespace
 
+bool Seed_Control_Blockette_Head(std::string_view head, int* type, int* length)
+{
+    if (head.size() < 7) return false;
+    head = head.substr(0, 7);
+    for (char c : head)
+        if ((c < '0' || c > '9') && c != ' ') return false;
+    *type = Field_Int(head, 0, 2, 0);
+    *length = Field_Int(head, 3, 6, 0);
+    return *type > 0 && *length >= 8;
+}
+
 void Walk_Seed_Control_Blockettes(std::string_view stream,
                                   const std::function<void(int, std::string_view)>& visit)
 {
     std::size_t at = 0;
     while (at + 7 <= stream.size()) {
-        const std::string_view head = stream.substr(at, 7);
-        for (char c : head)
-            if ((c < '0' || c > '9') && c != ' ') return;
-        const int type = Field_Int(head, 0, 2, 0);
-        const int length = Field_Int(head, 3, 6, 0);
-        if (type <= 0 || length < 8) return;
+        int type, length;
+        if (!Seed_Control_Blockette_Head(stream.substr(at, 7), &type, &length)) return;
         if (at + static_cast<std::size_t>(length) > stream.size()) return;
         visit(type, stream.substr(at + 7, static_cast<std::size_t>(length) - 7));
         at += static_cast<std::size_t>(length);

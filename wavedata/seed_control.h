@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+// The type and length of the control blockette whose 7-character head
+// ("%03d%04d", spaces allowed) begins `head`: false when it is not one, its
+// type is not above 0 or its length below 8.
+bool Seed_Control_Blockette_Head(std::string_view head, int* type, int* length);
+
 // Calls `visit(type, body)` for each blockette of a control-header stream
 // (the record bodies of one record and its continuation records, joined).
 // Stops at blank padding, at a header that is not "%03d%04d" with a type

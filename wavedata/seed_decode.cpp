@@ -29,9 +29,12 @@ public:
         else
             value_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(value_) + static_cast<std::uint32_t>(d));
         if (decoded_ < count_) dest_[decoded_] = static_cast<float>(value_);
+        if (decoded_ == count_ - 1) last_ = value_;
         ++decoded_;
     }
     int Decoded() const { return decoded_; }
+    // The record's last sample (of `count`), exact where a float is not.
+    std::int32_t Last() const { return last_; }
 
 private:
     std::int32_t x0_;
@@ -39,11 +42,12 @@ private:
     int count_;
     float* dest_;
     int decoded_ = 0;
+    std::int32_t last_ = 0;
 };
 
-// Steim-2 differences of a word of code 2 or 3; false for a sub-code that
-// carries nothing.
-void Steim2_Word(int code, std::uint32_t w, Integrator& sum)
+// Steim-2 differences of a word of code 2 or 3; false for a decode nibble
+// the code has no packing for.
+bool Steim2_Word(int code, std::uint32_t w, Integrator& sum)
 {
     const unsigned dnib = w >> 30;
     int n = 0, bits = 0;
@@ -57,8 +61,15 @@ void Steim2_Word(int code, std::uint32_t w, Integrator& sum)
         if (dnib == 2) n = 7, bits = 4;
     }
     for (int k = 0; k < n; ++k) sum.Add(Field(w, (n - 1 - k) * bits, bits));
+    return n > 0;
 }
 
+// A record carries its own check: the nibble word and the integration
+// constants are marked as no data, every Steim-2 word has a packing, and
+// the last sample equals the reverse integration constant Xn. A record that
+// fails it is damaged: a flipped bit shifts every sample after it. Words
+// after the one that holds the last sample are padding, not read (a record
+// whose samples fill it in part may leave anything there).
 template <int Version>
 int Decode_Steim(std::span<const std::uint8_t> frames, bool big, int count, float* dest, std::string* why)
 {
@@ -68,13 +79,22 @@ int Decode_Steim(std::span<const std::uint8_t> frames, bool big, int count, floa
         *why = "no whole Steim frame in the record";
         return -1;
     }
+    const std::string steim = Version == 1 ? "Steim-1 " : "Steim-2 ";
     const std::uint8_t* f = frames.data();
     Integrator sum(static_cast<std::int32_t>(Seed_U32(f + 4, big)), count, dest);
-    for (std::size_t i = 0; i < nframes; ++i, f += Frame_Bytes) {
+    const std::int32_t xn = static_cast<std::int32_t>(Seed_U32(f + 8, big));
+    for (std::size_t i = 0; i < nframes && sum.Decoded() < count; ++i, f += Frame_Bytes) {
         const std::uint32_t codes = Seed_U32(f, big);
         // Words 1 and 2 of the first frame hold the integration constants.
-        for (int k = (i == 0 ? 3 : 1); k < 16; ++k) {
+        const int first = i == 0 ? 3 : 1;
+        for (int k = 0; k < 16 && sum.Decoded() < count; ++k) {
             const int code = static_cast<int>(codes >> (30 - 2 * k)) & 3;
+            if (k < first) {
+                if (code == 0) continue;
+                *why = steim + "frame " + std::to_string(i) + ": word " + std::to_string(k) + " has code " +
+                       std::to_string(code) + ", it holds no differences";
+                return -1;
+            }
             const std::uint8_t* wp = f + 4 * k;
             if (code == 1) {
                 for (int b = 0; b < 4; ++b) sum.Add(static_cast<std::int8_t>(wp[b]));
@@ -84,14 +104,22 @@ int Decode_Steim(std::span<const std::uint8_t> frames, bool big, int count, floa
                 sum.Add(static_cast<std::int16_t>(Seed_U16(wp + 2, big)));
             } else if (code == 3 && Version == 1) {
                 sum.Add(static_cast<std::int32_t>(Seed_U32(wp, big)));
-            } else if (code >= 2) {
-                Steim2_Word(code, Seed_U32(wp, big), sum);
+            } else if (code >= 2 && !Steim2_Word(code, Seed_U32(wp, big), sum)) {
+                *why = steim + "frame " + std::to_string(i) + " word " + std::to_string(k) + ": code " +
+                       std::to_string(code) + " with decode nibble " + std::to_string(Seed_U32(wp, big) >> 30) +
+                       " is no packing";
+                return -1;
             }
         }
     }
     if (sum.Decoded() < count) {
         *why = "Steim frames hold " + std::to_string(sum.Decoded()) + " samples, the header says " +
                std::to_string(count);
+        return -1;
+    }
+    if (sum.Last() != xn) {
+        *why = steim + "integrity check failed: last sample " + std::to_string(sum.Last()) + ", Xn " +
+               std::to_string(xn);
         return -1;
     }
     return sum.Decoded();

@@ -8,10 +8,16 @@
 
 // Steim-1 / Steim-2 difference frames (64 bytes each; words in big-endian
 // order when `big`). The first sample is the forward integration constant;
-// values are integrated in 32-bit integers and converted when stored. Returns
-// the number of differences the frames hold (it may exceed `count`: only the
-// first `count` samples are stored). Returns -1 with `*why` when the frames
-// hold fewer than `count` differences, or `count` > 0 with no whole frame.
+// values are integrated in 32-bit integers and converted when stored. The
+// words are read up to the one that holds sample `count`; what follows is
+// padding. Returns the number of differences read (it may exceed `count`,
+// by the rest of that word: only the first `count` samples are stored).
+// Returns -1 with `*why` when the frames hold fewer than `count`
+// differences, or `count` > 0 with no whole frame, and when the record fails
+// its own check: a nibble word or integration constant of a frame read
+// marked as holding differences, a Steim-2 word read whose decode nibble
+// names no packing, or a last sample (of `count`) other than the reverse
+// integration constant Xn.
 int Decode_Steim1(std::span<const std::uint8_t> frames, bool big, int count, float* dest,
                   std::string* why);
 int Decode_Steim2(std::span<const std::uint8_t> frames, bool big, int count, float* dest,

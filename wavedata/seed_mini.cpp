@@ -1,6 +1,8 @@
 // miniSEED files: data records back to back, each with its own length.
 #include <algorithm>
+#include <limits>
 
+#include "wavedata/sac_header.h"
 #include "wavedata/seed_decode.h"
 #include "wavedata/seed_reader.h"
 #include "wavedata/seed_record.h"
@@ -31,6 +33,10 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
     std::vector<float> pool;
     pool.reserve(Seed_Sample_Estimate(bytes));
     std::size_t last_hit = 0;
+    Damaged_Records damaged{read_window_};  // records left out, and a cut-off end
+    // Where the whole records end in time: what follows them is lost from
+    // there on.
+    std::int64_t whole_end_us = 0;
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         record_start_ = offset;
@@ -39,13 +45,35 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         Seed_Record_Header h;
         Seed_Blockettes b;
         std::string why;
-        if (!Parse_Seed_Fixed_Header(window, &h, &why) || !Walk_Seed_Blockettes(window, h, &b, &why))
-            return Fail(path, At(offset) + why);
+        const bool header = Parse_Seed_Fixed_Header(window, &h, &why);
+        // After whole records, bytes that form no whole record end the
+        // file's records (a file still being written, copied in part, or
+        // padded): what they held is lost from the end of the whole records
+        // on, or from the cut record's start when its header tells it.
+        auto tail = [&](const std::string& what) {
+            std::int64_t from = whole_end_us;
+            if (header) from = std::min(from, Seed_Start_Microseconds(h, b));
+            damaged.Add(At(offset) + what, Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, true);
+        };
+        if (!header || !Walk_Seed_Blockettes(window, h, &b, &why)) {
+            if (offset == 0) return Fail(path, At(offset) + why);
+            // Zeros are padding, not data.
+            if (std::any_of(rest.begin(), rest.end(), [](std::uint8_t x) { return x != 0; })) {
+                if (rest.size() < static_cast<std::size_t>(data_record_length_))
+                    tail("cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
+                else
+                    tail(why + ", " + std::to_string(rest.size()) + " bytes to the end left out");
+            }
+            break;
+        }
         if (!b.has_1000) return Fail(path, At(offset) + "no blockette 1000, record length unknown");
         const std::size_t length = std::size_t{1} << b.length_exponent;
-        if (length > rest.size())
-            return Fail(path, At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
-                                  std::to_string(rest.size()) + " present)");
+        if (length > rest.size()) {
+            tail("cut off (" + std::to_string(length) + " bytes announced, " + std::to_string(rest.size()) +
+                 " present)");
+            break;
+        }
+        whole_end_us = Seed_Record_Span(h, b).end_us;
         encoding_ = b.encoding;
         word_order_ = b.word_order;
         data_record_length_ = logical_record_length_ = static_cast<int>(length);
@@ -74,20 +102,26 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         Seed_Series& s = series[last_hit];
         float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
         if (Decode_Seed_Samples(b.encoding, record.subspan(h.data_offset), b.word_order == 1, h.sample_count,
-                                dest, &why) < 0)
-            return Fail(path, At(record_start_) + why);
+                                dest, &why) < 0) {
+            // None of its samples is data: its time is a gap of the channel.
+            s.Drop_Last_Piece(&pool);
+            damaged.Add(At(record_start_) + why, Seed_Record_Span(h, b));
+        }
     }
 
     std::set<const ZQ_WaveTrace*> pieces;  // short traces that are parts of longer channels
     for (std::size_t c = 0; c < ids.size(); ++c) {
+        if (series[c].Empty()) continue;  // every record of it damaged
         const Seed_Channel_Id& id = ids[c];
         const std::string key = id.network + id.station;
         CStationObj* station = FindStation(key);
         if (!station) {
+            // miniSEED carries no position: SAC's undefined value, never a
+            // made-up place.
             auto made = std::make_unique<CStationObj>(id.network, id.station);
-            made->longitude = 0;
-            made->latitude = 0;
-            made->elevation = 0;
+            made->longitude = SAC_UNDEF_F;
+            made->latitude = SAC_UNDEF_F;
+            made->elevation = SAC_UNDEF_F;
             made->sensor = "unknown";
             made->unit = "unkown";
             made->instrument = "unkown";
@@ -121,5 +155,5 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         }
         Keep_Pieces(stretches, &pieces);
     }
-    return Finish_Load(first_trace, false, path, pieces) ? 1 : 0;
+    return Finish_Load(first_trace, false, path, pieces, damaged) ? 1 : 0;
 }

@@ -57,21 +57,28 @@ void ZQ_WaveDataSeed::Forget_Traces_From(int first_trace)
 int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
 {
     last_error_.clear();
+    last_damage_.clear();
+    lost_.clear();
+    record_lost_ = false;
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!Read_All(path, &bytes, &why)) {
         last_error_ = why.empty() ? path + ": cannot be read" : why;
         return 0;
     }
+    if (bytes.empty()) {
+        last_error_ = path + ": the file is empty";
+        return 0;
+    }
+    // The bytes tell a volume from miniSEED, and from what is no SEED.
+    const Seed_File_Kind kind = Seed_Kind_Of(bytes, &why);
+    if (kind == Seed_File_Kind::unknown) {
+        last_error_ = path + ": not SEED data: " + why;
+        return 0;
+    }
     if (clear > 0) Clear(false);
-    // The bytes tell a volume from miniSEED; the name only when they say
-    // neither (the readers then name the fault).
     int result;
-    const Seed_File_Kind kind = Seed_Kind_Of(bytes);
-    const bool mini = kind == Seed_File_Kind::unknown
-                          ? Ends_With_NoCase(path, "mseed") || Ends_With_NoCase(path, "miniseed")
-                          : kind == Seed_File_Kind::mini;
-    if (mini) {
+    if (kind == Seed_File_Kind::mini) {
         station_list_loaded_ = false;
         LoadStationList(Path_Folder(path) + "wilber-stations.txt", false);
         result = ReadMiniSeed(bytes, path);
@@ -92,9 +99,13 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
     std::set<const ZQ_WaveTrace*> before;
     if (clear <= 0)
         for (const auto& t : traces_) before.insert(t.get());
-    if (!LoadFile(path, clear)) return 0;
-
     const std::int64_t window = JD_To_Ms(start) * 1000;
+    // Only what is lost within the window is damage to it.
+    read_window_ = Seed_Time_Span{window, window + std::llround(static_cast<double>(length) * 1e6)};
+    const int loaded = LoadFile(path, clear);
+    read_window_.reset();
+    if (!loaded) return 0;
+
     bool any = false;
     for (int i = 0; i < GetTraceCount();) {
         ZQ_WaveTrace* t = GetTrace(i);
@@ -118,6 +129,7 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
         if (k < 0) ShiftSamples(static_cast<int>(-k), i, i);
         if (t->GetSampleCount() != static_cast<int>(end - k)) {
             last_error_ = path + ": no memory for the window of " + t->GetTraceHeader().LINE_ID.Str();
+            last_damage_.clear();
             return 0;
         }
         Set_Trace_Start_Us(t, first_us + std::llround(k * dt * 1e6));
@@ -126,7 +138,11 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
         ++i;
     }
     if (!any) {
-        last_error_ = path + ": the window holds none of the file's samples";
+        // What the window would have read lies in damaged records: that is
+        // a fault, not a window the file does not reach (nor one past the
+        // end of a file cut short, whose records may be still to come).
+        last_error_ = path + ": " + (record_lost_ ? lost_ : "the window holds none of the file's samples");
+        last_damage_.clear();
         return 0;
     }
     Set_Header_Start_Ms(&header_, window / 1000);
@@ -213,8 +229,18 @@ std::string ZQ_WaveDataSeed::GetLocation(const ZQ_WaveTrace* trace) const
     return it == locations_.end() ? std::string() : it->second;
 }
 
+void ZQ_WaveDataSeed::Damaged_Records::Add(std::string what, Seed_Time_Span lost, bool cut_off)
+{
+    if (window && !lost.Overlaps(*window)) {
+        outside = true;
+        return;
+    }
+    if (!cut_off) record_within = true;
+    if (count++ < kNamed) named.push_back(std::move(what));
+}
+
 bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path,
-                                  const std::set<const ZQ_WaveTrace*>& pieces)
+                                  const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged)
 {
     std::set<const ZQ_WaveTrace*> added;
     for (int i = first_trace; i < GetTraceCount(); ++i) added.insert(GetTrace(i));
@@ -236,7 +262,21 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         }
         ++i;
     }
-    if (added.empty()) return Fail(path, "no waveform data of a selected channel");
+    const std::size_t unnamed = damaged.count - damaged.named.size();
+    const std::string more = std::to_string(unnamed) + " more damaged records";
+    lost_.clear();
+    for (const std::string& what : damaged.named) lost_ += (lost_.empty() ? "" : "; ") + what;
+    if (unnamed > 0) lost_ += "; and " + more;
+    record_lost_ = damaged.record_within;
+    if (added.empty()) {
+        if (damaged.count == 0)
+            return Fail(path, damaged.outside ? "the window holds none of the file's samples"
+                                              : "no waveform data of a selected channel");
+        return Fail(path, lost_);
+    }
+    for (const std::string& what : damaged.named)
+        last_damage_.push_back(path + ": " + what + "; the rest of the file is read");
+    if (unnamed > 0) last_damage_.push_back(path + ": " + more + " left out; the rest of the file is read");
 
     if (!volume) {
         // One rate for the file's traces, unless that would multiply their

@@ -16,10 +16,12 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "wavedata/seed_record.h"
 #include "wavedata/wave_data.h"
 
 // One selected channel header (blockette 52) of a volume.
@@ -44,12 +46,18 @@ public:
 
     // Reads `path`: as a SEED volume when its first record is a control
     // header, as miniSEED (after the station list "wilber-stations.txt" of
-    // its folder) when it is a data record, whatever the name; by the name
-    // when the first record is neither (miniSEED when it ends with "mseed"
-    // or "miniseed", any case). clear > 0 empties the container first
-    // (stations too; the channel list stays). Nonzero on success; 0 when the
-    // file cannot be read, is damaged, or yields no trace: LastError() then
-    // names the file and the fault, and the traces of this file are gone.
+    // its folder) when it is a data record, whatever the name; not SEED data
+    // when the first record is neither (Seed_Kind_Of). clear > 0 empties the
+    // container first (stations too; the channel list stays). Nonzero on
+    // success; 0 when the file cannot be read, is empty, is not SEED data,
+    // is damaged where its records cannot be told apart, or yields no
+    // trace: LastError() then names the file and the fault, and the traces
+    // of this file are gone.
+    // A record whose samples fail their decoding (a Steim frame whose last
+    // sample is not Xn, for one) is left out, its time a gap of the channel
+    // marked unrecorded; a miniSEED file cut short, or ending in bytes that
+    // form no record, keeps its whole records (zeros there are padding).
+    // Both load the rest and say so in LastDamage().
     int LoadFile(const std::string& path, int clear) override;
 
     // Reads `path` as LoadFile, then keeps of each of its traces the window
@@ -101,11 +109,30 @@ public:
     std::string GetLocation(const ZQ_WaveTrace* trace) const;
 
 private:
+    // What a load left out, kept for LastDamage() while the file is read:
+    // a damaged record (its time from its header) or a cut-off end (from the
+    // end of the last whole record on). With a window (LoadTimeWindow) only
+    // what was lost within it counts.
+    // The first kNamed say where and why, the rest are counted, so a file
+    // of damaged records costs no more memory than a few.
+    struct Damaged_Records {
+        static constexpr std::size_t kNamed = 10;
+        explicit Damaged_Records(std::optional<Seed_Time_Span> read) : window(read) {}
+        std::optional<Seed_Time_Span> window;
+        std::vector<std::string> named;  // "record at offset N: why"
+        std::size_t count = 0;           // within the window
+        bool outside = false;            // something was lost outside it
+        bool record_within = false;      // a damaged record (not a cut-off end) within it
+        // A damaged record, or with `cut_off` an end cut off from `lost`'s start.
+        void Add(std::string what, Seed_Time_Span lost, bool cut_off = false);
+    };
+
     bool Fail(const std::string& path, const std::string& why);
     // `pieces`: traces split off a channel at a gap whose traces together
-    // hold enough samples; they are kept however short.
+    // hold enough samples; they are kept however short. `damaged`: for
+    // LastDamage(), or for the failure when nothing else was read.
     bool Finish_Load(int first_trace, bool volume, const std::string& path,
-                     const std::set<const ZQ_WaveTrace*>& pieces);
+                     const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged);
     void Forget_Traces_From(int first_trace);
 
     int volume_channel_count_ = 0;
@@ -117,5 +144,10 @@ private:
     int logical_record_length_ = 4096;
     std::uint64_t record_start_ = 0, record_end_ = 0;
     bool station_list_loaded_ = false;
+    std::optional<Seed_Time_Span> read_window_;  // of LoadTimeWindow while it loads
+    // The last load's damage, "record at offset N: why; ...", and whether a
+    // damaged record (not only a cut-off end) was within its window.
+    std::string lost_;
+    bool record_lost_ = false;
     std::map<const ZQ_WaveTrace*, std::string> locations_;
 };

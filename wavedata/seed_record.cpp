@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "wavedata/seed_bytes.h"
+#include "wavedata/seed_control.h"
 
 namespace {
 
@@ -123,6 +124,16 @@ bool Walk_Seed_Blockettes(std::span<const std::uint8_t> record, const Seed_Recor
     return true;
 }
 
+Seed_Time_Span Seed_Record_Span(const Seed_Record_Header& header, const Seed_Blockettes& blockettes)
+{
+    const std::int64_t start = Seed_Start_Microseconds(header, blockettes);
+    const double rate = Seed_Sample_Rate(header, blockettes);
+    // A rate below 1e-6 per second is no rate: the span would pass the
+    // range of the microseconds.
+    if (!(rate >= 1e-6)) return {start, start};
+    return {start, start + std::llround(header.sample_count * 1e6 / rate)};
+}
+
 double Seed_Sample_Rate(const Seed_Record_Header& header, const Seed_Blockettes& blockettes)
 {
     if (blockettes.has_100 && std::isfinite(blockettes.actual_rate) && blockettes.actual_rate > 0)
@@ -179,10 +190,39 @@ bool Is_Seed_Control_Type(char type) { return type == 'V' || type == 'A' || type
 
 bool Is_Seed_Data_Type(char type) { return type == 'D' || type == 'R' || type == 'Q' || type == 'M'; }
 
-Seed_File_Kind Seed_Kind_Of(std::span<const std::uint8_t> bytes)
+Seed_File_Kind Seed_Kind_Of(std::span<const std::uint8_t> bytes, std::string* why)
 {
-    if (bytes.size() < 8) return Seed_File_Kind::unknown;
+    if (bytes.size() < 8) {
+        *why = "fewer than the 8 bytes a record begins with";
+        return Seed_File_Kind::unknown;
+    }
+    for (std::size_t i = 0; i < 6; ++i)
+        if (!std::isdigit(bytes[i]) && bytes[i] != ' ' && bytes[i] != 0) {
+            *why = "its first 6 bytes are no sequence number";
+            return Seed_File_Kind::unknown;
+        }
     const char type = static_cast<char>(bytes[6]);
-    if (Is_Seed_Control_Type(type)) return Seed_File_Kind::volume;
-    return Is_Seed_Data_Type(type) ? Seed_File_Kind::mini : Seed_File_Kind::unknown;
+    if (Is_Seed_Control_Type(type)) {
+        // Blockettes begin behind the 8-byte record start.
+        const std::string_view head(reinterpret_cast<const char*>(bytes.data()) + 8,
+                                    std::min<std::size_t>(bytes.size() - 8, 7));
+        int blockette, length;
+        if (head.size() == 7 && !Seed_Control_Blockette_Head(head, &blockette, &length)) {
+            *why = "its first record, a control header, holds no blockette";
+            return Seed_File_Kind::unknown;
+        }
+        return Seed_File_Kind::volume;
+    }
+    if (!Is_Seed_Data_Type(type)) {
+        *why = "its first record is not a data record or control header (type '" +
+               std::string(1, std::isprint(static_cast<unsigned char>(type)) ? type : '?') + "')";
+        return Seed_File_Kind::unknown;
+    }
+    Seed_Record_Header h;
+    std::string bad;
+    if (bytes.size() >= SEED_FIXED_HEADER_BYTES && !Parse_Seed_Fixed_Header(bytes, &h, &bad)) {
+        *why = "its first record's header: " + bad;
+        return Seed_File_Kind::unknown;
+    }
+    return Seed_File_Kind::mini;
 }

@@ -59,10 +59,14 @@ bool Is_Seed_Control_Type(char type);
 bool Is_Seed_Data_Type(char type);
 
 // What a file is by its first record: a SEED volume begins with a control
-// header, a miniSEED file with a data record (the type at byte 6); unknown
-// for fewer than 8 bytes or another type.
+// header, a miniSEED file with a data record. Its first record looks like
+// SEED when it begins with a sequence number (six digits, spaces or NULs,
+// as SEED writers leave them) and a record type letter, then, as far as
+// the bytes go, a control blockette's type and length, or a data record's
+// fixed header (Parse_Seed_Fixed_Header). Unknown otherwise, with `*why`
+// saying what is not SEED.
 enum class Seed_File_Kind { volume, mini, unknown };
-Seed_File_Kind Seed_Kind_Of(std::span<const std::uint8_t> bytes);
+Seed_File_Kind Seed_Kind_Of(std::span<const std::uint8_t> bytes, std::string* why);
 
 // Parses the fixed header at the start of `record` (at least 48 bytes). The
 // byte order is the one in which year (1900..2100) and day (1..366) make
@@ -78,6 +82,20 @@ bool Parse_Seed_Fixed_Header(std::span<const std::uint8_t> record, Seed_Record_H
 // blockette 1000 whose length exponent lies outside 7..16.
 bool Walk_Seed_Blockettes(std::span<const std::uint8_t> record, const Seed_Record_Header& header,
                           Seed_Blockettes* out, std::string* why);
+
+// Microseconds since 1970-01-01 UTC, from `start_us` to before `end_us`.
+struct Seed_Time_Span {
+    std::int64_t start_us = 0;
+    std::int64_t end_us = 0;
+    bool Overlaps(const Seed_Time_Span& other) const
+    {
+        return start_us < other.end_us && other.start_us < end_us;
+    }
+};
+
+// The time a data record's samples cover: from its start for its samples at
+// its rate; just its start when it gives no rate.
+Seed_Time_Span Seed_Record_Span(const Seed_Record_Header& header, const Seed_Blockettes& blockettes);
 
 // Samples per second: the blockette 100 rate when given (positive), else
 // factor and multiplier by their SEED sign rules (negative = period or

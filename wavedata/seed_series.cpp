@@ -34,6 +34,13 @@ float* Seed_Series::Add_Piece(std::vector<float>* pool, std::int64_t start_us, d
     return pool->data() + first;
 }
 
+void Seed_Series::Drop_Last_Piece(std::vector<float>* pool)
+{
+    if (pieces_.empty()) return;
+    pool->resize(pieces_.back().first);
+    pieces_.pop_back();
+}
+
 bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_WaveTrace*()>& next_trace,
                         std::vector<Seed_Stretch>* out, std::string* why)
 {

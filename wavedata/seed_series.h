@@ -51,6 +51,10 @@ public:
     // caller decodes into the returned pointer, valid until the pool grows.
     float* Add_Piece(std::vector<float>* pool, std::int64_t start_us, double rate, int count);
 
+    // Takes back the piece Add_Piece made last and its room in `pool`: a
+    // record whose samples could not be decoded.
+    void Drop_Last_Piece(std::vector<float>* pool);
+
     bool Empty() const { return pieces_.empty(); }
 
     // Writes the pieces, sorted by start time, into traces that

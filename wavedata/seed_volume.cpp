@@ -121,6 +121,8 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     pool.reserve(Seed_Sample_Estimate(bytes));
     int current = -1;  // channel position of the last selected blockette 52
     std::string network, station;
+    Damaged_Records damaged{read_window_};  // records left out
+    bool any_record = false;  // a control header or data record was seen
 
     auto control = [&](char type, std::string_view stream) {
         Walk_Seed_Control_Blockettes(stream, [&](int b, std::string_view body) {
@@ -183,6 +185,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
     while (pos + 8 <= bytes.size()) {
         record_start_ = pos;
         const char type = static_cast<char>(bytes[pos + 6]);
+        any_record = any_record || Is_Seed_Control_Type(type) || Is_Seed_Data_Type(type);
         if (Is_Seed_Control_Type(type)) {
             // A control record and its continuation records form one stream,
             // so blockettes may cross any number of record boundaries.
@@ -238,9 +241,14 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
         float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
         if (Decode_Seed_Samples(b.encoding, rest.first(length).subspan(h.data_offset), b.word_order == 1,
                                 h.sample_count, dest, &why) < 0) {
-            Forget_Traces_From(first_trace);
-            return Fail(path, at + why);
+            // None of its samples is data: its time is a gap of the channel.
+            s.Drop_Last_Piece(&pool);
+            damaged.Add(at + why, Seed_Record_Span(h, b));
         }
+    }
+    if (!any_record) {
+        Forget_Traces_From(first_trace);
+        return Fail(path, "not SEED data: no control header or data record");
     }
     build();
 
@@ -273,5 +281,5 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
         }
         Keep_Pieces(stretches, &pieces);
     }
-    return Finish_Load(first_trace, true, path, pieces) ? 1 : 0;
+    return Finish_Load(first_trace, true, path, pieces, damaged) ? 1 : 0;
 }

@@ -47,6 +47,11 @@ public:
 
     // Why the last loader call failed, naming the file; empty after a success.
     const std::string& LastError() const { return last_error_; }
+    // What the last successful loader call left out of what it was asked
+    // to read in a damaged file: one message per damaged record or cut-off
+    // end, each naming the file; empty when nothing it reads was lost. Only
+    // the SEED readers keep a part of a damaged file.
+    const std::vector<std::string>& LastDamage() const { return last_damage_; }
 
     // Saves the data set, the writer chosen by the last three characters of
     // `path` (any case): "TXT" keyword text (text_mode 1) or tab table, "GSE"
@@ -230,4 +235,5 @@ protected:
     CStationObj* current_station_ = nullptr;
     int current_first_trace_ = 0;
     std::string last_error_;
+    std::vector<std::string> last_damage_;
 };

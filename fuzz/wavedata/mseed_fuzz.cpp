@@ -1,5 +1,6 @@
-// Reads arbitrary bytes as a miniSEED file. A failure must name the file;
-// a success must leave traces within the size bounds.
+// Reads arbitrary bytes as a miniSEED file. A failure must name the file,
+// so must a success that left damaged records out; a success must leave
+// traces within the size bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (seed.LastError().find("fuzz.mseed") == std::string::npos) std::abort();
         return 0;
     }
+    for (const std::string& what : seed.LastDamage())
+        if (what.find("fuzz.mseed") == std::string::npos) std::abort();
     // No header can make the load invent samples beyond the bound
     // (twice the samples present with gap fill, four times that at
     // one rate; at most 1.75 samples per byte).

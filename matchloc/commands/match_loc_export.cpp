@@ -14,6 +14,7 @@
 #include "wavedata/file_name_part.h"
 #include "wavedata/header_start.h"
 #include "wavedata/replacing_file.h"
+#include "wavedata/sac_header.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/sac_writers.h"
 
@@ -70,6 +71,32 @@ void Log_Export_Loss(CMatchLoc& job, const Sac_Write_Failure& f)
     const std::string why = f.path + " not written: " + (f.error ? std::strerror(f.error) : f.message);
     job.Log(" Error: %s\n", why.c_str());
     job.Outcome().Raise(Run_Status::output_lost, why);
+}
+
+// A position that is a place: SAC's undefined value (a miniSEED station,
+// a SAC file without one) and the station's unset longitude are not.
+bool Has_Position(const CStationObj& st)
+{
+    return std::isfinite(st.latitude) && std::isfinite(st.longitude) && std::fabs(st.latitude) <= 90.0f &&
+           st.longitude >= -180.0f && st.longitude <= 360.0f;
+}
+
+// A continuous station whose file gave no position is written with the
+// position and instrument of the template's station of the same code, as
+// the files of that station say; without one, at SAC's undefined value.
+void Take_Template_Position(CStationObj* cont, const CStationObj* templ)
+{
+    if (!cont || Has_Position(*cont)) return;
+    if (templ && Has_Position(*templ)) {
+        cont->latitude = templ->latitude;
+        cont->longitude = templ->longitude;
+        cont->elevation = templ->elevation;
+        cont->instrument = templ->instrument;
+        return;
+    }
+    cont->latitude = SAC_UNDEF_F;
+    cont->longitude = SAC_UNDEF_F;
+    cont->elevation = SAC_UNDEF_F;
 }
 
 bool Make_Folder(const std::string& path, std::string* error)
@@ -156,8 +183,12 @@ int CMatchLoc::ExportPairs(const Template_Array& templates, int count, MatchLocP
                 continue;
             }
             indices.clear();
-            for (const Channel_Pair& pair : pairs)
-                if (!continuous_lost.count(pair.continuous)) indices.push_back(pair.continuous);
+            for (const Channel_Pair& pair : pairs) {
+                if (continuous_lost.count(pair.continuous)) continue;
+                indices.push_back(pair.continuous);
+                Take_Template_Position(data->GetTrace(pair.continuous)->GetStation(),
+                                       t.GetTrace(pair.templ)->GetStation());
+            }
             // Every trace with its own samples over the window.
             std::vector<Sac_Write_Failure> failed;
             Write_SacSelected(continue_folder, data.get(), 0, INT_MAX, indices.data(), static_cast<int>(indices.size()),

@@ -88,13 +88,15 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 }
 
 // Loads one file into the window's container, made for the file's kind
-// while it holds no trace. False with *why when the file fails.
+// while it holds no trace. False with *why when the file fails; true with
+// *lost saying what the window lost of a damaged file that is read in part.
 bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::string& path, double t, float length,
-               float zone, std::string* why)
+               float zone, std::string* why, std::vector<std::string>* lost)
 {
     if (data && data->GetTraceCount() > 0 && Reads(*data, kind)) {
         const bool ok = Load(*data, kind, path, 0, t, length, zone);
-        *why = data->LastError();
+        if (!ok) *why = data->LastError();
+        *lost = data->LastDamage();
         return ok;
     }
     auto fresh = Make_Container(kind);
@@ -103,6 +105,7 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
         if (!data) data = std::move(fresh);
         return false;
     }
+    *lost = fresh->LastDamage();
     if (!data || data->GetTraceCount() == 0) {
         data = std::move(fresh);
     } else if (!Take_Traces(*fresh, *data)) {
@@ -376,7 +379,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const int before = data ? data->GetTraceCount() : 0;
                 std::string why;
-                if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why)) {
+                std::vector<std::string> lost;
+                if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {
                     // A file that holds none of the window's samples (it
                     // begins late or ends early) is a gap there, not a
                     // fault, whichever period it is of.
@@ -391,6 +395,13 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 loaded.insert(path);
                 log.Log("OK! \n");
+                // Part of what the window reads of the file is lost: the rest
+                // is scanned, the run did not see all its data. Each loss
+                // counts once in the run, however many windows read it.
+                for (const std::string& what : lost) {
+                    log.Log("\t%s\n", what.c_str());
+                    log.Skipped(what);
+                }
                 if (band_passed) {
                     if (const std::string fault = Band_Pass_Fault_From(*data, before, p->filter_fl, p->filter_fh);
                         !fault.empty()) {

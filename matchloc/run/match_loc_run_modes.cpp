@@ -297,6 +297,8 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
             continue;
         }
         Log("OK\n");
+        // Part of the file is lost: the rest is scanned.
+        for (const std::string& what : data->LastDamage()) Step_Skipped(what);
         data->file_name = name;
         Log_Non_Finite(*this, *data, name);
         if (seed) Align_StartTime(data.get(), 0.0f, 0, -1.0);

@@ -73,7 +73,10 @@ std::vector<std::string> List_Regular_Files(const std::string& folder, std::stri
 
 bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages)
 {
-    if (data.LoadFile(path, 1)) return true;
+    if (data.LoadFile(path, 1)) {
+        messages->insert(messages->end(), data.LastDamage().begin(), data.LastDamage().end());
+        return true;
+    }
     messages->push_back(data.LastError().empty() ? path + ": cannot load" : data.LastError());
     return false;
 }

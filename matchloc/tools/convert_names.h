@@ -48,7 +48,8 @@ std::vector<std::string> List_Regular_Files(const std::string& folder, std::stri
 class ZQ_WaveData;
 
 // Loads `path` into `data` (clearing it). Returns true; false with a message
-// naming the file appended to `messages`.
+// naming the file appended to `messages`. What a load read only in part left
+// out (LastDamage) is appended too.
 bool Load_Or_Report(ZQ_WaveData& data, const std::string& path, std::vector<std::string>* messages);
 
 // Reads the SAC file `path`; nothing, with a message naming the file

@@ -66,6 +66,32 @@ inline std::vector<double> Catalogue_Origins(const std::string& out)
     return origins;
 }
 
+// One detection line of the catalogue: origin (s after the example's first
+// hour), CC, traces, and the line's text.
+struct Catalogue_Line {
+    double origin = 0.0;
+    double cc = 0.0;
+    int traces = 0;
+    std::string text;
+};
+
+// The detection lines of the catalogue in `out`.
+inline std::vector<Catalogue_Line> Catalogue_Lines(const std::string& out)
+{
+    std::vector<Catalogue_Line> lines;
+    std::istringstream cat(Read_Text(out + "ML_detect.eqt"));
+    for (std::string text; std::getline(cat, text);) {
+        int y, mo, d, h, mi, traces;
+        float sec, lat, lon, depth, mag, cc, snr1, snr2;
+        if (text.empty() || text[0] == '!' || text[0] == 'y') continue;
+        if (std::sscanf(text.c_str(), "%d %d %d %d %d %f %f %f %f %f %f %f %f %d", &y, &mo, &d, &h, &mi, &sec, &lat,
+                        &lon, &depth, &mag, &cc, &snr1, &snr2, &traces) != 14)
+            continue;
+        lines.push_back({(Julian_Day(y, mo, d, h, mi, sec, 0.0f) - example::First_Hour()) * 86400.0, cc, traces, text});
+    }
+    return lines;
+}
+
 // Planted events detected exactly once, within a second of their origin.
 inline int Events_Found(const std::vector<example::Planted>& events, const std::vector<double>& origins)
 {

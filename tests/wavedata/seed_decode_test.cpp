@@ -31,9 +31,10 @@ TEST(SeedDecode, SteimTwoNibblesCountsAndShortFrames)
     EXPECT_EQ(Decode_Steim2(frame, true, 7, got, &why), 7);
     for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], want[k]) << k;
 
-    // More differences than samples: only `count` are stored, all counted.
+    // More differences than samples: only `count` are stored, all counted;
+    // Xn is the last of the `count`.
     float few[8] = {0, 0, 0, 0, 0, -1, -1, -1};
-    EXPECT_EQ(Decode_Steim2(frame, true, 5, few, &why), 7);
+    EXPECT_EQ(Decode_Steim2(Frame_Of_Nibbles(d, 111), true, 5, few, &why), 7);
     EXPECT_EQ(few[4], 111.0f);
     EXPECT_EQ(few[5], -1.0f);
 
@@ -45,6 +46,50 @@ TEST(SeedDecode, SteimTwoNibblesCountsAndShortFrames)
     EXPECT_EQ(Decode_Int32(std::span(frame).first(7), true, 2, many, &why), -1);
     EXPECT_EQ(Decode_Seed_Samples(2, frame, true, 1, many, &why), -1);
     EXPECT_NE(why.find("encoding 2"), std::string::npos);
+}
+
+// A frame that fails its own check is refused with the reason, whatever
+// the samples it would give: a last sample other than Xn, a nibble word or
+// integration constant marked as holding differences, a Steim-2 word whose
+// decode nibble names no packing for its code.
+TEST(SeedDecode, SteimFramesThatFailTheirOwnCheckAreRefused)
+{
+    const int d[7] = {-8, 7, -1, 0, 5, -3, 2};
+    auto set_word = [](std::vector<std::uint8_t> f, int k, std::uint32_t w) {
+        for (int b = 0; b < 4; ++b) f[static_cast<std::size_t>(4 * k + b)] = static_cast<std::uint8_t>(w >> (24 - 8 * b));
+        return f;
+    };
+    const std::vector<std::uint8_t> good = Frame_Of_Nibbles(d, 110);
+    const std::uint32_t w3 = (std::uint32_t{good[12]} << 24) | (std::uint32_t{good[13]} << 16) |
+                             (std::uint32_t{good[14]} << 8) | good[15];
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> frame;
+        int version;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Xn one off", Frame_Of_Nibbles(d, 111), 2, "Steim-2 integrity check failed: last sample 110, Xn 111"},
+        {"Xn not the last sample, Steim-1",
+         set_word(set_word(set_word(good, 0, (1u << 24) | (1u << 22)), 3, 0x01020304u), 4, 0x05060708u), 1,
+         "Steim-1 integrity check failed: last sample 127, Xn 110"},
+        {"nibble word marked", set_word(good, 0, (1u << 30) | (3u << 24)), 2, "frame 0: word 0 has code 1"},
+        {"X0 marked", set_word(good, 0, (2u << 28) | (3u << 24)), 2, "frame 0: word 1 has code 2"},
+        {"Xn marked", set_word(good, 0, (3u << 26) | (3u << 24)), 1, "frame 0: word 2 has code 3"},
+        {"code 3 with decode nibble 3", set_word(good, 3, w3 | (3u << 30)), 2,
+         "frame 0 word 3: code 3 with decode nibble 3"},
+        {"code 2 with decode nibble 0", set_word(set_word(good, 0, 2u << 24), 3, w3 & 0x3FFFFFFFu), 2,
+         "frame 0 word 3: code 2 with decode nibble 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float got[7];
+        std::string why;
+        const int n = c.version == 1 ? Decode_Steim1(c.frame, true, 7, got, &why)
+                                     : Decode_Steim2(c.frame, true, 7, got, &why);
+        EXPECT_EQ(n, -1);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
 }
 
 }  // namespace

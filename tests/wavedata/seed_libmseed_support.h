@@ -72,6 +72,42 @@ inline std::vector<Record> Pack(const Series& s, int encoding, int big_endian, i
     return records;
 }
 
+// One bit of a Steim record flipped: the lowest of a difference word (frame
+// 1, word 5), the lowest of the reverse integration constant Xn, or the
+// decode nibble of the first Steim-2 word of code 2 or 3 after frame 0 made
+// one that names no packing (0 for code 2, 3 for code 3).
+// The header and words in big-endian order when `big`, as Pack writes them.
+// False when the record has no such word.
+enum class Steim_Damage { difference, xn, decode_nibble };
+
+inline bool Damage_Steim_Record(Record& r, bool big, Steim_Damage damage)
+{
+    auto word_at = [&](std::size_t at) {
+        std::uint32_t w = 0;
+        for (std::size_t b = 0; b < 4; ++b) w |= std::uint32_t{r[at + (big ? b : 3 - b)]} << (24 - 8 * b);
+        return w;
+    };
+    auto code = [&](std::size_t frame, std::size_t k) { return (word_at(frame) >> (30 - 2 * k)) & 3u; };
+    const std::size_t data = big ? std::size_t{r[44]} << 8 | r[45] : std::size_t{r[45]} << 8 | r[44];
+    const std::size_t lowest = big ? 3 : 0, highest = big ? 0 : 3;
+    switch (damage) {
+    case Steim_Damage::xn: r[data + 8 + lowest] ^= 1; return true;
+    case Steim_Damage::difference:
+        if (r.size() < data + 128 || code(data + 64, 5) == 0) return false;
+        r[data + 64 + 4 * 5 + lowest] ^= 1;
+        return true;
+    case Steim_Damage::decode_nibble:
+        for (std::size_t f = data + 64; f + 64 <= r.size(); f += 64)
+            for (std::size_t k = 1; k < 16; ++k) {
+                if (code(f, k) == 2) r[f + 4 * k + highest] &= 0x3F;
+                if (code(f, k) == 3) r[f + 4 * k + highest] |= 0xC0;
+                if (code(f, k) >= 2) return true;
+            }
+        return false;
+    }
+    return false;
+}
+
 inline void Write_Records(const std::string& path, const std::vector<Record>& records)
 {
     std::ofstream out(path, std::ios::binary);

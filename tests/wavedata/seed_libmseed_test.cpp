@@ -339,6 +339,361 @@ TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
     EXPECT_EQ(std::string(sac->header.kstnm, 3), "WLF");
 }
 
+// What libmseed says while it decodes one record: its warnings and errors,
+// and "error" when it refuses the record.
+std::string libmseed_said;
+
+void Keep_Message(char* message) { libmseed_said += message; }
+
+std::string Libmseed_Decoding(Record record)
+{
+    libmseed_said.clear();
+    ms_loginit(Keep_Message, nullptr, Keep_Message, nullptr);
+    MSRecord* msr = nullptr;
+    const int rc = msr_parse(reinterpret_cast<char*>(record.data()), static_cast<int>(record.size()), &msr,
+                             static_cast<int>(record.size()), 1, 0);
+    msr_free(&msr);
+    return libmseed_said + (rc != MS_NOERROR ? " error" : "");
+}
+
+// A Steim record damaged: one bit of a difference word or of the reverse
+// integration constant Xn flipped, or a Steim-2 decode nibble that names no
+// packing. libmseed flags the record; our reader leaves it out
+// and names the file, the record's offset and the reason; every other
+// record is read as libmseed reads the undamaged file, and the damaged
+// record's time is the straight line between its neighbours, unrecorded.
+TEST(SeedLibmseed, ADamagedSteimRecordIsLeftOutAsAGap)
+{
+    using enum Steim_Damage;
+    struct Case {
+        int encoding, big_endian, record_length;
+        Steim_Damage damage;
+        const char* libmseed;  // what libmseed says of the damaged record
+        const char* reason;    // what our reader says
+    };
+    const Case cases[] = {
+        {DE_STEIM1, 1, 512, difference, "integrity check for Steim1 failed", "Steim-1 integrity check failed"},
+        {DE_STEIM1, 0, 1024, difference, "integrity check for Steim1 failed", "Steim-1 integrity check failed"},
+        {DE_STEIM2, 1, 512, difference, "integrity check for Steim2 failed", "Steim-2 integrity check failed"},
+        {DE_STEIM2, 0, 4096, difference, "integrity check for Steim2 failed", "Steim-2 integrity check failed"},
+        {DE_STEIM1, 0, 512, xn, "integrity check for Steim1 failed", "Steim-1 integrity check failed"},
+        {DE_STEIM2, 1, 1024, xn, "integrity check for Steim2 failed", "Steim-2 integrity check failed"},
+        {DE_STEIM2, 0, 512, decode_nibble, "error", "with decode nibble"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("encoding " + std::to_string(c.encoding) + " big " + std::to_string(c.big_endian) + " length " +
+                     std::to_string(c.record_length) + " damage " + std::to_string(static_cast<int>(c.damage)));
+        const Series s{"XX", "DMG", "", "BHZ", T0, 100.0, Values(8000, 41)};
+        std::vector<Record> records = Pack(s, c.encoding, c.big_endian, c.record_length);
+        ASSERT_GE(records.size(), 4u);
+        const std::size_t damaged = 2;
+        Record& r = records[damaged];
+        ASSERT_TRUE(Damage_Steim_Record(r, c.big_endian == 1, c.damage)) << "the record needs the word to damage";
+        EXPECT_EQ(Libmseed_Decoding(records[damaged - 1]), "");
+        EXPECT_NE(Libmseed_Decoding(r).find(c.libmseed), std::string::npos) << libmseed_said;
+
+        Temp_Dir dir;
+        Write_Records(dir.Path() + "whole.mseed", Pack(s, c.encoding, c.big_endian, c.record_length));
+        const std::string path = dir.Path() + "damaged.mseed";
+        Write_Records(path, records);
+        ZQ_WaveDataSeed data_set;
+        ASSERT_EQ(data_set.LoadFile(path, 1), 1) << data_set.LastError();
+        EXPECT_EQ(data_set.LastError(), "");
+        ASSERT_EQ(data_set.LastDamage().size(), 1u);
+        const std::string damage = data_set.LastDamage()[0];
+        EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(damaged * static_cast<std::size_t>(
+                                                                                         c.record_length)) + ": ",
+                               0),
+                  0u)
+            << damage;
+        EXPECT_NE(damage.find(c.reason), std::string::npos) << damage;
+
+        ASSERT_EQ(data_set.GetTraceCount(), 1);
+        const ZQ_WaveTrace& t = *data_set.GetTrace(0);
+        EXPECT_NEAR(Trace_Start_Seconds(t), s.start, 1e-6);
+        const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+        ASSERT_EQ(read.size(), records.size());
+        std::int64_t gap_first = 0, gap_end = 0;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const std::int64_t k = (read[i].start_us - read[0].start_us + 5000) / 10000;
+            const auto n = static_cast<std::int64_t>(read[i].samples.size());
+            if (i == damaged) {
+                gap_first = k;
+                gap_end = k + n;
+                continue;
+            }
+            ASSERT_LE(k + n, t.GetSampleCount());
+            for (std::int64_t j = 0; j < n; ++j)
+                ASSERT_EQ(t.GetData()[k + j], static_cast<float>(read[i].samples[static_cast<std::size_t>(j)])) << i;
+        }
+        EXPECT_EQ(t.GetSampleCount(), static_cast<int>(s.values.size()));
+        ASSERT_EQ(t.Unrecorded().size(), 1u);
+        EXPECT_EQ(t.Unrecorded()[0], ZQ_WaveTrace::Sample_Span(static_cast<int>(gap_first), static_cast<int>(gap_end)));
+        const float before = t.GetData()[gap_first - 1], after = t.GetData()[gap_end];
+        const auto steps = static_cast<float>(gap_end - gap_first + 1);
+        for (std::int64_t j = gap_first; j < gap_end; ++j)
+            ASSERT_NEAR(t.GetData()[j], before + static_cast<float>(j - gap_first + 1) * (after - before) / steps,
+                        1e-3f * std::fabs(after - before) + 1e-3f)
+                << j;
+    }
+}
+
+// The container holds one trace of 100 samples per second: the records as
+// libmseed reads them, whole, from `start` (s since 1970), nothing else.
+void Expect_Records(const ZQ_WaveDataSeed& data, const std::vector<Read_Record>& read, double start)
+{
+    ASSERT_EQ(data.GetTraceCount(), 1);
+    const ZQ_WaveTrace& t = *data.GetTrace(0);
+    EXPECT_TRUE(t.Unrecorded().empty());
+    std::int64_t held = 0;
+    for (const Read_Record& r : read) {
+        const std::int64_t k = (r.start_us - read[0].start_us + 5000) / 10000;
+        for (std::size_t j = 0; j < r.samples.size(); ++j)
+            ASSERT_EQ(t.GetData()[k + static_cast<std::int64_t>(j)], static_cast<float>(r.samples[j]));
+        held += static_cast<std::int64_t>(r.samples.size());
+    }
+    EXPECT_EQ(t.GetSampleCount(), held);
+    EXPECT_NEAR(Trace_Start_Seconds(t), start, 1e-6);
+}
+
+// A file cut inside its last record (still being written, or copied in
+// part) keeps every whole record, as libmseed reads them, and names the cut
+// one; wherever the cut falls: in the fixed header, in the blockettes, in
+// the data. A file cut inside its only record keeps nothing: a failure.
+TEST(SeedLibmseed, AFileCutInsideItsLastRecordKeepsItsWholeRecords)
+{
+    const Series s{"XX", "CUT", "", "BHZ", T0, 100.0, Values(6000, 43)};
+    const std::vector<Record> records = Pack(s, DE_STEIM2, 1, 512);
+    ASSERT_GE(records.size(), 3u);
+    std::vector<std::uint8_t> bytes;
+    for (const Record& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+    const std::size_t last = bytes.size() - 512;
+    Temp_Dir dir;
+    const std::string whole = dir.Path() + "whole.mseed";
+    Write_Records(whole, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(last))});
+    const std::vector<Read_Record> read = Records_Of(whole);
+    ASSERT_EQ(read.size(), records.size() - 1);
+    for (const std::size_t cut : {std::size_t{30}, std::size_t{52}, std::size_t{300}, std::size_t{511}}) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes of the last record");
+        const std::string path = dir.Path() + "cut.mseed";
+        Write_Records(path, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(last + cut))});
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        ASSERT_EQ(data.LastDamage().size(), 1u);
+        const std::string damage = data.LastDamage()[0];
+        EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(last) + ": cut off (", 0), 0u) << damage;
+        Expect_Records(data, read, s.start);
+    }
+    // Whole records only: nothing lost, nothing said.
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(whole, 1), 1) << data.LastError();
+    EXPECT_TRUE(data.LastDamage().empty());
+    const std::string only = dir.Path() + "only.mseed";
+    Write_Records(only, {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 300)});
+    EXPECT_EQ(data.LoadFile(only, 1), 0);
+    EXPECT_EQ(data.LastError(), only + ": record at offset 0: cut off (512 bytes announced, 300 present)");
+    EXPECT_EQ(data.GetTraceCount(), 0);
+}
+
+// The Steim frames after a record's last sample are padding: libmseed does
+// not read them, nor do we. A flipped bit there (a padding frame's nibble
+// word, a padding word with no packing, a word after the last sample in
+// its frame) leaves the record whole, every sample as libmseed reads it.
+TEST(SeedLibmseed, SteimPaddingAfterTheLastSampleIsNotRead)
+{
+    enum class Flip { padding_nibble_word, padding_word, word_after_last };
+    struct Case {
+        int encoding, big_endian;
+        Flip flip;
+    };
+    const Case cases[] = {
+        {DE_STEIM2, 1, Flip::padding_nibble_word}, {DE_STEIM1, 0, Flip::padding_nibble_word},
+        {DE_STEIM2, 0, Flip::padding_word},        {DE_STEIM2, 1, Flip::word_after_last},
+        {DE_STEIM2, 0, Flip::word_after_last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("encoding " + std::to_string(c.encoding) + " big " + std::to_string(c.big_endian) + " flip " +
+                     std::to_string(static_cast<int>(c.flip)));
+        // The last record holds 26 samples: a frame and a bit of the next.
+        const Series s{"XX", "PAD", "", "BHZ", T0, 100.0, Values(1200, 53)};
+        std::vector<Record> records = Pack(s, c.encoding, c.big_endian, 512);
+        Temp_Dir dir;
+        Write_Records(dir.Path() + "whole.mseed", records);
+        const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+        Record& r = records.back();
+        const bool big = c.big_endian == 1;
+        auto word = [&](std::size_t at) {
+            std::uint32_t w = 0;
+            for (std::size_t b = 0; b < 4; ++b) w |= std::uint32_t{r[at + (big ? b : 3 - b)]} << (24 - 8 * b);
+            return w;
+        };
+        auto set_word = [&](std::size_t at, std::uint32_t w) {
+            for (std::size_t b = 0; b < 4; ++b) r[at + (big ? b : 3 - b)] = static_cast<std::uint8_t>(w >> (24 - 8 * b));
+        };
+        // The last word with a code holds the last sample: libmseed writes
+        // code 0 and zeros after it.
+        const std::size_t data = big ? std::size_t{r[44]} << 8 | r[45] : std::size_t{r[45]} << 8 | r[44];
+        std::size_t frame = 0, last = 0;
+        for (std::size_t f = data; f + 64 <= r.size(); f += 64)
+            for (std::size_t k = 1; k < 16; ++k)
+                if ((word(f) >> (30 - 2 * k)) & 3u) frame = f, last = k;
+        ASSERT_GT(frame, 0u);
+        ASSERT_LE(frame + 128, r.size()) << "the record needs a padding frame";
+        ASSERT_LT(last, 15u) << "the frame needs a word after the last sample";
+        switch (c.flip) {
+        case Flip::padding_nibble_word: set_word(frame + 64, 2u << 30); break;
+        case Flip::padding_word: set_word(frame + 64, 2u << 16); break;  // word 7: code 2, decode nibble 0
+        case Flip::word_after_last:
+            set_word(frame, word(frame) | 3u << (28 - 2 * last));
+            set_word(frame + 4 * (last + 1), 0xC0000000u);  // Steim-1: a 32-bit difference
+            break;
+        }
+        EXPECT_EQ(Libmseed_Decoding(r), "");
+        const std::string path = dir.Path() + "padded.mseed";
+        Write_Records(path, records);
+        ZQ_WaveDataSeed data_set;
+        ASSERT_EQ(data_set.LoadFile(path, 1), 1) << data_set.LastError();
+        EXPECT_TRUE(data_set.LastDamage().empty()) << data_set.LastDamage()[0];
+        Expect_Records(data_set, read, s.start);
+    }
+}
+
+// Bytes after the last whole record that form no record never refuse the
+// file: zeros are padding (libmseed reads such a file clean, and so do
+// we); anything else is a tail that held no whole record, named once, the
+// whole records kept as libmseed reads them.
+TEST(SeedLibmseed, BytesAfterTheLastWholeRecordNeverRefuseTheFile)
+{
+    const Series s{"XX", "TAIL", "", "BHZ", T0, 100.0, Values(3000, 47)};
+    const std::vector<Record> records = Pack(s, DE_STEIM2, 0, 512);
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "whole.mseed", records);
+    const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+    const std::size_t end = 512 * records.size();
+    auto garbage = [](std::size_t n) {
+        Record g(n);
+        for (std::size_t i = 0; i < n; ++i) g[i] = static_cast<std::uint8_t>((i * 37 + 11) % 251 + 1);
+        return g;
+    };
+    struct Case {
+        Record tail;
+        bool noted;
+    };
+    const Case cases[] = {{Record(7), false},   {Record(48), false},  {Record(511), false},
+                          {Record(512), false}, {Record(600), false}, {Record(4096), false},
+                          {garbage(100), true}, {garbage(512), true}, {garbage(2000), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tail.size()) + (c.noted ? " bytes of garbage" : " zeros"));
+        std::vector<Record> file = records;
+        file.push_back(c.tail);
+        const std::string path = dir.Path() + "tail.mseed";
+        Write_Records(path, file);
+        if (!c.noted) {
+            libmseed_said.clear();
+            ms_loginit(Keep_Message, nullptr, Keep_Message, nullptr);
+            EXPECT_EQ(Records_Of(path).size(), records.size());
+            EXPECT_EQ(libmseed_said, "");
+        }
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        if (c.noted) {
+            ASSERT_EQ(data.LastDamage().size(), 1u);
+            const std::string damage = data.LastDamage()[0];
+            EXPECT_EQ(damage.rfind(path + ": record at offset " + std::to_string(end) + ": ", 0), 0u) << damage;
+        } else {
+            EXPECT_TRUE(data.LastDamage().empty()) << data.LastDamage()[0];
+        }
+        Expect_Records(data, read, s.start);
+    }
+}
+
+// Every damaged record is named with its offset and reason, up to ten a
+// file; the rest are counted.
+TEST(SeedLibmseed, DamagedRecordsAreNamedUpToTenThenCounted)
+{
+    const Series s{"XX", "MANY", "", "BHZ", T0, 100.0, Values(20000, 59)};
+    std::vector<Record> records = Pack(s, DE_STEIM2, 1, 512);
+    ASSERT_GE(records.size(), 30u);
+    for (std::size_t i = 2; i < 26; i += 2) ASSERT_TRUE(Damage_Steim_Record(records[i], true, Steim_Damage::xn));
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "many.mseed";
+    Write_Records(path, records);
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+    const std::vector<std::string>& damage = data.LastDamage();
+    ASSERT_EQ(damage.size(), 11u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::string named = path + ": record at offset " + std::to_string(512 * (2 + 2 * k)) + ": ";
+        EXPECT_EQ(damage[k].rfind(named, 0), 0u) << damage[k];
+        EXPECT_NE(damage[k].find("Steim-2 integrity check failed"), std::string::npos) << damage[k];
+    }
+    EXPECT_EQ(damage[10], path + ": 2 more damaged records left out; the rest of the file is read");
+}
+
+// A window is damaged only by what it loses: a damaged record where its
+// time overlaps the window, a cut-off end where the window reaches past the
+// last whole record. A whole-file load names both.
+TEST(SeedLibmseed, AWindowIsDamagedOnlyByWhatItLoses)
+{
+    const Series s{"XX", "WIN", "", "BHZ", T0, 100.0, Values(8000, 61)};
+    std::vector<Record> records = Pack(s, DE_STEIM2, 1, 512);
+    ASSERT_GE(records.size(), 12u);
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "whole.mseed", records);
+    const std::vector<Read_Record> read = Records_Of(dir.Path() + "whole.mseed");
+    const std::size_t damaged = 5, cut = records.size() - 1;
+    ASSERT_TRUE(Damage_Steim_Record(records[damaged], true, Steim_Damage::xn));
+    records[cut].resize(300);
+    const std::string path = dir.Path() + "damaged.mseed";
+    Write_Records(path, records);
+    auto end_us = [&](std::size_t i) {
+        return read[i].start_us + static_cast<std::int64_t>(read[i].samples.size()) * 10000;
+    };
+    const std::string record_lost = path + ": record at offset " + std::to_string(512 * damaged) + ": Steim-2";
+    const std::string end_lost = path + ": record at offset " + std::to_string(512 * cut) + ": cut off";
+    struct Case {
+        const char* what;
+        std::int64_t from_us, to_us;
+        std::vector<std::string> lost;  // beginnings of the damage messages
+    };
+    const Case cases[] = {
+        {"up to the damaged record", read[0].start_us, read[damaged].start_us, {}},
+        {"its last sample", end_us(damaged) - 10000, end_us(damaged) + 1000000, {record_lost}},
+        {"inside it", read[damaged].start_us + 100000, read[damaged].start_us + 200000, {record_lost}},
+        // (to half a sample before: a window's length is a float)
+        {"after it, to the last whole record's end", end_us(damaged), end_us(cut - 1) - 5000, {}},
+        {"past the last whole record", end_us(cut - 1) - 1000000, end_us(cut - 1) + 60000000, {end_lost}},
+        {"both", read[0].start_us, end_us(cut - 1) + 1000000, {record_lost, end_lost}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(c.from_us / 1000),
+                                      static_cast<float>(static_cast<double>(c.to_us - c.from_us) * 1e-6)),
+                  1)
+            << data.LastError();
+        ASSERT_EQ(data.LastDamage().size(), c.lost.size()) << (data.LastDamage().empty() ? "" : data.LastDamage()[0]);
+        for (std::size_t k = 0; k < c.lost.size(); ++k)
+            EXPECT_EQ(data.LastDamage()[k].rfind(c.lost[k], 0), 0u) << data.LastDamage()[k];
+    }
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+    ASSERT_EQ(data.LastDamage().size(), 2u);
+    EXPECT_EQ(data.LastDamage()[0].rfind(record_lost, 0), 0u) << data.LastDamage()[0];
+    EXPECT_EQ(data.LastDamage()[1].rfind(end_lost, 0), 0u) << data.LastDamage()[1];
+
+    // A window that would read only a damaged record (the file's first) is
+    // refused with it, not taken for one the file does not reach; a window
+    // wholly past the end of the cut file is one the file does not reach.
+    ASSERT_TRUE(Damage_Steim_Record(records[0], true, Steim_Damage::difference));
+    Write_Records(path, records);
+    EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(read[0].start_us / 1000), 1.0f), 0);
+    EXPECT_EQ(data.LastError().rfind(path + ": record at offset 0: Steim-2", 0), 0u) << data.LastError();
+    EXPECT_TRUE(data.LastDamage().empty());
+    EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD((end_us(cut) + 1000000) / 1000), 1.0f), 0);
+    EXPECT_EQ(data.LastError(), path + ": the window holds none of the file's samples");
+}
+
 }  // namespace
 
 #endif

@@ -333,12 +333,14 @@ TEST(SeedReader, StationListGivesCoordinatesAndFiltersStations)
     EXPECT_EQ(list.LoadStationList(dir.Path() + "missing.txt", false), 0);
 
     // Without a list, an upper-case name is miniSEED too and the station is
-    // made with position 0.
+    // made without position (SAC's undefined value).
     Temp_Dir plain;
     Write(plain.Path() + "UPPER.MSEED", Bytes(Seed_Data("mseed/test.mseed")));
     ASSERT_EQ(data.LoadFile(plain.Path() + "UPPER.MSEED", 1), 1) << data.LastError();
     EXPECT_EQ(data.GetTrace(0)->GetStation()->key, "NLHGN");
-    EXPECT_EQ(data.GetTrace(0)->GetStation()->longitude, 0.0f);
+    EXPECT_EQ(data.GetTrace(0)->GetStation()->longitude, -12345.0f);
+    EXPECT_EQ(data.GetTrace(0)->GetStation()->latitude, -12345.0f);
+    EXPECT_EQ(data.GetTrace(0)->GetSacHeader()->stla, -12345.0f);
 }
 
 // A SEED volume begins with control headers, miniSEED with data records:
@@ -375,14 +377,16 @@ TEST(SeedReader, DamagedFilesFailNamingTheFile)
         std::vector<std::uint8_t> bytes;
         const char* message;
     };
+    // Its first record alone: a record left out as damaged leaves nothing.
+    const std::vector<std::uint8_t> first(good.begin(), good.begin() + 4096);
     std::vector<Case> cases = {
-        {"truncated record", std::vector<std::uint8_t>(good.begin(), good.begin() + 6000), "cut off"},
+        {"truncated record", std::vector<std::uint8_t>(good.begin(), good.begin() + 3000), "cut off"},
         {"short header", std::vector<std::uint8_t>(good.begin(), good.begin() + 30), "shorter"},
         {"exponent 0", [&] { auto b = good; b[54] = 0; return b; }(), "exponent 0"},
         {"exponent 30", [&] { auto b = good; b[54] = 30; return b; }(), "exponent 30"},
         {"blockette chain loops", put16(good, 66, 48), "backwards"},
         {"blockette chain points outside", put16(good, 46, 60000), "outside"},
-        {"Steim frames short of the count", put16(good, 30, 60000), "Steim frames hold"},
+        {"Steim frames short of the count", put16(first, 30, 60000), "Steim frames hold"},
         {"date in neither order", put16(put16(good, 20, 0), 22, 0), "date"},
         {"data offset beyond record", put16(good, 44, 5000), "beginning of data"},
         {"not a data record", [&] { auto b = good; b[6] = 'X'; return b; }(), "not a data record"},
@@ -404,6 +408,54 @@ TEST(SeedReader, DamagedFilesFailNamingTheFile)
     ZQ_WaveDataSeed data;
     EXPECT_EQ(data.LoadFile(dir.Path() + "none.mseed", 1), 0);
     EXPECT_NE(data.LastError().find("none.mseed"), std::string::npos);
+}
+
+// An empty file, or one whose first record does not look like SEED (a
+// sequence number, a record type letter, a control blockette or a data
+// record's fixed header), says so: not that it holds no data of a selected
+// channel, nor what its first "record" lacks; whatever the name. Text whose
+// seventh character is a record type letter is no SEED either.
+TEST(SeedReader, EmptyAndTextFilesSayWhatTheyAre)
+{
+    Temp_Dir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const std::string station_line = "# XX KAN BHZ 2019-01-01 34.5 120.3\n";
+    const std::string no_number = ": not SEED data: its first 6 bytes are no sequence number";
+    const Case cases[] = {
+        {"empty.seed", "", ": the file is empty"},
+        {"empty.mseed", "", ": the file is empty"},
+        {"text.seed", "Station|Source|Network\nABC|src|XX\n" + std::string(5000, 'x'), no_number.c_str()},
+        {"kan.seed", station_line, no_number.c_str()},
+        {"kan.mseed", station_line + std::string(600, ' '), no_number.c_str()},
+        {"short.mseed", "#\n", ": not SEED data: fewer than the 8 bytes a record begins with"},
+        {"csv.mseed", "000001c,x,y\n", ": not SEED data: its first record is not a data record or control header (type 'c')"},
+        {"zeros.mseed", std::string(4096, '\0'),
+         ": not SEED data: its first record is not a data record or control header (type '?')"},
+        {"control.seed", "000001V hello, this is no blockette\n", ": not SEED data: its first record, a control header, holds no blockette"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + c.name;
+        Write(path, std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+        ZQ_WaveDataSeed data;
+        EXPECT_EQ(data.LoadFile(path, 1), 0);
+        EXPECT_EQ(data.LastError(), path + c.message);
+    }
+
+    // A sequence number of spaces or NULs, as some writers leave it, is one.
+    for (const char blank : {' ', '\0'}) {
+        std::vector<std::uint8_t> bytes = Bytes(Seed_Data("mseed/test.mseed"));
+        for (std::size_t at = 0; at < bytes.size(); at += 4096) std::fill_n(bytes.begin() + static_cast<long>(at), 6, blank);
+        const std::string path = dir.Path() + "blank.mseed";
+        Write(path, bytes);
+        ZQ_WaveDataSeed data;
+        EXPECT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        Expect_Golden_Seed(data, Seed_Data("mseed/test.mseed.json"));
+    }
 }
 
 }  // namespace

@@ -61,35 +61,16 @@ example::Options Archive_Options()
 }
 
 // One catalogue line: origin (s from 00h), CC and traces.
-struct Line {
-    double origin = 0.0;
-    double cc = 0.0;
-    int traces = 0;
-};
-
-std::vector<Line> Catalogue_Lines(const std::string& out)
-{
-    std::vector<Line> lines;
-    std::istringstream cat(example_run::Read_Text(out + "ML_detect.eqt"));
-    for (std::string text; std::getline(cat, text);) {
-        int y, mo, d, h, mi, traces;
-        float sec, lat, lon, depth, mag, cc, snr1, snr2;
-        if (text.empty() || text[0] == '!' || text[0] == 'y') continue;
-        if (std::sscanf(text.c_str(), "%d %d %d %d %d %f %f %f %f %f %f %f %f %d", &y, &mo, &d, &h, &mi, &sec, &lat,
-                        &lon, &depth, &mag, &cc, &snr1, &snr2, &traces) != 14)
-            continue;
-        lines.push_back({(Julian_Day(y, mo, d, h, mi, sec, 0.0f) - example::First_Hour()) * 86400.0, cc, traces});
-    }
-    return lines;
-}
+using Line = example_run::Catalogue_Line;
+using example_run::Catalogue_Lines;
 
 // The line within a second of `origin`; traces -1 when there is none, -2
 // when there are more.
 Line Line_Near(const std::vector<Line>& lines, double origin)
 {
-    Line found{origin, 0.0, -1};
+    Line found{origin, 0.0, -1, {}};
     for (const Line& l : lines)
-        if (std::fabs(l.origin - origin) <= 1.0) found = found.traces == -1 ? l : Line{origin, 0.0, -2};
+        if (std::fabs(l.origin - origin) <= 1.0) found = found.traces == -1 ? l : Line{origin, 0.0, -2, {}};
     return found;
 }
 

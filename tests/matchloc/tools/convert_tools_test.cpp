@@ -147,7 +147,7 @@ TEST(SeedToSAC, RealVolumeGivesHourNamedFileWithSourceSamples)
     EXPECT_EQ(r.status, "Seed -> SACs ended!\n" + std::to_string(r.files_written) + " traces of 1 Seed files written as " +
                             std::to_string(r.files_written) + " SAC files; 1 Seed files and 0 traces passed over\n");
     EXPECT_EQ(r.files_read, 1);
-    EXPECT_TRUE(Mentions(r, "b.seed: no waveform data of a selected channel"));
+    EXPECT_TRUE(Mentions(r, "b.seed: not SEED data"));
     // Starts 19:59:42 (minute above 30): named with hour 20.
     std::optional<SacRecord> sac = Read_Sac(out.Path() + "20091025/2009102520.GR.FUR.BHE.sac");
     ASSERT_TRUE(sac);

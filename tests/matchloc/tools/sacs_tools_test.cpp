@@ -63,7 +63,7 @@ TEST(SeedToSACex, DecimatesByWholeFactorOnlyAndKeepsSamples)
     std::ofstream(in.Path() + "broken.mseed") << "broken";
     Convert_Report r = Seed_To_SACex(in.Path(), "*.mseed", out.Path(), 50);
     EXPECT_EQ(r.files_written, 1);
-    EXPECT_TRUE(Mentions(r, "broken.mseed: record at offset 0: record shorter than"));
+    EXPECT_TRUE(Mentions(r, "broken.mseed: not SEED data"));
     std::vector<SacRecord> records;
     ASSERT_EQ(ReadSacsRaw(out.Path() + "two_channels.sacs", &records), 2);
     ASSERT_EQ(records[0].header.npts, 386 / 4);
