@@ -424,6 +424,37 @@ TEST_F(UnattendedExample, AddressSpaceLimitWithADisplayShowsNoWindowAndEndsInTim
     }
 }
 
+// A limit on the data segment (`ulimit -d`) counts the heap and every
+// writable mapping, thread stacks included: a run under one is a run under
+// a memory limit. It used to wait for ever with a display, on a toolkit
+// thread that could not start, and to end without one in OpenMP's words
+// and no line. From too small for the scan to well above what it needs.
+TEST_F(UnattendedExample, DataLimitEndsTheRunInTimeWithItsStatusAndLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a data limit";
+#endif
+    Virtual_Display display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    const std::string inp = Inp(Out());
+    for (const bool with_display : {false, true}) {
+        for (const rlim_t kb : {8000, 30000, 60000, 400000}) {
+            SCOPED_TRACE(std::to_string(kb) + " kB" + (with_display ? " with a display" : ""));
+            std::filesystem::remove(Log());
+            std::vector<std::string> env = {"OMP_NUM_THREADS=8", "OMP_PROC_BIND=true"};
+            if (with_display) env.push_back("DISPLAY=" + display.Name());
+            Window shown = 0;
+            const Limited_Outcome run = Start_Limited(
+                {inp + ";2019010100;2019010101;"}, dir.Path(), kb * 1024, env, 120,
+                [&](pid_t pid) { shown = with_display ? display.Wait_For_Window(pid, 3000) : 0; }, RLIMIT_DATA);
+            ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
+            EXPECT_EQ(shown, 0u) << "the run showed a window";
+            const bool completed = Completed_Or_Ended_With_Its_Line(run, inp);
+            if (kb == 400000) EXPECT_TRUE(completed);
+        }
+    }
+}
+
 // Catalogues and logs read the same whatever the locale: numbers with a
 // dot under one with a decimal comma (compiled here from the system's
 // sources), in a run without a window and in one with its window, whose
