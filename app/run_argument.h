@@ -73,9 +73,9 @@ inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const c
 }
 
 // Whether the program shows a window: its dialog, or a run's, where the
-// dialog can be seen. A run under an address-space limit shows none, as
-// without a display: the toolkit may fail to start its threads there and
-// then wait for them for ever, and an unattended run must end.
+// dialog can be seen. A run under an address-space or data limit shows
+// none, as without a display: the toolkit may fail to start its threads
+// there and then wait for them for ever, and an unattended run must end.
 inline bool Shows_Window(const Run_Argument& arg)
 {
     return Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),

@@ -101,6 +101,13 @@ public:
     void Step_Skipped(const std::string& why);
     // " Error: <what> not written" into the log, raised as output_lost.
     void Output_Lost(const std::string& what);
+    // A folder a window looked in could not be listed (`why`, "cannot list
+    // folder <path>: <reason>"): the first since RunTimeWindows began is its
+    // reason when no window found a data file.
+    void Folder_Unlisted(const std::string& why)
+    {
+        if (first_unlisted_.empty()) first_unlisted_ = why;
+    }
     // Output lines that could not go where they belong: into the log and onto
     // the disk at once, or onto standard error when the log cannot take
     // them, so they are never dropped. Returns where they went: the log path
@@ -440,6 +447,7 @@ private:
     int log_lock_ = -1;      // descriptor holding the lock on the log's name
     bool log_lost_ = false;  // a lost log line was raised since the log was opened
     Run_Outcome outcome_;
+    std::string first_unlisted_;  // Folder_Unlisted
     std::vector<std::unique_ptr<CStationObj>> stations_;
     ZQ_Earth_LayEHS model_;
 };

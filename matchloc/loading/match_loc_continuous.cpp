@@ -203,8 +203,10 @@ std::string Band_Pass_Fault_From(const ZQ_WaveData& data, int first, float fl, f
 }
 
 // The log line of a window at `t` (Julian date) that found no data file:
-// its start and each folder with the patterns looked for there.
-std::string No_File_Text(double t, const std::vector<std::pair<std::string, std::string>>& looked_for)
+// its start and each folder with the patterns looked for there, or why it
+// could not be listed (`unlisted`, by folder).
+std::string No_File_Text(double t, const std::vector<std::pair<std::string, std::string>>& looked_for,
+                         const std::map<std::string, std::string>& unlisted)
 {
     DateTimeRec d;
     JD_To_Date(t + 0.5 / 86400.0, &d, 0.0f);
@@ -213,13 +215,14 @@ std::string No_File_Text(double t, const std::vector<std::pair<std::string, std:
     std::string folder;
     for (std::size_t i = 0; i < looked_for.size(); ++i) {
         const auto& [in, pattern] = looked_for[i];
+        const auto why = unlisted.find(in);
         if (i == 0 || in != folder) {
-            text += (i == 0 ? " none in " : "; none in ") + in + " matches ";
+            text += i == 0 ? " " : "; ";
+            text += why != unlisted.end() ? why->second : "none in " + in + " matches " + pattern;
             folder = in;
-        } else {
-            text += ", ";
+        } else if (why == unlisted.end()) {
+            text += ", " + pattern;
         }
-        text += pattern;
     }
     return text;
 }
@@ -324,7 +327,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     std::set<std::string> visits;
     for (const CStationObj* st : visitors) visits.insert(visit_of(*st));
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
-    std::set<std::string> unlisted;  // folders whose listing failed, said once
+    std::map<std::string, std::string> unlisted;  // folders whose listing failed, with why: said once
     Channel_Reach reach;
 
     std::unique_ptr<ZQ_WaveData> data;
@@ -363,8 +366,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 // there but cannot be read, or a missing continuous folder, loses data.
                 std::error_code ec;
                 const bool day_folder = folder != Continuous_Folder(t, p->path_cont, "");
-                if ((std::filesystem::exists(folder, ec) || !day_folder) && unlisted.insert(folder).second)
-                    log.Skipped(error);
+                if (unlisted.emplace(folder, error).second) {
+                    log.Unlisted(error);
+                    if (std::filesystem::exists(folder, ec) || !day_folder) log.Skipped(error);
+                }
             }
             if (!names.empty() && !following) matched = true;
             for (const std::string& name : names) {
@@ -453,7 +458,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         }
     }
     if (!matched) {
-        if (!looked_for.empty()) log.Log(" %s\n", No_File_Text(t, looked_for).c_str());
+        if (!looked_for.empty()) log.Log(" %s\n", No_File_Text(t, looked_for, unlisted).c_str());
         return nullptr;
     }
     if (!data) data = std::make_unique<ZQ_WaveData>();

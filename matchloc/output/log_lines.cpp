@@ -23,11 +23,15 @@ void Job_Log::Flush()
 
 void Job_Log::Skipped(const std::string& why) { job_.Outcome().Raise_Once(Run_Status::stopped, why); }
 
+void Job_Log::Unlisted(const std::string& why) { job_.Folder_Unlisted(why); }
+
 void Log_Lines::Write(const std::string& text) { entries_.push_back({text, Entry::text_}); }
 
 void Log_Lines::Flush() { entries_.push_back({{}, Entry::flush_}); }
 
 void Log_Lines::Skipped(const std::string& why) { entries_.push_back({why, Entry::skipped_}); }
+
+void Log_Lines::Unlisted(const std::string& why) { entries_.push_back({why, Entry::unlisted_}); }
 
 void Log_Lines::Write_To(CMatchLoc& job)
 {
@@ -37,6 +41,7 @@ void Log_Lines::Write_To(CMatchLoc& job)
         case Entry::text_: log.Write(e.text); break;
         case Entry::flush_: log.Flush(); break;
         case Entry::skipped_: log.Skipped(e.text); break;
+        case Entry::unlisted_: log.Unlisted(e.text); break;
         }
     }
     entries_.clear();

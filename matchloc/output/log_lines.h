@@ -21,6 +21,10 @@ public:
     // (CMatchLoc::Step_Skipped without its log line), once per reason, so a
     // file that two windows read counts as one problem.
     virtual void Skipped(const std::string& why) = 0;
+    // A folder the window looked in that could not be listed
+    // (CMatchLoc::Folder_Unlisted): why a run that found no data file at
+    // all read nothing.
+    virtual void Unlisted(const std::string& why) = 0;
 };
 
 // Straight into the job's run log; nothing while it is closed.
@@ -30,6 +34,7 @@ public:
     void Write(const std::string& text) override;
     void Flush() override;
     void Skipped(const std::string& why) override;
+    void Unlisted(const std::string& why) override;
 
 private:
     CMatchLoc& job_;
@@ -41,14 +46,16 @@ public:
     void Write(const std::string& text) override;
     void Flush() override;
     void Skipped(const std::string& why) override;
-    // Writes the kept text, flushes and skipped parts included, into the
-    // job's log and outcome, and forgets it.
+    void Unlisted(const std::string& why) override;
+    // Writes the kept text, flushes, skipped parts and unlisted folders
+    // included, into the job's log and outcome, and forgets it.
     void Write_To(CMatchLoc& job);
 
 private:
     struct Entry {
         std::string text;
-        enum { text_, flush_, skipped_ } kind = text_;  // a flush has no text; a skip's text is its reason
+        // A flush has no text; a skip's or an unlisted folder's text is its reason.
+        enum { text_, flush_, skipped_, unlisted_ } kind = text_;
     };
     std::vector<Entry> entries_;
 };

@@ -156,6 +156,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     Border_Detections border;  // of the window before, near owned_from
     int windows = 0;
     bool found_file = false;  // some window found a data file, loaded or not
+    first_unlisted_.clear();
     for (int k = 0; k < steps.count; ++k) {
         const Window_Share share = share_of(k);
         Loaded_Window window;
@@ -199,10 +200,12 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     }
     // Windows without files in a range with data elsewhere are gaps; a run
     // whose names match no file at all read nothing, and one whose data
-    // folder cannot be listed says that.
+    // folder, or a day folder the windows looked in, cannot be listed says
+    // that.
     if (!found_file && steps.count > 0 && Looks_For_Files(*p)) {
         std::string unlisted;
         platform::List_Files(Continuous_Folder(0.0, p->path_cont, ""), "*", {}, &unlisted);
+        if (unlisted.empty()) unlisted = first_unlisted_;
         const std::string why =
             !unlisted.empty()
                 ? unlisted

@@ -69,7 +69,8 @@ void* Wait_At_Gate(void* arg)
     return nullptr;
 }
 
-// Address space reserved, not used: it counts against the limit while held.
+// Address space reserved, not used: it counts against the limit while held,
+// a data limit's too (which counts only writable private mappings).
 class Reservation {
 public:
     explicit Reservation(double bytes)
@@ -82,7 +83,7 @@ public:
             return;
         }
         size_ = static_cast<std::size_t>(rounded);
-        at_ = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        at_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         failed_ = at_ == MAP_FAILED;
     }
     ~Reservation()
@@ -130,8 +131,11 @@ int Startable_Threads(int count, double keep_free)
 
 bool Address_Space_Limited()
 {
-    rlimit limit{};
-    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+    }
+    return false;
 }
 
 void Fit_Allocator_To_Address_Space()

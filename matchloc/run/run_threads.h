@@ -5,8 +5,10 @@
 // a run sizes each team to what can start and leaves room for its work.
 #pragma once
 
-// Whether this process has a limit on its address space (RLIMIT_AS, as
-// `ulimit -v` or a batch scheduler's memory limit sets it).
+// Whether this process has a limit on its address space: RLIMIT_AS, as
+// `ulimit -v` or a batch scheduler's memory limit sets it, or RLIMIT_DATA
+// (`ulimit -d`), which Linux counts over the heap and every writable
+// private mapping, thread stacks included.
 bool Address_Space_Limited();
 
 // Under an address-space limit, keeps the allocator from reserving an area

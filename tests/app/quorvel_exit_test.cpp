@@ -258,13 +258,20 @@ TEST_F(UnattendedExample, RunOfARangeAnotherRunLogsKeepsItsOwnLog)
 // numbers) without a file with the patterns looked for. Names in another
 // layout than f_naming, an empty data folder, numbers past the folder's
 // files; a data folder that is not there, or is a file, cannot be listed,
-// and the line says so.
+// and the line and the windows' log lines say so. So with day folders
+// (path_cont holding "byday", f_naming a folder), where the day folder
+// the windows looked in is not there, is a file, or cannot be read: the
+// line gives its reason, counted once with the windows' own.
 TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked)
 {
     const std::string renamed = dir.Path() + "renamed/", empty = dir.Path() + "empty/", numbered = dir.Path() + "num/";
-    for (const std::string& folder : {renamed, empty, numbered}) std::filesystem::create_directories(folder);
+    const std::string day_missing = dir.Path() + "byday_missing/", day_file = dir.Path() + "byday_file/",
+                      day_locked = dir.Path() + "byday_locked/";
+    for (const std::string& folder : {renamed, empty, numbered, day_missing, day_file})
+        std::filesystem::create_directories(folder);
     const std::string missing = dir.Path() + "missing/", file = dir.Path() + "file/";
     std::ofstream(dir.Path() + "file") << "x\n";
+    std::ofstream(day_file + "20190101") << "x\n";
     // NET.STA.CHN.YYYYMMDDHH.sac, where f_naming asks YYYYMMDDHH.sta.
     for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/")) {
         const std::string name = entry.path().filename().string();
@@ -276,9 +283,12 @@ TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked
     const std::string windows = "matches *2019010100.XX.KAN*.*, *2019010100.XX.LUB*.*, *2019010100.XX.MOX*.*, "
                                 "*2019010100.XX.TIA*.*\n";
     const std::string over_hours = "YYYYMMDDHH.sta over 2019010100 to 2019010101";
-    const struct {
+    const std::string window = " No data file for the window at 2019_01_01_00:00:00: ";
+    const std::string by_day = "YYYYMMDD/YYYYMMDDHH.sta";
+    struct Case {
         std::string folder, naming, range, reason, log_line;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {renamed, "YYYYMMDDHH.sta", hours, "no data file in " + renamed + " matches " + over_hours,
          " No data file for the window at 2019_01_01_00:00:00: none in " + renamed + " " + windows},
         {empty, "YYYYMMDDHH.sta", hours, "no data file in " + empty + " matches " + over_hours,
@@ -289,10 +299,30 @@ TEST_F(UnattendedExample, RunThatFindsNoDataFileIsNotStartedAndSaysWhereItLooked
              "numbered from 1 in name order)",
          ""},
         {missing, "YYYYMMDDHH.sta", hours, "cannot list folder " + missing + ": No such file or directory",
-         " No data file for the window at 2019_01_01_00:00:00: none in " + missing + " " + windows},
+         window + "cannot list folder " + missing + ": No such file or directory\n"},
         {file, "YYYYMMDDHH.sta", hours, "cannot list folder " + file + ": Not a directory",
-         " No data file for the window at 2019_01_01_00:00:00: none in " + file + " " + windows},
+         window + "cannot list folder " + file + ": Not a directory\n"},
+        {day_missing, by_day, hours, "cannot list folder " + day_missing + "20190101/: No such file or directory",
+         window + "cannot list folder " + day_missing + "20190101/: No such file or directory\n"},
+        {day_file, by_day, hours, "cannot list folder " + day_file + "20190101/: Not a directory",
+         window + "cannot list folder " + day_file + "20190101/: Not a directory\n"},
     };
+    // Root lists a folder whatever its mode. Readable again at the end, so
+    // the test's folder can be removed.
+    struct Unlock {
+        std::string folder;
+        ~Unlock()
+        {
+            std::error_code ec;
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+        }
+    } const unlock{day_locked + "20190101"};
+    if (getuid() != 0) {
+        std::filesystem::create_directories(day_locked + "20190101");
+        std::filesystem::permissions(day_locked + "20190101", std::filesystem::perms::none);
+        cases.push_back({day_locked, by_day, hours, "cannot list folder " + day_locked + "20190101/: Permission denied",
+                         window + "cannot list folder " + day_locked + "20190101/: Permission denied\n"});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.range);
         const std::string inp = Inp(Out(), QUORVEL_EXAMPLES "templates/", {{"path_cont= ", c.folder}, {"f_naming= ", c.naming}});
@@ -421,6 +451,37 @@ TEST_F(UnattendedExample, AddressSpaceLimitWithADisplayShowsNoWindowAndEndsInTim
         ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
         EXPECT_EQ(shown, 0u) << "the run showed a window";
         Completed_Or_Ended_With_Its_Line(run, inp);
+    }
+}
+
+// A limit on the data segment (`ulimit -d`) counts the heap and every
+// writable mapping, thread stacks included: a run under one is a run under
+// a memory limit. It used to wait for ever with a display, on a toolkit
+// thread that could not start, and to end without one in OpenMP's words
+// and no line. From too small for the scan to well above what it needs.
+TEST_F(UnattendedExample, DataLimitEndsTheRunInTimeWithItsStatusAndLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a data limit";
+#endif
+    Virtual_Display display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    const std::string inp = Inp(Out());
+    for (const bool with_display : {false, true}) {
+        for (const rlim_t kb : {8000, 30000, 60000, 400000}) {
+            SCOPED_TRACE(std::to_string(kb) + " kB" + (with_display ? " with a display" : ""));
+            std::filesystem::remove(Log());
+            std::vector<std::string> env = {"OMP_NUM_THREADS=8", "OMP_PROC_BIND=true"};
+            if (with_display) env.push_back("DISPLAY=" + display.Name());
+            Window shown = 0;
+            const Limited_Outcome run = Start_Limited(
+                {inp + ";2019010100;2019010101;"}, dir.Path(), kb * 1024, env, 120,
+                [&](pid_t pid) { shown = with_display ? display.Wait_For_Window(pid, 3000) : 0; }, RLIMIT_DATA);
+            ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
+            EXPECT_EQ(shown, 0u) << "the run showed a window";
+            const bool completed = Completed_Or_Ended_With_Its_Line(run, inp);
+            if (kb == 400000) EXPECT_TRUE(completed);
+        }
     }
 }
 

@@ -99,12 +99,13 @@ struct Limited_Outcome : Outcome {
 
 // The program started as Start does, with `more` in its environment and an
 // address-space limit of `limit` bytes (RLIMIT_AS, as `ulimit -v` or a
-// batch scheduler's memory limit sets it), killed when it has not ended
-// after `deadline_s` seconds. `watch`, when given, is called with the
-// program's process id once it is started.
+// batch scheduler's memory limit sets it; or `resource`, RLIMIT_DATA as
+// `ulimit -d` sets it), killed when it has not ended after `deadline_s`
+// seconds. `watch`, when given, is called with the program's process id
+// once it is started.
 inline Limited_Outcome Start_Limited(const std::vector<std::string>& args, const std::string& folder, rlim_t limit,
                                      const std::vector<std::string>& more, int deadline_s,
-                                     const std::function<void(pid_t)>& watch = {})
+                                     const std::function<void(pid_t)>& watch = {}, int resource = RLIMIT_AS)
 {
     const std::string err_path = folder + "stderr.txt";
     std::vector<std::string> argv_text{QUORVEL_APP};
@@ -119,8 +120,8 @@ inline Limited_Outcome Start_Limited(const std::vector<std::string>& args, const
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int none = open("/dev/null", O_WRONLY);
         if (err < 0 || none < 0 || dup2(err, 2) < 0 || dup2(none, 1) < 0) _exit(126);
-        const rlimit as{limit, limit};
-        if (setrlimit(RLIMIT_AS, &as) != 0) _exit(126);
+        const rlimit bound{limit, limit};
+        if (setrlimit(resource, &bound) != 0) _exit(126);
         execve(QUORVEL_APP, argv.data(), env.data());
         _exit(127);
     }
