@@ -438,6 +438,65 @@ TEST(SeedLibmseed, ADamagedSteimRecordIsLeftOutAsAGap)
     }
 }
 
+// The time of a damaged record is never bridged, however short: its
+// samples stay unrecorded, also where it meets a record gap, so a line
+// drawn there is never taken for data. (A short gap alone is bridged:
+// ShortGapOnItsOwnIsData.)
+TEST(SeedLibmseed, ADamagedRecordIsNeverBridged)
+{
+    struct Piece {
+        int first, end;  // samples from T0 at 20 Hz
+        bool damaged;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        ZQ_WaveTrace::Sample_Span unrecorded;
+    };
+    const Case cases[] = {
+        {"a damaged record of one sample", {{0, 300, false}, {300, 301, true}, {301, 600, false}}, {300, 301}},
+        {"of two samples", {{0, 300, false}, {300, 302, true}, {302, 600, false}}, {300, 302}},
+        {"of three samples", {{0, 300, false}, {300, 303, true}, {303, 600, false}}, {300, 303}},
+        {"a one-sample gap, then a damaged record of two",
+         {{0, 300, false}, {301, 303, true}, {303, 600, false}},
+         {300, 303}},
+        {"a damaged record of two, then a one-sample gap",
+         {{0, 300, false}, {300, 302, true}, {303, 600, false}},
+         {300, 303}},
+    };
+    const std::vector<std::int32_t> values = Values(600, 71);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Record> records;
+        for (const Piece& p : c.pieces) {
+            const Series s{"XX", "SHT", "", "BHZ", T0 + p.first / 20.0, 20.0,
+                           std::vector<std::int32_t>(values.begin() + p.first, values.begin() + p.end)};
+            std::vector<Record> r = Pack(s, DE_STEIM2, 1, 512);
+            if (p.damaged) {
+                ASSERT_EQ(r.size(), 1u);
+                ASSERT_TRUE(Damage_Steim_Record(r[0], true, Steim_Damage::xn));
+                EXPECT_NE(Libmseed_Decoding(r[0]).find("integrity check for Steim2 failed"), std::string::npos);
+            }
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        Temp_Dir dir;
+        const std::string path = dir.Path() + "short.mseed";
+        Write_Records(path, records);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        ASSERT_EQ(data.LastDamage().size(), 1u);
+        EXPECT_NE(data.LastDamage()[0].find("Steim-2 integrity check failed"), std::string::npos)
+            << data.LastDamage()[0];
+        ASSERT_EQ(data.GetTraceCount(), 1);
+        const ZQ_WaveTrace& t = *data.GetTrace(0);
+        ASSERT_EQ(t.GetSampleCount(), 600);
+        EXPECT_EQ(t.Unrecorded(), std::vector<ZQ_WaveTrace::Sample_Span>{c.unrecorded});
+        for (const Piece& p : c.pieces)
+            for (int k = p.first; k < p.end && !p.damaged; ++k)
+                ASSERT_EQ(t.GetData()[k], static_cast<float>(values[static_cast<std::size_t>(k)])) << k;
+    }
+}
+
 // The container holds one trace of 100 samples per second: the records as
 // libmseed reads them, whole, from `start` (s since 1970), nothing else.
 void Expect_Records(const ZQ_WaveDataSeed& data, const std::vector<Read_Record>& read, double start)
