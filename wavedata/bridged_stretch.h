@@ -3,9 +3,11 @@
 // few samples that are not numbers. Archives are full of them. Drawn as the
 // straight line between their neighbours they count as recorded, so a lone
 // missing sample never costs a channel a detection; a record left out (tens
-// of samples or more) stays unrecorded. Only isolated stretches are bridged:
-// where missing samples lie dense (three of every four, one of every two) a
-// line would stand for much of the signal, and they stay unrecorded.
+// of samples or more) stays unrecorded, and so does the time of a damaged
+// record however short: it held samples, not the line. Only isolated
+// stretches are bridged: where missing samples lie dense (three of every
+// four, one of every two) a line would stand for much of the signal, and
+// they stay unrecorded.
 //
 // Counted in the data's own samples: the readers decide where they mark a
 // stretch (short gaps of a SEED file, samples that are not numbers), before

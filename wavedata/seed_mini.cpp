@@ -45,32 +45,33 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         Seed_Record_Header h;
         Seed_Blockettes b;
         std::string why;
-        const bool header = Parse_Seed_Fixed_Header(window, &h, &why);
-        // After whole records, bytes that form no whole record end the
-        // file's records (a file still being written, copied in part, or
-        // padded): what they held is lost from the end of the whole records
-        // on, or from the cut record's start when its header tells it.
-        auto tail = [&](const std::string& what) {
-            std::int64_t from = whole_end_us;
-            if (header) from = std::min(from, Seed_Start_Microseconds(h, b));
-            damaged.Add(At(offset) + what, Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, true);
-        };
-        if (!header || !Walk_Seed_Blockettes(window, h, &b, &why)) {
+        if (!Parse_Seed_Fixed_Header(window, &h, &why) || !Walk_Seed_Blockettes(window, h, &b, &why)) {
             if (offset == 0) return Fail(path, At(offset) + why);
-            // Zeros are padding, not data.
+            // Zeros are padding, not data. Anything else ends the file's
+            // records at a header that cannot be read: what followed it
+            // may be of any channel at any time, so every time of the file
+            // is lost, for every window that reads it.
             if (std::any_of(rest.begin(), rest.end(), [](std::uint8_t x) { return x != 0; })) {
-                if (rest.size() < static_cast<std::size_t>(data_record_length_))
-                    tail("cut off (" + std::to_string(rest.size()) + " bytes present): " + why);
-                else
-                    tail(why + ", " + std::to_string(rest.size()) + " bytes to the end left out");
+                const std::string what =
+                    rest.size() < static_cast<std::size_t>(data_record_length_)
+                        ? "cut off (" + std::to_string(rest.size()) + " bytes present): " + why
+                        : why + ", " + std::to_string(rest.size()) + " bytes to the end left out";
+                damaged.Add(At(offset) + what, Seed_Time_Span{std::numeric_limits<std::int64_t>::min(),
+                                                              std::numeric_limits<std::int64_t>::max()});
             }
             break;
         }
         if (!b.has_1000) return Fail(path, At(offset) + "no blockette 1000, record length unknown");
         const std::size_t length = std::size_t{1} << b.length_exponent;
         if (length > rest.size()) {
-            tail("cut off (" + std::to_string(length) + " bytes announced, " + std::to_string(rest.size()) +
-                 " present)");
+            // The last record, cut short (a file still being written, or
+            // copied in part): what it and any records after it held is
+            // lost from the end of the whole records on, or from its start
+            // when earlier.
+            const std::int64_t from = std::min(whole_end_us, Seed_Start_Microseconds(h, b));
+            damaged.Add(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
+                            std::to_string(rest.size()) + " present)",
+                        Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, true);
             break;
         }
         whole_end_us = Seed_Record_Span(h, b).end_us;

@@ -55,9 +55,11 @@ public:
     // of this file are gone.
     // A record whose samples fail their decoding (a Steim frame whose last
     // sample is not Xn, for one) is left out, its time a gap of the channel
-    // marked unrecorded; a miniSEED file cut short, or ending in bytes that
-    // form no record, keeps its whole records (zeros there are padding).
-    // Both load the rest and say so in LastDamage().
+    // marked unrecorded however short; a miniSEED file cut short, or ending
+    // in bytes that form no record, keeps its whole records (zeros there are
+    // padding). Both load the rest and say so in LastDamage(). A header that
+    // cannot be read ends the records there: what followed may be of any
+    // channel and time, so every window of the file counts it as lost.
     int LoadFile(const std::string& path, int clear) override;
 
     // Reads `path` as LoadFile, then keeps of each of its traces the window
@@ -110,9 +112,10 @@ public:
 
 private:
     // What a load left out, kept for LastDamage() while the file is read:
-    // a damaged record (its time from its header) or a cut-off end (from the
-    // end of the last whole record on). With a window (LoadTimeWindow) only
-    // what was lost within it counts.
+    // a damaged record (its time from its header; all time when its header
+    // cannot be read) or a cut-off end (from the end of the last whole
+    // record on). With a window (LoadTimeWindow) only what was lost within
+    // it counts.
     // The first kNamed say where and why, the rest are counted, so a file
     // of damaged records costs no more memory than a few.
     struct Damaged_Records {

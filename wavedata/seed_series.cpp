@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "wavedata/bridged_stretch.h"
 #include "wavedata/wave_trace.h"
@@ -38,14 +39,16 @@ void Seed_Series::Drop_Last_Piece(std::vector<float>* pool)
 {
     if (pieces_.empty()) return;
     pool->resize(pieces_.back().first);
+    dropped_.push_back(pieces_.back());
     pieces_.pop_back();
 }
 
 bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_WaveTrace*()>& next_trace,
                         std::vector<Seed_Stretch>* out, std::string* why)
 {
-    std::stable_sort(pieces_.begin(), pieces_.end(),
-                     [](const Piece& a, const Piece& b) { return a.start_us < b.start_us; });
+    const auto by_start = [](const Piece& a, const Piece& b) { return a.start_us < b.start_us; };
+    std::stable_sort(pieces_.begin(), pieces_.end(), by_start);
+    std::sort(dropped_.begin(), dropped_.end(), by_start);
     // Pieces by rate, each group in time order.
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
@@ -84,6 +87,11 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
             runs.push_back({{i}, {0}, p.count});
         }
 
+        // The dropped pieces that begin before the gaps so far end, and the
+        // latest end among them: gaps ascend in time over the runs, so one
+        // pass over the dropped pieces serves them all.
+        std::size_t dropped = 0;
+        double dropped_end_us = -std::numeric_limits<double>::infinity();
         for (const Run& run : runs) {
             ZQ_WaveTrace* trace = next_trace();
             if (!trace || !trace->SetSize(static_cast<int>(run.extent))) {
@@ -107,10 +115,21 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
                 std::copy(src, src + p.count, dest + pos);
                 end = std::max(end, pos + p.count);
             }
-            // A short gap on its own is data: its line stands in for it.
+            // A short gap on its own is data: its line stands in for it. One
+            // that holds time of a dropped piece (a damaged record) is not:
+            // the record said something else there.
+            const std::int64_t t0 = pieces_[run.pieces.front()].start_us;
+            auto sample_of = [&](double us) { return std::round((us - static_cast<double>(t0)) * 1e-6 * r); };
             std::vector<ZQ_WaveTrace::Sample_Span> fill;
-            for (std::size_t g = 0; g < filled.size(); ++g)
-                if (!Bridged_Stretch(filled, g, static_cast<int>(run.extent))) fill.push_back(filled[g]);
+            for (std::size_t g = 0; g < filled.size(); ++g) {
+                for (; dropped < dropped_.size(); ++dropped) {
+                    const Piece& q = dropped_[dropped];
+                    if (sample_of(static_cast<double>(q.start_us)) >= filled[g].second) break;
+                    dropped_end_us = std::max(dropped_end_us, static_cast<double>(q.start_us) + q.count * 1e6 / q.rate);
+                }
+                const bool lost = sample_of(dropped_end_us) > filled[g].first;
+                if (lost || !Bridged_Stretch(filled, g, static_cast<int>(run.extent))) fill.push_back(filled[g]);
+            }
             trace->SetUnrecorded(std::move(fill));
             out->push_back({trace, pieces_[run.pieces.front()].start_us, r});
         }

@@ -52,7 +52,8 @@ public:
     float* Add_Piece(std::vector<float>* pool, std::int64_t start_us, double rate, int count);
 
     // Takes back the piece Add_Piece made last and its room in `pool`: a
-    // record whose samples could not be decoded.
+    // record whose samples could not be decoded. Its time stays lost: a gap
+    // there is never bridged.
     void Drop_Last_Piece(std::vector<float>* pool);
 
     bool Empty() const { return pieces_.empty(); }
@@ -64,7 +65,8 @@ public:
     // the samples on either side while the samples so filled, over the whole
     // channel, stay within the samples present; a longer gap, or a trace that
     // would exceed SEED_MAX_TRACE_SAMPLES, starts the next trace. A filled
-    // gap is marked unrecorded unless it is bridged (Bridged_Stretch). Where
+    // gap is marked unrecorded unless it is bridged (Bridged_Stretch) and
+    // holds no sample of a dropped piece, however short. Where
     // pieces overlap, the later-starting one wins. So every sample keeps its
     // time, and the traces hold at most twice the samples present. Each
     // buffer is made once, of the exact length. Appends one stretch per trace
@@ -74,4 +76,5 @@ public:
 
 private:
     std::vector<Piece> pieces_;
+    std::vector<Piece> dropped_;  // their samples are not in the pool
 };

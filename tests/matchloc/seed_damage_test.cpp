@@ -1,7 +1,8 @@
 // Detection runs over miniSEED hour files written by Debian's libmseed that
 // are damaged in part: a Steim record that fails its own check is left out
 // (its time a gap, not stacked), a file cut inside its last record keeps
-// its whole records; either ends the run with status 3 and a log line that
+// its whole records, one whose header cannot be read is damage to every
+// window that reads it; each ends the run with status 3 and a log line that
 // names the file. And the export of miniSEED data, which carry no station
 // position, writes the templates' station positions.
 #if QUORVEL_LIBMSEED
@@ -289,6 +290,37 @@ TEST_F(SeedDamage, DamageOutsideWhatAWindowReadsIsNoDamageToIt)
     EXPECT_EQ(within.problems, 2) << within.log;
     EXPECT_NE(within.log.find(damaged_file + ": record at offset"), std::string::npos) << within.log;
     EXPECT_NE(within.log.find(cut_file + ": record at offset"), std::string::npos) << within.log;
+}
+
+// A header that cannot be read (overwritten at 01:20) ends the file's
+// records there; what followed it may be of any channel and time, so even
+// window 00, which reads only the first seconds of hour 01's files, is
+// told: the log names the file, the run ends with status 3. What it reads
+// is whole: the catalogue of the whole data.
+TEST_F(SeedDamage, AnUnreadableHeaderIsDamageToEveryWindowOfTheFile)
+{
+    const std::string file = "2019010101.XX.KAN.BHZ.mseed";
+    std::size_t bad = 0;
+    Temp_Dir complete_data, damaged_data;
+    const Run_Result complete = Run(Data(complete_data, [](Hour_File&) {}), "2019010100", "2019010101");
+    const Run_Result damaged = Run(Data(damaged_data,
+                                        [&](Hour_File& f) {
+                                            if (f.name != file) return;
+                                            bad = Record_At(f, kHour + 1200.0);
+                                            std::fill(f.records[bad].begin(), f.records[bad].begin() + 48,
+                                                      std::uint8_t{'e'});
+                                        }),
+                                   "2019010100", "2019010101");
+    EXPECT_EQ(complete.status, 0) << complete.log;
+    EXPECT_EQ(damaged.status, 3) << damaged.log;
+    EXPECT_EQ(damaged.problems, 1) << damaged.log;
+    EXPECT_NE(damaged.log.find(file + ": record at offset " + std::to_string(512 * bad) + ": not a data record"),
+              std::string::npos)
+        << damaged.log;
+    std::string got, want;
+    for (const Line& l : damaged.lines) got += l.text + "\n";
+    for (const Line& l : complete.lines) want += l.text + "\n";
+    EXPECT_EQ(got, want);
 }
 
 // A damaged record that two windows read (at 01:00:05: window 00 reads it

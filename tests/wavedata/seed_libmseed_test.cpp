@@ -438,6 +438,65 @@ TEST(SeedLibmseed, ADamagedSteimRecordIsLeftOutAsAGap)
     }
 }
 
+// The time of a damaged record is never bridged, however short: its
+// samples stay unrecorded, also where it meets a record gap, so a line
+// drawn there is never taken for data. (A short gap alone is bridged:
+// ShortGapOnItsOwnIsData.)
+TEST(SeedLibmseed, ADamagedRecordIsNeverBridged)
+{
+    struct Piece {
+        int first, end;  // samples from T0 at 20 Hz
+        bool damaged;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        ZQ_WaveTrace::Sample_Span unrecorded;
+    };
+    const Case cases[] = {
+        {"a damaged record of one sample", {{0, 300, false}, {300, 301, true}, {301, 600, false}}, {300, 301}},
+        {"of two samples", {{0, 300, false}, {300, 302, true}, {302, 600, false}}, {300, 302}},
+        {"of three samples", {{0, 300, false}, {300, 303, true}, {303, 600, false}}, {300, 303}},
+        {"a one-sample gap, then a damaged record of two",
+         {{0, 300, false}, {301, 303, true}, {303, 600, false}},
+         {300, 303}},
+        {"a damaged record of two, then a one-sample gap",
+         {{0, 300, false}, {300, 302, true}, {303, 600, false}},
+         {300, 303}},
+    };
+    const std::vector<std::int32_t> values = Values(600, 71);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Record> records;
+        for (const Piece& p : c.pieces) {
+            const Series s{"XX", "SHT", "", "BHZ", T0 + p.first / 20.0, 20.0,
+                           std::vector<std::int32_t>(values.begin() + p.first, values.begin() + p.end)};
+            std::vector<Record> r = Pack(s, DE_STEIM2, 1, 512);
+            if (p.damaged) {
+                ASSERT_EQ(r.size(), 1u);
+                ASSERT_TRUE(Damage_Steim_Record(r[0], true, Steim_Damage::xn));
+                EXPECT_NE(Libmseed_Decoding(r[0]).find("integrity check for Steim2 failed"), std::string::npos);
+            }
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        Temp_Dir dir;
+        const std::string path = dir.Path() + "short.mseed";
+        Write_Records(path, records);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        ASSERT_EQ(data.LastDamage().size(), 1u);
+        EXPECT_NE(data.LastDamage()[0].find("Steim-2 integrity check failed"), std::string::npos)
+            << data.LastDamage()[0];
+        ASSERT_EQ(data.GetTraceCount(), 1);
+        const ZQ_WaveTrace& t = *data.GetTrace(0);
+        ASSERT_EQ(t.GetSampleCount(), 600);
+        EXPECT_EQ(t.Unrecorded(), std::vector<ZQ_WaveTrace::Sample_Span>{c.unrecorded});
+        for (const Piece& p : c.pieces)
+            for (int k = p.first; k < p.end && !p.damaged; ++k)
+                ASSERT_EQ(t.GetData()[k], static_cast<float>(values[static_cast<std::size_t>(k)])) << k;
+    }
+}
+
 // The container holds one trace of 100 samples per second: the records as
 // libmseed reads them, whole, from `start` (s since 1970), nothing else.
 void Expect_Records(const ZQ_WaveDataSeed& data, const std::vector<Read_Record>& read, double start)
@@ -692,6 +751,74 @@ TEST(SeedLibmseed, AWindowIsDamagedOnlyByWhatItLoses)
     EXPECT_TRUE(data.LastDamage().empty());
     EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD((end_us(cut) + 1000000) / 1000), 1.0f), 0);
     EXPECT_EQ(data.LastError(), path + ": the window holds none of the file's samples");
+}
+
+// A header that cannot be read ends the file's records there, and what
+// followed it may be any channel at any time: a file of an hour of BHZ then
+// an hour of BHN, a BHZ header overwritten halfway, loses BHN at every
+// time. So every window that reads the file is told, the early ones that
+// keep their BHZ as well, and one left with nothing names the damage
+// rather than a window the file does not reach. A file cut inside the
+// header of its last record is one too. The whole records before are kept,
+// as libmseed reads them.
+TEST(SeedLibmseed, AnUnreadableHeaderLosesEveryTimeOfTheFile)
+{
+    const Series z{"XX", "MUX", "", "BHZ", T0, 100.0, Values(6000, 73)};
+    const Series n{"XX", "MUX", "", "BHN", T0, 100.0, Values(6000, 79)};
+    const std::vector<Record> z_records = Pack(z, DE_STEIM2, 1, 512), n_records = Pack(n, DE_STEIM2, 1, 512);
+    ASSERT_GE(z_records.size(), 6u);
+    const std::size_t bad = z_records.size() / 2;
+    Temp_Dir dir;
+    Write_Records(dir.Path() + "before.mseed",
+                  std::vector<Record>(z_records.begin(), z_records.begin() + static_cast<long>(bad)));
+    const std::vector<Read_Record> before = Records_Of(dir.Path() + "before.mseed");
+    const double bad_start =
+        static_cast<double>(before.back().start_us) * 1e-6 + static_cast<double>(before.back().samples.size()) / 100.0;
+
+    std::vector<Record> overwritten = z_records;
+    std::fill(overwritten[bad].begin(), overwritten[bad].begin() + 48, std::uint8_t{'e'});
+    overwritten.insert(overwritten.end(), n_records.begin(), n_records.end());
+    std::vector<Record> cut = z_records;
+    cut.insert(cut.end(), n_records.begin(), n_records.end());
+    cut.back().resize(30);
+    struct Case {
+        const char* what;
+        const std::vector<Record>& records;
+        std::size_t offset;  // of the header
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a BHZ header overwritten", overwritten, 512 * bad, "not a data record (type 'e'), "},
+        {"cut inside the last BHN header", cut, 512 * (z_records.size() + n_records.size() - 1),
+         "cut off (30 bytes present): "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Path() + "mux.mseed";
+        Write_Records(path, c.records);
+        const std::string lost = path + ": record at offset " + std::to_string(c.offset) + ": " + c.reason;
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+        ASSERT_EQ(data.LastDamage().size(), 1u);
+        EXPECT_EQ(data.LastDamage()[0].rfind(lost, 0), 0u) << data.LastDamage()[0];
+
+        // The first ten seconds: BHZ whole, the damage told.
+        ASSERT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(std::llround(T0 * 1000)), 10.0f), 1) << data.LastError();
+        ASSERT_EQ(data.LastDamage().size(), 1u);
+        EXPECT_EQ(data.LastDamage()[0].rfind(lost, 0), 0u) << data.LastDamage()[0];
+        // A minute past the file's end: nothing, and the damage says why.
+        EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(std::llround((T0 + 120.0) * 1000)), 10.0f), 0);
+        EXPECT_EQ(data.LastError().rfind(lost, 0), 0u) << data.LastError();
+    }
+    // The overwritten header: the BHZ records before it, nothing after it.
+    const std::string path = dir.Path() + "mux.mseed";
+    Write_Records(path, overwritten);
+    ZQ_WaveDataSeed data;
+    ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
+    Expect_Records(data, before, z.start);
+    EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(std::llround((bad_start + 1.0) * 1000)), 10.0f), 0);
+    EXPECT_EQ(data.LastError().rfind(path + ": record at offset " + std::to_string(512 * bad), 0), 0u)
+        << data.LastError();
 }
 
 }  // namespace
