@@ -480,7 +480,9 @@ TEST_F(UnattendedExample, DataLimitEndsTheRunInTimeWithItsStatusAndLine)
             ASSERT_TRUE(run.in_time) << "killed after 120 s; " << run.err;
             EXPECT_EQ(shown, 0u) << "the run showed a window";
             const bool completed = Completed_Or_Ended_With_Its_Line(run, inp);
-            if (kb == 400000) EXPECT_TRUE(completed);
+            if (kb == 400000) {
+                EXPECT_TRUE(completed);
+            }
         }
     }
 }
