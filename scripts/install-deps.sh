@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   xdg-utils file  # the dialog shows chosen files with xdg-open, which asks file for their type
   xvfb xauth  # a virtual display for the tests of the windows runs show; xvfb-run needs xauth
+  fonts-dejavu-core fontconfig  # the dialog's text: without a font every label is a row of boxes
   locales  # sources of a decimal-comma locale, compiled by a test of the numbers runs write
   libalglib-dev
   libfftw3-dev libgsl-dev
@@ -32,4 +33,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# A machine whose fonts came with its image may lack their cache: the
+# toolkit then finds no font and draws boxes.
+if command -v fc-list > /dev/null && [ -z "$(fc-list 2>/dev/null | head -n 1)" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo fc-cache -f > /dev/null 2>&1 || true
 fi
