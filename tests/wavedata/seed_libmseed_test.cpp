@@ -753,6 +753,49 @@ TEST(SeedLibmseed, AWindowIsDamagedOnlyByWhatItLoses)
     EXPECT_EQ(data.LastError(), path + ": the window holds none of the file's samples");
 }
 
+// A file written a channel at a time (an hour of BHZ, then BHN, then BHE),
+// cut inside a BHN record after its header: BHE lies wholly after the cut,
+// so a window at the hour's start loses it and is told, though the cut
+// record starts later. In a file of interleaved channels in time order the
+// same cut costs only what follows it.
+TEST(SeedLibmseed, ACutFileOfOneChannelAfterAnotherLosesEveryTime)
+{
+    const Series z{"XX", "SEQ", "", "BHZ", T0, 100.0, Values(6000, 83)};
+    const Series n{"XX", "SEQ", "", "BHN", T0, 100.0, Values(6000, 89)};
+    const Series e{"XX", "SEQ", "", "BHE", T0, 100.0, Values(6000, 97)};
+    const std::vector<Record> zr = Pack(z, DE_STEIM2, 1, 512), nr = Pack(n, DE_STEIM2, 1, 512),
+                              er = Pack(e, DE_STEIM2, 1, 512);
+    ASSERT_GE(nr.size(), 6u);
+    const std::size_t cut = nr.size() / 2;
+    Temp_Dir dir;
+    const auto early_window = [&](const std::string& path) {
+        ZQ_WaveDataSeed data;
+        EXPECT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(static_cast<std::int64_t>(T0 * 1000)), 5.0f), 1) << data.LastError();
+        return data.LastDamage();
+    };
+    std::vector<Record> sequential = zr;
+    sequential.insert(sequential.end(), nr.begin(), nr.begin() + static_cast<long>(cut) + 1);
+    sequential.back().resize(300);
+    const std::string path = dir.Path() + "sequential.mseed";
+    Write_Records(path, sequential);
+    const std::vector<std::string> lost = early_window(path);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_NE(lost[0].find(": cut off ("), std::string::npos) << lost[0];
+
+    // Interleaved in time order, cut at the same BHN record: the early
+    // window loses nothing.
+    std::vector<Record> interleaved;
+    for (std::size_t i = 0; i <= cut; ++i) {
+        interleaved.push_back(zr[i]);
+        interleaved.push_back(i < er.size() ? er[i] : zr[i]);
+        interleaved.push_back(nr[i]);
+    }
+    interleaved.back().resize(300);
+    const std::string mixed = dir.Path() + "interleaved.mseed";
+    Write_Records(mixed, interleaved);
+    EXPECT_TRUE(early_window(mixed).empty());
+}
+
 // A header that cannot be read ends the file's records there, and what
 // followed it may be any channel at any time: a file of an hour of BHZ then
 // an hour of BHN, a BHZ header overwritten halfway, loses BHN at every
