@@ -1,6 +1,7 @@
 // miniSEED files: data records back to back, each with its own length.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "wavedata/sac_header.h"
 #include "wavedata/seed_decode.h"
@@ -34,14 +35,13 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
     pool.reserve(Seed_Sample_Estimate(bytes));
     std::size_t last_hit = 0;
     Damaged_Records damaged{read_window_};  // records left out, and a cut-off end
-    // Where each channel's whole records end in time: after a cut, what
-    // followed is lost from the earliest of them on. That holds while the
-    // records come in time order (channels interleaved, each record
-    // starting at most one record's span before the latest start); a file
-    // written a channel at a time may hold any channel at any time there.
-    std::vector<std::int64_t> channel_end_us;
-    std::int64_t latest_start_us = std::numeric_limits<std::int64_t>::min(), longest_span_us = 0;
-    bool in_time_order = true;
+    // After a cut, what followed is lost from the end of the whole records
+    // on only in a file of one channel whose records come in time order (a
+    // file still being written); in any other, the records after the cut
+    // may have been of any channel at any time.
+    std::optional<Seed_Channel_Id> only_channel;
+    bool one_channel_in_order = true;
+    std::int64_t latest_start_us = std::numeric_limits<std::int64_t>::min(), whole_end_us = 0;
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         record_start_ = offset;
@@ -71,25 +71,23 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         if (length > rest.size()) {
             // The last record, cut short (a file still being written, or
             // copied in part): what it and any records after it held is
-            // lost from the earliest end of a channel's whole records on,
-            // or from its start when earlier; at every time when the
-            // records were not in time order.
-            std::int64_t from = std::numeric_limits<std::int64_t>::min();
-            if (in_time_order) {
-                from = Seed_Start_Microseconds(h, b);
-                for (const std::int64_t end : channel_end_us) from = std::min(from, end);
-            }
+            // lost from the end of the whole records on, or from its start
+            // when earlier, in a file of one channel in time order; at
+            // every time in any other.
+            const std::int64_t from = one_channel_in_order && only_channel
+                                          ? std::min(whole_end_us, Seed_Start_Microseconds(h, b))
+                                          : std::numeric_limits<std::int64_t>::min();
             damaged.Add(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
                             std::to_string(rest.size()) + " present)",
                         Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, true);
             break;
         }
         const Seed_Time_Span span = Seed_Record_Span(h, b);
-        if (latest_start_us != std::numeric_limits<std::int64_t>::min() &&
-            span.start_us < latest_start_us - longest_span_us)
-            in_time_order = false;
+        const Seed_Channel_Id record_channel{h.network, h.station, h.location, h.channel};
+        if (!only_channel) only_channel = record_channel;
+        if (!(*only_channel == record_channel) || span.start_us < latest_start_us) one_channel_in_order = false;
         latest_start_us = std::max(latest_start_us, span.start_us);
-        longest_span_us = std::max(longest_span_us, span.end_us - span.start_us);
+        whole_end_us = std::max(whole_end_us, span.end_us);
         encoding_ = b.encoding;
         word_order_ = b.word_order;
         data_record_length_ = logical_record_length_ = static_cast<int>(length);
@@ -107,16 +105,14 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
         // With a station list, only its stations are read.
         if (station_list_loaded_ && !FindStation(h.network + h.station)) continue;
 
-        const Seed_Channel_Id id{h.network, h.station, h.location, h.channel};
+        const Seed_Channel_Id& id = record_channel;
         if (last_hit >= ids.size() || !(ids[last_hit] == id)) {
             last_hit = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
             if (last_hit == ids.size()) {
                 ids.push_back(id);
                 series.emplace_back();
-                channel_end_us.push_back(span.end_us);
             }
         }
-        channel_end_us[last_hit] = std::max(channel_end_us[last_hit], span.end_us);
         Seed_Series& s = series[last_hit];
         float* dest = s.Add_Piece(&pool, Seed_Start_Microseconds(h, b), rate, h.sample_count);
         if (Decode_Seed_Samples(b.encoding, record.subspan(h.data_offset), b.word_order == 1, h.sample_count,

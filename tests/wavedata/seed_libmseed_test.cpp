@@ -753,12 +753,14 @@ TEST(SeedLibmseed, AWindowIsDamagedOnlyByWhatItLoses)
     EXPECT_EQ(data.LastError(), path + ": the window holds none of the file's samples");
 }
 
-// A file written a channel at a time (an hour of BHZ, then BHN, then BHE),
-// cut inside a BHN record after its header: BHE lies wholly after the cut,
-// so a window at the hour's start loses it and is told, though the cut
-// record starts later. In a file of interleaved channels in time order the
-// same cut costs only what follows it.
-TEST(SeedLibmseed, ACutFileOfOneChannelAfterAnotherLosesEveryTime)
+// A file of more than one channel cut inside its last record may have
+// held any channel at any time after the cut: one written a channel at a
+// time (an hour of BHZ, then BHN, then BHE) cut inside a BHN record loses
+// BHE wholly. So a window at the hour's start is told, though the cut
+// record starts later; in a file of interleaved channels too. A file of one
+// channel in time order (a file still being written) loses only what
+// follows its whole records.
+TEST(SeedLibmseed, ACutFileOfMoreThanOneChannelLosesEveryTime)
 {
     const Series z{"XX", "SEQ", "", "BHZ", T0, 100.0, Values(6000, 83)};
     const Series n{"XX", "SEQ", "", "BHN", T0, 100.0, Values(6000, 89)};
@@ -782,8 +784,7 @@ TEST(SeedLibmseed, ACutFileOfOneChannelAfterAnotherLosesEveryTime)
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_NE(lost[0].find(": cut off ("), std::string::npos) << lost[0];
 
-    // Interleaved in time order, cut at the same BHN record: the early
-    // window loses nothing.
+    // Interleaved, cut at the same BHN record.
     std::vector<Record> interleaved;
     for (std::size_t i = 0; i <= cut; ++i) {
         interleaved.push_back(zr[i]);
@@ -793,7 +794,14 @@ TEST(SeedLibmseed, ACutFileOfOneChannelAfterAnotherLosesEveryTime)
     interleaved.back().resize(300);
     const std::string mixed = dir.Path() + "interleaved.mseed";
     Write_Records(mixed, interleaved);
-    EXPECT_TRUE(early_window(mixed).empty());
+    EXPECT_EQ(early_window(mixed).size(), 1u);
+
+    // BHZ alone, cut likewise: the early window loses nothing.
+    std::vector<Record> one(zr.begin(), zr.begin() + static_cast<long>(cut) + 1);
+    one.back().resize(300);
+    const std::string single = dir.Path() + "one.mseed";
+    Write_Records(single, one);
+    EXPECT_TRUE(early_window(single).empty());
 }
 
 // A header that cannot be read ends the file's records there, and what
