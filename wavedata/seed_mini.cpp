@@ -41,7 +41,8 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
     // may have been of any channel at any time.
     std::optional<Seed_Channel_Id> only_channel;
     bool one_channel_in_order = true;
-    std::int64_t latest_start_us = std::numeric_limits<std::int64_t>::min(), whole_end_us = 0;
+    std::int64_t latest_start_us = std::numeric_limits<std::int64_t>::min();
+    std::int64_t whole_end_us = std::numeric_limits<std::int64_t>::min();
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         record_start_ = offset;
@@ -74,9 +75,14 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
             // lost from the end of the whole records on, or from its start
             // when earlier, in a file of one channel in time order; at
             // every time in any other.
-            const std::int64_t from = one_channel_in_order && only_channel
-                                          ? std::min(whole_end_us, Seed_Start_Microseconds(h, b))
-                                          : std::numeric_limits<std::int64_t>::min();
+            // The cut record too must be of that channel and in order.
+            const std::int64_t cut_start_us = Seed_Start_Microseconds(h, b);
+            const bool only_what_follows =
+                one_channel_in_order && only_channel &&
+                *only_channel == Seed_Channel_Id{h.network, h.station, h.location, h.channel} &&
+                cut_start_us >= latest_start_us;
+            const std::int64_t from = only_what_follows ? std::min(whole_end_us, cut_start_us)
+                                                        : std::numeric_limits<std::int64_t>::min();
             damaged.Add(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
                             std::to_string(rest.size()) + " present)",
                         Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, true);

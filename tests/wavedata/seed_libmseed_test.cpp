@@ -796,12 +796,23 @@ TEST(SeedLibmseed, ACutFileOfMoreThanOneChannelLosesEveryTime)
     Write_Records(mixed, interleaved);
     EXPECT_EQ(early_window(mixed).size(), 1u);
 
-    // BHZ alone, cut likewise: the early window loses nothing.
+    // BHZ alone, cut likewise: the early window loses nothing; but it is
+    // told where the cut record is of another channel, or out of order.
     std::vector<Record> one(zr.begin(), zr.begin() + static_cast<long>(cut) + 1);
     one.back().resize(300);
     const std::string single = dir.Path() + "one.mseed";
     Write_Records(single, one);
     EXPECT_TRUE(early_window(single).empty());
+    std::vector<Record> other_cut(zr.begin(), zr.begin() + static_cast<long>(cut));
+    other_cut.push_back(nr[cut]);
+    other_cut.back().resize(300);
+    Write_Records(single, other_cut);
+    EXPECT_EQ(early_window(single).size(), 1u);
+    std::vector<Record> late_cut(zr.begin(), zr.begin() + static_cast<long>(cut));
+    late_cut.push_back(zr[1]);
+    late_cut.back().resize(300);
+    Write_Records(single, late_cut);
+    EXPECT_EQ(early_window(single).size(), 1u);
 }
 
 // A header that cannot be read ends the file's records there, and what
