@@ -39,14 +39,9 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
     Temp_Dir dir;
     const std::string folder = dir.Path() + "my runs/";
     std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(dir.Path() + "out");
-    // A run that only reports the hours (run_flat 2): no template needed,
-    // and here a data folder with one file. Only
-    // the parameter file's own path holds blanks: its fields are one word.
+    // Only the parameter file's own path holds blanks: its fields are one word.
     const std::string inp = folder + "Match Loc.inp";
-    std::filesystem::create_directories(dir.Path() + "data");
-    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir.Path() + "data/");
-    std::ofstream(inp) << Report_Hours_Inp(dir.Path());
+    Write_Report_Hours_Run(dir.Path(), inp);
 
     const Outcome none = Start({}, dir.Path());
     EXPECT_NE(none.status, 0);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -208,17 +209,21 @@ inline std::string Lsan_Options_Beside_DBus(const std::string& folder)
            file;
 }
 
-// A parameter file of a run that only reports the hours (run_flat 2, no
-// template needed) from the data folder `dir` + "data/" into `dir` + "out/";
-// begun over 2019010100..2019010101 it writes its log and completes.
-inline std::string Report_Hours_Inp(const std::string& dir)
+// Writes `inp`, the parameter file of a run that only reports the hours
+// (run_flat 2, no template needed) from `dir` + "data/", which gets one of
+// the example's hour files, into `dir` + "out/"; begun over
+// 2019010100..2019010101 it writes its log and completes.
+inline void Write_Report_Hours_Run(const std::string& dir, const std::string& inp)
 {
-    return "path_templ= none/\npath_cont= " + dir + "data/\npath_out= " + dir +
-           "out/\n1D_velmod= none.txt\nf_naming= YYYYMMDDHH.sta\nscan_start= 2019 01 01 00\n"
-           "scan_end= 2019 01 01 02\nnum_templ= 1\nchn_flag= 7\nphase= 2\nsampl_rate= 10\n"
-           "filter_fl= 1\nfilter_fh= 4\nfilt_flag= 0\nlen_fft= 14\nt_before= 1\nt_after= 4\n"
-           "t_mask= 3\nCCmi= 0.5\nSNRmi= 3\nSearch R_H= 2\nGrid_num_H= 4\nSearch R_V= 2\n"
-           "Grid_num_V= 4\nrun_flat= 2\nout_flat= 3\ntime_zone= 0\ntz_seed_fn= 0\nMmi=0, Mmx=8\n";
+    std::filesystem::create_directories(dir + "out");
+    std::filesystem::create_directories(dir + "data");
+    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir + "data/");
+    std::ofstream(inp) << "path_templ= none/\npath_cont= " + dir + "data/\npath_out= " + dir +
+                              "out/\n1D_velmod= none.txt\nf_naming= YYYYMMDDHH.sta\nscan_start= 2019 01 01 00\n"
+                              "scan_end= 2019 01 01 02\nnum_templ= 1\nchn_flag= 7\nphase= 2\nsampl_rate= 10\n"
+                              "filter_fl= 1\nfilter_fh= 4\nfilt_flag= 0\nlen_fft= 14\nt_before= 1\nt_after= 4\n"
+                              "t_mask= 3\nCCmi= 0.5\nSNRmi= 3\nSearch R_H= 2\nGrid_num_H= 4\nSearch R_V= 2\n"
+                              "Grid_num_V= 4\nrun_flat= 2\nout_flat= 3\ntime_zone= 0\ntz_seed_fn= 0\nMmi=0, Mmx=8\n";
 }
 
 // The dialog with its commands wired to real children of the built program.

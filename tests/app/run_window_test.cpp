@@ -26,11 +26,8 @@ TEST(RunWindow, ClosedBeforeItsRunBeginsTheRunSaysSoInItsLineAndTheDialogStatus)
 
     // Begun, the run would write its log and complete.
     Temp_Dir dir;
-    std::filesystem::create_directories(dir.Path() + "out");
-    std::filesystem::create_directories(dir.Path() + "data");
-    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir.Path() + "data/");
     const std::string inp = dir.Path() + "MatchLoc.inp";
-    std::ofstream(inp) << Report_Hours_Inp(dir.Path());
+    Write_Report_Hours_Run(dir.Path(), inp);
     const std::string log = dir.Path() + "out/ML_2019010100_2019010101.log";
     const Scoped_Env lsan("LSAN_OPTIONS", Lsan_Options_Beside_DBus(dir.Path()).c_str());
     Launching_Dialog dialog(inp);
@@ -77,11 +74,8 @@ TEST(RunWindow, ButtonsThatStartRunsStartNothingBeforeItsOwnRun)
 {
     const Scoped_Env offscreen("QT_QPA_PLATFORM", "offscreen");  // children open no window
     Temp_Dir dir;
-    std::filesystem::create_directories(dir.Path() + "out");
-    std::filesystem::create_directories(dir.Path() + "data");
-    std::filesystem::copy(QUORVEL_EXAMPLES "continuous/2019010100.XX.KAN.BHZ.sac", dir.Path() + "data/");
     const std::string inp = dir.Path() + "MatchLoc.inp";
-    std::ofstream(inp) << Report_Hours_Inp(dir.Path());
+    Write_Report_Hours_Run(dir.Path(), inp);
 
     // As the program sets up a run argument's window.
     Launching_Dialog run(inp);
