@@ -275,8 +275,8 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         return Fail(path, lost_);
     }
     for (const std::string& what : damaged.named)
-        last_damage_.push_back(path + ": " + what + "; the rest of the file is read");
-    if (unnamed > 0) last_damage_.push_back(path + ": " + more + " left out; the rest of the file is read");
+        last_damage_.push_back(path + ": " + what + "; its other records are read");
+    if (unnamed > 0) last_damage_.push_back(path + ": " + more + " left out; its other records are read");
 
     if (!volume) {
         // One rate for the file's traces, unless that would multiply their

@@ -686,7 +686,7 @@ TEST(SeedLibmseed, DamagedRecordsAreNamedUpToTenThenCounted)
         EXPECT_EQ(damage[k].rfind(named, 0), 0u) << damage[k];
         EXPECT_NE(damage[k].find("Steim-2 integrity check failed"), std::string::npos) << damage[k];
     }
-    EXPECT_EQ(damage[10], path + ": 2 more damaged records left out; the rest of the file is read");
+    EXPECT_EQ(damage[10], path + ": 2 more damaged records left out; its other records are read");
 }
 
 // A window is damaged only by what it loses: a damaged record where its
@@ -863,6 +863,9 @@ TEST(SeedLibmseed, AnUnreadableHeaderLosesEveryTimeOfTheFile)
         ASSERT_EQ(data.LoadFile(path, 1), 1) << data.LastError();
         ASSERT_EQ(data.LastDamage().size(), 1u);
         EXPECT_EQ(data.LastDamage()[0].rfind(lost, 0), 0u) << data.LastDamage()[0];
+        // Reading ended there: only the records before it are read.
+        EXPECT_EQ(data.LastDamage()[0].find("the rest of the file is read"), std::string::npos)
+            << data.LastDamage()[0];
 
         // The first ten seconds: BHZ whole, the damage told.
         ASSERT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(std::llround(T0 * 1000)), 10.0f), 1) << data.LastError();
