@@ -29,6 +29,7 @@
 #include "matchloc/match_loc.h"
 #include "tests/app/dialog_fakes.h"
 #include "tests/app/quorvel_program.h"
+#include "tests/app/unattended_example.h"
 #include "tests/support/temp_dir.h"
 #include "tests/app/virtual_display.h"  // last: Xlib's macros
 
@@ -63,75 +64,13 @@ TEST(QuorvelProgram, ExitStatusTellsWhetherTheRunStarted)
         << refused.err;
 }
 
-int Catalogue_Lines(const std::string& text)
-{
-    int n = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) n += line.rfind("2019 01 01 ", 0) == 0;
-    return n;
-}
-
-// The bundled example as a batch scheduler runs it: one hour of it, the
-// output in a folder of the test, the exit status and the one line on
-// standard error telling how each run ended.
-class UnattendedExample : public ::testing::Test {
-protected:
-    void SetUp() override { std::filesystem::create_directories(Out()); }
-
-    std::string Out() const { return dir.Path() + "out/"; }
-    std::string Log() const { return Out() + "ML_2019010100_2019010101.log"; }
-
-    // The example's parameter file with absolute folders.
-    std::string Inp(const std::string& path_out, const std::string& templates = QUORVEL_EXAMPLES "templates/",
-                    const std::vector<std::pair<std::string, std::string>>& more = {})
-    {
-        std::string text = Read(QUORVEL_EXAMPLES "MatchLoc.inp");
-        const auto put = [&](const std::string& key, const std::string& value) {
-            const std::size_t at = text.find("\n" + key);
-            ASSERT_NE(at, std::string::npos) << key;
-            text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + value);
-        };
-        put("path_templ= ", templates);
-        put("path_cont= ", QUORVEL_EXAMPLES "continuous/");
-        put("path_out= ", path_out);
-        put("1D_velmod= ", QUORVEL_EXAMPLES "model.txt");
-        for (const auto& [key, value] : more) put(key, value);
-        const std::string path = dir.Path() + "MatchLoc.inp";
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    Outcome Run_Hour(const std::string& inp) { return Start({inp + ";2019010100;2019010101;"}, dir.Path()); }
-
-    // Whether the run of one hour of `inp` completed, silent; expects
-    // otherwise status 1 or 3 and exactly its line naming the log.
-    bool Completed_Or_Ended_With_Its_Line(const Outcome& run, const std::string& inp)
-    {
-        EXPECT_GE(run.status, 0) << "killed by a signal; " << run.err;
-        if (run.status == 0) {
-            EXPECT_EQ(run.err, "");
-            return true;
-        }
-        EXPECT_TRUE(run.status == 1 || run.status == 3) << run.status << " " << run.err;
-        const std::vector<std::string> lines = Run_Lines(run.err);
-        EXPECT_EQ(lines.size(), 1u) << run.err;
-        if (lines.empty()) return false;
-        const std::string label = run.status == 1 ? "Run not started: " : "Run stopped: ";
-        EXPECT_EQ(lines[0].rfind(label + inp + ": ", 0), 0u) << lines[0];
-        EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), Log().size() + 1)), Log() + ")")
-            << lines[0];
-        return false;
-    }
-
-    Temp_Dir dir;
-};
-
 TEST_F(UnattendedExample, CompleteRunEndsWithZeroAndSaysNothing)
 {
     const Outcome run = Run_Hour(Inp(Out()));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(Catalogue_Lines(Read(Out() + "ML_detect.eqt")), 3);
+    EXPECT_EQ(Detection_Lines(Read(Out() + "ML_detect.eqt")), Plain_Catalogue());
 }
 
 // Corners the band-pass cannot be designed for (at the example's 10 samples
