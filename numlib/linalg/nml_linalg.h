@@ -60,6 +60,12 @@ float *nml_f_mat_mul_rect(const char *expression, ...);
    or after an error above WARNING. Once the arguments are accepted, the
    pointers given with NML_FACTOR_ALLOC and NML_INVERSE_ALLOC hold NULL
    until new arrays (free them) are handed back.
+   NaN and infinite entries are not refused: check a and b first. One in b
+   gives a solution with NaN or infinite entries, and no error. A NaN in a
+   gives FATAL 1004 (singular). An infinity in a gives, by where it stands,
+   WARNING 1003 (a reciprocal condition number of 0), FATAL 1004, or no
+   error and a NaN solution (NML_CONDITION then +infinity, without
+   WARNING 1003).
    Options and their values, in order (all arrays row-major):
      NML_TRANSPOSE       none: solve a^T x = b
      NML_A_COL_DIM       int: row stride of a, >= n (default n)

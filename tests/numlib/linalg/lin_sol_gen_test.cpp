@@ -2,6 +2,7 @@
 // reference LAPACK, the hand-back of factors and inverses, and every error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -187,6 +188,69 @@ TEST(LinSolGen, SingularMatricesHandNothingBack)
         EXPECT_EQ(inv, nullptr);
         EXPECT_EQ(cond, -1.0);
         EXPECT_EQ(a, c.a);
+    }
+}
+
+// What the header says of non-finite input, which is not refused: in b it
+// runs through the substitutions without an error; in a a NaN makes the
+// matrix singular, and an infinity, by where it stands, gives the
+// ill-conditioned warning, a singular matrix, or no error and a NaN solution.
+TEST(LinSolGen, NonFiniteInputAsTheHeaderSays)
+{
+    const double inf = INFINITY;
+    struct Input {
+        const char* name;
+        int n;
+        Matrix a;
+        std::vector<double> b;
+        int type, code;  // 0, 0: no error
+        bool nan_solution;
+    };
+    const Matrix good = {4, 1, 2, 1, 3, 1, 2, 1, 5};
+    const std::vector<Input> cases = {
+        {"NaN in b", 3, good, {NAN, 1, 1}, 0, 0, true},
+        {"inf in b", 3, good, {inf, 1, 1}, 0, 0, true},
+        {"-inf and inf in b", 3, good, {1, -inf, inf}, 0, 0, false},
+        {"NaN on a's diagonal", 3, {4, 1, 2, 1, 3, 1, 2, 1, NAN}, {1, 1, 1}, NML_FATAL, 1004, false},
+        {"NaN off a's diagonal", 3, {4, NAN, 2, 1, 3, 1, 2, 1, 5}, {1, 1, 1}, NML_FATAL, 1004, false},
+        {"inf on a's diagonal", 3, {4, 1, 2, 1, inf, 1, 2, 1, 5}, {1, 1, 1}, NML_WARNING, 1003, false},
+        {"-inf in a's first row", 3, {4, -inf, 2, 1, 3, 1, 2, 1, 5}, {1, 1, 1}, 0, 0, true},
+        {"-inf below a's diagonal", 3, {4, 1, 2, 1, 3, 1, -inf, 1, 5}, {1, 1, 1}, NML_FATAL, 1004, false},
+        {"inf below a's diagonal, 2 x 2", 2, {4, 1, inf, 5}, {1, 1}, 0, 0, true},
+    };
+    for (const Input& c : cases) {
+        SCOPED_TRACE(c.name);
+        nml_test::ErrorCapture capture;
+        Matrix a = c.a;
+        std::vector<double> b = c.b;
+        double cond = -1.0;
+        double* x = nml_d_lin_sol_gen(c.n, a.data(), b.data(), NML_CONDITION, &cond, 0);
+        if (c.type == NML_FATAL) {
+            ASSERT_EQ(capture.posted().size(), 1u);
+            EXPECT_TRUE(capture.has(c.type, c.code));
+            EXPECT_EQ(x, nullptr);
+            continue;
+        }
+        ASSERT_NE(x, nullptr);
+        if (c.type == NML_WARNING) {
+            ASSERT_EQ(capture.posted().size(), 1u);
+            EXPECT_TRUE(capture.has(c.type, c.code));
+        } else {
+            EXPECT_TRUE(capture.posted().empty());
+            bool finite = true, all_nan = true;
+            for (int i = 0; i < c.n; ++i) {
+                finite = finite && std::isfinite(x[i]);
+                all_nan = all_nan && std::isnan(x[i]);
+            }
+            EXPECT_FALSE(finite);
+            EXPECT_EQ(all_nan, c.nan_solution);
+            // An infinity in a: the estimate is NaN, reported as +infinity
+            // without the warning a large one gets.
+            if (!std::all_of(c.a.begin(), c.a.end(), [](double v) { return std::isfinite(v); })) {
+                EXPECT_EQ(cond, inf);
+            }
+        }
+        std::free(x);
     }
 }
 
