@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The Slurm job-array recipe of scripts/slurm without Slurm: each task run as
+# Slurm runs it (the sbatch file, SLURM_ARRAY_TASK_ID and
+# SLURM_CPUS_PER_TASK set), the tasks' catalogues joined and held against one
+# run over the whole range. slurm_array_test.sh <checkout> <quorvel>
+set -uo pipefail
+root=$1
+quorvel=$2
+array=$root/scripts/slurm/quorvel_array.sh
+# A blank in every path the scripts pass on.
+work=$(mktemp -d "${TMPDIR:-/tmp}/slurm array.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+cd "$root" || exit 1  # the example's folders are relative to the checkout
+status=0
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+# The program, recording the thread count and run argument of each run.
+cat > "$work/quorvel" << SH
+#!/bin/sh
+echo "\${OMP_NUM_THREADS-unset} \$*" >> "$work/runs"
+exec "$quorvel" "\$@"
+SH
+chmod +x "$work/quorvel"
+
+# settings NAME BASE_INP START END TASK_HOURS [PROGRAM]: $work/NAME.conf,
+# whose tasks write under "$work/NAME out".
+settings() {
+  printf 'QUORVEL=%q\nBASE_INP=%q\nRANGE_START=%s\nRANGE_END=%s\nTASK_HOURS=%s\nOUT_ROOT=%q\n' \
+    "${6:-$work/quorvel}" "$2" "$3" "$4" "$5" "$work/$1 out" > "$work/$1.conf"
+}
+
+# task NAME INDEX: the task as Slurm starts it; its exit status.
+task() {
+  SLURM_ARRAY_TASK_ID=$2 SLURM_CPUS_PER_TASK=2 bash "$root/scripts/slurm/quorvel_array.sbatch" "$work/$1.conf" \
+    >> "$work/$1.tasks" 2>&1
+}
+
+# whole BASE_INP START END FOLDER: one run of the range into FOLDER (path_out
+# set by its own means, not the recipe's).
+whole() {
+  mkdir -p "$4"
+  sed "s|^path_out=.*|path_out= \"$4/\"|" "$1" > "$4/whole.inp"
+  "$quorvel" "$4/whole.inp;$2;$3;" 2> "$4/err" || fail "one run of $1 over $2 to $3: $(cat "$4/err")"
+}
+
+# Detection lines without the window column (Wave_C), sorted.
+events() { tail -n +5 "$1" | sed 's/ "[^"]*" "/ "/' | sort; }
+
+# The example's parameter file as each case edits it.
+base() {
+  case $2 in
+    plain) cp examples/MatchLoc.inp "$1" ;;
+    t_load*) sed "s/^len_fft=.*/t_load= ${2#t_load }/" examples/MatchLoc.inp > "$1" ;;
+    # Comment lines of every kind between the first three data lines, a
+    # byte-order mark, CRLF line ends.
+    commented)
+      {
+        printf '\357\273\277# after a byte-order mark\r\n'
+        awk '{ printf "%s\r\n", $0 }
+             NR == 4 || NR == 5 { printf "\r\n\t\r\n  ! a\r\n/ b\r\n%% c\r\n* d\r\n\001 e\r\n" }' examples/MatchLoc.inp
+      } > "$1" ;;
+  esac
+}
+
+echo "== the example's range, a task per hour, joined against one run =="
+# name | the example's parameter file | how the joined catalogue compares
+for row in "hour_windows|plain|bytes" \
+  "windows_of_t_load_meeting_at_the_hour|t_load 1300|bytes" \
+  "comment_lines_bom_crlf|commented|bytes" \
+  "windows_of_t_load_across_the_hour|t_load 2500|events"; do
+  IFS='|' read -r name edit compare <<< "$row"
+  base "$work/$name.inp" "$edit"
+  settings "$name" "$work/$name.inp" 2019010100 2019010102 1
+  whole "$work/$name.inp" 2019010100 2019010102 "$work/$name whole"
+  [ "$("$array" array "$work/$name.conf")" = 0-1 ] || fail "$name: --array is not 0-1"
+  : > "$work/runs"
+  for i in 0 1; do task "$name" "$i" || fail "$name: task $i ended with $?: $(cat "$work/$name.tasks")"; done
+  out="$work/$name out"
+  expected="2 $out/2019010100_2019010101/MatchLoc.inp;2019010100;2019010101;
+2 $out/2019010101_2019010102/MatchLoc.inp;2019010101;2019010102;"
+  [ "$(cat "$work/runs")" = "$expected" ] || fail "$name: the runs were $(cat "$work/runs")"
+  "$array" check "$work/$name.conf" > /dev/null || fail "$name: check finds a task not completed"
+  "$array" join "$work/$name.conf" "$work/$name.eqt" || fail "$name: join failed"
+  one="$work/$name whole/ML_detect.eqt"
+  [ "$(grep -c '^2019' "$one")" = 5 ] || fail "$name: one run catalogued $(grep -c '^2019' "$one") events, not 5"
+  case $compare in
+    bytes) cmp "$one" "$work/$name.eqt" || fail "$name: the joined catalogue is not one run's" ;;
+    events)
+      # Windows not meeting at the task border are other windows: the same
+      # events, named by other windows and in another order.
+      cmp <(head -n 4 "$one") <(head -n 4 "$work/$name.eqt") || fail "$name: headers differ"
+      cmp <(events "$one") <(events "$work/$name.eqt") || fail "$name: the joined events are not one run's"
+      cmp -s "$one" "$work/$name.eqt" && fail "$name: the windows were expected to differ" ;;
+  esac
+done
+
+echo "== a task that failed, named, rerun once mended: no line twice =="
+cp -r examples/continuous "$work/continuous"
+sed "s|^path_cont=.*|path_cont= \"$work/continuous/\"|" examples/MatchLoc.inp > "$work/stray.inp"
+whole "$work/stray.inp" 2019010100 2019010102 "$work/stray whole"
+# A stray file among the data of 01h fails the tasks that read it: both, since
+# the task of 00h reads the start of 01h for its last origins.
+echo 0123456789abcdef > "$work/continuous/2019010101.XX.KAN.BHZ.md5"
+settings stray "$work/stray.inp" 2019010100 2019010102 1
+for i in 0 1; do
+  task stray "$i"
+  [ $? = 3 ] || fail "stray: task $i did not end with status 3"
+done
+checked=$("$array" check "$work/stray.conf")
+[ $? = 1 ] || fail "stray: check did not fail"
+grep -q '^task 1 (2019010101 to 2019010102): status 3: Run stopped: .*2019010101.XX.KAN.BHZ.md5' <<< "$checked" ||
+  fail "stray: check does not name task 1's status and line: $checked"
+grep -q -- '--array=0-1 ' <<< "$checked" || fail "stray: check does not give --array=0-1: $checked"
+[ -s "$work/stray out/2019010101_2019010102/ML_detect.eqt" ] || fail "stray: the failed task catalogued nothing"
+"$array" join "$work/stray.conf" "$work/stray.eqt" 2> /dev/null && fail "stray: join went on after a failed task"
+[ -e "$work/stray.eqt" ] && fail "stray: a refused join wrote its catalogue"
+rm "$work/continuous/2019010101.XX.KAN.BHZ.md5"
+for i in 0 1; do task stray "$i" || fail "stray: the rerun of task $i ended with $?"; done
+"$array" check "$work/stray.conf" > /dev/null || fail "stray: check fails after the rerun"
+"$array" join "$work/stray.conf" "$work/stray.eqt" || fail "stray: join failed"
+cmp "$work/stray whole/ML_detect.eqt" "$work/stray.eqt" || fail "stray: the rerun's join is not one run's catalogue"
+"$array" join "$work/stray.conf" "$work/stray.eqt" 2> /dev/null && fail "stray: join wrote over its catalogue"
+
+echo "== a task whose hours hold no data file is a gap, as in one run =="
+settings gap examples/MatchLoc.inp 2019010100 2019010103 2
+whole examples/MatchLoc.inp 2019010100 2019010103 "$work/gap whole"
+[ "$("$array" hours "$work/gap.conf" 1)" = "2019010102 2019010103" ] || fail "gap: the last task is not cut at the end"
+task gap 0 || fail "gap: task 0 ended with $?"
+task gap 1
+[ $? = 1 ] || fail "gap: the task of no data did not end with status 1"
+checked=$("$array" check "$work/gap.conf") || fail "gap: check fails on a gap: $checked"
+grep -q '^task 1 (2019010102 to 2019010103): no data file, a gap$' <<< "$checked" || fail "gap: check says $checked"
+"$array" join "$work/gap.conf" "$work/gap.eqt" || fail "gap: join failed"
+cmp "$work/gap whole/ML_detect.eqt" "$work/gap.eqt" || fail "gap: the joined catalogue is not one run's"
+
+echo "== day files, a task per day =="
+# The example's hour files named as day files: a window per day.
+mkdir "$work/days"
+for f in examples/continuous/*.sac; do
+  name=${f##*/}
+  cp "$f" "$work/days/h${name:8:2}_20190101${name:10}"
+done
+sed -e "s|^path_cont=.*|path_cont= \"$work/days/\"|" -e 's|^f_naming=.*|f_naming= YYYYMMDD.sta|' \
+  examples/MatchLoc.inp > "$work/days.inp"
+settings days "$work/days.inp" 2019010100 2019010300 24
+whole "$work/days.inp" 2019010100 2019010300 "$work/days whole"
+task days 0 || fail "days: task 0 ended with $?"
+task days 1
+[ $? = 1 ] || fail "days: the day without data did not end with status 1"
+"$array" check "$work/days.conf" > /dev/null || fail "days: check fails"
+"$array" join "$work/days.conf" "$work/days.eqt" || fail "days: join failed"
+[ "$(grep -c '^2019' "$work/days.eqt")" = 5 ] || fail "days: the joined catalogue does not hold the 5 events"
+cmp "$work/days whole/ML_detect.eqt" "$work/days.eqt" || fail "days: the joined catalogue is not one run's"
+
+echo "== how each task ended, and the indices to rerun =="
+cat > "$work/stub" << 'SH'
+#!/bin/bash
+case $SLURM_ARRAY_TASK_ID in
+  1) echo "Run lost output: one line" >&2; exit 4 ;;
+  2) kill -TERM "$PPID" ;;  # the scheduler ending the task at its time limit
+  5) echo "Run stopped: another line" >&2; exit 3 ;;
+esac
+SH
+chmod +x "$work/stub"
+settings ended examples/MatchLoc.inp 2019010100 2019010106 1 "$work/stub"
+for i in 0 1 2 4 5; do { task ended "$i"; } 2> /dev/null; done  # no "Terminated" of task 2
+checked=$("$array" check "$work/ended.conf")
+[ $? = 1 ] || fail "ended: check did not fail"
+want="task 1 (2019010101 to 2019010102): status 4: Run lost output: one line
+task 2 (2019010102 to 2019010103): started on * never ended (still running, or ended by Slurm: see squeue, sacct)
+task 3 (2019010103 to 2019010104): never started
+task 5 (2019010105 to 2019010106): status 3: Run stopped: another line
+4 of 6 tasks did not complete; rerun them: sbatch --array=1-3,5 ... $work/ended.conf"
+# shellcheck disable=SC2053
+[[ $checked == $want ]] || fail "ended: check says
+$checked"
+
+echo "== the hours of each task, and settings refused =="
+# Hours are counted as the run argument counts them, not in local time.
+export TZ=EST5EDT,M3.2.0,M11.1.0
+# start end hours | --array | index: its hours (calendar facts)
+for row in "2019123000 2020010112 24|0-2|1: 2019123100 2020010100" \
+  "2019123000 2020010112 24|0-2|2: 2020010100 2020010112" \
+  "2020022800 2020030200 24|0-2|1: 2020022900 2020030100" \
+  "2018122400 2019011400 168|0-2|1: 2018123100 2019010700" \
+  "2019010124 2019010900 168|0-0|0: 2019010200 2019010900" \
+  "2019023000 2019030400 24|0-1|0: 2019030200 2019030300" \
+  "2019080908 2019080910 1|0-1|1: 2019080909 2019080910" \
+  "2019031000 2019031200 24|0-1|1: 2019031100 2019031200"; do
+  IFS='|' read -r range indices hours <<< "$row"
+  read -r start end task_hours <<< "$range"
+  settings hours examples/MatchLoc.inp "$start" "$end" "$task_hours"
+  [ "$("$array" array "$work/hours.conf")" = "$indices" ] || fail "$range: --array is not $indices"
+  got=$("$array" hours "$work/hours.conf" "${hours%%:*}")
+  [ "$got" = "${hours#*: }" ] || fail "$range: task ${hours%%:*} has hours $got, not ${hours#*: }"
+done
+# start end hours index OUT_ROOT | what the refusal says
+for row in "2019010200 2019010200 24 0|is not after" \
+  "2019130100 2019140100 24 0|no such month or day" \
+  "2019010000 2019010200 24 0|no such month or day" \
+  "2019010100 2019010200 0 0|no whole number of hours" \
+  "2019010100 2019010200 24 1|the range has tasks 0 to 0" \
+  "2019010100 2019010200 24 0 a;b|may not hold"; do
+  IFS='|' read -r given says <<< "$row"
+  read -r start end task_hours index out_root <<< "$given"
+  settings refused examples/MatchLoc.inp "$start" "$end" "$task_hours"
+  [ -n "$out_root" ] && printf 'OUT_ROOT=%q\n' "$work/$out_root" >> "$work/refused.conf"
+  rm -rf "$work/refused out"
+  err=$(SLURM_ARRAY_TASK_ID=$index "$array" task "$work/refused.conf" 2>&1)
+  [ $? = 1 ] || fail "$given: not refused"
+  [[ $err == *"$says"* ]] || fail "$given: the refusal says $err"
+  [ -e "$work/refused out" ] && fail "$given: a refused task made its folder"
+done
+# A parameter file without a third data line has no path_out to replace.
+printf 'path_templ= t/\n# a comment\npath_cont= c/\n' > "$work/short.inp"
+settings short "$work/short.inp" 2019010100 2019010101 1
+SLURM_ARRAY_TASK_ID=0 "$array" task "$work/short.conf" 2> /dev/null
+[ $? = 1 ] || fail "short: a parameter file of two data lines was not refused"
+checked=$("$array" check "$work/short.conf")
+[[ $checked == *"status 1: quorvel_array: $work/short.inp cannot be read or has no third data line"* ]] ||
+  fail "short: check says $checked"
+exit $status
