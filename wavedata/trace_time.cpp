@@ -159,3 +159,12 @@ void Set_Header_Start_Ms(ZQ_WaveHeader* g, std::int64_t ms)
     g->ACQUISITION_TIME = text;
     g->TIME_SEC_USEC.usec = 0;
 }
+
+std::string Us_Text(std::int64_t us)
+{
+    const Calendar c = Calendar_Of_Ms(Floor_Div(us + 500, 1000));
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour, c.minute,
+                  c.second, c.msec);
+    return text;
+}

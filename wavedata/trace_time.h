@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "signal/date_time.h"
 #include "wavedata/sac_header.h"
@@ -56,3 +57,6 @@ bool Header_Start_Us(const ZQ_WaveHeader& g, std::int64_t* us);
 // Date "%04d/%02d/%02d" and time "%02d:%02d:%06.3f" of a whole millisecond;
 // the microseconds field 0.
 void Set_Header_Start_Ms(ZQ_WaveHeader* g, std::int64_t ms);
+
+// "yyyy/mm/dd hh:mm:ss.sss" of the millisecond nearest to `us`.
+std::string Us_Text(std::int64_t us);

@@ -6,6 +6,7 @@
 
 #include "matchloc/match_loc.h"
 #include "matchloc/loading/non_finite_samples.h"
+#include "matchloc/run/hour_cut_window.h"
 #include "matchloc/run/run_memory.h"
 #include "matchloc/run/run_settings.h"
 #include "matchloc/run/run_threads.h"
@@ -19,16 +20,8 @@
 #include "signal/paths.h"
 #include "wavedata/align_start_time.h"
 #include "wavedata/seed_reader.h"
-#include "wavedata/write_sacs.h"
 
 namespace {
-
-int Longest_Trace(const ZQ_WaveData& data)
-{
-    int n = 0;
-    for (int i = 0; i < data.GetTraceCount(); ++i) n = std::max(n, data.GetTrace(i)->GetSampleCount());
-    return n;
-}
 
 // Non-finite samples filled as missing before a filter spreads them.
 void Log_Non_Finite(CMatchLoc& job, ZQ_WaveData& data, const std::string& name)
@@ -157,6 +150,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     int windows = 0;
     bool found_file = false;  // some window found a data file, loaded or not
     first_unlisted_.clear();
+    Hour_Piece_Cover cover;  // of a cutting run
     for (int k = 0; k < steps.count; ++k) {
         const Window_Share share = share_of(k);
         Loaded_Window window;
@@ -177,18 +171,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         }
         const std::unique_ptr<ZQ_WaveData>& data = window.data;
         switch (p->run_flat) {
-        case 1: {
-            // Pieces start on whole samples of the run's rate, so each is
-            // named after its hour.
-            int piece = 0;
-            for (const int first : Hour_Piece_Starts(Longest_Trace(*data), p->sampl_rate, &piece))
-                if (Write_Sacs(p->path_out, data.get(), first, piece, -1, true, false, p->sampl_rate) != 0) {
-                    Log(" Hour piece of %s from sample %d not written\n", data->file_name.c_str(), first);
-                    outcome_.Raise(Run_Status::output_lost, Format_Text("hour piece of %s from sample %d not written",
-                                                                        data->file_name.c_str(), first));
-                }
-            break;
-        }
+        case 1: Cut_Hour_Window(*this, *data, *p, &cover); break;
         case 2: Log("\n Detecting events [in construction]\n"); break;
         case 3:
             Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr,
@@ -198,6 +181,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         }
         ++windows;
     }
+    if (p->run_flat == 1) Log_Unheld_Time(*this, cover, *p);
     // Windows without files in a range with data elsewhere are gaps; a run
     // whose names match no file at all read nothing, and one whose data
     // folder, or a day folder the windows looked in, cannot be listed says

@@ -15,9 +15,9 @@ enum class Run_Status : int {
     usage = 2,        // the program's own: no run argument and no display; a run never raises it
     stopped = 3,      // scanning began, then a window, file or template could not be scanned: skipped, or the
                       // run ended early
-    output_lost = 4,  // a catalogue line, correlation, event-waveform, template or log file was not written;
-                      // lost catalogue lines are kept in the run log (or on standard error when the log cannot
-                      // take them)
+    output_lost = 4,  // a catalogue line, correlation, event-waveform, template, hour-piece or log file was not
+                      // written, or time a cutting run read lies in no hour piece; lost catalogue lines are kept
+                      // in the run log (or on standard error when the log cannot take them)
 };
 
 // The words that begin the line of a status, in the run log and on standard

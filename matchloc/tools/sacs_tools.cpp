@@ -1,6 +1,7 @@
 #include "matchloc/tools/sacs_tools.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,14 @@
 #include "wavedata/wave_trace.h"
 
 namespace {
+
+bool Begins_With_Digits(const std::string& name, std::size_t count)
+{
+    if (name.size() < count) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
 
 void Set_Field(char (&field)[8], const std::string& text)
 {
@@ -228,12 +237,19 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
     const std::string folder = Folder_Path(folder_in), output = Folder_Path(output_in);
     std::string error;
     Piece_Writer writer(&report);
-    int converted = 0;
+    int converted = 0, undated = 0;
     for (const std::string& name : List_Regular_Files(folder, pattern, &report.messages, &error)) {
         int year = 0, mmdd = 0;
-        if (std::sscanf(name.c_str(), "%4d%4d", &year, &mmdd) != 2 || mmdd < first_mmdd ||
-            mmdd > last_mmdd || !Name_Has_Station(name, stations))
+        const bool in_range = std::sscanf(name.c_str(), "%4d%4d", &year, &mmdd) == 2 && mmdd >= first_mmdd &&
+                              mmdd <= last_mmdd;
+        // Days and stations left out are the user's choice; a name that
+        // gives no day is named, or its file would vanish unsaid.
+        if (!in_range && !Begins_With_Digits(name, 8)) {
+            report.messages.push_back(folder + name + ": its name does not begin with YYYYMMDD, passed over");
+            ++undated;
             continue;
+        }
+        if (!in_range || !Name_Has_Station(name, stations)) continue;
         ZQ_WaveDataSeed data;
         if (!Load_Or_Report(data, folder + name, &report.messages)) continue;
         ++report.files_read;
@@ -255,5 +271,7 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
     }
     if (!error.empty()) report.messages.push_back(error);
     report.status = Format_Text("%d Seed files have been comverted to SAC files\n", converted);
+    if (undated > 0)
+        report.status += Format_Text("%d files passed over: their names do not begin with YYYYMMDD\n", undated);
     return report;
 }

@@ -490,4 +490,29 @@ TEST_F(DialogFileTools, LocalTimeRenamingPassesOverImpossibleDates)
         << dlg.m_strStatus;
 }
 
+// "3: DaySeed to HourSAC" takes the files whose names give a day of "MM DD:"
+// (YYYYMMDD first). Days not chosen pass unsaid; a file whose name gives no
+// day is counted in the status and named below it.
+TEST_F(DialogFileTools, DaySeedToHourSacNamesFilesWhoseNamesGiveNoDay)
+{
+    const std::string in = dir.Path() + "in/", out = dir.Path() + "out/";
+    std::filesystem::create_directories(in);
+    std::filesystem::create_directories(out);
+    for (const char* name : {"20091025.GR.FUR.seed", "20091125.GR.FUR.seed", "GR.FUR.20091025.seed", "2009_1025.seed"})
+        std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), in + name);
+    window.texts[1057] = "1001 1031";
+    const std::string& status = Convert(3, {in + "20091025.GR.FUR.seed", out, ""});
+
+    EXPECT_EQ(status.rfind("1 Seed files have been comverted to SAC files\n"
+                           "2 files passed over: their names do not begin with YYYYMMDD\n",
+                           0),
+              0u)
+        << status;
+    for (const char* name : {"GR.FUR.20091025.seed", "2009_1025.seed"})
+        EXPECT_NE(status.find(in + name + ": its name does not begin with YYYYMMDD, passed over"), std::string::npos)
+            << status;
+    EXPECT_EQ(status.find("20091125"), std::string::npos) << status;
+    EXPECT_EQ(Folder_Bytes(out), (std::map<std::string, std::string>{{"20091025", "<folder>"}}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // scans themselves are replaced by a recorder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,19 @@ protected:
 
     static std::string Format(int hour) { return "2019_01_01_0" + std::to_string(hour); }
 
+    // In place of the hour files, one day file of ST01 BHZ at 1 Hz holding
+    // `seconds` from 00 h, read in windows of `t_load`.
+    void Use_Day_File(int seconds, float t_load)
+    {
+        std::filesystem::remove_all(cont);
+        std::filesystem::create_directory(cont);
+        Write_Hour_File(cont + "20190101.XX.ST01.BHZ.sac", "ST01", "BHZ", 0, 1, seconds);
+        p.f_naming = "YYYYMMDD.sta.sac";
+        p.f_naming_code = 4;
+        p.sampl_rate = 1;
+        p.t_load = t_load;
+    }
+
     std::string Log_Text()
     {
         job.FlushLog();
@@ -283,6 +297,118 @@ TEST_F(RunModes, CutModeWritesHourPiecesNamedByTheirStart)
     EXPECT_EQ(piece.GetTrace(0)->GetSampleCount(), 37000);  // 3700 s at 10 Hz, padded past the data
 }
 
+// A window writes hour pieces only while more than a quarter piece (925 s)
+// of data follows a piece's start: a shorter window writes none. The log
+// names it, why and the time it passed over; time no piece of the run
+// holds is output lost. The pieces are those the rule gives.
+TEST_F(RunModes, CutModeNamesWindowsThatWriteNoPieceAndTimeNoPieceHolds)
+{
+    struct File {
+        int hour, seconds;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> files;  // of ST01 BHZ
+        float t_load;
+        int end_hour;
+        std::vector<std::string> pieces;
+        std::string window_line;  // of the window that wrote none
+        std::string lost_line;    // "" when every sample lies in a piece
+        int last_piece_data;      // samples of data at the start of the last piece, zeros after
+    };
+    const Case cases[] = {
+        {"a 600 s file",
+         {{0, 600}},
+         -1,
+         1,
+         {},
+         " No hour piece of 2019_01_01_00:00:00: its 6000 samples (600.0 s, 2019/01/01 00:00:00.000 to 2019/01/01 "
+         "00:10:00.000) are not more than a quarter piece (9250 samples, 925 s), passed over\n",
+         " No hour piece holds 2019/01/01 00:00:00.000 to 2019/01/01 00:10:00.000 (600.0 s): the window at "
+         "2019_01_01_00:00:00 wrote none: its 600.0 s are not more than a quarter piece (925 s)\n",
+         0},
+        {"windows of 1200 s over an hour file",
+         {{0, 3600}},
+         1200,
+         1,
+         {"2019_01_01_00_00_00000.sacs", "2019_01_01_00_18_20000.sacs", "2019_01_01_00_36_40000.sacs"},
+         " No hour piece of 2019_01_01_00:55:00: its 3000 samples (300.0 s, 2019/01/01 00:55:00.000 to 2019/01/01 "
+         "01:00:00.000) are not more than a quarter piece (9250 samples, 925 s), passed over; pieces before hold them "
+         "to 2019/01/01 00:58:20.000\n",
+         " No hour piece holds 2019/01/01 00:58:20.000 to 2019/01/01 01:00:00.000 (100.0 s): the window at "
+         "2019_01_01_00:55:00 wrote none: its 300.0 s are not more than a quarter piece (925 s)\n",
+         13000},  // to 00:58:20, as the line says
+        {"an hour file of 100 s after a whole hour",
+         {{0, 3600}, {1, 100}},
+         -1,
+         2,
+         {"2019_01_01_00_00_00000.sacs"},
+         " No hour piece of 2019_01_01_01:00:00: its 1000 samples (100.0 s, 2019/01/01 01:00:00.000 to 2019/01/01 "
+         "01:01:40.000) are not more than a quarter piece (9250 samples, 925 s), passed over; pieces before hold them "
+         "all\n",
+         "",
+         37000},
+    };
+    p.run_flat = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(cont);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(cont);
+        std::filesystem::create_directory(out);
+        for (const File& f : c.files)
+            Write_Hour_File(cont + Format(f.hour) + ".XX.ST01.BHZ.sac", "ST01", "BHZ", f.hour, 10, f.seconds);
+        p.t_load = c.t_load;
+        p.scan_end = Hour(2019, 1, 1, c.end_hour);
+        job.Outcome().Reset();
+        job.OpenLog(dir.Path() + "run.log");
+        job.RunTimeWindows(templates, 0, &p);
+        EXPECT_EQ(platform::List_Files(out, "*.sacs"), c.pieces);
+        const std::string log = Log_Text();
+        EXPECT_NE(log.find(c.window_line), std::string::npos) << log;
+        if (c.lost_line.empty()) {
+            EXPECT_EQ(log.find(" No hour piece holds"), std::string::npos) << log;
+            EXPECT_EQ(job.Outcome().Status(), Run_Status::completed);
+        } else {
+            EXPECT_NE(log.find(c.lost_line), std::string::npos) << log;
+            EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
+            // The run's line: the first such time, as the log says it.
+            EXPECT_EQ(job.Outcome().Reason(), "n" + c.lost_line.substr(2, c.lost_line.size() - 3));
+        }
+        if (c.pieces.empty()) continue;
+        ZQ_WaveDataSAC_Ex piece;
+        ASSERT_EQ(piece.LoadFile(out + c.pieces.back(), 1), 1);
+        const float* x = piece.GetTraceData(0);
+        const int npts = piece.GetTraceSampleCount(0);
+        ASSERT_EQ(npts, 37000);
+        EXPECT_NE(x[c.last_piece_data - 1], 0.0f);
+        EXPECT_EQ(std::count(x + c.last_piece_data, x + npts, 0.0f), npts - c.last_piece_data);
+    }
+}
+
+// Windows of 4000 s over a day file start every 3900 s and read 4100 s: one
+// piece each, 3700 s long, so the 200 s before the next window's start lie
+// in no piece. Each such time is named in the log with its window.
+TEST_F(RunModes, CutModeNamesTimePastAWindowsLastPieceBeforeTheNextWindow)
+{
+    Use_Day_File(10800, 4000);
+    p.run_flat = 1;
+    EXPECT_EQ(job.RunTimeWindows(templates, 0, &p), 3);
+    EXPECT_EQ(platform::List_Files(out, "*.sacs"),
+              (std::vector<std::string>{"2019_01_01_00_00_00000.sacs", "2019_01_01_01_05_00000.sacs",
+                                        "2019_01_01_02_10_00000.sacs"}));
+    const std::string log = Log_Text();
+    for (const char* line : {" No hour piece holds 2019/01/01 01:01:40.000 to 2019/01/01 01:05:00.000 (200.0 s): past "
+                             "the last piece of the window at 2019_01_01_00:00:00: a piece starts only where more "
+                             "than a quarter piece (925 s) follows\n",
+                             " No hour piece holds 2019/01/01 02:06:40.000 to 2019/01/01 02:10:00.000 (200.0 s): past "
+                             "the last piece of the window at 2019_01_01_01:05:00: a piece starts only where more "
+                             "than a quarter piece (925 s) follows\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(Count(log, " No hour piece"), 2) << log;
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
+}
+
 TEST_F(RunModes, SettingsThatWouldLoopOrScanNothingStopWithOneLine)
 {
     struct Case {
@@ -318,14 +444,7 @@ TEST_F(RunModes, SettingsThatWouldLoopOrScanNothingStopWithOneLine)
 
 TEST_F(RunModes, DailyFilesWithLoadLengthScanTheWholeDay)
 {
-    // One day file of ST01 BHZ at 1 Hz.
-    std::filesystem::remove_all(cont);
-    std::filesystem::create_directory(cont);
-    Write_Hour_File(cont + "20190101.XX.ST01.BHZ.sac", "ST01", "BHZ", 0, 1, 86400);
-    p.f_naming = "YYYYMMDD.sta.sac";
-    p.f_naming_code = 4;
-    p.sampl_rate = 1;
-    p.t_load = 3700;
+    Use_Day_File(86400, 3700);
     p.scan_end = Hour(2019, 1, 2, 0);
     EXPECT_EQ(job.RunTimeWindows(templates, 1, &p), 24);
     EXPECT_EQ(p.len_fft, 3700);
