@@ -119,6 +119,45 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
 // none of the file's samples.
 bool Holds_None(const std::string& why) { return why.ends_with("the window holds none of the file's samples"); }
 
+// A channel's identity in a window: network, station, channel and location.
+std::string Channel_Identity(const SacHeader& h) { return Channel_Key(h) + "|" + Channel_Location(h); }
+
+// The channels a window holds. A channel split at gaps into pieces is one
+// channel however many pieces it has; a trace without SAC header counts
+// alone.
+class Window_Channels {
+public:
+    // How many channels the traces of `data` from index `first` on would add.
+    int Added_By(const ZQ_WaveData& data, int first) const
+    {
+        std::set<std::string> fresh;
+        int unnamed = 0;
+        for (int i = first; i < data.GetTraceCount(); ++i) {
+            const SacHeader* h = data.GetTrace(i)->GetSacHeader();
+            if (!h)
+                ++unnamed;
+            else if (const std::string key = Channel_Identity(*h); !keys_.count(key))
+                fresh.insert(key);
+        }
+        return static_cast<int>(fresh.size()) + unnamed;
+    }
+    // Takes the channels of the traces of `data` from index `first` on.
+    void Take(const ZQ_WaveData& data, int first)
+    {
+        for (int i = first; i < data.GetTraceCount(); ++i) {
+            if (const SacHeader* h = data.GetTrace(i)->GetSacHeader())
+                keys_.insert(Channel_Identity(*h));
+            else
+                ++unnamed_;
+        }
+    }
+    int Count() const { return static_cast<int>(keys_.size()) + unnamed_; }
+
+private:
+    std::set<std::string> keys_;
+    int unnamed_ = 0;  // traces without SAC header
+};
+
 // How far the loaded channels reach, by the visit whose files gave them, in
 // the window's time (SEED traces are UTC).
 class Channel_Reach {
@@ -129,7 +168,7 @@ public:
         for (int i = first; i < data.GetTraceCount(); ++i) {
             const ZQ_WaveTrace& trace = *data.GetTrace(i);
             const SacHeader* h = trace.GetSacHeader();
-            const std::string key = h ? Channel_Key(*h) + "|" + Channel_Location(*h) : "#" + std::to_string(i);
+            const std::string key = h ? Channel_Identity(*h) : "#" + std::to_string(i);
             auto [at, fresh] = visits_[visit].try_emplace(key, Channel_Span{});
             Channel_Span& c = at->second;
             const double start = Trace_Start(trace) + zone_days;
@@ -202,16 +241,23 @@ std::string Band_Pass_Fault_From(const ZQ_WaveData& data, int first, float fl, f
     return "";
 }
 
+// The start of a window at `t` (Julian date) as its log lines name it:
+// "2019_01_01_00:00:00".
+std::string Window_Time_Text(double t)
+{
+    DateTimeRec d;
+    JD_To_Date(t + 0.5 / 86400.0, &d, 0.0f);
+    return Format_Text("%04d_%02d_%02d_%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                       static_cast<int>(d.second));
+}
+
 // The log line of a window at `t` (Julian date) that found no data file:
 // its start and each folder with the patterns looked for there, or why it
 // could not be listed (`unlisted`, by folder).
 std::string No_File_Text(double t, const std::vector<std::pair<std::string, std::string>>& looked_for,
                          const std::map<std::string, std::string>& unlisted)
 {
-    DateTimeRec d;
-    JD_To_Date(t + 0.5 / 86400.0, &d, 0.0f);
-    std::string text = Format_Text("No data file for the window at %04d_%02d_%02d_%02d:%02d:%02d:", d.year, d.month,
-                                   d.day, d.hour, d.minute, static_cast<int>(d.second));
+    std::string text = "No data file for the window at " + Window_Time_Text(t) + ":";
     std::string folder;
     for (std::size_t i = 0; i < looked_for.size(); ++i) {
         const auto& [in, pattern] = looked_for[i];
@@ -327,6 +373,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     std::set<std::string> visits;
     for (const CStationObj* st : visitors) visits.insert(visit_of(*st));
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
+    std::set<std::string> unread;  // files whose channels would take the window past its limit
+    Window_Channels channels;
     std::map<std::string, std::string> unlisted;  // folders whose listing failed, with why: said once
     Channel_Reach reach;
 
@@ -374,7 +422,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             if (!names.empty() && !following) matched = true;
             for (const std::string& name : names) {
                 const std::string path = folder + name;
-                if (loaded.count(path)) continue;
+                if (loaded.count(path) || unread.count(path)) continue;
                 const File_Kind kind = Kind_Of(name);
                 if (kind == File_Kind::sac && !(p->t_load > 0) && !length_told) {
                     log.Log(" t_load is %.1f: SAC files are read over the window, %.0f s\n",
@@ -398,6 +446,18 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     log.Skipped(why.empty() ? path + " not loaded" : why);
                     continue;
                 }
+                // A file of channels past the limit is left out whole: a
+                // channel is read from all its files or from none. Pieces
+                // of channels the window holds add none.
+                if (const int added = channels.Added_By(*data, before);
+                    channels.Count() + added > kWindow_Channel_Limit) {
+                    while (data->GetTraceCount() > before) data->RemoveTrace(data->GetTraceCount() - 1);
+                    log.Log("left unread: with its %d new channels the window would hold %d, past its limit of %d \n",
+                            added, channels.Count() + added, kWindow_Channel_Limit);
+                    if (unread.empty()) log.Log("\nMaximum number of trace (%d) reached!\n", channels.Count());
+                    unread.insert(path);
+                    continue;
+                }
                 loaded.insert(path);
                 log.Log("OK! \n");
                 // Part of what the window reads of the file is lost: the rest
@@ -419,15 +479,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                         continue;
                     }
                 }
+                channels.Take(*data, before);
                 reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
                 if (const long long bad = Fill_Non_Finite(*data, before))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
                 data->Resample(interval);
-                const int n = data->GetTraceCount();
-                if (n >= 600) {
-                    log.Log("\nMaximum number of trace (%d) reached!\n", n);
-                    break;
-                }
                 log.Log("\nEnd of loading continue waveform\n");
             }
         }
@@ -456,6 +512,14 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             if (late_visits.empty()) break;
             load_period(period, false, start, end, &late_visits);
         }
+    }
+    // One problem for the window, however many files it left unread.
+    if (!unread.empty()) {
+        const std::string why = Format_Text(
+            "the window at %s left %zu files unread: their channels would take it past its limit of %d channels",
+            Window_Time_Text(t).c_str(), unread.size(), kWindow_Channel_Limit);
+        log.Log(" %s\n", why.c_str());
+        log.Skipped(why);
     }
     if (!matched) {
         if (!looked_for.empty()) log.Log(" %s\n", No_File_Text(t, looked_for, unlisted).c_str());

@@ -8,6 +8,11 @@
 
 #include "wavedata/wave_data.h"
 
+// The most channels (network, station, location and channel) a window
+// reads; the pieces of a channel split at gaps count as one. A file that
+// would take a window past it is left unread.
+inline constexpr int kWindow_Channel_Limit = 600;
+
 // A date a hair (5 s) before a period's start counts as that period.
 inline constexpr double kName_Shift_Days = 5.8e-05;
 
