@@ -60,13 +60,14 @@ inline constexpr const char* kRun_Usage =
 // Whether the dialog can be seen, from the environment's DISPLAY,
 // WAYLAND_DISPLAY and QT_QPA_PLATFORM (null or empty when unset): a display
 // or a platform named, but not the "offscreen" or "minimal" platforms, whose
-// windows nobody sees and so nobody closes.
+// windows nobody sees and so nobody closes. Of a list of platforms
+// ("offscreen;xcb") the toolkit takes the first that starts: these always do.
 inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const char* platform)
 {
     auto set = [](const char* v) { return v && *v; };
     if (set(platform)) {
         const std::string name = platform;
-        const std::string kind = name.substr(0, name.find(':'));
+        const std::string kind = name.substr(0, name.find_first_of(":;"));
         return kind != "offscreen" && kind != "minimal";
     }
     return set(display) || set(wayland);
