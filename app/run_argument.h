@@ -2,10 +2,7 @@
 // "<parameter file>;<start hour>;<end hour>;" as one argument.
 #pragma once
 
-#include <cstdlib>
 #include <string>
-
-#include "matchloc/run/run_threads.h"
 
 struct Run_Argument {
     bool run = false;   // a run argument was found
@@ -71,15 +68,4 @@ inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const c
         return kind != "offscreen" && kind != "minimal";
     }
     return set(display) || set(wayland);
-}
-
-// Whether the program shows a window: its dialog, or a run's, where the
-// dialog can be seen. A run under an address-space or data limit shows
-// none, as without a display: the toolkit may fail to start its threads
-// there and then wait for them for ever, and an unattended run must end.
-inline bool Shows_Window(const Run_Argument& arg)
-{
-    return Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                              std::getenv("QT_QPA_PLATFORM")) &&
-           !(arg.run && Address_Space_Limited());
 }
