@@ -3,9 +3,11 @@
 // an unattended detection run that closes itself (hours as YYYYMMDDHH or
 // "YYYY MM DD HH", empty for the parameter file's range).
 // The dialog is the program quorvel_dialog beside this one, started only
-// where it can be seen: a run nobody sees, or one under a memory limit,
-// loads no toolkit, whose libraries take address space that the limit
-// counts and whose start-up can wait for ever once that runs out.
+// where it can be shown (Choose_Window): a run nobody sees, one under a
+// memory limit or a small open-file limit, or one whose display does not
+// answer loads no toolkit, whose libraries take address space that a limit
+// counts, which aborts where its display is not, and whose start-up can
+// wait for ever once address space or open files run out.
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "app/job_runner.h"
 #include "app/run_argument.h"
 #include "app/run_launch.h"
+#include "app/window_choice.h"
 
 namespace {
 
@@ -40,7 +43,8 @@ int main(int argc, char** argv)
     // dialog reads; once the dialog is closed, a line there must not end the
     // run, which only loses the line. (Kept by the dialog program too.)
     if (arg.run) std::signal(SIGPIPE, SIG_IGN);
-    if (Shows_Window(arg)) {
+    const Window_Choice window = Choose_Window(arg);
+    if (window.shown) {
         const std::string dialog = Dialog_Program();
         if (!dialog.empty()) execv(dialog.c_str(), argv);
         // A run goes on without its window.
@@ -49,7 +53,7 @@ int main(int argc, char** argv)
             return 2;
         }
     } else if (!arg.run) {
-        std::fputs(kRun_Usage, stderr);
+        std::fputs((window.why + kRun_Usage).c_str(), stderr);
         return 2;
     }
     CMatchLoc_Runner runner;

@@ -2,10 +2,7 @@
 // "<parameter file>;<start hour>;<end hour>;" as one argument.
 #pragma once
 
-#include <cstdlib>
 #include <string>
-
-#include "matchloc/run/run_threads.h"
 
 struct Run_Argument {
     bool run = false;   // a run argument was found
@@ -60,25 +57,15 @@ inline constexpr const char* kRun_Usage =
 // Whether the dialog can be seen, from the environment's DISPLAY,
 // WAYLAND_DISPLAY and QT_QPA_PLATFORM (null or empty when unset): a display
 // or a platform named, but not the "offscreen" or "minimal" platforms, whose
-// windows nobody sees and so nobody closes.
+// windows nobody sees and so nobody closes. Of a list of platforms
+// ("offscreen;xcb") the toolkit takes the first that starts: these always do.
 inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const char* platform)
 {
     auto set = [](const char* v) { return v && *v; };
     if (set(platform)) {
         const std::string name = platform;
-        const std::string kind = name.substr(0, name.find(':'));
+        const std::string kind = name.substr(0, name.find_first_of(":;"));
         return kind != "offscreen" && kind != "minimal";
     }
     return set(display) || set(wayland);
-}
-
-// Whether the program shows a window: its dialog, or a run's, where the
-// dialog can be seen. A run under an address-space or data limit shows
-// none, as without a display: the toolkit may fail to start its threads
-// there and then wait for them for ever, and an unattended run must end.
-inline bool Shows_Window(const Run_Argument& arg)
-{
-    return Dialog_Can_Be_Seen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                              std::getenv("QT_QPA_PLATFORM")) &&
-           !(arg.run && Address_Space_Limited());
 }

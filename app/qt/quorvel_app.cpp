@@ -4,15 +4,22 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <unistd.h>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/qt/dialog_view.h"
 #include "app/qt/qt_chooser.h"
 #include "app/run_argument.h"
 #include "app/run_launch.h"
+#include "app/window_choice.h"
+
+extern char** environ;
 
 namespace {
 
@@ -27,6 +34,48 @@ void Unattended_Qt_Messages(QtMsgType type, const QMessageLogContext&, const QSt
     std::fprintf(stderr, "quorvel: %s\n", line.constData());
 }
 
+// While the toolkit starts: the command line as it was (the toolkit takes
+// its own switches out of argv), whether it is a run's, and a run's
+// critical messages, held until the window shows.
+std::vector<char*> g_command;
+bool g_run = false;
+QtMessageHandler g_toolkit_messages = nullptr;
+std::vector<QByteArray> g_held;
+constexpr std::size_t kHeld_Most = 16;
+
+// Starts this program again as where its dialog cannot be seen: a run then
+// goes on without a window and the dialog alone says how to start one.
+// Returns only when that cannot be done.
+void Again_Without_Window()
+{
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env_text.emplace_back(*e);
+    env_text.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> env;
+    for (std::string& v : env_text) env.push_back(v.data());
+    env.push_back(nullptr);
+    execve("/proc/self/exe", g_command.data(), env.data());
+}
+
+// A fatal message while the toolkit starts means it cannot show a window
+// here, though the display answered (no platform it could load or start,
+// no room for its descriptors): the program goes on without one rather
+// than abort. Nothing has run yet.
+void Start_Up_Qt_Messages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        if (!g_run && g_toolkit_messages) g_toolkit_messages(QtWarningMsg, context, text);  // why no dialog
+        Again_Without_Window();
+        return;
+    }
+    if (!g_run) {
+        if (g_toolkit_messages) g_toolkit_messages(type, context, text);
+        return;
+    }
+    if (type == QtCriticalMsg && g_held.size() < kHeld_Most) g_held.push_back(text.toLocal8Bit());
+}
+
 }  // namespace
 
 int CQuorvelApp::InitInstance(int argc, char** argv)
@@ -36,19 +85,26 @@ int CQuorvelApp::InitInstance(int argc, char** argv)
     // dialog reads; once the dialog is closed, a line there must not end the
     // run, which only loses the line.
     if (arg.run) std::signal(SIGPIPE, SIG_IGN);
-    if (!Shows_Window(arg)) {
+    const Window_Choice window = Choose_Window(arg);
+    if (!window.shown) {
         if (!arg.run) {
-            std::fputs(kRun_Usage, stderr);
+            std::fputs((window.why + kRun_Usage).c_str(), stderr);
             return 2;
         }
-        // An unattended run nobody sees, or one under a memory limit, makes
-        // no window: nothing of it waits on a toolkit thread that the limit
-        // kept from starting.
+        // An unattended run nobody sees, one under a memory or open-file
+        // limit, or one whose display does not answer makes no window:
+        // nothing of it waits on a toolkit thread that the limit kept from
+        // starting, nor ends with the toolkit that found no display.
         CMatchLoc_Runner runner;
         return static_cast<int>(Run_Hours(runner, arg.inp, arg.from, arg.to));
     }
-    if (arg.run) qInstallMessageHandler(Unattended_Qt_Messages);
+    g_command.assign(argv, argv + argc);
+    g_command.push_back(nullptr);
+    g_run = arg.run;
+    g_toolkit_messages = qInstallMessageHandler(Start_Up_Qt_Messages);
     QApplication app(argc, argv);
+    qInstallMessageHandler(arg.run ? Unattended_Qt_Messages : g_toolkit_messages);
+    for (const QByteArray& line : g_held) std::fprintf(stderr, "quorvel: %s\n", line.constData());
     // The toolkit took the environment's locale; numbers the program reads
     // and writes (parameter files, logs, catalogues) keep the dot whatever
     // it is, as in a run without a window.

@@ -121,6 +121,10 @@ inline Limited_Outcome Start_Limited(const std::vector<std::string>& args, const
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int none = open("/dev/null", O_WRONLY);
         if (err < 0 || none < 0 || dup2(err, 2) < 0 || dup2(none, 1) < 0) _exit(126);
+        // Only 0, 1 and 2 open, as a shell starts it: an open-file limit
+        // then counts as `ulimit -n` does, whatever the test runner left open.
+        if (close_range(3, ~0U, 0) != 0)
+            for (int fd = 3; fd < 4096; ++fd) close(fd);
         const rlimit bound{limit, limit};
         if (setrlimit(resource, &bound) != 0) _exit(126);
         execve(QUORVEL_APP, argv.data(), env.data());

@@ -74,6 +74,8 @@ TEST(RunArgument, DialogCanBeSeen)
         {":0", nullptr, "offscreen", false},
         {nullptr, nullptr, "minimal", false},
         {":0", nullptr, "offscreen:fontconfig", false},
+        {":0", nullptr, "offscreen;xcb", false},
+        {":0", nullptr, "xcb;offscreen", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dialog_Can_Be_Seen(c.display, c.wayland, c.platform), c.seen)

@@ -14,15 +14,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
 class Virtual_Display {
 public:
     // Starts Xvfb on a display number it finds free and connects to it.
-    Virtual_Display()
+    // Given `authority`, a file path, the server lets in only clients that
+    // present the cookie it writes there (XAUTHORITY naming that file), as a
+    // desktop's server does; otherwise it lets in any.
+    explicit Virtual_Display(const std::string& authority = "")
     {
         // A window that goes away while it is looked at is no fault here.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -35,8 +41,14 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr};
-        const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
+        if (!authority.empty()) {
+            Write_Cookie(authority);
+            argv.insert(argv.end(), {"-auth", authority.c_str()});
+        }
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (spawned != 0) {
@@ -55,7 +67,16 @@ public:
             return;
         }
         name_ = ":" + number;
+        const char* had = std::getenv("XAUTHORITY");
+        const std::string kept = had ? had : "";
+        if (!authority.empty()) setenv("XAUTHORITY", authority.c_str(), 1);
         display_ = XOpenDisplay(name_.c_str());
+        if (!authority.empty()) {
+            if (had)
+                setenv("XAUTHORITY", kept.c_str(), 1);
+            else
+                unsetenv("XAUTHORITY");
+        }
         if (!display_) error_ = "cannot connect to Xvfb on " + name_;
     }
 
@@ -131,6 +152,23 @@ public:
     }
 
 private:
+    // An authority file of one cookie for any display and host (family
+    // "wild", no display number), which the server reads as its own.
+    static void Write_Cookie(const std::string& path)
+    {
+        std::string file = "\xff\xff";
+        const auto field = [&](const std::string& v) {
+            file += static_cast<char>(v.size() >> 8);
+            file += static_cast<char>(v.size() & 0xff);
+            file += v;
+        };
+        field("");
+        field("");
+        field("MIT-MAGIC-COOKIE-1");
+        field("quorvel-cookie16");
+        std::ofstream(path, std::ios::binary) << file;
+    }
+
     long Pid_Of(Window w, Atom pid_atom)
     {
         Atom type = 0;

@@ -1,0 +1,32 @@
+// Whether the program shows a window (its dialog, or a run's), and where
+// it cannot, why: a run then goes on without one, as without a display, and
+// the dialog alone says how to start a run.
+#pragma once
+
+#include <string>
+
+#include "app/run_argument.h"
+
+// Open files the dialog wants room for beyond those open: the toolkit's
+// display connection, its event and wake-up descriptors, its threads',
+// fonts, and the run in its window. It needs about 15 without a desktop
+// session; below its need it ends the process or waits for ever.
+inline constexpr long kDialog_Open_Files = 64;
+
+struct Window_Choice {
+    bool shown = false;
+    // Why none shows where the environment names a display ("" where it
+    // names none): one line for the dialog alone to print.
+    std::string why;
+};
+
+// The window is shown where the dialog can be seen (Dialog_Can_Be_Seen),
+// unless: a run's address space or data is limited (the toolkit may fail to
+// start its threads there and then wait for them for ever); the open-file
+// limit leaves room for fewer than kDialog_Open_Files; or no display the
+// toolkit would try answers (Silent_Displays). Reads the environment.
+Window_Choice Choose_Window(const Run_Argument& arg);
+
+// How many more files this process may open: its open-file limit less the
+// files it has open (those numbered below 4096 counted), up to `enough`.
+long Open_File_Room(long enough);
