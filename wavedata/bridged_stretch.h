@@ -13,7 +13,10 @@
 // stretch (short gaps of a SEED file, samples that are not numbers), before
 // any resampling, and a bridged stretch carries no mark from then on. A
 // stretch that first appears at another rate (a gap between two files
-// joined at the scan's rate) is counted at that rate.
+// joined at the scan's rate) is counted at that rate. One at a file's end
+// is judged where the file's samples are joined to the next file's, as one
+// stretch with what lies between them and what the next file lacks at its
+// start: a file's end is no edge of the data when another file goes on.
 #pragma once
 
 #include <cstddef>
@@ -34,3 +37,10 @@ inline constexpr int kBridged_Reach = 10;
 // kBridged_Samples long, with recorded samples on both sides, and isolated
 // as above.
 bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count);
+
+// The same where stretch k stands for missing[k] unrecorded samples, not
+// for its length (a part of it within the reach for at most as many as the
+// part is long): a stretch at the ends of files brought to another rate
+// counts as those files counted their samples.
+bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& missing, std::size_t i,
+                     int count);

@@ -126,7 +126,13 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
         }
         t->DropLeading(static_cast<int>(first));
         t->SetSize(static_cast<int>(end - first));
-        if (k < 0) ShiftSamples(static_cast<int>(-k), i, i);
+        if (k < 0) {
+            ShiftSamples(static_cast<int>(-k), i, i);
+            // Samples the file lacks at its start, unless a damaged record
+            // held them: the file before may have them, or go on right up
+            // to them.
+            if (!record_lost_) t->Mark_Open({0, static_cast<int>(-k)}, static_cast<int>(-k));
+        }
         if (t->GetSampleCount() != static_cast<int>(end - k)) {
             last_error_ = path + ": no memory for the window of " + t->GetTraceHeader().LINE_ID.Str();
             last_damage_.clear();

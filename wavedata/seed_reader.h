@@ -68,7 +68,9 @@ public:
     // whole number of samples to `length`. A trace beginning later gets
     // samples in front (the level of its first samples) back to the window's
     // start, so every trace starts within half a sample of it (DELAY holds
-    // the difference); a trace with no sample in the window is removed. The
+    // the difference), those samples marked open (ZQ_WaveTrace::Open) unless
+    // a damaged record lies in the window; a trace with no sample in the
+    // window is removed. The
     // data set starts at `start`. Result as LoadFile; 0 too when no trace
     // of the file reaches into the window.
     int LoadTimeWindow(const std::string& path, int clear, double start, float length) override;

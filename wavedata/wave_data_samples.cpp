@@ -99,14 +99,16 @@ void ZQ_WaveData::Resample(float interval)
         const int n = t->GetSampleCount();
         const int m = Ratio_Count(n, ratio);
         if (m < 0) continue;
-        std::vector<ZQ_WaveTrace::Sample_Span> unrecorded = t->Unrecorded();
         if (m > t->GetCapacity() && !t->SetSize(m)) continue;
         // The mapping reads the n old samples; the buffer holds max(n, m).
         mapped.resize(static_cast<std::size_t>(m));
         Resample_Ratio(t->GetData(), n, mapped.data(), m, ratio);
         std::copy(mapped.begin(), mapped.end(), t->GetData());
+        // The stretches are carried while the count is the larger of the
+        // two, so that none is cut before it is mapped.
+        if (m > n) t->SetSampleCount(m);
+        t->Rescale_Unrecorded(ratio.up, ratio.down);
         t->SetSampleCount(m);
-        t->Rescale_Unrecorded(std::move(unrecorded), ratio.up, ratio.down);
         t->SetSampleInterval(old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up));
         for (std::int32_t& pick : t->GetTraceHeader().PICKUP) pick = Ratio_Index(pick, ratio);
     }

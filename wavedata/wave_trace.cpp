@@ -71,6 +71,12 @@ void ZQ_WaveTrace::Sync_Sac_Delta()
 
 void ZQ_WaveTrace::SetUnrecorded(std::vector<Sample_Span> spans)
 {
+    open_.clear();
+    Merge_Unrecorded(std::move(spans));
+}
+
+void ZQ_WaveTrace::Merge_Unrecorded(std::vector<Sample_Span> spans)
+{
     std::sort(spans.begin(), spans.end());
     unrecorded_.clear();
     for (auto [first, end] : spans) {
@@ -84,22 +90,78 @@ void ZQ_WaveTrace::SetUnrecorded(std::vector<Sample_Span> spans)
     }
 }
 
+std::vector<ZQ_WaveTrace::Open_Stretch> ZQ_WaveTrace::Merged_Open(std::vector<Open_Stretch> open)
+{
+    std::sort(open.begin(), open.end(), [](const Open_Stretch& a, const Open_Stretch& b) { return a.span < b.span; });
+    std::vector<Open_Stretch> merged;
+    for (const Open_Stretch& o : open) {
+        if (o.span.first >= o.span.second) continue;
+        if (!merged.empty() && o.span.first <= merged.back().span.second) {
+            Open_Stretch& last = merged.back();
+            last.span.second = std::max(last.span.second, o.span.second);
+            last.missing = static_cast<int>(std::min<long long>(static_cast<long long>(last.missing) + o.missing, INT_MAX));
+        } else {
+            merged.push_back(o);
+        }
+    }
+    return merged;
+}
+
+void ZQ_WaveTrace::Merge_Open(std::vector<Open_Stretch> open)
+{
+    for (Open_Stretch& o : open) {
+        o.span.first = std::max(o.span.first, 0);
+        o.span.second = std::min(o.span.second, npts_);
+    }
+    open_ = Merged_Open(std::move(open));
+}
+
+std::vector<ZQ_WaveTrace::Sample_Span> ZQ_WaveTrace::Unrecorded_For_Good() const
+{
+    std::vector<Sample_Span> spans;
+    auto o = open_.begin();
+    for (const auto& [first, end] : unrecorded_) {
+        int from = first;
+        for (; o != open_.end() && o->span.first < end; ++o) {
+            if (o->span.first > from) spans.emplace_back(from, o->span.first);
+            from = std::max(from, o->span.second);
+        }
+        if (from < end) spans.emplace_back(from, end);
+    }
+    return spans;
+}
+
+void ZQ_WaveTrace::Mark_Open(Sample_Span span, int missing)
+{
+    std::vector<Sample_Span> spans = unrecorded_;
+    spans.push_back(span);
+    Merge_Unrecorded(std::move(spans));
+    std::vector<Open_Stretch> open = open_;
+    open.push_back({span, std::max(missing, 0)});
+    Merge_Open(std::move(open));
+}
+
 template <class First, class End>
 void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
 {
-    if (unrecorded_.empty()) return;
-    std::vector<Sample_Span> spans;
-    for (const auto& [first, end] : unrecorded_) {
-        const long long a = std::clamp<long long>(first_of(first), 0, INT_MAX);
-        const long long b = std::clamp<long long>(end_of(end), 0, INT_MAX);
-        spans.emplace_back(static_cast<int>(a), static_cast<int>(b));
+    auto map = [&](Sample_Span s) {
+        return Sample_Span(static_cast<int>(std::clamp<long long>(first_of(s.first), 0, INT_MAX)),
+                           static_cast<int>(std::clamp<long long>(end_of(s.second), 0, INT_MAX)));
+    };
+    if (!unrecorded_.empty()) {
+        std::vector<Sample_Span> spans;
+        for (const Sample_Span& s : unrecorded_) spans.push_back(map(s));
+        Merge_Unrecorded(std::move(spans));
     }
-    SetUnrecorded(std::move(spans));
+    if (!open_.empty()) {
+        std::vector<Open_Stretch> open;
+        for (const Open_Stretch& o : open_) open.push_back({map(o.span), o.missing});
+        Merge_Open(std::move(open));
+    }
 }
 
-void ZQ_WaveTrace::Rescale_Unrecorded(std::vector<Sample_Span> spans, long long up, long long down)
+void ZQ_WaveTrace::Rescale_Unrecorded(long long up, long long down)
 {
-    unrecorded_ = std::move(spans);
     // Exactly the outputs that take part of a stretch's samples: growing
     // interpolates, so an output just before a stretch already takes part of
     // its first sample; shrinking takes the sample at or before an output's
@@ -163,7 +225,11 @@ bool ZQ_WaveTrace::Append(const ZQ_WaveTrace* other)
     if (!other->unrecorded_.empty() && other != this) {
         std::vector<Sample_Span> spans = unrecorded_;
         for (const auto& [first, end] : other->unrecorded_) spans.emplace_back(first + own, end + own);
-        SetUnrecorded(std::move(spans));
+        Merge_Unrecorded(std::move(spans));
+        std::vector<Open_Stretch> open = open_;
+        for (const Open_Stretch& o : other->open_)
+            open.push_back({{o.span.first + own, o.span.second + own}, o.missing});
+        Merge_Open(std::move(open));
     }
     return true;
 }
@@ -211,7 +277,10 @@ bool ZQ_WaveTrace::Prepend(int k, float value)
     Move_Picks(k);
     std::vector<Sample_Span> spans{{0, k}};
     for (const auto& [first, end] : unrecorded_) spans.emplace_back(first + k, end + k);
-    SetUnrecorded(std::move(spans));
+    Merge_Unrecorded(std::move(spans));
+    std::vector<Open_Stretch> open;
+    for (const Open_Stretch& o : open_) open.push_back({{o.span.first + k, o.span.second + k}, o.missing});
+    Merge_Open(std::move(open));
     return true;
 }
 
@@ -292,7 +361,7 @@ bool ZQ_WaveTrace::Resample(double new_interval)
     // The interval the mapping gives, not the one asked for: they differ by
     // at most the rounding of a float interval, which adds up over a day.
     header_.SAMPLE_INTERVAL = old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up);
-    Rescale_Unrecorded(unrecorded_, ratio.up, ratio.down);
+    Rescale_Unrecorded(ratio.up, ratio.down);
     Sync_Sac_Npts();
     Sync_Sac_Delta();
     return true;

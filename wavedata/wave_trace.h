@@ -108,11 +108,38 @@ public:
     // recorded.
     using Sample_Span = std::pair<int, int>;
     const std::vector<Sample_Span>& Unrecorded() const { return unrecorded_; }
-    // Takes `spans` in any order, overlapping or not, clipped to the samples.
+    // Takes `spans` in any order, overlapping or not, clipped to the samples;
+    // none of them open.
     void SetUnrecorded(std::vector<Sample_Span> spans);
-    // Sets the stretches to `spans`, given at the old rate, carried to a rate
-    // up/down times it (samples resampled as Resample does).
-    void Rescale_Unrecorded(std::vector<Sample_Span> spans, long long up, long long down);
+    // Carries the stretches, open ones too, to a rate up/down times the
+    // current one (samples resampled as Resample does), clipped to the
+    // samples there are then.
+    void Rescale_Unrecorded(long long up, long long down);
+
+    // Of the unrecorded stretches, the open ones: samples missing at an end
+    // of what a file gave (not numbers, a first record that begins late).
+    // Whether such a stretch is bridged (Bridged_Stretch) depends on the
+    // samples past that end, in a file the trace does not hold: joining a
+    // window's pieces judges it on the joined samples; until then, and
+    // anywhere else, it is unrecorded like any other. `missing` counts it in
+    // the file's own samples, which resampling spreads over more or fewer.
+    // Ascending and apart; they follow their samples as the other stretches
+    // do.
+    struct Open_Stretch {
+        Sample_Span span;
+        int missing = 0;
+        bool operator==(const Open_Stretch&) const = default;
+    };
+    const std::vector<Open_Stretch>& Open() const { return open_; }
+    // The unrecorded stretches less the open ones: no sample past an end
+    // bridges them.
+    std::vector<Sample_Span> Unrecorded_For_Good() const;
+    // `open` sorted, empty ones dropped, those that meet or overlap merged
+    // with their counts added.
+    static std::vector<Open_Stretch> Merged_Open(std::vector<Open_Stretch> open);
+    // Marks `span` unrecorded and open, `missing` samples of the file; one
+    // it meets or overlaps merges with it, their counts added.
+    void Mark_Open(Sample_Span span, int missing);
 
     // Copies the 632-byte header into the trace's own copy (made on first
     // use). Nothing for null.
@@ -152,11 +179,16 @@ private:
     void Sync_Sac_Npts();
     void Move_Picks(int by);
     void Sync_Sac_Delta();
-    // Moves the unrecorded stretches by `shift` samples, or maps their ends
-    // through `first_of` and `end_of`, and clips them to the samples.
+    // Moves the unrecorded stretches (open ones too) by `shift` samples, or
+    // maps their ends through `first_of` and `end_of`, and clips them to the
+    // samples.
     void Shift_Unrecorded(long long shift);
     template <class First, class End>
     void Map_Unrecorded(First first_of, End end_of);
+    // Sets the unrecorded stretches, the open ones left as they are.
+    void Merge_Unrecorded(std::vector<Sample_Span> spans);
+    // Sets the open stretches: clipped, merged where they meet.
+    void Merge_Open(std::vector<Open_Stretch> open);
 
     ZQ_TraceHeader header_;
     float* data_ = nullptr;  // calloc/realloc/free
@@ -165,4 +197,5 @@ private:
     std::unique_ptr<SacHeader> sac_;
     CStationObj* station_ = nullptr;
     std::vector<Sample_Span> unrecorded_;
+    std::vector<Open_Stretch> open_;  // within unrecorded_
 };

@@ -66,8 +66,8 @@ bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear,
 }
 
 // Moves the stations and copies the traces of `from` into `to` (a file of
-// another kind than the window's container), their unrecorded stretches
-// with them. False when memory runs out.
+// another kind than the window's container), their unrecorded stretches,
+// open ones too, with them. False when memory runs out.
 bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 {
     for (auto& st : from.GetStationList()) to.AddStation(std::move(st));
@@ -82,6 +82,7 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
         if (src.GetSacHeader()) copy->SetSacHeader(src.GetSacHeader());
         copy->SetStation(src.GetStation());
         copy->SetUnrecorded(src.Unrecorded());
+        for (const auto& o : src.Open()) copy->Mark_Open(o.span, o.missing);
         to.AddTrace(std::move(copy));
     }
     return true;

@@ -23,22 +23,43 @@ void Fill_Run(float* x, int n, int from, int to)
 
 // Marks the runs filled in `trace` (ascending) unrecorded beside its own
 // stretches, those bridged left out: a run can be bridged where it meets
-// none of the trace's own stretches.
+// none of the trace's own stretches. A run at an end of the samples, or
+// meeting an open stretch of the trace's own there, is open: the samples
+// past that end decide it.
 void Mark_Runs(ZQ_WaveTrace& trace, const std::vector<Span>& runs)
 {
-    const std::vector<Span> own = trace.Unrecorded();
-    std::vector<Span> all = own;
+    const std::vector<ZQ_WaveTrace::Open_Stretch> open = trace.Open();
+    const std::vector<Span> fixed = trace.Unrecorded_For_Good();
+    std::vector<Span> all = trace.Unrecorded();
     all.insert(all.end(), runs.begin(), runs.end());
     trace.SetUnrecorded(std::move(all));
     all = trace.Unrecorded();
+    const int n = trace.GetSampleCount();
     std::vector<Span> kept;
-    auto o = own.begin();
+    std::vector<ZQ_WaveTrace::Open_Stretch> opened = open;
+    auto f = fixed.begin();
+    auto meets = [&](const Span& s) {
+        for (const auto& o : open)
+            if (o.span.first <= s.second && o.span.second >= s.first) return true;
+        return false;
+    };
     for (std::size_t i = 0; i < all.size(); ++i) {
-        while (o != own.end() && o->second <= all[i].first) ++o;
-        const bool meets_own = o != own.end() && o->first < all[i].second;
-        if (meets_own || !Bridged_Stretch(all, i, trace.GetSampleCount())) kept.push_back(all[i]);
+        while (f != fixed.end() && f->second <= all[i].first) ++f;
+        const bool meets_fixed = f != fixed.end() && f->first < all[i].second;
+        if (meets_fixed) {
+            kept.push_back(all[i]);
+        } else if (all[i].first == 0 || all[i].second == n || meets(all[i])) {
+            // The runs in it, counted in these samples; the open stretches it
+            // holds keep their own counts.
+            for (const Span& r : runs)
+                if (r.first >= all[i].first && r.second <= all[i].second)
+                    opened.push_back({r, r.second - r.first});
+        } else if (!Bridged_Stretch(all, i, n)) {
+            kept.push_back(all[i]);
+        }
     }
     trace.SetUnrecorded(std::move(kept));
+    for (const auto& o : opened) trace.Mark_Open(o.span, o.missing);
 }
 
 }  // namespace

@@ -74,13 +74,45 @@ private:
     std::int64_t first_ = 0;
 };
 
-// Whether no piece holds any of the samples [first, end): a gap between
-// pieces, first seen on the joined axis.
-bool Between_Pieces(const ZQ_WaveData& data, const std::vector<Placement>& pieces, int first, int end)
+using Span = ZQ_WaveTrace::Sample_Span;
+using Open_Stretch = ZQ_WaveTrace::Open_Stretch;
+
+// The unrecorded stretches of a channel's pieces on the joined axis, apart
+// by kind: open ones (with their counts) and the others, each ascending and
+// apart.
+struct Piece_Stretches {
+    std::vector<Open_Stretch> open;
+    std::vector<Span> fixed;
+};
+
+// Sorts `spans` and merges those that meet; empty ones left out.
+std::vector<Span> Merged(std::vector<Span> spans)
 {
-    for (const Placement& p : pieces)
-        if (p.offset < end && p.offset + data.GetTrace(p.trace)->GetSampleCount() > first) return false;
-    return true;
+    std::sort(spans.begin(), spans.end());
+    std::vector<Span> out;
+    for (const Span& s : spans) {
+        if (s.first >= s.second) continue;
+        if (!out.empty() && s.first <= out.back().second)
+            out.back().second = std::max(out.back().second, s.second);
+        else
+            out.push_back(s);
+    }
+    return out;
+}
+
+Piece_Stretches Stretches_Of(const ZQ_WaveData& data, const std::vector<Placement>& pieces)
+{
+    std::vector<Span> fixed;
+    std::vector<Open_Stretch> open;
+    auto on_axis = [](long long offset, const Span& s) {
+        return Span(static_cast<int>(std::max(0LL, offset + s.first)), static_cast<int>(std::max(0LL, offset + s.second)));
+    };
+    for (const Placement& p : pieces) {
+        const ZQ_WaveTrace& piece = *data.GetTrace(p.trace);
+        for (const Span& s : piece.Unrecorded_For_Good()) fixed.push_back(on_axis(p.offset, s));
+        for (const Open_Stretch& o : piece.Open()) open.push_back({on_axis(p.offset, o.span), o.missing});
+    }
+    return {ZQ_WaveTrace::Merged_Open(std::move(open)), Merged(std::move(fixed))};
 }
 
 // Draws the straight line between x[first - 1] and x[end] over x[first, end).
@@ -90,6 +122,50 @@ void Draw_Line(std::vector<float>& x, int first, int end)
     const double span = end - first + 1;
     for (int k = first; k < end; ++k)
         x[static_cast<std::size_t>(k)] = static_cast<float>(a + (b - a) * (k - first + 1) / span);
+}
+
+// The stretches `unrecorded` of a channel's joined samples `x` (ascending
+// and apart) that stay unrecorded. One that no piece marked for good (a gap
+// between two pieces, samples a piece lacks at its end, or both) is bridged
+// as a reader bridges one inside a file, here on the joined samples, the
+// samples a piece lacks counted as its file counted them and the others at
+// this rate: the line between its edges stands in for it. One that holds
+// samples a piece lacks, where the pieces abut or nearly (a gap between
+// them that alone could be bridged), gets that line whether bridged or not,
+// as a file's missing samples do; a gap between pieces that is not bridged
+// keeps its zeros otherwise.
+std::vector<Span> Bridge_Short_Stretches(std::vector<float>& x, const std::vector<Span>& unrecorded,
+                                         const Piece_Stretches& marked)
+{
+    const int length = static_cast<int>(x.size());
+    std::vector<Span> fill;
+    auto fixed = marked.fixed.begin();
+    auto open = marked.open.begin();
+    std::vector<int> missing(unrecorded.size());
+    std::vector<char> judged(unrecorded.size()), lined(unrecorded.size());
+    for (std::size_t i = 0; i < unrecorded.size(); ++i) {
+        const auto [first, last] = unrecorded[i];
+        while (fixed != marked.fixed.end() && fixed->second <= first) ++fixed;
+        judged[i] = fixed == marked.fixed.end() || fixed->first >= last;
+        while (open != marked.open.end() && open->span.second <= first) ++open;
+        long long count = 0, between = last - first;
+        bool lacks = false;
+        for (auto o = open; o != marked.open.end() && o->span.first < last; ++o) {
+            const int part = std::min(last, o->span.second) - std::max(first, o->span.first);
+            const bool whole = o->span.first >= first && o->span.second <= last;
+            count += whole ? o->missing : std::min(o->missing, part);
+            between -= part;
+            lacks = true;
+        }
+        missing[i] = static_cast<int>(std::clamp<long long>(count + between, 0, INT_MAX));
+        lined[i] = judged[i] && lacks && between <= kBridged_Samples && first > 0 && last < length;
+    }
+    for (std::size_t i = 0; i < unrecorded.size(); ++i) {
+        const bool bridged = judged[i] && Bridged_Stretch(unrecorded, missing, i, length);
+        if (bridged || lined[i]) Draw_Line(x, unrecorded[i].first, unrecorded[i].second);
+        if (!bridged) fill.push_back(unrecorded[i]);
+    }
+    return fill;
 }
 
 }  // namespace
@@ -240,17 +316,7 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
         }
         // Past the last recorded sample: the fill a piece ends with.
         if (covered < length) unrecorded.emplace_back(covered, static_cast<int>(length));
-        // A short gap between two pieces is bridged as a reader bridges one
-        // inside a file, here at the window's rate: the line between its
-        // edges stands in for it.
-        std::vector<ZQ_WaveTrace::Sample_Span> fill;
-        for (std::size_t i = 0; i < unrecorded.size(); ++i) {
-            const auto [first, last] = unrecorded[i];
-            if (Between_Pieces(data, pieces, first, last) && Bridged_Stretch(unrecorded, i, static_cast<int>(length)))
-                Draw_Line(x, first, last);
-            else
-                fill.push_back(unrecorded[i]);
-        }
+        std::vector<Span> fill = Bridge_Short_Stretches(x, unrecorded, Stretches_Of(data, pieces));
         if (!base.SetSize(static_cast<int>(length))) continue;
         std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
         base.SetUnrecorded(std::move(fill));

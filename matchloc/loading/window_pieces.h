@@ -51,8 +51,12 @@ double Trace_End(const ZQ_WaveTrace& trace);
 // late start left 0 (missing), a short gap between two pieces that is
 // bridged (Bridged_Stretch, counted at this rate) drawn as the straight
 // line between its edges and left unmarked; an earlier piece wins where two
-// overlap. The
-// joined trace takes the place of the channel's longest piece. With `sps`
+// overlap. A piece's open stretches (samples its file lacks at its ends)
+// are judged here, each with the gap beside it and the open stretch of the
+// piece beyond as one stretch, counted as their files counted them: bridged
+// as above, or unrecorded; either way drawn as that line where the gap
+// alone is short enough to bridge. The joined trace, with no open stretch
+// left, takes the place of the channel's longest piece. With `sps`
 // positive the axis lies on the window's sample grid, whole samples at sps
 // per second from midnight: it starts at the grid's last instant at or
 // before t, or before the earliest first sample when that is later (a

@@ -497,6 +497,52 @@ TEST(SeedLibmseed, ADamagedRecordIsNeverBridged)
     }
 }
 
+// A window that starts before a channel's first record puts the level of
+// its first samples in front, unrecorded; open (samples the file lacks at
+// its start, which the file before may hold) with their count, unless a
+// damaged record lies there: its time is never bridged.
+TEST(SeedLibmseed, SamplesPutInFrontOfALateFirstRecordAreOpen)
+{
+    struct Case {
+        const char* what;
+        int first;     // the first record's first sample, from T0 at 20 Hz
+        bool damaged;  // a damaged record of two samples before it
+        std::vector<ZQ_WaveTrace::Open_Stretch> open;
+    };
+    const Case cases[] = {
+        {"one sample late", 1, false, {{{0, 1}, 1}}},
+        {"three samples late", 3, false, {{{0, 3}, 3}}},
+        {"at the window's start", 0, false, {}},
+        {"after a damaged record", 2, true, {}},
+    };
+    const std::vector<std::int32_t> values = Values(400, 73);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Record> records;
+        if (c.damaged) {
+            const Series bad{"XX", "LAT", "", "BHZ", T0, 20.0, std::vector<std::int32_t>(values.begin(), values.begin() + 2)};
+            records = Pack(bad, DE_STEIM2, 1, 512);
+            ASSERT_EQ(records.size(), 1u);
+            ASSERT_TRUE(Damage_Steim_Record(records[0], true, Steim_Damage::xn));
+        }
+        const Series s{"XX", "LAT", "", "BHZ", T0 + c.first / 20.0, 20.0,
+                       std::vector<std::int32_t>(values.begin() + c.first, values.end())};
+        const std::vector<Record> good = Pack(s, DE_STEIM2, 1, 512);
+        records.insert(records.end(), good.begin(), good.end());
+        Temp_Dir dir;
+        const std::string path = dir.Path() + "late.mseed";
+        Write_Records(path, records);
+        ZQ_WaveDataSeed data;
+        ASSERT_EQ(data.LoadTimeWindow(path, 1, Ms_To_JD(std::llround(T0 * 1000.0)), 10.0f), 1) << data.LastError();
+        ASSERT_EQ(data.GetTraceCount(), 1);
+        const ZQ_WaveTrace& t = *data.GetTrace(0);
+        std::vector<ZQ_WaveTrace::Sample_Span> unrecorded;
+        if (c.first > 0) unrecorded.emplace_back(0, c.first);
+        EXPECT_EQ(t.Unrecorded(), unrecorded);
+        EXPECT_EQ(t.Open(), c.open);
+    }
+}
+
 // The container holds one trace of 100 samples per second: the records as
 // libmseed reads them, whole, from `start` (s since 1970), nothing else.
 void Expect_Records(const ZQ_WaveDataSeed& data, const std::vector<Read_Record>& read, double start)

@@ -133,6 +133,38 @@ TEST(WaveData, ResampleCarriesTheUnrecordedStretches)
     }
 }
 
+// The set resamples open stretches as a trace resamples itself: the same
+// samples, the same counts, up and down, with room for the grown trace or
+// without.
+TEST(WaveData, ResampleCarriesOpenStretchesAsATraceDoes)
+{
+    const std::vector<ZQ_WaveTrace::Open_Stretch> open{{{0, 2}, 2}, {{57, 60}, 3}};
+    for (const double to : {0.004, 0.005, 0.02, 0.025}) {
+        for (const int reserve : {0, 400}) {
+            SCOPED_TRACE(std::to_string(to) + " s, room for " + std::to_string(reserve));
+            ZQ_WaveData data;
+            ZQ_WaveTrace* t = Add_Trace(data, std::vector<float>(60, 1.0f), "BHZ", nullptr, 0.01);
+            ZQ_WaveTrace alone(60);
+            alone.SetSampleInterval(0.01);
+            if (reserve > 0) {
+                ASSERT_TRUE(t->SetSize(reserve));
+                ASSERT_TRUE(t->SetSampleCount(60));
+            }
+            for (ZQ_WaveTrace* trace : {t, &alone}) {
+                trace->SetUnrecorded({{30, 34}});
+                for (const auto& o : open) trace->Mark_Open(o.span, o.missing);
+            }
+            data.Resample(static_cast<float>(to));
+            ASSERT_TRUE(alone.Resample(static_cast<float>(to)));
+            ASSERT_EQ(t->GetSampleCount(), alone.GetSampleCount());
+            EXPECT_EQ(t->Unrecorded(), alone.Unrecorded());
+            EXPECT_EQ(t->Open(), alone.Open());
+            ASSERT_EQ(t->Open().size(), 2u);
+            EXPECT_EQ(t->Open()[1].span.second, t->GetSampleCount());
+        }
+    }
+}
+
 // Long traces brought to the finest rate of the set by whole rate ratios:
 // native sample i lands on sample k*i with its value, and the interval is
 // the true one, so the end of a day lies where it should to 1 us.

@@ -353,6 +353,53 @@ TEST(WaveTrace, UnrecordedStretchesFollowTheirSamples)
     }
 }
 
+// Open stretches (samples a file lacks at its ends) follow their samples
+// as the other unrecorded stretches do, keep the count of their file's
+// samples however many they span, merge with one they meet, and stay
+// within the unrecorded stretches; setting the stretches anew closes them.
+TEST(WaveTrace, OpenStretchesFollowTheirSamples)
+{
+    using Opens = std::vector<ZQ_WaveTrace::Open_Stretch>;
+    struct Case {
+        const char* what;
+        std::function<void(ZQ_WaveTrace&)> op;
+        Opens want;
+    };
+    ZQ_WaveTrace other(10);
+    other.Mark_Open({0, 1}, 1);
+    const Case cases[] = {
+        {"marked", [](ZQ_WaveTrace&) {}, {{{0, 3}, 3}, {{38, 40}, 2}}},
+        {"first 2 dropped", [](ZQ_WaveTrace& t) { t.DropLeading(2); }, {{{0, 1}, 3}, {{36, 38}, 2}}},
+        {"4 put in front", [](ZQ_WaveTrace& t) { t.Prepend(4, 1.0f); }, {{{4, 7}, 3}, {{42, 44}, 2}}},
+        {"cut to 39", [](ZQ_WaveTrace& t) { t.SetSampleCount(39); }, {{{0, 3}, 3}, {{38, 39}, 2}}},
+        {"cut to 30 by size", [](ZQ_WaveTrace& t) { t.SetSize(30); }, {{{0, 3}, 3}}},
+        {"doubled rate", [](ZQ_WaveTrace& t) { t.Resample(0.005); }, {{{0, 6}, 3}, {{75, 80}, 2}}},
+        {"halved rate", [](ZQ_WaveTrace& t) { t.Resample(0.02); }, {{{0, 2}, 3}, {{19, 20}, 2}}},
+        {"another appended", [&](ZQ_WaveTrace& t) { t.Append(&other); }, {{{0, 3}, 3}, {{38, 41}, 3}}},
+        {"one met marked", [](ZQ_WaveTrace& t) { t.Mark_Open({3, 5}, 2); }, {{{0, 5}, 5}, {{38, 40}, 2}}},
+        {"stretches set anew", [](ZQ_WaveTrace& t) { t.SetUnrecorded(t.Unrecorded()); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveTrace t(40);
+        t.SetSampleInterval(0.01);
+        t.SetUnrecorded({{10, 14}});
+        t.Mark_Open({38, 40}, 2);
+        t.Mark_Open({0, 3}, 3);
+        c.op(t);
+        EXPECT_EQ(t.Open(), c.want);
+        for (const auto& o : t.Open())
+            EXPECT_TRUE(std::any_of(t.Unrecorded().begin(), t.Unrecorded().end(), [&](const auto& s) {
+                return s.first <= o.span.first && o.span.second <= s.second;
+            })) << o.span.first << " " << o.span.second;
+    }
+    ZQ_WaveTrace t(40);
+    t.SetUnrecorded({{0, 5}, {10, 14}});
+    t.Mark_Open({0, 3}, 1);
+    t.Mark_Open({12, 14}, 2);
+    EXPECT_EQ(t.Unrecorded_For_Good(), (std::vector<ZQ_WaveTrace::Sample_Span>{{3, 5}, {10, 12}}));
+}
+
 // Every resampled output that takes any part of an unrecorded sample is
 // itself unrecorded: NaN marks the fill, and interpolation carries it into
 // each output it touches. Resampling marks those outputs only, so brought

@@ -129,22 +129,31 @@ TEST(NonFiniteSamples, FilledByStraightLinesInTheTracesFromFirstOn)
 // A short run on its own between finite samples is bridged: its line counts
 // as recorded, no stretch marked. Runs at a trace's ends, longer ones, dense
 // ones, or ones beside the trace's own unrecorded stretches are marked; the
-// trace's own stretches stay.
+// trace's own stretches stay. A run at an end, or one that meets an open
+// stretch of the trace's own there, is open, counted in its samples; one
+// beside a stretch of the trace's own that is not open is not.
 TEST(NonFiniteSamples, ALoneShortRunIsBridged)
 {
     using Spans = std::vector<ZQ_WaveTrace::Sample_Span>;
+    using Opens = std::vector<ZQ_WaveTrace::Open_Stretch>;
     struct Case {
         const char* what;
         std::vector<int> bad;  // samples not finite, of 60
         Spans own;             // the trace's own unrecorded stretches
         Spans want;
+        Opens open = {};      // the open ones among them
+        Opens own_open = {};  // the trace's own open stretches
     };
     const Case cases[] = {
         {"one sample", {30}, {}, {}},
         {"three samples", {30, 31, 32}, {}, {}},
         {"four samples", {30, 31, 32, 33}, {}, {{30, 34}}},
-        {"the first sample", {0}, {}, {{0, 1}}},
-        {"the last sample", {59}, {}, {{59, 60}}},
+        {"the first sample", {0}, {}, {{0, 1}}, {{{0, 1}, 1}}},
+        {"the last sample", {59}, {}, {{59, 60}}, {{{59, 60}, 1}}},
+        {"the last sample and one near it", {55, 59}, {}, {{59, 60}}, {{{59, 60}, 1}}},
+        {"the first sample beside a stretch of the trace's own", {0}, {{1, 3}}, {{0, 3}}},
+        {"a sample after an open stretch of the trace's own", {2}, {}, {{0, 3}}, {{{0, 3}, 3}}, {{{0, 2}, 2}}},
+        {"a sample near an open stretch of the trace's own", {4}, {}, {{0, 2}}, {{{0, 2}, 2}}, {{{0, 2}, 2}}},
         {"one of every two", {20, 22, 24, 26}, {}, {{20, 21}, {22, 23}, {24, 25}, {26, 27}}},
         {"two samples 20 apart", {20, 40}, {}, {}},
         {"one sample beside a stretch of the trace's own", {30}, {{24, 27}}, {{24, 27}, {30, 31}}},
@@ -158,9 +167,11 @@ TEST(NonFiniteSamples, ALoneShortRunIsBridged)
         for (int k = 0; k < 60; ++k) t->GetData()[k] = static_cast<float>(k);
         for (int k : c.bad) t->GetData()[k] = kNaN;
         t->SetUnrecorded(c.own);
+        for (const auto& o : c.own_open) t->Mark_Open(o.span, o.missing);
         ZQ_WaveTrace& trace = *data.AddTrace(std::move(t));
         EXPECT_EQ(Fill_Non_Finite(data, 0), static_cast<long long>(c.bad.size()));
         EXPECT_EQ(trace.Unrecorded(), c.want);
+        EXPECT_EQ(trace.Open(), c.open);
         for (int k = 1; k < 59; ++k) EXPECT_FLOAT_EQ(trace.GetData()[k], static_cast<float>(k)) << k;
     }
 }

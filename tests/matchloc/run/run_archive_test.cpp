@@ -521,6 +521,73 @@ TEST_F(RunArchive, LoneMissingSamplesNeverDropAChannel)
     }
 }
 
+// A missing sample at the edge of an hour file, with the next or the former
+// file recorded beside it, is judged as one inside a file: the last sample
+// of 03h or the first of 04h not a number at every station, both, and with
+// a sample between the files missing too (one stretch of three) leave the
+// event whose windows at KAN span 04h (2.5 s before it) catalogued as on
+// the complete data, in one run and in runs of one hour; so do miniSEED
+// files that leave those samples out, and files of 20 samples a second
+// brought to 50 (counted in the files' samples). A stretch of four across
+// the files is fill there: KAN is not counted for that event.
+TEST_F(RunArchive, AMissingSampleAtAFilesEdgeIsJudgedAsOneInside)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        Station_File last_of_03h, first_of_04h;
+        bool bridged;
+        int sampl_rate = kRate;
+    };
+    const double last = kHour - 1.0 / kRate;
+    auto lone_at = [](std::vector<double> t, int late_ms = 0) {
+        Station_File f;
+        f.lone_at = t;
+        f.late_ms = late_ms;
+        return f;
+    };
+    const Case cases[] = {
+        {"SAC, the last sample of 03h", Kind::sac, lone_at({last}), {}, true},
+        {"SAC, the first sample of 04h", Kind::sac, {}, lone_at({0.0}), true},
+        {"SAC, both", Kind::sac, lone_at({last}), lone_at({0.0}), true},
+        {"SAC, both and one between", Kind::sac, lone_at({last}), lone_at({0.05}, 50), true},
+        {"SAC, two of 03h, one between and one of 04h", Kind::sac, lone_at({last - 0.05, last}),
+         lone_at({0.05}, 50), false},
+        {"SACS, both", Kind::sacs, lone_at({last}), lone_at({0.0}), true},
+        {"miniSEED, both", Kind::mseed, lone_at({last}), lone_at({0.0}), true},
+        {"miniSEED, the first sample of 04h", Kind::mseed, {}, lone_at({0.0}), true},
+        {"SAC at 50 samples a second, both", Kind::sac, lone_at({last}), lone_at({0.0}), true, 50},
+        {"miniSEED at 50 samples a second, the first sample of 04h", Kind::mseed, {}, lone_at({0.0}), true, 50},
+    };
+    const double across = 4 * kHour - 2.5;  // KAN's windows span 04h
+    std::map<std::pair<Kind, int>, std::vector<Line>> complete;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto key = std::make_pair(c.kind, c.sampl_rate);
+        if (!complete.count(key)) {
+            Temp_Dir complete_data;
+            complete[key] = Run(Hour_Files(complete_data, c.kind, Lub_Absent(-1, -1)), c.kind, 3, 5, false, c.sampl_rate);
+        }
+        const std::vector<Line>& want = complete[key];
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, c.kind, [&](int h) {
+            return std::vector<Station_File>(4, h == 3 ? c.last_of_03h : h == 4 ? c.first_of_04h : Station_File{});
+        });
+        for (const bool by_hour : {false, true}) {
+            SCOPED_TRACE(by_hour ? "runs of one hour" : "one run over 03h to 05h");
+            const std::vector<Line> got = Run(root, c.kind, 3, 5, by_hour, c.sampl_rate);
+            std::string faults;
+            for (const example::Planted& e : hours_->Options().events)
+                if (c.bridged && e.origin >= 3 * kHour && e.origin < 5 * kHour - 10.0)
+                    faults += Line_Faults(got, want, e.origin, 0.03);
+            const Line g = Line_Near(got, across), w = Line_Near(want, across);
+            if (!c.bridged && g.traces != w.traces - 1)
+                faults += Format_Text("%s: %d traces, complete %d\n", Clock(across).c_str(), g.traces, w.traces);
+            EXPECT_EQ(faults, "");
+        }
+    }
+}
+
 // A window that reads files of two kinds keeps the unrecorded stretches of
 // each: LUB's 01h file as miniSEED with a gap of a minute under an event, or
 // beginning 900 s late, the other stations' files as SAC, is catalogued as
