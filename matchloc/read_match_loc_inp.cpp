@@ -362,8 +362,10 @@ bool Read_Lines(Param_Lines& in, MatchLocParams* q)
 
 int ReadMatchLocInp(const std::string& path, MatchLocParams* p, std::string* error)
 {
+    // The one input of a run that may come through a FIFO (a script writing
+    // it as the run starts): the run waits for its writer.
     ZQ_LineReader reader;
-    Text_File* file = reader.Open(path);
+    Text_File* file = reader.Open(path, platform::Local_Input::any_file);
     if (!file) {
         if (error) *error = reader.Error();
         return 0;

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/network_fetch.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 namespace {
@@ -116,7 +118,7 @@ private:
 
 bool Is_Network_Path(std::string_view path) { return !Network_Scheme(path).empty(); }
 
-std::unique_ptr<InputSource> Open_Input(const std::string& path, std::string* error)
+std::unique_ptr<InputSource> Open_Input(const std::string& path, std::string* error, Local_Input local)
 {
     if (Is_Network_Path(path)) {
         std::string body, why;
@@ -126,12 +128,22 @@ std::unique_ptr<InputSource> Open_Input(const std::string& path, std::string* er
         }
         return std::make_unique<MemorySource>(path, std::move(body));
     }
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (error) *error = "cannot open " + path + ": it is a folder";
-        return nullptr;
+    std::FILE* f = nullptr;
+    if (local == Local_Input::regular_file) {
+        const int fd = Open_Regular_File(path, error);
+        if (fd < 0) return nullptr;
+        f = ::fdopen(fd, "rb");
+        const int fault = errno;
+        if (!f) ::close(fd);
+        errno = fault;
+    } else {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (error) *error = "cannot open " + path + ": it is a folder";
+            return nullptr;
+        }
+        f = std::fopen(path.c_str(), "rb");
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;

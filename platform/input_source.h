@@ -51,9 +51,17 @@ protected:
 // even one holding "http" elsewhere.
 bool Is_Network_Path(std::string_view path);
 
+// What a local path may name to be read.
+enum class Local_Input {
+    regular_file,  // only a regular file (links followed): never waits on a FIFO, never reads a device
+    any_file,      // also a FIFO or a device, read as it comes (a FIFO's open waits for a writer)
+};
+
 // Opens `path` for reading; a network path is fetched whole within the
 // default Fetch_Limits. Returns null on failure and puts a message naming
-// the path and the reason into `*error` when given.
-std::unique_ptr<InputSource> Open_Input(const std::string& path, std::string* error = nullptr);
+// the path and the reason into `*error` when given ("cannot open <path>:
+// it is a FIFO, not a regular file", see Open_Regular_File).
+std::unique_ptr<InputSource> Open_Input(const std::string& path, std::string* error = nullptr,
+                                        Local_Input local = Local_Input::regular_file);
 
 }  // namespace platform

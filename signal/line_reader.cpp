@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <limits>
 
-Text_File* ZQ_LineReader::Open(const std::string& path)
+Text_File* ZQ_LineReader::Open(const std::string& path, platform::Local_Input local)
 {
     Close();
     error_.clear();
-    file_ = platform::Open_Input(path, &error_);
+    file_ = platform::Open_Input(path, &error_, local);
     return file_.get();
 }
 

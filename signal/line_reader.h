@@ -19,10 +19,11 @@ public:
     ZQ_LineReader(const ZQ_LineReader&) = delete;
     ZQ_LineReader& operator=(const ZQ_LineReader&) = delete;
 
-    // Closes any open input, then opens `path`. Returns the open input (also
-    // kept by the reader), or null on failure; Error() then names the path and
-    // the reason.
-    Text_File* Open(const std::string& path);
+    // Closes any open input, then opens `path`, a local path only when it
+    // names what `local` allows (by default a regular file). Returns the open
+    // input (also kept by the reader), or null on failure; Error() then names
+    // the path and the reason.
+    Text_File* Open(const std::string& path, platform::Local_Input local = platform::Local_Input::regular_file);
 
     // Closes the open input; nothing when none is open.
     void Close();

@@ -1,8 +1,8 @@
 #include "signal/paths.h"
 
-#include <cstdio>
+#include <unistd.h>
 
-#include <sys/stat.h>
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -42,10 +42,8 @@ int Ends_With_NoCase(std::string_view text, std::string_view suffix)
 
 int File_Exists(const std::string& path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return 0;
-    std::fclose(f);
+    const int fd = platform::Open_Regular_File(path);
+    if (fd < 0) return 0;
+    ::close(fd);
     return 1;
 }

@@ -19,6 +19,7 @@
 
 #include "app/dialog_model.h"
 #include "tests/app/dialog_fakes.h"
+#include "tests/support/fifo_writer_guard.h"
 #include "tests/support/reference_data.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
@@ -60,44 +61,6 @@ void Write_Event(const std::string& path, int hour, int period = 23)
     for (std::size_t i = 0; i < r.samples.size(); ++i) r.samples[i] = static_cast<float>(i % period);
     ASSERT_EQ(WriteSacsRaw(path, std::vector<SacRecord>{r}), 0);
 }
-
-// Stands in for a writer of the FIFO `path` while a tool runs, so that a
-// tool opening it (which would wait for a writer forever) goes on; Opened()
-// says whether one did.
-class Fifo_Writer_Guard {
-public:
-    explicit Fifo_Writer_Guard(std::string path) : path_(std::move(path)), thread_([this] { Watch(); }) {}
-    ~Fifo_Writer_Guard() { Stop(); }
-    bool Opened()
-    {
-        Stop();
-        return opened_;
-    }
-
-private:
-    void Stop()
-    {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    void Watch()
-    {
-        // Opening for writing without waiting succeeds only while a reader
-        // has the FIFO open.
-        while (!stop_) {
-            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                opened_ = true;
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    std::string path_;
-    std::atomic<bool> stop_{false}, opened_{false};
-    std::thread thread_;
-};
 
 class DialogFileTools : public ::testing::Test {
 protected:

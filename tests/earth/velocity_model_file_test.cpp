@@ -5,6 +5,7 @@
 
 #include "earth/earth_layehs.h"
 #include "tests/earth/model_file.h"
+#include "tests/support/non_regular_files.h"
 
 namespace {
 
@@ -196,6 +197,27 @@ TEST(LoadModel, MissingFileKeepsTheModel)
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(model.GetLayerCount(), 21);
     EXPECT_EQ(model.name, "IASPE91: IASPEI91 earth model");
+}
+
+// A model named by a FIFO waited for a writer for ever; one on a device was
+// read as text. Refused at once, the model kept as a missing one keeps it.
+TEST(LoadModel, FifoOrDeviceIsRefusedAndKeepsTheModel)
+{
+    Temp_Dir dir;
+    const Non_Regular_Files files(dir.Path());
+    ASSERT_TRUE(files.made);
+    for (const auto& input : files.inputs) {
+        SCOPED_TRACE(input.path);
+        ZQ_Earth_LayEHS model(320000, 320000);
+        model.SetIASPEI91();
+        std::string error;
+        {
+            const Fifo_Writer_Guard writer(files.fifo);  // a regression fails here, not hangs
+            EXPECT_EQ(model.LoadModel(input.path, &error), 0);
+        }
+        EXPECT_EQ(error, "cannot open " + input.path + ": " + input.reason);
+        EXPECT_EQ(model.GetLayerCount(), 21);
+    }
 }
 
 TEST(Iaspei91, BuiltInModel)

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "tests/support/non_regular_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -92,6 +99,52 @@ TEST(LineReader, OpenFailuresNameThePath)
     std::filesystem::create_directories(dir.Path() + "http_archive");
     std::string path = Write(dir, "http_archive/x.inp", "k=1\n");
     ASSERT_NE(reader.Open(path), nullptr) << reader.Error();
+}
+
+// A text input that is a FIFO waited for a writer for ever, one on a device
+// was read as if it were text: by default only regular files are opened.
+TEST(LineReader, RefusesWhatIsNoRegularFile)
+{
+    Temp_Dir dir;
+    const Non_Regular_Files files(dir.Path());
+    ASSERT_TRUE(files.made);
+    ZQ_LineReader reader;
+    for (const auto& input : files.inputs) {
+        const Fifo_Writer_Guard writer(files.fifo);  // a regression fails here, not hangs
+        EXPECT_EQ(reader.Open(input.path), nullptr) << input.path;
+        EXPECT_EQ(reader.Error(), "cannot open " + input.path + ": " + input.reason);
+    }
+}
+
+// A parameter file may come through a FIFO: asked for, it is read as its
+// writer writes it.
+TEST(LineReader, ReadsAFifoWhenAnyFileIsAsked)
+{
+    Temp_Dir dir;
+    const std::string fifo = dir.Path() + "fifo.txt", link = dir.Path() + "link.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_symlink(fifo, link);
+    ZQ_LineReader reader;
+    std::thread writer([&] {
+        // Until the reader has it open; a minute at the most.
+        for (int i = 0; i < 30000; ++i) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            EXPECT_EQ(::write(fd, "k=1\n", 4), 4);
+            ::close(fd);
+            return;
+        }
+    });
+    Text_File* file = reader.Open(link, platform::Local_Input::any_file);
+    std::string line;
+    const int read = Read_Data_Line(line, file);
+    writer.join();
+    EXPECT_NE(file, nullptr) << reader.Error();
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(line, "k=1");
 }
 
 TEST(KeyParsers, ValuesAfterKeywords)

@@ -1,0 +1,20 @@
+// Opening an input file without waiting on what it turns out to be. The open
+// of a FIFO waits for a writer that may never come, and a device reads for
+// ever or nothing: a reader of data files opens only regular files. The file
+// is opened without blocking and judged by the open descriptor, so nothing
+// can be put in its place between a check and the open.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Opens `path` for reading when, links followed, it is a regular file.
+// Returns a close-on-exec descriptor in blocking mode, positioned at the
+// start; or -1 with `*error` (when given) set to "cannot open <path>: " and
+// the reason: the system's, or "it is a folder", or "it is a FIFO, not a
+// regular file" (a character device, a block device, a socket likewise).
+// Never waits for a writer.
+int Open_Regular_File(const std::string& path, std::string* error = nullptr);
+
+}  // namespace platform
