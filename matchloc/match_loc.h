@@ -297,7 +297,8 @@ public:
     // or empty keeps the file's), opens the log "<path_out>ML_<start>_<end>.log"
     // with the parameter echo (a second run of the same range running at the
     // same time takes "....2.log"; a later run adds to the end of the log,
-    // so that of a run that was killed stays), fixes the correlation length (an
+    // so that of a run that was killed stays) and the OMP_NUM_THREADS that
+    // OpenMP was kept from (platform/omp_thread_variable.h), fixes the correlation length (an
     // exponent below 40 becomes 2^n with FFT correlation), derives
     // f_naming_code, loads the velocity model (IASPEI91 when the file cannot
     // be read, logged with the reason), loads and prepares the templates

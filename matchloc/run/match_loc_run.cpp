@@ -9,7 +9,9 @@
 #include "matchloc/run/run_settings.h"
 #include "matchloc/run/run_threads.h"
 #include "platform/format_text.h"
+#include "platform/omp_thread_variable.h"
 #include "signal/date_time.h"
+#include "signal/quote_text.h"
 #include "wavedata/write_sacs.h"
 #include "wavedata/writer_messages.h"
 
@@ -87,6 +89,11 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
         outcome_.Reset();
         return refuse(inp, why);
     }
+
+    // A value OpenMP would have warned of on standard error was hidden from
+    // it as the program started: the run names it here instead.
+    if (const char* threads = platform::Omp_Num_Threads_Taken_As_Unset())
+        Log(" OMP_NUM_THREADS %s is not a thread count OpenMP takes: taken as unset\n", Quote_Text(threads).c_str());
 
     if (!Fix_Correlation_Length(&p, &error)) return refuse(inp, error);
     p.f_naming_code = File_Naming_Code(p.f_naming);
