@@ -132,7 +132,8 @@ public:
     // every trace of `templ`; removes traces beyond Rmx, traces whose
     // positions are unset and traces without a ray; renames the network when
     // renam_net is set; adds the template's stations to the station list.
-    // Returns the number of traces left.
+    // Raises, once, a model Load_Velocity_Model replaced. Returns the number
+    // of traces left.
     int PrepareTemplate(ZQ_WaveData* templ, const MatchLocParams* p);
 
     // --- continuous data
@@ -230,6 +231,13 @@ public:
 
     // --- shared state
     ZQ_Earth_LayEHS& Model() { return model_; }
+    // Loads the velocity model `path` (1D_velmod) into Model(). One that
+    // cannot be read is replaced by IASPEI91 and logged ("faile to load
+    // <path>, IASPEI91 is used" and why); PrepareTemplate then raises it as
+    // stopped (once): a run that prepares templates with it scans with
+    // another model than it was given, and may find other events, while
+    // one that only cuts or reports hours has no use for a model.
+    void Load_Velocity_Model(const std::string& path);
     const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
     Catalogue_Retry catalogue_retry;  // attempts at the catalogue per chunk, and the wait between them
@@ -265,8 +273,8 @@ public:
     // range is empty, the folder unreadable or scan_start a calendar date
     // (raised as not_started).
     int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
-    // "2 SACex": opens "<path_out>ML.log", loads the model (IASPEI91 when
-    // it cannot be read), the template and the target SACS files, filters
+    // "2 SACex": opens "<path_out>ML.log", loads the model
+    // (Load_Velocity_Model), the template and the target SACS files, filters
     // them by filt_flag (bit 2 template, bit 1 target), prepares the
     // template and scans the target with it on the full grid. Returns 1 when
     // scanned; 0 after a log line when a file cannot be loaded or the
@@ -300,8 +308,8 @@ public:
     // so that of a run that was killed stays) and the OMP_NUM_THREADS that
     // OpenMP was kept from (platform/omp_thread_variable.h), fixes the correlation length (an
     // exponent below 40 becomes 2^n with FFT correlation), derives
-    // f_naming_code, loads the velocity model (IASPEI91 when the file cannot
-    // be read, logged with the reason), loads and prepares the templates
+    // f_naming_code, loads the velocity model (Load_Velocity_Model: IASPEI91
+    // when the file cannot be read), loads and prepares the templates
     // (run_flat above 2), band-passes and cuts them (bit 2 of filt_flag;
     // saved as SACS when out_flat > 3) and hands them to the run mode;
     // "Started:" and "Ended:" lines with the local time. An output folder
@@ -449,6 +457,7 @@ private:
     bool log_lost_ = false;  // a lost log line was raised since the log was opened
     Run_Outcome outcome_;
     std::string first_unlisted_;  // Folder_Unlisted
+    std::string model_replaced_;  // why Model() is IASPEI91, not the model given (Load_Velocity_Model)
     std::vector<std::unique_ptr<CStationObj>> stations_;
     ZQ_Earth_LayEHS model_;
 };

@@ -326,10 +326,7 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
         Log("Scan not started: %s\n", error.c_str());
         return 0;
     }
-    if (!Model().LoadModel(p->velmod_1D)) {
-        Model().SetIASPEI91();
-        Log("faile to load %s, IASPEI91 is used\n", p->velmod_1D.c_str());
-    }
+    Load_Velocity_Model(p->velmod_1D);
     ZQ_WaveDataSAC_Ex& t = *templates[0];
     for (auto [container, path] : {std::pair<ZQ_WaveData*, const std::string*>{&t, &templ}, {&data, &target}}) {
         if (container->LoadFile(*path, 1) && container->GetTraceCount() > 0) continue;

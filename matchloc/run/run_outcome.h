@@ -14,7 +14,7 @@ enum class Run_Status : int {
                       // templates, or a range or folder the run mode cannot walk
     usage = 2,        // the program's own: no run argument and no display; a run never raises it
     stopped = 3,      // scanning began, then a window, file or template could not be scanned: skipped, or the
-                      // run ended early
+                      // run ended early; or the scan used IASPEI91 for a velocity model it could not read
     output_lost = 4,  // a catalogue line, correlation, event-waveform, template or log file was not written;
                       // lost catalogue lines are kept in the run log (or on standard error when the log cannot
                       // take them)
