@@ -11,7 +11,8 @@
 enum class Run_Status : int {
     completed = 0,    // went through and wrote every output
     not_started = 1,  // refused before anything was scanned: parameter file, hours, settings, output folder,
-                      // templates, or a range or folder the run mode cannot walk
+                      // templates, a range or folder the run mode cannot walk, or data that no template
+                      // channel pairs with
     usage = 2,        // the program's own: no run argument and no display; a run never raises it
     stopped = 3,      // scanning began, then a window, file or template could not be scanned: skipped, or the
                       // run ended early; or the scan used IASPEI91 for a velocity model it could not read
