@@ -22,7 +22,8 @@ public:
     // template file `templ` (CMatchLoc::RunTemplateOnFile). Returns 1 when
     // scanned, *message then naming the log; 0 with the reason in *message:
     // the parameter file unreadable (naming it) or the scan refused (naming
-    // the log). Output the scan could not write is said after the log.
+    // the log). What else the scan met (output it could not write, a
+    // velocity model replaced by IASPEI91) is said after the log.
     virtual int Run_Template_On_File(const std::string& inp, const std::string& target,
                                      const std::string& templ, std::string* message) = 0;
 };

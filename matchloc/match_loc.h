@@ -13,6 +13,7 @@
 #include "earth/earth_layehs.h"
 #include "matchloc/output/detection_catalogue.h"
 #include "matchloc/match_loc_params.h"
+#include "matchloc/run/pairing_tally.h"
 #include "matchloc/run/run_outcome.h"
 #include "matchloc/scan/scan_types.h"
 #include "matchloc/similarity/cluster_options.h"
@@ -132,7 +133,8 @@ public:
     // every trace of `templ`; removes traces beyond Rmx, traces whose
     // positions are unset and traces without a ray; renames the network when
     // renam_net is set; adds the template's stations to the station list.
-    // Returns the number of traces left.
+    // Raises, once, a model Load_Velocity_Model replaced. Returns the number
+    // of traces left.
     int PrepareTemplate(ZQ_WaveData* templ, const MatchLocParams* p);
 
     // --- continuous data
@@ -236,6 +238,13 @@ public:
 
     // --- shared state
     ZQ_Earth_LayEHS& Model() { return model_; }
+    // Loads the velocity model `path` (1D_velmod) into Model(). One that
+    // cannot be read is replaced by IASPEI91 and logged ("faile to load
+    // <path>, IASPEI91 is used" and why); PrepareTemplate then raises it as
+    // stopped (once): a run that prepares templates with it scans with
+    // another model than it was given, and may find other events, while
+    // one that only cuts or reports hours has no use for a model.
+    void Load_Velocity_Model(const std::string& path);
     const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
     Catalogue_Retry catalogue_retry;  // attempts at the catalogue per chunk, and the wait between them
@@ -262,7 +271,10 @@ public:
     // thread meanwhile, unless the address space is limited.
     // Returns the number of windows that had data; 0 after one log line when
     // the range or the settings cannot be scanned (raised as not_started:
-    // nothing was scanned).
+    // nothing was scanned). A scan whose windows all read data that no
+    // template channel paired with scanned nothing either: raised as
+    // not_started (Unpaired_Reason); one such window among others is a log
+    // line.
     int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
     // Numbered-file mode (scan_start year below 1900): the files of path_cont
     // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
@@ -271,14 +283,17 @@ public:
     // full grid one at a time. Returns the number of files counted (up to the last
     // one scanned); 0 after one log line when there is no template, the
     // range is empty, the folder unreadable or scan_start a calendar date
-    // (raised as not_started).
+    // (raised as not_started). Files none of whose channels a template
+    // channel paired with are raised as not_started when no file scanned
+    // did (Unpaired_Reason), else logged.
     int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
-    // "2 SACex": opens "<path_out>ML.log", loads the model (IASPEI91 when
-    // it cannot be read), the template and the target SACS files, filters
+    // "2 SACex": opens "<path_out>ML.log", loads the model
+    // (Load_Velocity_Model), the template and the target SACS files, filters
     // them by filt_flag (bit 2 template, bit 1 target), prepares the
     // template and scans the target with it on the full grid. Returns 1 when
-    // scanned; 0 after a log line when a file cannot be loaded or the
-    // template keeps no trace.
+    // scanned; 0 after a log line when a file cannot be loaded, the
+    // template keeps no trace or none of its channels pairs with the
+    // target's (raised as not_started, Unpaired_Reason).
     int RunTemplateOnFile(const std::string& target, const std::string& templ, MatchLocParams* p);
     // Export mode (run_flat >= 11): folders "Template/" and "Continue/" and
     // the list "Template.eqt" in path_out (with run_flat 11 every template's
@@ -305,10 +320,11 @@ public:
     // or empty keeps the file's), opens the log "<path_out>ML_<start>_<end>.log"
     // with the parameter echo (a second run of the same range running at the
     // same time takes "....2.log"; a later run adds to the end of the log,
-    // so that of a run that was killed stays), fixes the correlation length (an
+    // so that of a run that was killed stays) and the OMP_NUM_THREADS that
+    // OpenMP was kept from (platform/omp_thread_variable.h), fixes the correlation length (an
     // exponent below 40 becomes 2^n with FFT correlation), derives
-    // f_naming_code, loads the velocity model (IASPEI91 when the file cannot
-    // be read, logged with the reason), loads and prepares the templates
+    // f_naming_code, loads the velocity model (Load_Velocity_Model: IASPEI91
+    // when the file cannot be read), loads and prepares the templates
     // (run_flat above 2), band-passes and cuts them (bit 2 of filt_flag;
     // saved as SACS when out_flat > 3) and hands them to the run mode;
     // "Started:" and "Ended:" lines with the local time. An output folder
@@ -329,7 +345,8 @@ public:
     // path_out's "ML_detect.eqt" in the full-grid line layout, with the run
     // log, correlation and event files of params->out_flat. Each channel is
     // first put at its own start on one time axis (Join_All_Pieces; a data
-    // set whose traces spread too far is not scanned). Sets chn_flag
+    // set whose traces spread too far is not scanned); one that no template
+    // channel pairs with is logged as scanning nothing. Sets chn_flag
     // below 1 to 7; renames every continuous network to renam_net when set;
     // dithers and may resample the continuous samples. Returns the pair
     // count of the last template paired; 0 when the scan cannot run (logged,
@@ -456,6 +473,8 @@ private:
     bool log_lost_ = false;  // a lost log line was raised since the log was opened
     Run_Outcome outcome_;
     std::string first_unlisted_;  // Folder_Unlisted
+    Pairing_Tally pairing_;       // of the scans since the run mode began
+    std::string model_replaced_;  // why Model() is IASPEI91, not the model given (Load_Velocity_Model)
     std::vector<std::unique_ptr<CStationObj>> stations_;
     ZQ_Earth_LayEHS model_;
 };
@@ -481,6 +500,10 @@ std::string Continuous_Folder(double t, const std::string& path_cont, const std:
 // always; below 1 counts as 7), its dist is at most Rmx, its record lasts
 // t_after past the pick (t1 for phase 1, else t2) and its user9 is positive.
 bool Template_Trace_Pairs(const ZQ_WaveTrace& trace, const MatchLocParams& p);
+// Why Template_Trace_Pairs refuses a trace: the first of its checks the
+// trace fails, in the order above; none when it pairs.
+enum class Trace_Fault { none, no_header, flat, component, distance, short_record, no_amplitude };
+Trace_Fault Template_Trace_Fault(const ZQ_WaveTrace& trace, const MatchLocParams& p);
 // Seconds of data past an origin that the window scan reads to scan it
 // (Origin_Reach) with templates[0 .. count-1], every trace that may pair
 // (Template_Trace_Pairs) counted; a window that owns the origins up to an

@@ -204,6 +204,10 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
             if (T && std::fabs(C.GetSampleInterval() - T->delta) > 0.0001) C.Resample(T->delta);
         }
     }
+    const bool any_pair =
+        std::any_of(paired.begin(), paired.end(), [](const Paired_Template& pt) { return !pt.pairs.empty(); });
+    pairing_.Count(any_pair, *cont);
+    if (!any_pair) Log(" %s: no template channel pairs with its traces, nothing scanned\n", cont->file_name.c_str());
     // The interval of the scan: that of the first paired trace, else of trace 0.
     double delta = cont->GetTrace(0)->GetSampleInterval();
     for (const Paired_Template& pt : paired)

@@ -480,6 +480,7 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     for (int t = 0; t < count; ++t)
         last_pairs = MatchChannels(cont, templates[static_cast<std::size_t>(t)].get(), p,
                                    &pairs[static_cast<std::size_t>(t)], &stations[static_cast<std::size_t>(t)]);
+    pairing_.Count(std::any_of(pairs.begin(), pairs.end(), [](const auto& list) { return !list.empty(); }), *cont);
     const double delta = Common_Interval(*this, *cont, templates, pairs, stations);
     if (!(delta > 0.0)) return 0;
 

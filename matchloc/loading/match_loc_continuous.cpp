@@ -546,19 +546,25 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
 
 bool Template_Trace_Pairs(const ZQ_WaveTrace& trace, const MatchLocParams& p)
 {
+    return Template_Trace_Fault(trace, p) == Trace_Fault::none;
+}
+
+Trace_Fault Template_Trace_Fault(const ZQ_WaveTrace& trace, const MatchLocParams& p)
+{
     const SacHeader* h = trace.GetSacHeader();
-    if (!h || trace.GetMax() - trace.GetMin() < 1e-9) return false;
+    if (!h) return Trace_Fault::no_header;
+    if (trace.GetMax() - trace.GetMin() < 1e-9) return Trace_Fault::flat;
     const int chn = p.chn_flag < 1 ? 7 : p.chn_flag;
     const char component = h->kcmpnm[2];
-    if ((component == 'E' || component == 'R') && !(chn & 1)) return false;
-    if ((component == 'N' || component == 'T') && !(chn & 2)) return false;
-    if (component == 'Z' && !(chn & 4)) return false;
-    if (!(h->dist <= p.Rmx)) return false;
+    if ((component == 'E' || component == 'R') && !(chn & 1)) return Trace_Fault::component;
+    if ((component == 'N' || component == 'T') && !(chn & 2)) return Trace_Fault::component;
+    if (component == 'Z' && !(chn & 4)) return Trace_Fault::component;
+    if (!(h->dist <= p.Rmx)) return Trace_Fault::distance;
     const float pick = p.phase == 1 ? h->t1 : h->t2;
-    if (!(h->e - pick >= p.t_after)) return false;
+    if (!(h->e - pick >= p.t_after)) return Trace_Fault::short_record;
     // A template without amplitude in its window would make every
     // magnitude measured against it infinite.
-    return h->user9 > 0;
+    return h->user9 > 0 ? Trace_Fault::none : Trace_Fault::no_amplitude;
 }
 
 int CMatchLoc::MatchChannels(const ZQ_WaveData* cont, const ZQ_WaveData* templ, const MatchLocParams* p,

@@ -9,7 +9,9 @@
 #include "matchloc/run/run_settings.h"
 #include "matchloc/run/run_threads.h"
 #include "platform/format_text.h"
+#include "platform/omp_thread_variable.h"
 #include "signal/date_time.h"
+#include "signal/quote_text.h"
 #include "wavedata/write_sacs.h"
 #include "wavedata/writer_messages.h"
 
@@ -51,7 +53,28 @@ private:
     Writer_Message_Taker* before_;
 };
 
+// The fault of a model file as its reader words it, less the path in
+// front, which the run's line names once.
+std::string Model_Fault(std::string why, const std::string& path)
+{
+    for (const std::string& named : {"cannot open " + path + ": ", path + ": ", path + ", "})
+        if (why.rfind(named, 0) == 0) return why.substr(named.size());
+    return why;
+}
+
 }  // namespace
+
+void CMatchLoc::Load_Velocity_Model(const std::string& path)
+{
+    std::string error;
+    model_replaced_.clear();
+    if (model_.LoadModel(path, &error)) return;
+    model_.SetIASPEI91();
+    Log("faile to load %s, IASPEI91 is used\n", path.c_str());
+    if (!error.empty()) Log(" %s\n", error.c_str());
+    model_replaced_ = "velocity model " + path + " cannot be read (" +
+                      Model_Fault(error.empty() ? "unknown fault" : error, path) + "): IASPEI91 was used";
+}
 
 int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
 {
@@ -88,15 +111,16 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
         return refuse(inp, why);
     }
 
+    // A value OpenMP would have warned of on standard error was hidden from
+    // it as the program started: the run names it here instead.
+    if (const char* threads = platform::Omp_Num_Threads_Taken_As_Unset())
+        Log(" OMP_NUM_THREADS %s is not a thread count OpenMP takes: taken as unset\n", Quote_Text(threads).c_str());
+
     if (!Fix_Correlation_Length(&p, &error)) return refuse(inp, error);
     p.f_naming_code = File_Naming_Code(p.f_naming);
     if (!Check_Run_Settings(p, &error)) return refuse(inp, error);
 
-    if (!model_.LoadModel(p.velmod_1D, &error)) {
-        model_.SetIASPEI91();
-        Log("faile to load %s, IASPEI91 is used\n", p.velmod_1D.c_str());
-        if (!error.empty()) Log(" %s\n", error.c_str());
-    }
+    Load_Velocity_Model(p.velmod_1D);
     Log("Started: %s\n", Now_Text(0).c_str());
 
     Template_Array templates;

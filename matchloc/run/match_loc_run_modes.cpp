@@ -151,6 +151,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     bool found_file = false;  // some window found a data file, loaded or not
     first_unlisted_.clear();
     Hour_Piece_Cover cover;  // of a cutting run
+    pairing_.Reset();
     for (int k = 0; k < steps.count; ++k) {
         const Window_Share share = share_of(k);
         Loaded_Window window;
@@ -182,6 +183,9 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         ++windows;
     }
     if (p->run_flat == 1) Log_Unheld_Time(*this, cover, *p);
+    const std::string hours = Format_Text("over %04d%02d%02d%02d to %04d%02d%02d%02d", p->scan_start.year,
+                                          p->scan_start.month, p->scan_start.day, p->scan_start.hour,
+                                          p->scan_end.year, p->scan_end.month, p->scan_end.day, p->scan_end.hour);
     // Windows without files in a range with data elsewhere are gaps; a run
     // whose names match no file at all read nothing, and one whose data
     // folder, or a day folder the windows looked in, cannot be listed says
@@ -193,12 +197,15 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         const std::string why =
             !unlisted.empty()
                 ? unlisted
-                : Format_Text("no data file in %s matches %s over %04d%02d%02d%02d to %04d%02d%02d%02d",
-                              p->path_cont.c_str(), p->f_naming.c_str(), p->scan_start.year, p->scan_start.month,
-                              p->scan_start.day, p->scan_start.hour, p->scan_end.year, p->scan_end.month,
-                              p->scan_end.day, p->scan_end.hour);
+                : Format_Text("no data file in %s matches %s %s", p->path_cont.c_str(), p->f_naming.c_str(),
+                              hours.c_str());
         Run_Stopped(Run_Status::not_started, why);
     }
+    // Nor did a run scan anything whose windows read data that no template
+    // channel paired with; a window among others that did is a log line.
+    if (scanning && pairing_.Nothing_Paired())
+        Run_Stopped(Run_Status::not_started,
+                    Unpaired_Reason(pairing_, templates, count, *p, "in " + p->path_cont + " " + hours));
     return windows;
 }
 
@@ -268,6 +275,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
     if (last > held)
         Log(" No data file numbered %d to %d in %s: it holds %d %s\n", held + 1, last, p->path_cont.c_str(), held,
             counted);
+    pairing_.Reset();
     for (int i = begin; i < end; ++i) {
         const std::string& name = names[static_cast<std::size_t>(i)];
         Log("  loading %s ", name.c_str());
@@ -297,6 +305,10 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         else
             ScanWindowFullGrid(data.get(), templates, count, p);
     }
+    if (pairing_.Nothing_Paired())
+        Run_Stopped(Run_Status::not_started,
+                    Unpaired_Reason(pairing_, templates, count, *p,
+                                    Format_Text("in %s over files %d to %d", p->path_cont.c_str(), first, last)));
     return end;
 }
 
@@ -310,10 +322,7 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
         Log("Scan not started: %s\n", error.c_str());
         return 0;
     }
-    if (!Model().LoadModel(p->velmod_1D)) {
-        Model().SetIASPEI91();
-        Log("faile to load %s, IASPEI91 is used\n", p->velmod_1D.c_str());
-    }
+    Load_Velocity_Model(p->velmod_1D);
     ZQ_WaveDataSAC_Ex& t = *templates[0];
     for (auto [container, path] : {std::pair<ZQ_WaveData*, const std::string*>{&t, &templ}, {&data, &target}}) {
         if (container->LoadFile(*path, 1) && container->GetTraceCount() > 0) continue;
@@ -350,9 +359,14 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
         Log("  template %s keeps no trace to scan with\n", templ.c_str());
         return 0;
     }
+    pairing_.Reset();
     if (window_scanner)
         window_scanner->ScanWindowFullGrid(*this, &data, templates, 1, p);
     else
         ScanWindowFullGrid(&data, templates, 1, p);
+    if (pairing_.Nothing_Paired()) {
+        Run_Stopped(Run_Status::not_started, Unpaired_Reason(pairing_, templates, 1, *p, "in " + target));
+        return 0;
+    }
     return 1;
 }

@@ -11,10 +11,11 @@
 enum class Run_Status : int {
     completed = 0,    // went through and wrote every output
     not_started = 1,  // refused before anything was scanned: parameter file, hours, settings, output folder,
-                      // templates, or a range or folder the run mode cannot walk
+                      // templates, a range or folder the run mode cannot walk, or data that no template
+                      // channel pairs with
     usage = 2,        // the program's own: no run argument and no display; a run never raises it
     stopped = 3,      // scanning began, then a window, file or template could not be scanned: skipped, or the
-                      // run ended early
+                      // run ended early; or the scan used IASPEI91 for a velocity model it could not read
     output_lost = 4,  // a catalogue line, correlation, event-waveform, template, hour-piece or log file was not
                       // written, or time a cutting run read lies in no hour piece; lost catalogue lines are kept
                       // in the run log (or on standard error when the log cannot take them)

@@ -462,7 +462,9 @@ TEST(QuorvelRunModes, RunsWithoutTemplateStationsReadNoFileUnlessTheyCutOrReport
 }
 
 // miniSEED files and SEED volumes in a numbered folder, each under its own
-// name ending and the other's: all read by what they hold.
+// name ending and the other's: all read by what they hold. Their stations
+// are none of the example's templates': the run then scanned nothing, and
+// says so.
 TEST(QuorvelNumberedSeed, FilesAreReadByTheirBytesWhateverTheirName)
 {
     Temp_Dir dir;
@@ -475,8 +477,12 @@ TEST(QuorvelNumberedSeed, FilesAreReadByTheirBytesWhateverTheirName)
     std::filesystem::copy(Reference_File("mseed/test.mseed"), folder + "5.mseed");
     const std::string inp = Example_Inp(dir, {{"path_cont= ", folder}, {"f_naming= ", "event.nt"}});
     const Outcome run = Start({inp + ";0000000000;0000000005;"}, dir.Path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::string log = Read(dir.Path() + "out/ML_0000000000_0000000005.log");
+    const std::string log_path = dir.Path() + "out/ML_0000000000_0000000005.log";
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "Run not started: " + inp + ": no template channel pairs with the data in " + folder +
+                           " over files 0 to 5: template channels XXKAN_BHE, XXKAN_BHN, XXKAN_BHZ and 9 more; data "
+                           "channels GRFUR_BHE, NLHGN_BHZ.00 (see " + log_path + ")\n");
+    const std::string log = Read(log_path);
     for (const char* name : {"1.seed", "2.SEED", "3.mseed", "4.seed", "5.mseed"})
         EXPECT_NE(log.find(std::string("loading ") + name + " OK"), std::string::npos) << name << "\n" << log;
 }

@@ -260,6 +260,33 @@ TEST_F(NumberedRun, TemplateOnOneFileCataloguesThePlantedEventAndLogsBesideIt)
     EXPECT_EQ(Detections().size(), 1u) << Read(Out() + "ML.log");
 }
 
+// A file whose channels none of the template's meet scans nothing: the
+// single-file scan says so, naming channels of both, and writes no line.
+TEST_F(NumberedRun, TemplateOnAFileOfOtherChannelsScansNothingAndSaysSo)
+{
+    std::vector<SacRecord> records;
+    const std::string f1 = Read(dir.Path() + "continuous/f1.sacs");
+    ASSERT_EQ(Decode_Sacs(reinterpret_cast<const unsigned char*>(f1.data()), f1.size(), "f1", &records, nullptr),
+              Sacs_Fault::none);
+    for (SacRecord& r : records) Put_Sac_Field(r.header.kcmpnm, "HHZ");
+    const std::string target = dir.Path() + "hh.sacs";
+    Write_Sacs_File(target, records);
+
+    CMatchLoc job;
+    MatchLocParams p;
+    std::string error;
+    ASSERT_EQ(job.ReadMatchLocInp(Inp(), &p, &error), 1) << error;
+    EXPECT_EQ(job.RunTemplateOnFile(target, dir.Path() + "templates/templ_a.sacs", &p), 0);
+    job.CloseLog();
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::not_started);
+    EXPECT_EQ(job.Outcome().Reason(), "no template channel pairs with the data in " + target +
+                                          ": template channels XXS00_BHZ, XXS01_BHZ, XXS02_BHZ and 3 more; data "
+                                          "channels XXS00_HHZ, XXS01_HHZ, XXS02_HHZ and 3 more");
+    const std::string log = Read(Out() + "ML.log");
+    EXPECT_NE(log.find(": no template channel pairs with its traces, nothing scanned\n"), std::string::npos) << log;
+    EXPECT_TRUE(Detections().empty());
+}
+
 // A record of a numbered SACS file that begins 12.35 s after the others,
 // with its own reference time there (b 0), lies at its own time in the
 // full-grid scan of the numbered files and of one file alike: the planted

@@ -512,6 +512,10 @@ TEST_F(RunModes, TemplateOnFileLogsBesideTheOutputAndScansOnce)
     job.FlushLog();
     const std::string log = Read_Text(out + "ML.log");
     EXPECT_EQ(log.rfind("faile to load " + p.velmod_1D + ", IASPEI91 is used\n", 0), 0u);
+    // Scanned with another model than it was given: the command says so.
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+    EXPECT_EQ(job.Outcome().Reason(),
+              "velocity model " + p.velmod_1D + " cannot be read (No such file or directory): IASPEI91 was used");
     EXPECT_NE(log.find("\nStart bandpass filtering [0.050000, 0.250000] to template waveforms "), std::string::npos);
     EXPECT_NE(log.find("\nStart bandpass filtering [0.050000, 0.250000] to target waveforms "), std::string::npos);
 

@@ -1,0 +1,194 @@
+// Runs given an input they cannot use as it is, through the program as a
+// batch job starts it: templates whose channels meet none of the data's, a
+// velocity model that cannot be read, an OMP_NUM_THREADS that OpenMP
+// rejects. Each ends with its status and exactly its line (or none), says
+// so in its log, and writes the catalogue held against the plain run's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/app/quorvel_program.h"
+#include "tests/app/unattended_example.h"
+#include "wavedata/sac_field_table.h"
+#include "wavedata/sac_trace_build.h"
+#include "wavedata/sacs_raw.h"
+#include "tests/app/virtual_display.h"  // last: Xlib's macros
+
+namespace {
+
+// Copies the example's templates into `folder` with the header text
+// `field` (kcmpnm or knetwk) of every record starting `from` made to start
+// `to` instead.
+void Relabel_Templates(const std::string& folder, char (SacHeader::*field)[8], const std::string& from,
+                       const std::string& to)
+{
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "templates/")) {
+        std::vector<SacRecord> records;
+        ASSERT_GT(ReadSacsRaw(entry.path().string(), &records), 0) << entry.path();
+        for (SacRecord& r : records) {
+            const std::string text(Sac_Text(r.header.*field));
+            if (text.rfind(from, 0) == 0) Put_Sac_Field(r.header.*field, to + text.substr(from.size()));
+        }
+        ASSERT_EQ(WriteSacsRaw(folder + entry.path().filename().string(), records), 0);
+    }
+}
+
+// Copies the example's continuous files into `folder`, the channel names
+// (kcmpnm, at byte 600 of a SAC header) of those of hour `hour` ("01")
+// starting "BH" made to start "HH".
+void Relabel_Hour(const std::string& folder, const std::string& hour)
+{
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/")) {
+        const std::string name = entry.path().filename().string(), copy = folder + name;
+        std::filesystem::copy_file(entry.path(), copy);
+        if (name.substr(8, 2) != hour) continue;
+        std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+        char kcmpnm[2] = {};
+        f.seekg(600);
+        ASSERT_TRUE(f.read(kcmpnm, 2)) << copy;
+        ASSERT_EQ(std::string(kcmpnm, 2), "BH") << copy;
+        f.seekp(600);
+        f.write("HH", 2);
+        ASSERT_TRUE(f.good()) << copy;
+    }
+}
+
+class RunUnusableInputs : public UnattendedExample {};
+
+TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
+{
+    const std::string cont = QUORVEL_EXAMPLES "continuous/";
+    const std::string hh = dir.Path() + "hh/", yy = dir.Path() + "yy/", numbered = dir.Path() + "num/",
+                      late_hh = dir.Path() + "late_hh/";
+    Relabel_Templates(hh, &SacHeader::kcmpnm, "BH", "HH");
+    Relabel_Templates(yy, &SacHeader::knetwk, "XX", "YY");
+    Relabel_Hour(late_hh, "01");
+    // Numbered data: the example's own templates, scanned on the full grid.
+    std::filesystem::create_directories(numbered);
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "templates/"))
+        std::filesystem::copy(entry.path(), numbered + entry.path().filename().string());
+    // The example's layers without the title and the layer-count line.
+    const std::string table = dir.Path() + "table.txt", missing = dir.Path() + "missing.txt";
+    std::ofstream(table) << "0   5.80 3.36 2.72\n18  6.50 3.75 2.92\n40  8.04 4.47 3.32\n";
+    Virtual_Display display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    const Scoped_Env lsan("LSAN_OPTIONS", Lsan_Options_Beside_DBus(dir.Path()).c_str());
+
+    const std::string hours = "2019010100;2019010101;", over = " over 2019010100 to 2019010101: ";
+    const std::string bh_data = "; data channels XXKAN_BHE, XXKAN_BHN, XXKAN_BHZ and 9 more";
+    const std::string unpaired = ": no template channel pairs with its traces, nothing scanned\n";
+    auto model_line = [&](const std::string& path, const std::string& why) {
+        return "velocity model " + path + " cannot be read (" + why + "): IASPEI91 was used";
+    };
+    // The plain run's lines; its events, found in other windows; none; or
+    // those of IASPEI91 in place of the example's crust.
+    enum class Catalogue { plain, plain_events, none, fallback };
+    struct Case {
+        std::string what, templates;
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::string range;
+        std::vector<std::string> env;
+        int status;
+        std::string reason;    // of the line on standard error; none when empty
+        std::string log_line;  // in the log exactly once
+        Catalogue catalogue;
+    };
+    const std::string templates = QUORVEL_EXAMPLES "templates/";
+    const std::vector<Case> cases = {
+        {"templates of channels BH? against data of HH?", hh, {}, hours, {}, 1,
+         "no template channel pairs with the data in " + cont + over +
+             "template channels XXKAN_HHE, XXKAN_HHN, XXKAN_HHZ and 9 more" + bh_data,
+         " 2019_01_01_00:00:00" + unpaired, Catalogue::none},
+        {"templates of another network, every file of the hour read", yy, {{"f_naming= ", "YYYYMMDDHH"}}, hours, {},
+         1,
+         "no template channel pairs with the data in " + cont + over +
+             "template channels YYKAN_BHE, YYKAN_BHN, YYKAN_BHZ and 9 more" + bh_data,
+         " 2019_01_01_00:00:00" + unpaired, Catalogue::none},
+        {"templates of another network, files looked for by station", yy, {}, hours, {}, 1,
+         "no data file in " + cont + " matches YYYYMMDDHH.sta over 2019010100 to 2019010101",
+         " No data file for the window at 2019_01_01_00:00:00: none in " + cont, Catalogue::none},
+        {"t_after past every template record's end", templates, {{"t_after= ", "500.0"}}, hours, {}, 1,
+         "no template trace can pair with the data in " + cont + over +
+             "of 24 template traces, 24 ending less than t_after (500 s) after the pick (t2)",
+         " 2019_01_01_00:00:00" + unpaired, Catalogue::none},
+        {"numbered files of channels BH? scanned with templates of HH?", hh,
+         {{"path_cont= ", numbered}, {"f_naming= ", "event.nt"}}, "0000000001;0000000002;", {}, 1,
+         "no template channel pairs with the data in " + numbered +
+             " over files 1 to 2: template channels XXKAN_HHE, XXKAN_HHN, XXKAN_HHZ and 9 more" + bh_data,
+         " 20181201120000_M2.8.sacs" + unpaired, Catalogue::none},
+        // Half-hour windows: the later ones of the second hour read none of the first.
+        {"windows whose channels meet no template's beside windows whose do", templates,
+         {{"path_cont= ", late_hh}, {"len_fft= ", "0, t_load= 1800"}}, "2019010100;2019010102;", {}, 0, "",
+         " 2019_01_01_01:25:00" + unpaired, Catalogue::plain_events},
+        {"a plain table as the velocity model", templates, {{"1D_velmod= ", table}}, hours, {}, 3,
+         model_line(table, "no layer-count line (\"number of layers=N\")"),
+         "faile to load " + table + ", IASPEI91 is used\n", Catalogue::fallback},
+        {"a velocity model that is not there", templates, {{"1D_velmod= ", missing}}, hours, {}, 3,
+         model_line(missing, "No such file or directory"), "faile to load " + missing + ", IASPEI91 is used\n",
+         Catalogue::fallback},
+        {"OMP_NUM_THREADS=0", templates, {}, hours, {"OMP_NUM_THREADS=0"}, 0, "",
+         " OMP_NUM_THREADS \"0\" is not a thread count OpenMP takes: taken as unset\n", Catalogue::plain},
+        {"OMP_NUM_THREADS=abc", templates, {}, hours, {"OMP_NUM_THREADS=abc"}, 0, "",
+         " OMP_NUM_THREADS \"abc\" is not a thread count OpenMP takes: taken as unset\n", Catalogue::plain},
+        {"OMP_NUM_THREADS=4,abc in the run's window", templates, {}, hours,
+         {"OMP_NUM_THREADS=4,abc", "DISPLAY=" + display.Name()}, 0, "",
+         " OMP_NUM_THREADS \"4,abc\" is not a thread count OpenMP takes: taken as unset\n", Catalogue::plain},
+    };
+    std::optional<std::vector<std::string>> fallback_catalogue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Out());
+        std::filesystem::create_directories(Out());
+        const std::string inp = Inp(Out(), c.templates, c.lines);
+        const Outcome run = Start({inp + ";" + c.range}, dir.Path(), c.env);
+        const std::string log = Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log";
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.reason.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            const char* label = c.status == 1 ? "Run not started: " : "Run stopped: ";
+            EXPECT_EQ(run.err, label + inp + ": " + c.reason + " (see " + log + ")\n");
+        }
+        const std::string log_text = Read(log);
+        const std::size_t at = log_text.find(c.log_line);
+        EXPECT_NE(at, std::string::npos) << log_text;
+        EXPECT_EQ(log_text.find(c.log_line, at + 1), std::string::npos) << log_text;
+
+        const std::string catalogue = Out() + "ML_detect.eqt";
+        switch (c.catalogue) {
+        case Catalogue::none: EXPECT_FALSE(std::filesystem::exists(catalogue)); break;
+        case Catalogue::plain: EXPECT_EQ(Detection_Lines(Read(catalogue)), Plain_Catalogue()); break;
+        case Catalogue::plain_events: {
+            // Each line less its window's name, the first quoted field.
+            auto events = [](std::vector<std::string> lines) {
+                for (std::string& line : lines) {
+                    const std::size_t from = line.find('"'), to = line.find('"', from + 1);
+                    if (to != std::string::npos) line.erase(from, to - from + 1);
+                }
+                return lines;
+            };
+            EXPECT_EQ(events(Detection_Lines(Read(catalogue))), events(Plain_Catalogue()));
+            break;
+        }
+        case Catalogue::fallback: {
+            // The same whichever way the model could not be read.
+            const std::vector<std::string> lines = Detection_Lines(Read(catalogue));
+            EXPECT_FALSE(lines.empty());
+            if (!fallback_catalogue)
+                fallback_catalogue = lines;
+            else
+                EXPECT_EQ(lines, *fallback_catalogue);
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
