@@ -298,7 +298,8 @@ double estimate_rcond(int n, const double* fac, Index ld, const int* ipvt, doubl
 
 void warn_if_ill_conditioned(double rcond)
 {
-    if (rcond <= nml_dmach(4)) {
+    // An infinity in the matrix can leave a NaN estimate: no better a system.
+    if (!(rcond > nml_dmach(4))) {
         nml_err_param_double(1, rcond);
         nml_err_post(kWarning, 1003);
     }

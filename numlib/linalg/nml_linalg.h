@@ -63,9 +63,9 @@ float *nml_f_mat_mul_rect(const char *expression, ...);
    NaN and infinite entries are not refused: check a and b first. One in b
    gives a solution with NaN or infinite entries, and no error. A NaN in a
    gives FATAL 1004 (singular). An infinity in a gives, by where it stands,
-   WARNING 1003 (a reciprocal condition number of 0), FATAL 1004, or no
-   error and a NaN solution (NML_CONDITION then +infinity, without
-   WARNING 1003).
+   FATAL 1004 or WARNING 1003 with NML_CONDITION +infinity, and then a
+   solution that may hold NaN entries or be finite (1 x 1: 0); never no
+   error.
    Options and their values, in order (all arrays row-major):
      NML_TRANSPOSE       none: solve a^T x = b
      NML_A_COL_DIM       int: row stride of a, >= n (default n)
@@ -94,7 +94,8 @@ float *nml_f_mat_mul_rect(const char *expression, ...);
                          number |A|_1 |A^-1|_1 (|A|_1 exact, |A^-1|_1 by the
                          LINPACK estimator, from below): never above the
                          true value but for rounding, mostly within a factor
-                         of 3; above 2^52 with WARNING 1003, +infinity
+                         of 3; above 2^52 (or none, as after an infinity
+                         in a) with WARNING 1003, +infinity
                          when the estimate's reciprocal is below the
                          smallest normal double; not stored for a singular
                          matrix (FATAL 1004) nor with NML_SOLVE_ONLY

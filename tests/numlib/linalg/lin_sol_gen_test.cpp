@@ -214,9 +214,12 @@ TEST(LinSolGen, NonFiniteInputAsTheHeaderSays)
         {"NaN on a's diagonal", 3, {4, 1, 2, 1, 3, 1, 2, 1, NAN}, {1, 1, 1}, NML_FATAL, 1004, false},
         {"NaN off a's diagonal", 3, {4, NAN, 2, 1, 3, 1, 2, 1, 5}, {1, 1, 1}, NML_FATAL, 1004, false},
         {"inf on a's diagonal", 3, {4, 1, 2, 1, inf, 1, 2, 1, 5}, {1, 1, 1}, NML_WARNING, 1003, false},
-        {"-inf in a's first row", 3, {4, -inf, 2, 1, 3, 1, 2, 1, 5}, {1, 1, 1}, 0, 0, true},
+        // An infinity in a leaves a NaN estimate where it does not give a
+        // reciprocal condition number of 0: ill-conditioned all the same.
+        {"-inf in a's first row", 3, {4, -inf, 2, 1, 3, 1, 2, 1, 5}, {1, 1, 1}, NML_WARNING, 1003, false},
         {"-inf below a's diagonal", 3, {4, 1, 2, 1, 3, 1, -inf, 1, 5}, {1, 1, 1}, NML_FATAL, 1004, false},
-        {"inf below a's diagonal, 2 x 2", 2, {4, 1, inf, 5}, {1, 1}, 0, 0, true},
+        {"inf below a's diagonal, 2 x 2", 2, {4, 1, inf, 5}, {1, 1}, NML_WARNING, 1003, false},
+        {"inf, 1 x 1 (a finite solution 0)", 1, {inf}, {1}, NML_WARNING, 1003, false},
     };
     for (const Input& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +238,7 @@ TEST(LinSolGen, NonFiniteInputAsTheHeaderSays)
         if (c.type == NML_WARNING) {
             ASSERT_EQ(capture.posted().size(), 1u);
             EXPECT_TRUE(capture.has(c.type, c.code));
+            EXPECT_EQ(cond, inf);
         } else {
             EXPECT_TRUE(capture.posted().empty());
             bool finite = true, all_nan = true;
@@ -244,11 +248,6 @@ TEST(LinSolGen, NonFiniteInputAsTheHeaderSays)
             }
             EXPECT_FALSE(finite);
             EXPECT_EQ(all_nan, c.nan_solution);
-            // An infinity in a: the estimate is NaN, reported as +infinity
-            // without the warning a large one gets.
-            if (!std::all_of(c.a.begin(), c.a.end(), [](double v) { return std::isfinite(v); })) {
-                EXPECT_EQ(cond, inf);
-            }
         }
         std::free(x);
     }
