@@ -1,5 +1,6 @@
 // The velocity-model text file: a header part ending with the layer-count
 // line ("number of layers=3 format=2"), then one data line per layer.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "earth/earth_model.h"
 #include "signal/line_reader.h"
 #include "signal/quote_text.h"
+#include "signal/text_fields.h"
 
 namespace {
 
@@ -82,6 +84,19 @@ std::string Bad_Line(const std::string& path, int at, const std::string& what, c
     return Where(path, at) + what + ": " + Quote_Text(line);
 }
 
+// The whole number after `key` on the layer-count line into `*value`, left
+// as it is where the key is absent; false where something else follows the
+// key ("three", "2.5", nothing), which would be read as another count.
+bool Whole_Number_After(const std::string& line, const char* key, int* value)
+{
+    std::size_t at = line.find(key);
+    if (at == std::string::npos) return true;
+    at += std::char_traits<char>::length(key);
+    if (!Scan_Int(line, &at, value)) return false;
+    const unsigned char next = at < line.size() ? static_cast<unsigned char>(line[at]) : ' ';
+    return next != '.' && !std::isalnum(next);
+}
+
 }  // namespace
 
 int ZQ_Earth::LoadModel(const std::string& path, std::string* error)
@@ -113,10 +128,18 @@ int ZQ_Earth::LoadModel(const std::string& path, std::string* error)
         return fail(path + ": no layer-count line (\"number of layers=N\")");
     }
     const int count_line = file->Line_Number();
-    const int format = Key_Int(line, "ormat=", 1);
-    const int declared = Key_Int(line, "yers=", 2);
+    int format = 1;
+    int declared = 0;
+    if (!Whole_Number_After(line, "yers=", &declared))
+        return fail(Bad_Line(path, count_line, "no whole number after \"layers=\"", line));
+    if (!Whole_Number_After(line, "ormat=", &format))
+        return fail(Bad_Line(path, count_line, "no whole number after \"format=\"", line));
     if (declared < 1)
         return fail(Where(path, count_line) + "layer count " + std::to_string(declared) + " is below 1");
+    if (format != 1 && format != 2)
+        return fail(Bad_Line(path, count_line,
+                             "format " + std::to_string(format) + " is neither 1 (layer tops) nor 2 (thicknesses)",
+                             line));
 
     // Format 1: top depth, Vp, Vs, density, Qp, Qs, Eta_k, Eta_m, Alfa.
     // Format 2: thickness, Vp, Vs, density, Qp, Qs.
