@@ -11,7 +11,8 @@
 #   quorvel_array.sh join SETTINGS CATALOGUE the tasks' catalogues as one
 #
 # SETTINGS is a file of shell assignments (quorvel_array.conf beside this
-# script is the bundled example's). Relative paths in it and in the
+# script is the bundled example's); named without a folder, the one in the
+# current folder. Relative paths in it and in the
 # parameter file are taken from the folder the commands start in: submit
 # from there.
 set -u
@@ -38,16 +39,27 @@ usage="usage: quorvel_array.sh array|hours|task|check|join SETTINGS [INDEX|CATAL
 command=$1
 settings=$2
 [ -f "$settings" ] || fail "$settings: no settings file"
+# A carriage return would end up in every value, unseen in the messages.
+cr_line=$(LC_ALL=C grep -n -m 1 $'\r$' "$settings") &&
+  fail "$settings: line ${cr_line%%:*} ends in a carriage return (CR LF line ends, as Windows editors save): save it with LF line ends (dos2unix)"
+# By its path: a name without a slash would be looked for on PATH first.
+case $settings in
+  */*) settings_path=$settings ;;
+  *) settings_path=./$settings ;;
+esac
 # shellcheck source=SCRIPTDIR/quorvel_array.conf
-. "$settings" || fail "$settings: cannot be read"
+. "$settings_path" || fail "$settings: cannot be read"
 for name in QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT; do
   [ -n "${!name:-}" ] || fail "$settings: $name is not set"
 done
 [[ $TASK_HOURS =~ ^[1-9][0-9]*$ ]] || fail "$settings: TASK_HOURS=$TASK_HOURS is no whole number of hours"
+((${#TASK_HOURS} <= 5 && TASK_HOURS <= 87660)) || fail "$settings: TASK_HOURS=$TASK_HOURS is more than ten years (87660 hours)"
 # A task's parameter file is named in the run argument, whose fields end in
-# ';'; path_out is written in double quotes and ends at '"' or '<'.
+# ';'; path_out is written in double quotes and ends at '"' or '<', and the
+# program drops blanks before it.
 case $OUT_ROOT in
   *[\;\"\<]* | *$'\n'*) fail "$settings: OUT_ROOT may not hold ';', '\"', '<' or a line break" ;;
+  [[:space:]]* | *[[:space:]]) fail "$settings: OUT_ROOT may not begin or end with a blank" ;;
 esac
 range_start=$(hour_seconds "$RANGE_START") || exit 1
 range_end=$(hour_seconds "$RANGE_END") || exit 1
@@ -66,13 +78,22 @@ task_hours() {
 
 task_folder() { echo "${OUT_ROOT%/}/$1_$2/"; }
 
+# What a rerun of task $1 changes: its status file and catalogue (each file's
+# inode, size and time of change), and its status.
+task_state() {
+  local hours dir
+  read -r -a hours <<< "$(task_hours "$1")"
+  dir=$(task_folder "${hours[@]}")
+  stat -c '%i %s %z' -- "${dir}status" "${dir}ML_detect.eqt" 2> /dev/null
+  task_status "$dir"
+}
+
 # The parameter file $1 with its third data line (path_out) set to $2. Lines
 # count as the program counts them: blank lines and those whose first
-# non-blank is '#', '!', '/', '%', '*' or a control character take no place,
-# an "[END]" line takes one.
+# non-blank (after blanks and tabs) is '#', '!', '/', '%', '*' or a control
+# character, NUL included, take no place, an "[END]" line takes one.
 with_path_out() {
   PATH_OUT=$2 LC_ALL=C awk '
-    BEGIN { for (i = 1; i < 32; ++i) control = control sprintf("%c", i) }
     {
       line = $0
       if (NR == 1) sub(/^\357\273\277/, "", line)
@@ -80,7 +101,8 @@ with_path_out() {
         first = line
         sub(/^[ \t]+/, "", first)
         first = substr(first, 1, 1)
-        if (first == "" || index("#!/%*", first) || index(control, first)) { print; next }
+        # Bytes compare unsigned in the C locale: below " " is 0 to 31.
+        if (first < " " || index("#!/%*", first)) { print; next }
       }
       if (++data == 3) { print "path_out= \"" ENVIRON["PATH_OUT"] "\""; next }
       print
@@ -88,29 +110,47 @@ with_path_out() {
     END { if (data < 3) exit 1 }' "$1"
 }
 
-# How the task of $1 ended: its exit status and line, "started" while it
-# runs (or was killed), "" when it never started.
+# How the task of $1 ended: its exit status, then what it wrote on standard
+# error; "started" while it runs (or was killed), "" when it never started.
 task_status() { [ -f "$1status" ] && cat "$1status"; }
 
-# check: one line per task that did not complete; the indices to rerun. A
-# task whose hours hold no data file ended with status 1 and its line, where
-# one run over the range passes over them as a gap: it is no failure.
+# How the task of folder $1 ended: "completed", "gap" or what to report. The
+# exit status decides: a note on standard error (a wrapper's) changes
+# nothing. A task whose hours hold no data file ended with status 1 and its
+# line, where one run over the range passes over them as a gap.
+task_outcome() {
+  local status code text
+  status=$(task_status "$1")
+  code=${status%%$'\n'*}
+  text=${status#"$code"}
+  text=${text#$'\n'}
+  case $code in
+    0) echo completed ;;
+    1) if [[ $'\n'$text == *$'\n'"Run not started: ${1}MatchLoc.inp: no data file in "* ]]; then
+         echo gap
+       else
+         echo "status 1: ${text//$'\n'/: }"
+       fi ;;
+    "") echo "never started" ;;
+    started*) echo "$status, never ended (still running, or ended by Slurm: see squeue, sacct)" ;;
+    *) echo "status ${status//$'\n'/: }" ;;
+  esac
+}
+
+# check: one line per task that did not complete; the indices to rerun.
 check() {
-  local i hours dir status failed=() gaps=0 rerun=""
+  local i hours outcome failed=() gaps=0 rerun=""
   for ((i = 0; i < tasks; ++i)); do
     read -r -a hours <<< "$(task_hours "$i")"
-    dir=$(task_folder "${hours[@]}")
-    status=$(task_status "$dir")
-    case $status in
-      0) continue ;;
-      "1"$'\n'"Run not started: ${dir}MatchLoc.inp: no data file in "*)
+    outcome=$(task_outcome "$(task_folder "${hours[@]}")")
+    case $outcome in
+      completed) continue ;;
+      gap)
         echo "task $i (${hours[0]} to ${hours[1]}): no data file, a gap"
         ((++gaps))
         continue ;;
-      "") echo "task $i (${hours[0]} to ${hours[1]}): never started" ;;
-      started*) echo "task $i (${hours[0]} to ${hours[1]}): $status, never ended (still running, or ended by Slurm: see squeue, sacct)" ;;
-      *) echo "task $i (${hours[0]} to ${hours[1]}): status ${status//$'\n'/: }" ;;
     esac
+    echo "task $i (${hours[0]} to ${hours[1]}): $outcome"
     failed+=("$i")
   done
   ((gaps == tasks)) && { echo "no task found a data file: see path_cont and f_naming"; return 1; }
@@ -154,6 +194,9 @@ case $command in
     # As many threads as the task has CPUs (the scan would otherwise count
     # the node's cores where Slurm does not bind the task).
     [ -n "${SLURM_CPUS_PER_TASK:-}" ] && export OMP_NUM_THREADS=$SLURM_CPUS_PER_TASK
+    # A batch task needs no window; sbatch passes on the submitting
+    # session's display (ssh -X), which the node cannot reach.
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     echo "task $index: $QUORVEL \"${dir}MatchLoc.inp;${hours[0]};${hours[1]};\""
     "$QUORVEL" "${dir}MatchLoc.inp;${hours[0]};${hours[1]};" 2> "${dir}stderr"
     status=$?
@@ -168,21 +211,43 @@ case $command in
     [ -e "$catalogue" ] && fail "$catalogue exists: remove it first, or name another"
     part=$(mktemp "$catalogue.XXXXXX") || fail "$catalogue: cannot write beside it"
     trap 'rm -f "$part"' EXIT
+    # A task rerun while its catalogue is read, or after it, would be joined
+    # as it was: each task's status and catalogue are taken as they stand
+    # before it is read and must stand so when all are read.
+    states=()
+    unchanged() {
+      local i hours
+      for ((i = 0; i < ${#states[@]}; ++i)); do
+        [ "$(task_state "$i")" = "${states[i]}" ] && continue
+        read -r -a hours <<< "$(task_hours "$i")"
+        fail "task $i (${hours[0]} to ${hours[1]}) changed while the catalogues were joined (rerun?): nothing joined; join again once it has ended"
+      done
+    }
     header="" joined=0
     for ((i = 0; i < tasks; ++i)); do
       read -r -a hours <<< "$(task_hours "$i")"
-      file=$(task_folder "${hours[@]}")ML_detect.eqt
+      dir=$(task_folder "${hours[@]}")
+      file=${dir}ML_detect.eqt
+      states[i]=$(task_state "$i")
+      case $(task_outcome "$dir") in
+        completed | gap) ;;
+        *) fail "task $i (${hours[0]} to ${hours[1]}) no longer completed (rerun?): nothing joined; see quorvel_array.sh check $settings" ;;
+      esac
       [ -f "$file" ] || continue  # a run that detects nothing writes none
       # The four header lines once, then each task's detection lines.
       if [ -z "$header" ]; then
-        header=$(head -n 4 "$file")
-        head -n 4 "$file" >> "$part" || fail "$catalogue: write failed"
+        if ! header=$(head -n 4 "$file") || ! head -n 4 "$file" >> "$part"; then
+          unchanged
+          fail "$catalogue: write failed"
+        fi
       elif [ "$(head -n 4 "$file")" != "$header" ]; then
+        unchanged
         fail "$file: its header differs from the first catalogue's: runs of other settings?"
       fi
-      tail -n +5 "$file" >> "$part" || fail "$catalogue: write failed"
+      tail -n +5 "$file" >> "$part" || { unchanged; fail "$catalogue: write failed"; }
       joined=1
     done
+    unchanged
     [ "$joined" = 1 ] || { echo "quorvel_array: no task catalogued a detection: no catalogue written" >&2; exit 0; }
     # Made as the program makes its catalogue; never over an existing file.
     chmod "$(printf '%o' $((0666 & ~0$(umask))))" "$part" && ln "$part" "$catalogue" 2> /dev/null ||

@@ -17,10 +17,12 @@ fail() {
   status=1
 }
 
-# The program, recording the thread count and run argument of each run.
+# The program, recording the thread count and run argument of each run, and
+# any display it was given.
 cat > "$work/quorvel" << SH
 #!/bin/sh
 echo "\${OMP_NUM_THREADS-unset} \$*" >> "$work/runs"
+env | grep -E '^(DISPLAY|WAYLAND_DISPLAY|QT_QPA_PLATFORM)=' >> "$work/displays"
 exec "$quorvel" "\$@"
 SH
 chmod +x "$work/quorvel"
@@ -32,18 +34,22 @@ settings() {
     "${6:-$work/quorvel}" "$2" "$3" "$4" "$5" "$work/$1 out" > "$work/$1.conf"
 }
 
-# task NAME INDEX: the task as Slurm starts it; its exit status.
+# task NAME INDEX [NAME=VALUE ...]: the task as Slurm starts it, in the
+# environment given as well; its exit status.
 task() {
-  SLURM_ARRAY_TASK_ID=$2 SLURM_CPUS_PER_TASK=2 bash "$root/scripts/slurm/quorvel_array.sbatch" "$work/$1.conf" \
-    >> "$work/$1.tasks" 2>&1
+  local name=$1 index=$2
+  shift 2
+  env "$@" SLURM_ARRAY_TASK_ID="$index" SLURM_CPUS_PER_TASK=2 bash "$root/scripts/slurm/quorvel_array.sbatch" \
+    "$work/$name.conf" >> "$work/$name.tasks" 2>&1
 }
 
-# whole BASE_INP START END FOLDER: one run of the range into FOLDER (path_out
-# set by its own means, not the recipe's).
+# whole BASE_INP START END FOLDER [NAME=VALUE ...]: one run of the range into
+# FOLDER (path_out set by its own means, not the recipe's), in the
+# environment given as well.
 whole() {
   mkdir -p "$4"
   sed "s|^path_out=.*|path_out= \"$4/\"|" "$1" > "$4/whole.inp"
-  "$quorvel" "$4/whole.inp;$2;$3;" 2> "$4/err" || fail "one run of $1 over $2 to $3: $(cat "$4/err")"
+  env "${@:5}" "$quorvel" "$4/whole.inp;$2;$3;" 2> "$4/err" || fail "one run of $1 over $2 to $3: $(cat "$4/err")"
 }
 
 # Detection lines without the window column (Wave_C), sorted.
@@ -62,26 +68,43 @@ base() {
         awk '{ printf "%s\r\n", $0 }
              NR == 4 || NR == 5 { printf "\r\n\t\r\n  ! a\r\n/ b\r\n%% c\r\n* d\r\n\001 e\r\n" }' examples/MatchLoc.inp
       } > "$1" ;;
+    # Lines whose first non-blank is NUL or another control character,
+    # between path_templ and path_out.
+    control)
+      {
+        sed -n 1,4p examples/MatchLoc.inp
+        printf '\000 a\n \t\000\n\037 b\n\033[1m c\n'
+        sed -n 5p examples/MatchLoc.inp
+        printf '\000\n'
+        sed -n '6,$p' examples/MatchLoc.inp
+      } > "$1" ;;
   esac
 }
 
 echo "== the example's range, a task per hour, joined against one run =="
-# name | the example's parameter file | how the joined catalogue compares
-for row in "hour_windows|plain|bytes" \
-  "windows_of_t_load_meeting_at_the_hour|t_load 1300|bytes" \
-  "comment_lines_bom_crlf|commented|bytes" \
-  "windows_of_t_load_across_the_hour|t_load 2500|events"; do
-  IFS='|' read -r name edit compare <<< "$row"
+# name | the example's parameter file | how the joined catalogue compares |
+# the environment of the tasks and the one run besides
+for row in "hour_windows|plain|bytes|" \
+  "windows_of_t_load_meeting_at_the_hour|t_load 1300|bytes|" \
+  "comment_lines_bom_crlf|commented|bytes|" \
+  "lines_beginning_with_nul_or_control|control|bytes|" \
+  "display_of_an_ssh_session|plain|bytes|DISPLAY=:99 WAYLAND_DISPLAY=wayland-9 QT_QPA_PLATFORM=xcb" \
+  "windows_of_t_load_across_the_hour|t_load 2500|events|"; do
+  IFS='|' read -r name edit compare environment <<< "$row"
+  read -r -a environment <<< "$environment"
   base "$work/$name.inp" "$edit"
   settings "$name" "$work/$name.inp" 2019010100 2019010102 1
-  whole "$work/$name.inp" 2019010100 2019010102 "$work/$name whole"
+  whole "$work/$name.inp" 2019010100 2019010102 "$work/$name whole" "${environment[@]}"
   [ "$("$array" array "$work/$name.conf")" = 0-1 ] || fail "$name: --array is not 0-1"
   : > "$work/runs"
-  for i in 0 1; do task "$name" "$i" || fail "$name: task $i ended with $?: $(cat "$work/$name.tasks")"; done
+  : > "$work/displays"
+  for i in 0 1; do task "$name" "$i" "${environment[@]}" || fail "$name: task $i ended with $?: $(cat "$work/$name.tasks")"; done
   out="$work/$name out"
   expected="2 $out/2019010100_2019010101/MatchLoc.inp;2019010100;2019010101;
 2 $out/2019010101_2019010102/MatchLoc.inp;2019010101;2019010102;"
   [ "$(cat "$work/runs")" = "$expected" ] || fail "$name: the runs were $(cat "$work/runs")"
+  # A batch task needs no window.
+  [ -s "$work/displays" ] && fail "$name: a task was given a display: $(cat "$work/displays")"
   "$array" check "$work/$name.conf" > /dev/null || fail "$name: check finds a task not completed"
   "$array" join "$work/$name.conf" "$work/$name.eqt" || fail "$name: join failed"
   one="$work/$name whole/ML_detect.eqt"
@@ -156,24 +179,31 @@ task days 1
 cmp "$work/days whole/ML_detect.eqt" "$work/days.eqt" || fail "days: the joined catalogue is not one run's"
 
 echo "== how each task ended, and the indices to rerun =="
+# A wrapper's note on standard error (a container runtime, a module system)
+# does not change how a task ended: its exit status decides.
 cat > "$work/stub" << 'SH'
 #!/bin/bash
 case $SLURM_ARRAY_TASK_ID in
   1) echo "Run lost output: one line" >&2; exit 4 ;;
   2) kill -TERM "$PPID" ;;  # the scheduler ending the task at its time limit
   5) echo "Run stopped: another line" >&2; exit 3 ;;
+  6) echo "note: a wrapper's" >&2; exit 0 ;;
+  7) echo "note: a wrapper's" >&2
+     echo "Run not started: ${1%%;*}: no data file in d/ matches YYYYMMDDHH.sta over 2019010107 to 2019010108" >&2
+     exit 1 ;;
 esac
 SH
 chmod +x "$work/stub"
-settings ended examples/MatchLoc.inp 2019010100 2019010106 1 "$work/stub"
-for i in 0 1 2 4 5; do { task ended "$i"; } 2> /dev/null; done  # no "Terminated" of task 2
+settings ended examples/MatchLoc.inp 2019010100 2019010108 1 "$work/stub"
+for i in 0 1 2 4 5 6 7; do { task ended "$i"; } 2> /dev/null; done  # no "Terminated" of task 2
 checked=$("$array" check "$work/ended.conf")
 [ $? = 1 ] || fail "ended: check did not fail"
 want="task 1 (2019010101 to 2019010102): status 4: Run lost output: one line
 task 2 (2019010102 to 2019010103): started on * never ended (still running, or ended by Slurm: see squeue, sacct)
 task 3 (2019010103 to 2019010104): never started
 task 5 (2019010105 to 2019010106): status 3: Run stopped: another line
-4 of 6 tasks did not complete; rerun them: sbatch --array=1-3,5 ... $work/ended.conf"
+task 7 (2019010107 to 2019010108): no data file, a gap
+4 of 8 tasks did not complete; rerun them: sbatch --array=1-3,5 ... $work/ended.conf"
 # shellcheck disable=SC2053
 [[ $checked == $want ]] || fail "ended: check says
 $checked"
@@ -189,7 +219,8 @@ for row in "2019123000 2020010112 24|0-2|1: 2019123100 2020010100" \
   "2019010124 2019010900 168|0-0|0: 2019010200 2019010900" \
   "2019023000 2019030400 24|0-1|0: 2019030200 2019030300" \
   "2019080908 2019080910 1|0-1|1: 2019080909 2019080910" \
-  "2019031000 2019031200 24|0-1|1: 2019031100 2019031200"; do
+  "2019031000 2019031200 24|0-1|1: 2019031100 2019031200" \
+  "2019010100 2029010100 87660|0-1|1: 2028123112 2029010100"; do
   IFS='|' read -r range indices hours <<< "$row"
   read -r start end task_hours <<< "$range"
   settings hours examples/MatchLoc.inp "$start" "$end" "$task_hours"
@@ -197,22 +228,29 @@ for row in "2019123000 2020010112 24|0-2|1: 2019123100 2020010100" \
   got=$("$array" hours "$work/hours.conf" "${hours%%:*}")
   [ "$got" = "${hours#*: }" ] || fail "$range: task ${hours%%:*} has hours $got, not ${hours#*: }"
 done
-# start end hours index OUT_ROOT | what the refusal says
-for row in "2019010200 2019010200 24 0|is not after" \
-  "2019130100 2019140100 24 0|no such month or day" \
-  "2019010000 2019010200 24 0|no such month or day" \
-  "2019010100 2019010200 0 0|no whole number of hours" \
-  "2019010100 2019010200 24 1|the range has tasks 0 to 0" \
-  "2019010100 2019010200 24 0 a;b|may not hold"; do
-  IFS='|' read -r given says <<< "$row"
-  read -r start end task_hours index out_root <<< "$given"
-  settings refused examples/MatchLoc.inp "$start" "$end" "$task_hours"
-  [ -n "$out_root" ] && printf 'OUT_ROOT=%q\n' "$work/$out_root" >> "$work/refused.conf"
-  rm -rf "$work/refused out"
-  err=$(SLURM_ARRAY_TASK_ID=$index "$array" task "$work/refused.conf" 2>&1)
-  [ $? = 1 ] || fail "$given: not refused"
-  [[ $err == *"$says"* ]] || fail "$given: the refusal says $err"
-  [ -e "$work/refused out" ] && fail "$given: a refused task made its folder"
+# start end hours index | OUT_ROOT, taken from $work (empty: "refused out") |
+# what the refusal says
+for row in "2019010200 2019010200 24 0||is not after" \
+  "2019130100 2019140100 24 0||no such month or day" \
+  "2019010000 2019010200 24 0||no such month or day" \
+  "2019010100 2019010200 0 0||no whole number of hours" \
+  "2019010100 2019010200 87661 0||more than ten years (87660 hours)" \
+  "2019010100 2019010200 9223372036854775807 0||more than ten years (87660 hours)" \
+  "2019010100 2019010200 24 1||the range has tasks 0 to 0" \
+  "2019010100 2019010200 24 0|a;b|may not hold" \
+  "2019010100 2019010200 24 0| x|may not begin or end with a blank" \
+  "2019010100 2019010200 24 0|x |may not begin or end with a blank" \
+  "2019010100 2019010200 24 0|	x|may not begin or end with a blank"; do
+  IFS='|' read -r given out_root says <<< "$row"
+  read -r start end task_hours index <<< "$given"
+  out_root=${out_root:-refused out}
+  settings refused "$root/examples/MatchLoc.inp" "$start" "$end" "$task_hours"
+  printf 'OUT_ROOT=%q\n' "$out_root" >> "$work/refused.conf"
+  rm -rf "${work:?}/$out_root"
+  err=$(cd "$work" && SLURM_ARRAY_TASK_ID=$index "$array" task "$work/refused.conf" 2>&1)
+  [ $? = 1 ] || fail "$given, OUT_ROOT \"$out_root\": not refused"
+  [[ $err == *"$says"* ]] || fail "$given, OUT_ROOT \"$out_root\": the refusal says $err"
+  [ -e "$work/$out_root" ] && fail "$given, OUT_ROOT \"$out_root\": a refused task made its folder"
 done
 # A parameter file without a third data line has no path_out to replace.
 printf 'path_templ= t/\n# a comment\npath_cont= c/\n' > "$work/short.inp"
@@ -222,4 +260,58 @@ SLURM_ARRAY_TASK_ID=0 "$array" task "$work/short.conf" 2> /dev/null
 checked=$("$array" check "$work/short.conf")
 [[ $checked == *"status 1: quorvel_array: $work/short.inp cannot be read or has no third data line"* ]] ||
   fail "short: check says $checked"
+
+echo "== the settings file, as it is named and written =="
+# A settings file named without a slash is the one in the current folder,
+# not one of that name on PATH.
+mkdir -p "$work/cwd" "$work/decoy"
+settings cwd/my examples/MatchLoc.inp 2019010100 2019010102 1
+settings decoy/my examples/MatchLoc.inp 2018010100 2019010100 24
+sed 's/$/\r/' "$work/cwd/my.conf" > "$work/cwd/crlf.conf"
+# settings file as named | what array prints, or (status 1) what the refusal says
+for row in "my.conf|0-1" "./my.conf|0-1" "crlf.conf|crlf.conf: line 1 ends in a carriage return"; do
+  IFS='|' read -r named says <<< "$row"
+  got=$(cd "$work/cwd" && PATH="$work/decoy:$PATH" "$array" array "$named" 2>&1)
+  [[ $got == *"$says"* ]] || fail "settings file $named: array says $got"
+done
+
+echo "== a task rerun while the catalogues are joined =="
+# Three completed tasks of a line each, joined while a task is rerun: the
+# join's tail of task 1 stands in for the rerun.
+settings race examples/MatchLoc.inp 2019010100 2019010103 1
+header=$'! time zone:  0.00\n! h\n! \nyyyy'
+mkdir -p "$work/hook"
+# what happens as task 1 is read | the lines joined, or (status 1) what the refusal says
+for row in "nothing|line 0 line 1 line 2" \
+  "task 2 starts again|nothing joined" \
+  "task 0 ran again|nothing joined"; do
+  IFS='|' read -r rerun says <<< "$row"
+  rm -rf "$work/race out" "$work/race.eqt"
+  for i in 0 1 2; do
+    dir="$work/race out/20190101$(printf %02d $i)_20190101$(printf %02d $((i + 1)))"
+    mkdir -p "$dir"
+    echo 0 > "$dir/status"
+    printf '%s\nline %s\n' "$header" "$i" > "$dir/ML_detect.eqt"
+  done
+  # shellcheck disable=SC2016 # expanded by the hook
+  case $rerun in
+    nothing) hook=: ;;
+    "task 2 starts again") hook='echo started > "$d/2019010102_2019010103/status"; rm "$d/2019010102_2019010103/ML_detect.eqt"' ;;
+    "task 0 ran again") hook='rm "$d/2019010100_2019010101/ML_detect.eqt"; printf "%s\nline 0 again\n" "$header" > "$d/2019010100_2019010101/ML_detect.eqt"' ;;
+  esac
+  printf '#!/bin/bash\nd=%q header=%q\ncase "$*" in *2019010101_*) %s ;; esac\nexec %q "$@"\n' \
+    "$work/race out" "$header" "$hook" "$(command -v tail)" > "$work/hook/tail"
+  chmod +x "$work/hook/tail"
+  err=$(PATH="$work/hook:$PATH" "$array" join "$work/race.conf" "$work/race.eqt" 2>&1)
+  got=$?
+  case $says in
+    "nothing joined")
+      [ $got = 1 ] || fail "race, $rerun: join ended with $got"
+      [[ $err == *"$says"* ]] || fail "race, $rerun: join says $err"
+      [ -e "$work/race.eqt" ] && fail "race, $rerun: a refused join wrote its catalogue" ;;
+    *)
+      [ $got = 0 ] || fail "race, $rerun: join ended with $got: $err"
+      [ "$(grep '^line' "$work/race.eqt" | tr '\n' ' ')" = "$says " ] || fail "race, $rerun: joined $(cat "$work/race.eqt")" ;;
+  esac
+done
 exit $status
