@@ -254,8 +254,8 @@ public:
     // shortens the step also sets p->len_fft), loads each window
     // (LoadContinuous), names it after its start (Window_Name) and, by
     // run_flat: 1 writes hour pieces into path_out (Cut_Hour_Window: a
-    // window that writes none is logged, and time of the range that no
-    // piece holds is raised as output_lost), 2 logs
+    // window that writes none is logged, and so is time of the range that
+    // no piece holds), 2 logs
     // "\n Detecting events [in construction]\n", 3 band-passes (filt_flag
     // bit 1) and scans it; 4 to 10 nothing. The scan's windows split the
     // range: window k owns the origins from its start to the next window's,

@@ -15,6 +15,7 @@
 #include "matchloc/output/log_lines.h"
 #include "matchloc/loading/non_finite_samples.h"
 #include "matchloc/loading/window_pieces.h"
+#include "matchloc/run/scan_range.h"
 #include "platform/list_files.h"
 #include "signal/date_time.h"
 #include "signal/paths.h"
@@ -240,16 +241,6 @@ std::string Band_Pass_Fault_From(const ZQ_WaveData& data, int first, float fl, f
             return Format_Text("%s at %g samples per second", fault.c_str(), 1.0 / interval);
     }
     return "";
-}
-
-// The start of a window at `t` (Julian date) as its log lines name it:
-// "2019_01_01_00:00:00".
-std::string Window_Time_Text(double t)
-{
-    DateTimeRec d;
-    JD_To_Date(t + 0.5 / 86400.0, &d, 0.0f);
-    return Format_Text("%04d_%02d_%02d_%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                       static_cast<int>(d.second));
 }
 
 // The log line of a window at `t` (Julian date) that found no data file:

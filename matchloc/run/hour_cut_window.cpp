@@ -29,7 +29,8 @@ int Longest_Trace(const ZQ_WaveData& data, double* interval)
 
 }  // namespace
 
-void Cut_Hour_Window(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p, Hour_Piece_Cover* cover)
+void Cut_Hour_Window(CMatchLoc& job, ZQ_WaveData& data, double start, const MatchLocParams& p,
+                     Hour_Piece_Cover* cover)
 {
     double interval = 1.0 / std::max(p.sampl_rate, 1);
     const int longest = Longest_Trace(data, &interval);
@@ -44,11 +45,14 @@ void Cut_Hour_Window(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p,
                                 Format_Text("hour piece of %s from sample %d not written", data.file_name.c_str(), first));
         }
     const long long held = starts.empty() ? 0 : std::min<long long>(longest, starts.back() + 1LL * piece);
-    const char* const name = data.file_name.c_str();
-    std::int64_t start = 0;
-    const bool placed = Header_Start_Us(data.GetWaveHeader(), &start);
-    auto at = [&](long long sample) { return start + std::llround(static_cast<double>(sample) * interval * 1e6); };
-    if (placed) cover->Held(start, at(held));
+    // Named by its start, as the run's other lines name a window: its data
+    // may begin later.
+    const std::string window = Window_Time_Text(start);
+    const char* const name = window.c_str();
+    std::int64_t first_us = 0;
+    const bool placed = Header_Start_Us(data.GetWaveHeader(), &first_us);
+    auto at = [&](long long sample) { return first_us + std::llround(static_cast<double>(sample) * interval * 1e6); };
+    if (placed) cover->Held(first_us, at(held));
     if (held >= longest) return;
 
     const int quarter = piece / 4;
@@ -69,11 +73,11 @@ void Cut_Hour_Window(CMatchLoc& job, ZQ_WaveData& data, const MatchLocParams& p,
                           longest * interval, quarter_seconds);
         std::string span, before;
         if (placed) {
-            span = Format_Text(", %s to %s", Us_Text(start).c_str(), Us_Text(at(longest)).c_str());
-            const std::int64_t held_to = cover->Held_To(start);
+            span = Format_Text(", %s to %s", Us_Text(first_us).c_str(), Us_Text(at(longest)).c_str());
+            const std::int64_t held_to = cover->Held_To(first_us);
             if (held_to >= at(longest))
                 before = "; pieces before hold them all";
-            else if (held_to > start)
+            else if (held_to > first_us)
                 before = "; pieces before hold them to " + Us_Text(held_to);
         }
         job.Log(" No hour piece of %s: its %d samples (%.1f s%s) are not more than a quarter piece (%d samples, %.0f "
@@ -87,12 +91,10 @@ void Log_Unheld_Time(CMatchLoc& job, const Hour_Piece_Cover& cover, const MatchL
 {
     const std::int64_t end = JD_To_Ms(Date_To_JD(p.scan_end, 0.0f)) * 1000;
     // Half a sample: the rounding of times between windows is no gap.
-    for (const Passed_Span& lost : cover.Unheld(end, 500000 / std::max(p.sampl_rate, 1))) {
-        const std::string what =
-            Format_Text("hour piece holds %s to %s (%.1f s): %s", Us_Text(lost.span.from).c_str(),
-                        Us_Text(lost.span.to).c_str(), static_cast<double>(lost.span.to - lost.span.from) * 1e-6,
-                        lost.why.c_str());
-        job.Log(" No %s\n", what.c_str());
-        job.Outcome().Raise(Run_Status::output_lost, "no " + what);
-    }
+    // Logged only: the rule leaves such time on complete data too, and a
+    // scheduler must not take it for a piece that failed to be written.
+    for (const Passed_Span& lost : cover.Unheld(end, 500000 / std::max(p.sampl_rate, 1)))
+        job.Log(" No hour piece holds %s to %s (%.1f s): %s\n", Us_Text(lost.span.from).c_str(),
+                Us_Text(lost.span.to).c_str(), static_cast<double>(lost.span.to - lost.span.from) * 1e-6,
+                lost.why.c_str());
 }

@@ -172,7 +172,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
         }
         const std::unique_ptr<ZQ_WaveData>& data = window.data;
         switch (p->run_flat) {
-        case 1: Cut_Hour_Window(*this, *data, *p, &cover); break;
+        case 1: Cut_Hour_Window(*this, *data, share.start, *p, &cover); break;
         case 2: Log("\n Detecting events [in construction]\n"); break;
         case 3:
             Scan_Opened_Window(*this, window, window_scanner, templates, count, p, nullptr,

@@ -17,8 +17,8 @@ enum class Run_Status : int {
     stopped = 3,      // scanning began, then a window, file or template could not be scanned: skipped, or the
                       // run ended early; or the scan used IASPEI91 for a velocity model it could not read
     output_lost = 4,  // a catalogue line, correlation, event-waveform, template, hour-piece or log file was not
-                      // written, or time a cutting run read lies in no hour piece; lost catalogue lines are kept
-                      // in the run log (or on standard error when the log cannot take them)
+                      // written; lost catalogue lines are kept in the run log (or on standard error when the log
+                      // cannot take them)
 };
 
 // The words that begin the line of a status, in the run log and on standard

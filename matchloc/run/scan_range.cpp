@@ -170,6 +170,14 @@ bool Data_Start_Time(const ZQ_WaveData& data, DateTimeRec* t)
     return Header_Start_Date(data.GetWaveHeader(), Start_Usec::Replace, t);
 }
 
+std::string Window_Time_Text(double t)
+{
+    DateTimeRec d;
+    JD_To_Date(t + 0.5 / 86400.0, &d, 0.0f);
+    return Format_Text("%04d_%02d_%02d_%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                       static_cast<int>(d.second));
+}
+
 std::string Window_Name(const ZQ_WaveData& data, double not_before)
 {
     DateTimeRec t;

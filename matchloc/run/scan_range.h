@@ -92,3 +92,6 @@ bool Data_Start_Time(const ZQ_WaveData& data, DateTimeRec* t);
 // of `not_before` (Julian date) when the data begin before it (a window that
 // reads before its own start is named after its start).
 std::string Window_Name(const ZQ_WaveData& data, double not_before = -HUGE_VAL);
+// The start of a window at `t` (Julian date) as its log lines name it,
+// whatever data it found: "2019_01_01_00:00:00", the nearest second.
+std::string Window_Time_Text(double t);

@@ -26,12 +26,15 @@
 
 namespace {
 
-bool Begins_With_Digits(const std::string& name, std::size_t count)
+// True when the name's first eight characters are digits of a day of the
+// calendar, YYYYMMDD.
+bool Begins_With_Date(const std::string& name)
 {
-    if (name.size() < count) return false;
-    for (std::size_t i = 0; i < count; ++i)
+    if (name.size() < 8) return false;
+    for (std::size_t i = 0; i < 8; ++i)
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-    return true;
+    const int date = std::stoi(name.substr(0, 8));
+    return Is_Calendar_Date(date / 10000, date / 100 % 100, date % 100);
 }
 
 void Set_Field(char (&field)[8], const std::string& text)
@@ -244,8 +247,8 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
                               mmdd <= last_mmdd;
         // Days and stations left out are the user's choice; a name that
         // gives no day is named, or its file would vanish unsaid.
-        if (!in_range && !Begins_With_Digits(name, 8)) {
-            report.messages.push_back(folder + name + ": its name does not begin with YYYYMMDD, passed over");
+        if (!in_range && !Begins_With_Date(name)) {
+            report.messages.push_back(folder + name + ": its name does not begin with a date YYYYMMDD, passed over");
             ++undated;
             continue;
         }
@@ -272,6 +275,6 @@ Convert_Report DaySeed_To_HourSAC(const std::string& folder_in, const std::strin
     if (!error.empty()) report.messages.push_back(error);
     report.status = Format_Text("%d Seed files have been comverted to SAC files\n", converted);
     if (undated > 0)
-        report.status += Format_Text("%d files passed over: their names do not begin with YYYYMMDD\n", undated);
+        report.status += Format_Text("%d files passed over: their names do not begin with a date YYYYMMDD\n", undated);
     return report;
 }

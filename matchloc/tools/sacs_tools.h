@@ -46,12 +46,12 @@ Convert_Report SAC_To_SACex(const std::string& year_folder, const std::string& o
 // last_mmdd, and (with `stations` not empty) holds one of its "NET.STA"
 // texts, is loaded as SEED/miniSEED (UpdateStations(1), BuildSacHeaders);
 // every trace is cut by Cut_Hour_Pieces into `output`, all pieces of the run
-// through one Piece_Writer. A file outside the range whose name does not
-// begin with eight digits (YYYYMMDD) is named in a message as passed over;
-// days and stations not chosen pass unsaid. Status "%d Seed files have been
-// comverted to SAC files\n" (files that gave a piece), then, when names were
-// passed over, "%d files passed over: their names do not begin with
-// YYYYMMDD\n".
+// through one Piece_Writer. A file outside the range whose first eight
+// characters are no day of the calendar (YYYYMMDD) is named in a message as
+// passed over; days and stations not chosen pass unsaid. Status "%d Seed
+// files have been comverted to SAC files\n" (files that gave a piece), then,
+// when names were passed over, "%d files passed over: their names do not
+// begin with a date YYYYMMDD\n".
 Convert_Report DaySeed_To_HourSAC(const std::string& folder, const std::string& pattern,
                                   const std::string& output, int first_mmdd, int last_mmdd,
                                   const std::vector<std::string>& stations);

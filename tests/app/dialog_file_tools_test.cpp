@@ -454,27 +454,47 @@ TEST_F(DialogFileTools, LocalTimeRenamingPassesOverImpossibleDates)
 }
 
 // "3: DaySeed to HourSAC" takes the files whose names give a day of "MM DD:"
-// (YYYYMMDD first). Days not chosen pass unsaid; a file whose name gives no
-// day is counted in the status and named below it.
+// (YYYYMMDD first). Days not chosen pass unsaid; a file whose name begins
+// with no real date is counted in the status and named below it.
 TEST_F(DialogFileTools, DaySeedToHourSacNamesFilesWhoseNamesGiveNoDay)
 {
+    enum Fate { cut, unsaid, named };
+    struct Name_Case {
+        const char* name;
+        Fate fate;
+    };
+    const Name_Case cases[] = {
+        {"20091025.GR.FUR.seed", cut},
+        {"20091125.GR.FUR.seed", unsaid},  // a day not chosen
+        {"20080229.seed", unsaid},         // a leap day, not chosen
+        {"GR.FUR.20091025.seed", named},
+        {"2009_1025.seed", named},
+        {"00000001.seed", named},  // eight digits, month 0
+        {"20091332.seed", named},  // month 13
+        {"20090229.seed", named},  // no 29 February in 2009
+        {"20091131.seed", named},  // no 31 November
+    };
     const std::string in = dir.Path() + "in/", out = dir.Path() + "out/";
     std::filesystem::create_directories(in);
     std::filesystem::create_directories(out);
-    for (const char* name : {"20091025.GR.FUR.seed", "20091125.GR.FUR.seed", "GR.FUR.20091025.seed", "2009_1025.seed"})
-        std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), in + name);
+    for (const Name_Case& c : cases) std::filesystem::copy_file(Reference_File("seed/arclink_full.seed"), in + c.name);
     window.texts[1057] = "1001 1031";
     const std::string& status = Convert(3, {in + "20091025.GR.FUR.seed", out, ""});
 
     EXPECT_EQ(status.rfind("1 Seed files have been comverted to SAC files\n"
-                           "2 files passed over: their names do not begin with YYYYMMDD\n",
+                           "6 files passed over: their names do not begin with a date YYYYMMDD\n",
                            0),
               0u)
         << status;
-    for (const char* name : {"GR.FUR.20091025.seed", "2009_1025.seed"})
-        EXPECT_NE(status.find(in + name + ": its name does not begin with YYYYMMDD, passed over"), std::string::npos)
-            << status;
-    EXPECT_EQ(status.find("20091125"), std::string::npos) << status;
+    for (const Name_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool said = status.find(in + c.name + ": its name does not begin with a date YYYYMMDD, passed over") !=
+                          std::string::npos;
+        EXPECT_EQ(said, c.fate == named) << status;
+        if (c.fate == unsaid) {
+            EXPECT_EQ(status.find(c.name), std::string::npos) << status;
+        }
+    }
     EXPECT_EQ(Folder_Bytes(out), (std::map<std::string, std::string>{{"20091025", "<folder>"}}));
 }
 

@@ -75,13 +75,14 @@ private:
     }
 };
 
-// A SAC file of `seconds` at `rate` starting at `hour`:00 of 2019-01-01.
+// A SAC file of `seconds` at `rate` starting `late` s after `hour`:00 of
+// 2019-01-01.
 void Write_Hour_File(const std::string& path, const char* station, const char* channel, int hour, double rate,
-                     int seconds)
+                     int seconds, int late = 0)
 {
     const int npts = static_cast<int>(rate * seconds);
     SacHeader h;
-    Init_SacHeader(&h, static_cast<float>(1.0 / rate), npts, 0.0f);
+    Init_SacHeader(&h, static_cast<float>(1.0 / rate), npts, static_cast<float>(late));
     Set_Reference(&h, 2019, 1, 1, hour, 0);
     h.idep = 7;
     Put_Text(h.knetwk, "XX");
@@ -299,12 +300,14 @@ TEST_F(RunModes, CutModeWritesHourPiecesNamedByTheirStart)
 
 // A window writes hour pieces only while more than a quarter piece (925 s)
 // of data follows a piece's start: a shorter window writes none. The log
-// names it, why and the time it passed over; time no piece of the run
-// holds is output lost. The pieces are those the rule gives.
+// names it by its start, why and the time it passed over, and names the
+// time no piece of the run holds; that is the rule, and the run completes.
+// The pieces are those the rule gives.
 TEST_F(RunModes, CutModeNamesWindowsThatWriteNoPieceAndTimeNoPieceHolds)
 {
     struct File {
         int hour, seconds;
+        int late = 0;  // s after the hour
     };
     struct Case {
         const char* name;
@@ -348,6 +351,16 @@ TEST_F(RunModes, CutModeNamesWindowsThatWriteNoPieceAndTimeNoPieceHolds)
          "all\n",
          "",
          37000},
+        {"an hour file of 600 s from 01:50, its window at 01 h",
+         {{0, 3600}, {1, 600, 3000}},
+         -1,
+         2,
+         {"2019_01_01_00_00_00000.sacs"},
+         " No hour piece of 2019_01_01_01:00:00: its 6000 samples (600.0 s, 2019/01/01 01:50:00.000 to 2019/01/01 "
+         "02:00:00.000) are not more than a quarter piece (9250 samples, 925 s), passed over\n",
+         " No hour piece holds 2019/01/01 01:50:00.000 to 2019/01/01 02:00:00.000 (600.0 s): the window at "
+         "2019_01_01_01:00:00 wrote none: its 600.0 s are not more than a quarter piece (925 s)\n",
+         36000},  // the data of 00 h, zeros to 01:01:40
     };
     p.run_flat = 1;
     for (const Case& c : cases) {
@@ -357,7 +370,7 @@ TEST_F(RunModes, CutModeNamesWindowsThatWriteNoPieceAndTimeNoPieceHolds)
         std::filesystem::create_directory(cont);
         std::filesystem::create_directory(out);
         for (const File& f : c.files)
-            Write_Hour_File(cont + Format(f.hour) + ".XX.ST01.BHZ.sac", "ST01", "BHZ", f.hour, 10, f.seconds);
+            Write_Hour_File(cont + Format(f.hour) + ".XX.ST01.BHZ.sac", "ST01", "BHZ", f.hour, 10, f.seconds, f.late);
         p.t_load = c.t_load;
         p.scan_end = Hour(2019, 1, 1, c.end_hour);
         job.Outcome().Reset();
@@ -368,13 +381,10 @@ TEST_F(RunModes, CutModeNamesWindowsThatWriteNoPieceAndTimeNoPieceHolds)
         EXPECT_NE(log.find(c.window_line), std::string::npos) << log;
         if (c.lost_line.empty()) {
             EXPECT_EQ(log.find(" No hour piece holds"), std::string::npos) << log;
-            EXPECT_EQ(job.Outcome().Status(), Run_Status::completed);
         } else {
             EXPECT_NE(log.find(c.lost_line), std::string::npos) << log;
-            EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
-            // The run's line: the first such time, as the log says it.
-            EXPECT_EQ(job.Outcome().Reason(), "n" + c.lost_line.substr(2, c.lost_line.size() - 3));
         }
+        EXPECT_EQ(job.Outcome().Status(), Run_Status::completed) << job.Outcome().Reason();
         if (c.pieces.empty()) continue;
         ZQ_WaveDataSAC_Ex piece;
         ASSERT_EQ(piece.LoadFile(out + c.pieces.back(), 1), 1);
@@ -388,7 +398,8 @@ TEST_F(RunModes, CutModeNamesWindowsThatWriteNoPieceAndTimeNoPieceHolds)
 
 // Windows of 4000 s over a day file start every 3900 s and read 4100 s: one
 // piece each, 3700 s long, so the 200 s before the next window's start lie
-// in no piece. Each such time is named in the log with its window.
+// in no piece. Each such time is named in the log with its window; the
+// rule leaves it, so the run completes.
 TEST_F(RunModes, CutModeNamesTimePastAWindowsLastPieceBeforeTheNextWindow)
 {
     Use_Day_File(10800, 4000);
@@ -406,7 +417,7 @@ TEST_F(RunModes, CutModeNamesTimePastAWindowsLastPieceBeforeTheNextWindow)
                              "than a quarter piece (925 s) follows\n"})
         EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(Count(log, " No hour piece"), 2) << log;
-    EXPECT_EQ(job.Outcome().Status(), Run_Status::output_lost);
+    EXPECT_EQ(job.Outcome().Status(), Run_Status::completed) << job.Outcome().Reason();
 }
 
 TEST_F(RunModes, SettingsThatWouldLoopOrScanNothingStopWithOneLine)
