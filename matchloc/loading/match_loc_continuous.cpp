@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <typeinfo>
 
+#include "matchloc/loading/added_traces.h"
 #include "matchloc/output/log_lines.h"
 #include "matchloc/loading/non_finite_samples.h"
 #include "matchloc/loading/window_pieces.h"
@@ -128,13 +130,13 @@ std::string Channel_Identity(const SacHeader& h) { return Channel_Key(h) + "|" +
 // alone.
 class Window_Channels {
 public:
-    // How many channels the traces of `data` from index `first` on would add.
-    int Added_By(const ZQ_WaveData& data, int first) const
+    // How many channels `traces` would add.
+    int Added_By(std::span<ZQ_WaveTrace* const> traces) const
     {
         std::set<std::string> fresh;
         int unnamed = 0;
-        for (int i = first; i < data.GetTraceCount(); ++i) {
-            const SacHeader* h = data.GetTrace(i)->GetSacHeader();
+        for (const ZQ_WaveTrace* trace : traces) {
+            const SacHeader* h = trace->GetSacHeader();
             if (!h)
                 ++unnamed;
             else if (const std::string key = Channel_Identity(*h); !keys_.count(key))
@@ -142,11 +144,11 @@ public:
         }
         return static_cast<int>(fresh.size()) + unnamed;
     }
-    // Takes the channels of the traces of `data` from index `first` on.
-    void Take(const ZQ_WaveData& data, int first)
+    // Takes the channels of `traces`.
+    void Take(std::span<ZQ_WaveTrace* const> traces)
     {
-        for (int i = first; i < data.GetTraceCount(); ++i) {
-            if (const SacHeader* h = data.GetTrace(i)->GetSacHeader())
+        for (const ZQ_WaveTrace* trace : traces) {
+            if (const SacHeader* h = trace->GetSacHeader())
                 keys_.insert(Channel_Identity(*h));
             else
                 ++unnamed_;
@@ -163,13 +165,14 @@ private:
 // the window's time (SEED traces are UTC).
 class Channel_Reach {
 public:
-    // Takes note of the traces of `data` from index `first` on.
-    void Add(const ZQ_WaveData& data, int first, const std::string& visit, double zone_days)
+    // Takes note of `traces`.
+    void Add(std::span<ZQ_WaveTrace* const> traces, const std::string& visit, double zone_days)
     {
-        for (int i = first; i < data.GetTraceCount(); ++i) {
-            const ZQ_WaveTrace& trace = *data.GetTrace(i);
+        for (const ZQ_WaveTrace* each : traces) {
+            const ZQ_WaveTrace& trace = *each;
             const SacHeader* h = trace.GetSacHeader();
-            const std::string key = h ? Channel_Identity(*h) : "#" + std::to_string(i);
+            // A trace without SAC header is a channel of its own.
+            const std::string key = h ? Channel_Identity(*h) : "#" + std::to_string(unnamed_++);
             auto [at, fresh] = visits_[visit].try_emplace(key, Channel_Span{});
             Channel_Span& c = at->second;
             const double start = Trace_Start(trace) + zone_days;
@@ -214,6 +217,7 @@ private:
         return visits;
     }
     std::map<std::string, std::map<std::string, Channel_Span>> visits_;
+    int unnamed_ = 0;  // traces without SAC header
 };
 
 std::string Lower(std::string s)
@@ -230,12 +234,12 @@ std::string Trimmed(std::string_view s)
     return std::string(s.substr(first, last - first + 1));
 }
 
-// Why the traces of `data` from index `first` on cannot be band-passed
-// fl..fh at their own rates; "" when they can.
-std::string Band_Pass_Fault_From(const ZQ_WaveData& data, int first, float fl, float fh)
+// Why `traces` cannot be band-passed fl..fh at their own rates; "" when
+// they can.
+std::string Band_Pass_Fault_Of(std::span<ZQ_WaveTrace* const> traces, float fl, float fh)
 {
-    for (int i = first; i < data.GetTraceCount(); ++i) {
-        const double interval = data.GetTrace(i)->GetSampleInterval();
+    for (const ZQ_WaveTrace* trace : traces) {
+        const double interval = trace->GetSampleInterval();
         if (const std::string fault = Band_Pass_Fault(fl, fh, interval); !fault.empty())
             return Format_Text("%s at %g samples per second", fault.c_str(), 1.0 / interval);
     }
@@ -431,7 +435,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     length_told = true;
                 }
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
-                const int before = data ? data->GetTraceCount() : 0;
+                const std::set<const ZQ_WaveTrace*> held = Held_Traces(data.get());
                 std::string why;
                 std::vector<std::string> lost;
                 if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {
@@ -447,12 +451,13 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     log.Skipped(why.empty() ? path + " not loaded" : why);
                     continue;
                 }
+                // What the file added, wherever its reader put it.
+                const std::vector<ZQ_WaveTrace*> own = Added_Traces(*data, held);
                 // A file of channels past the limit is left out whole: a
                 // channel is read from all its files or from none. Pieces
                 // of channels the window holds add none.
-                if (const int added = channels.Added_By(*data, before);
-                    channels.Count() + added > kWindow_Channel_Limit) {
-                    while (data->GetTraceCount() > before) data->RemoveTrace(data->GetTraceCount() - 1);
+                if (const int added = channels.Added_By(own); channels.Count() + added > kWindow_Channel_Limit) {
+                    Remove_Traces(*data, own);
                     log.Log("left unread: with its %d new channels the window would hold %d, past its limit of %d \n",
                             added, channels.Count() + added, kWindow_Channel_Limit);
                     if (unread.empty()) log.Log("\nMaximum number of trace (%d) reached!\n", channels.Count());
@@ -469,9 +474,9 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     log.Skipped(what);
                 }
                 if (band_passed) {
-                    if (const std::string fault = Band_Pass_Fault_From(*data, before, p->filter_fl, p->filter_fh);
+                    if (const std::string fault = Band_Pass_Fault_Of(own, p->filter_fl, p->filter_fh);
                         !fault.empty()) {
-                        while (data->GetTraceCount() > before) data->RemoveTrace(data->GetTraceCount() - 1);
+                        Remove_Traces(*data, own);
                         const std::string skipped = Format_Text(
                             "%s not scanned: the band-pass [%f, %f] cannot be designed: %s", path.c_str(),
                             static_cast<double>(p->filter_fl), static_cast<double>(p->filter_fh), fault.c_str());
@@ -480,9 +485,9 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                         continue;
                     }
                 }
-                channels.Take(*data, before);
-                reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
-                if (const long long bad = Fill_Non_Finite(*data, before))
+                channels.Take(own);
+                reach.Add(own, visit, kind == File_Kind::seed ? zone : 0.0);
+                if (const long long bad = Fill_Non_Finite(own))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
                 data->Resample(interval);
                 log.Log("\nEnd of loading continue waveform\n");

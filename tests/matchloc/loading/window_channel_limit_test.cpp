@@ -2,9 +2,10 @@
 // channel), however many pieces a channel's gaps split it into: a station
 // whose file lies in hundreds of pieces leaves the other stations' files
 // read. A file that would take the window past 600 channels is left unread
-// whole; files of channels the window holds are still read. Each file left
-// unread is named in the log, and the window stops the run (status 3) as one
-// problem; the windows after it are read as before, read ahead or not.
+// whole, only its own traces taken away; files of channels the window holds
+// are still read. Each file left unread is named in the log, and the window
+// stops the run (status 3) as one problem; the windows after it are read as
+// before, read ahead or not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,6 +158,23 @@ protected:
         ASSERT_EQ(job.PrepareTemplate(&templ, &p), count);
     }
 
+    // An empty folder of continuous files for the next case.
+    void Empty_Continuous()
+    {
+        std::filesystem::remove_all(cont);
+        std::filesystem::create_directory(cont);
+    }
+
+    // The hours of a case's files, with the window 00:59:00 + 60 s reading
+    // across the hour or 00h alone.
+    static std::vector<int> Hours(bool across_hours)
+    {
+        return across_hours ? std::vector<int>{0, 1} : std::vector<int>{0};
+    }
+    // The second after `hour` its files begin: 00h's hold its last minute
+    // when the window reads across the hour.
+    static int First_Second(bool across_hours, int hour) { return across_hours && hour == 0 ? 3540 : 0; }
+
     std::string Log()
     {
         job.FlushLog();
@@ -262,15 +280,13 @@ TEST_F(WindowChannelLimit, FilesPastTheLimitAreLeftUnreadNamedAndStopTheRun)
     const char* const components[] = {"BHE", "BHN", "BHZ"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(cont);
-        std::filesystem::create_directory(cont);
-        const std::vector<int> hours = c.across_hours ? std::vector<int>{0, 1} : std::vector<int>{0};
+        Empty_Continuous();
+        const std::vector<int> hours = Hours(c.across_hours);
         std::set<std::string> unread;
         for (int s = 0; s < c.stations; ++s) {
             const std::string st = Station_Name(s);
             for (const int hour : hours) {
-                // 00h's files hold its last minute when the window reads across the hour.
-                const int from = c.across_hours && hour == 0 ? 3540 : 0;
+                const int from = First_Second(c.across_hours, hour);
                 if (c.sacs) {
                     std::vector<SacRecord> records;
                     for (const char* comp : components)
@@ -320,6 +336,95 @@ TEST_F(WindowChannelLimit, FilesPastTheLimitAreLeftUnreadNamedAndStopTheRun)
         EXPECT_NE(log.find(" " + why + "\n"), std::string::npos) << "the window's line in the log";
     }
 }
+
+#if QUORVEL_LIBMSEED
+// A miniSEED file past the limit takes away its own traces, not those the
+// window held: the miniSEED reader groups every trace it holds by station,
+// so the traces of a station listed first land before the others' (here
+// S001's, whose channels the window's first file, also miniSEED, began
+// with). 598 or 599 channels of the other stations' SAC files; the file
+// adds S001's BHE and with it three channels of S201 or S001's BHN too.
+TEST_F(WindowChannelLimit, AFileLeftUnreadTakesAwayItsOwnTracesWhereverItsReaderPutThem)
+{
+    struct Channel {
+        const char* station;
+        const char* channel;
+    };
+    struct Mseed_File {
+        const char* name;
+        int hour;
+        std::vector<Channel> channels;
+    };
+    struct Case {
+        const char* what;
+        const char* f_naming;
+        bool across_hours;  // the window 00:59:00 + 60 s reads 20 s past its end from the 01h files
+        bool s201_sac;      // S201 has a SAC file of BHZ an hour
+        std::vector<Mseed_File> mseed;
+        const char* unread;
+    };
+    const Case cases[] = {
+        {"one visit for the network: S001 and S201 in one file",
+         "YYYYMMDDHH.nt",
+         false,
+         false,
+         {{"2019010100.XX.A.mseed", 0, {{"S001", "BHZ"}}},
+          {"2019010100.XX.Z.mseed", 0, {{"S001", "BHE"}, {"S201", "BHE"}, {"S201", "BHN"}, {"S201", "BHZ"}}}},
+         "2019010100.XX.Z.mseed"},
+        {"visits by station: S001's next hour",
+         "YYYYMMDDHH.sta.sac",
+         true,
+         true,
+         {{"2019010100.XX.S001.mseed", 0, {{"S001", "BHZ"}}},
+          {"2019010101.XX.S001.mseed", 1, {{"S001", "BHE"}, {"S001", "BHN"}, {"S001", "BHZ"}}}},
+         "2019010101.XX.S001.mseed"},
+    };
+    Template_Stations(201);
+    const char* const components[] = {"BHE", "BHN", "BHZ"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Empty_Continuous();
+        auto from = [&](int hour) { return First_Second(c.across_hours, hour); };
+        std::set<std::string> want = {"XXS001_BHZ|"};
+        for (const int hour : Hours(c.across_hours)) {
+            for (int s = 1; s < 200; ++s)
+                for (const char* comp : components) {
+                    Write_Record(cont + File_Name(hour, Station_Name(s), comp),
+                                 Channel_Record(Station_Name(s), comp, hour, from(hour), 60 * kRate));
+                    want.insert("XX" + Station_Name(s) + "_" + comp + "|");
+                }
+            if (c.s201_sac) {
+                Write_Record(cont + File_Name(hour, "S201", "BHZ"),
+                             Channel_Record("S201", "BHZ", hour, from(hour), 60 * kRate));
+                want.insert("XXS201_BHZ|");
+            }
+        }
+        for (const Mseed_File& f : c.mseed) {
+            std::vector<Record> records;
+            for (const Channel& ch : f.channels) {
+                const SacRecord r = Channel_Record(ch.station, ch.channel, f.hour, from(f.hour), 60 * kRate);
+                const Series one{"XX", ch.station, "", ch.channel, 1546300800.0 + 3600.0 * f.hour + r.header.b, kRate,
+                                 {}, r.samples};
+                const std::vector<Record> packed = Pack(one, DE_FLOAT32, 1, 512);
+                records.insert(records.end(), packed.begin(), packed.end());
+            }
+            Write_Records(cont + f.name, records);
+        }
+        p.f_naming = c.f_naming;
+        p.t_load = 60.0f;
+        job.Outcome().Reset();
+        job.OpenLog(dir.Path() + "run.log");
+        const double t = Julian_Day(2019, 1, 1, 0, c.across_hours ? 59 : 0, 0.0f, 0.0f);
+        std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(t, &p, c.across_hours ? 20.0 : 0.0);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(Channels(*data), want);
+        EXPECT_EQ(data->GetTraceCount(), static_cast<int>(want.size())) << "a trace a channel";
+        const std::string log = Log();
+        EXPECT_EQ(Left_Unread(Load_Outcomes(log)), std::set<std::string>{c.unread});
+        EXPECT_EQ(job.Outcome().Status(), Run_Status::stopped);
+    }
+}
+#endif
 
 // Every window over the limit is named, one problem each, and the windows
 // after one are read as before, whether they are read ahead of the scan or
