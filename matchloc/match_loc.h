@@ -164,10 +164,12 @@ public:
     // is resampled, named in the log and raised as stopped.
     // A window reads at most kWindow_Channel_Limit (600) channels (network,
     // station, location and channel; the pieces of a channel split at gaps
-    // are one): a file that would take it past them is left unread whole and
-    // named in the log, while files of channels it holds are still read; a
-    // window that left files unread says so in one log line, raised as
-    // stopped.
+    // are one): a file that would take it past them is read in part, the
+    // channels of template stations first (window_channels.h), or left
+    // unread when none of its channels fits, and named in the log with the
+    // channels it left out, while files of channels it holds are still
+    // read; a window that left channels out says so in one log line, raised
+    // as stopped.
     // Returns null when no file of the window's own periods matched, after
     // a log line naming the window and the patterns looked for (none when
     // nothing was looked for); a container without traces when every

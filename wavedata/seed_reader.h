@@ -52,7 +52,11 @@ public:
     // success; 0 when the file cannot be read, is empty, is not SEED data,
     // is damaged where its records cannot be told apart, or yields no
     // trace: LastError() then names the file and the fault, and the traces
-    // of this file are gone.
+    // of this file are gone. A volume's traces are appended grouped by
+    // station; a miniSEED file's are grouped by station with every trace
+    // the container held (GroupByStation(0)), which moves those: a caller
+    // that loads into a container holding traces tells the file's own by
+    // identity, not by position.
     // A record whose samples fail their decoding (a Steim frame whose last
     // sample is not Xn, for one) is left out, its time a gap of the channel
     // marked unrecorded however short; a miniSEED file cut short, or ending

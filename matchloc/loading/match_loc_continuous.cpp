@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <typeinfo>
 
+#include "matchloc/loading/added_traces.h"
 #include "matchloc/output/log_lines.h"
 #include "matchloc/loading/non_finite_samples.h"
+#include "matchloc/loading/window_channels.h"
 #include "matchloc/loading/window_pieces.h"
 #include "matchloc/run/scan_range.h"
 #include "platform/list_files.h"
@@ -121,56 +124,18 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
 // none of the file's samples.
 bool Holds_None(const std::string& why) { return why.ends_with("the window holds none of the file's samples"); }
 
-// A channel's identity in a window: network, station, channel and location.
-std::string Channel_Identity(const SacHeader& h) { return Channel_Key(h) + "|" + Channel_Location(h); }
-
-// The channels a window holds. A channel split at gaps into pieces is one
-// channel however many pieces it has; a trace without SAC header counts
-// alone.
-class Window_Channels {
-public:
-    // How many channels the traces of `data` from index `first` on would add.
-    int Added_By(const ZQ_WaveData& data, int first) const
-    {
-        std::set<std::string> fresh;
-        int unnamed = 0;
-        for (int i = first; i < data.GetTraceCount(); ++i) {
-            const SacHeader* h = data.GetTrace(i)->GetSacHeader();
-            if (!h)
-                ++unnamed;
-            else if (const std::string key = Channel_Identity(*h); !keys_.count(key))
-                fresh.insert(key);
-        }
-        return static_cast<int>(fresh.size()) + unnamed;
-    }
-    // Takes the channels of the traces of `data` from index `first` on.
-    void Take(const ZQ_WaveData& data, int first)
-    {
-        for (int i = first; i < data.GetTraceCount(); ++i) {
-            if (const SacHeader* h = data.GetTrace(i)->GetSacHeader())
-                keys_.insert(Channel_Identity(*h));
-            else
-                ++unnamed_;
-        }
-    }
-    int Count() const { return static_cast<int>(keys_.size()) + unnamed_; }
-
-private:
-    std::set<std::string> keys_;
-    int unnamed_ = 0;  // traces without SAC header
-};
-
 // How far the loaded channels reach, by the visit whose files gave them, in
 // the window's time (SEED traces are UTC).
 class Channel_Reach {
 public:
-    // Takes note of the traces of `data` from index `first` on.
-    void Add(const ZQ_WaveData& data, int first, const std::string& visit, double zone_days)
+    // Takes note of `traces`.
+    void Add(std::span<ZQ_WaveTrace* const> traces, const std::string& visit, double zone_days)
     {
-        for (int i = first; i < data.GetTraceCount(); ++i) {
-            const ZQ_WaveTrace& trace = *data.GetTrace(i);
+        for (const ZQ_WaveTrace* each : traces) {
+            const ZQ_WaveTrace& trace = *each;
             const SacHeader* h = trace.GetSacHeader();
-            const std::string key = h ? Channel_Identity(*h) : "#" + std::to_string(i);
+            // A trace without SAC header is a channel of its own.
+            const std::string key = h ? Channel_Identity(*h) : "#" + std::to_string(unnamed_++);
             auto [at, fresh] = visits_[visit].try_emplace(key, Channel_Span{});
             Channel_Span& c = at->second;
             const double start = Trace_Start(trace) + zone_days;
@@ -179,6 +144,12 @@ public:
             c.start = std::min(c.start, start);
             c.end = std::max(c.end, last);
         }
+    }
+    // Forgets `channels`, left out of the window after they were read.
+    void Forget(const std::vector<Window_Channels::Channel>& channels)
+    {
+        for (auto& [visit, spans] : visits_)
+            for (const auto& c : channels) spans.erase(c.id);
     }
     // The visits of `all` with no channel or with one that ends before
     // `end` by more than half a sample.
@@ -215,6 +186,7 @@ private:
         return visits;
     }
     std::map<std::string, std::map<std::string, Channel_Span>> visits_;
+    int unnamed_ = 0;  // traces without SAC header
 };
 
 std::string Lower(std::string s)
@@ -231,12 +203,12 @@ std::string Trimmed(std::string_view s)
     return std::string(s.substr(first, last - first + 1));
 }
 
-// Why the traces of `data` from index `first` on cannot be band-passed
-// fl..fh at their own rates; "" when they can.
-std::string Band_Pass_Fault_From(const ZQ_WaveData& data, int first, float fl, float fh)
+// Why `traces` cannot be band-passed fl..fh at their own rates; "" when
+// they can.
+std::string Band_Pass_Fault_Of(std::span<ZQ_WaveTrace* const> traces, float fl, float fh)
 {
-    for (int i = first; i < data.GetTraceCount(); ++i) {
-        const double interval = data.GetTrace(i)->GetSampleInterval();
+    for (const ZQ_WaveTrace* trace : traces) {
+        const double interval = trace->GetSampleInterval();
         if (const std::string fault = Band_Pass_Fault(fl, fh, interval); !fault.empty())
             return Format_Text("%s at %g samples per second", fault.c_str(), 1.0 / interval);
     }
@@ -365,8 +337,13 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     std::set<std::string> visits;
     for (const CStationObj* st : visitors) visits.insert(visit_of(*st));
     std::set<std::string> loaded;  // a name can match the patterns of two stations (AB and ABC)
-    std::set<std::string> unread;  // files whose channels would take the window past its limit
-    Window_Channels channels;
+    std::set<std::string> unread;  // files none of whose channels the window's limit left room for
+    // A run that cuts or reports keeps channels in the order read; any
+    // other keeps its template stations' first.
+    std::vector<std::string> template_stations;
+    if (!every_file)
+        for (const auto& st : stations_) template_stations.push_back(st->station);
+    Window_Channels channels(template_stations);
     std::map<std::string, std::string> unlisted;  // folders whose listing failed, with why: said once
     Channel_Reach reach;
 
@@ -422,7 +399,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     length_told = true;
                 }
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
-                const int before = data ? data->GetTraceCount() : 0;
+                const std::set<const ZQ_WaveTrace*> held = Held_Traces(data.get());
                 std::string why;
                 std::vector<std::string> lost;
                 if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {
@@ -438,20 +415,31 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     log.Skipped(why.empty() ? path + " not loaded" : why);
                     continue;
                 }
-                // A file of channels past the limit is left out whole: a
-                // channel is read from all its files or from none. Pieces
-                // of channels the window holds add none.
-                if (const int added = channels.Added_By(*data, before);
-                    channels.Count() + added > kWindow_Channel_Limit) {
-                    while (data->GetTraceCount() > before) data->RemoveTrace(data->GetTraceCount() - 1);
-                    log.Log("left unread: with its %d new channels the window would hold %d, past its limit of %d \n",
-                            added, channels.Count() + added, kWindow_Channel_Limit);
-                    if (unread.empty()) log.Log("\nMaximum number of trace (%d) reached!\n", channels.Count());
+                // What the file added, wherever its reader put it.
+                const std::vector<ZQ_WaveTrace*> own = Added_Traces(*data, held);
+                // A file of channels past the limit is read in part, or left
+                // unread when none of its channels fits: a channel is read
+                // from all its files or from none. Pieces of channels the
+                // window holds add none.
+                const Window_Channels::Choice choice = channels.Choose(own);
+                const int would_hold = channels.Count() + choice.fresh;
+                if (choice.kept.empty()) {
+                    Remove_Traces(*data, own);
+                    log.Log("left unread: with its %s the window would hold %d, past its limit of %d \n",
+                            Counted(static_cast<std::size_t>(choice.fresh), "new channel").c_str(), would_hold,
+                            kWindow_Channel_Limit);
+                    channels.Take(choice, path);
                     unread.insert(path);
                     continue;
                 }
                 loaded.insert(path);
-                log.Log("OK! \n");
+                if (choice.refused.empty())
+                    log.Log("OK! \n");
+                else
+                    log.Log("read in part: with its %s the window would hold %d, past its limit of %d; %zu left out: "
+                            "%s \n",
+                            Counted(static_cast<std::size_t>(choice.fresh), "new channel").c_str(), would_hold,
+                            kWindow_Channel_Limit, choice.refused.size(), Named_Few(choice.refused).c_str());
                 // Part of what the window reads of the file is lost: the rest
                 // is scanned, the run did not see all its data. Each loss
                 // counts once in the run, however many windows read it.
@@ -460,9 +448,9 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     log.Skipped(what);
                 }
                 if (band_passed) {
-                    if (const std::string fault = Band_Pass_Fault_From(*data, before, p->filter_fl, p->filter_fh);
+                    if (const std::string fault = Band_Pass_Fault_Of(choice.kept, p->filter_fl, p->filter_fh);
                         !fault.empty()) {
-                        while (data->GetTraceCount() > before) data->RemoveTrace(data->GetTraceCount() - 1);
+                        Remove_Traces(*data, own);
                         const std::string skipped = Format_Text(
                             "%s not scanned: the band-pass [%f, %f] cannot be designed: %s", path.c_str(),
                             static_cast<double>(p->filter_fl), static_cast<double>(p->filter_fh), fault.c_str());
@@ -471,12 +459,23 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                         continue;
                     }
                 }
-                channels.Take(*data, before);
-                reach.Add(*data, before, visit, kind == File_Kind::seed ? zone : 0.0);
-                if (const long long bad = Fill_Non_Finite(*data, before))
+                Remove_Traces(*data, choice.left_out);
+                if (!choice.evicted.empty()) {
+                    Remove_Traces(*data, Traces_Of(*data, choice.evicted));
+                    reach.Forget(choice.evicted);
+                    log.Log("\tfor channels of template stations the window leaves out %s it read before: %s\n",
+                            Counted(choice.evicted.size(), "channel").c_str(), Named_Few(choice.evicted).c_str());
+                }
+                const bool was_below = channels.Count() < kWindow_Channel_Limit;
+                channels.Take(choice, path);
+                reach.Add(choice.kept, visit, kind == File_Kind::seed ? zone : 0.0);
+                if (const long long bad = Fill_Non_Finite(choice.kept))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
                 data->Resample(interval);
-                log.Log("\nEnd of loading continue waveform\n");
+                if (was_below && channels.Count() >= kWindow_Channel_Limit)
+                    log.Log("\nMaximum number of trace (%d) reached!\n", channels.Count());
+                else
+                    log.Log("\nEnd of loading continue waveform\n");
             }
         }
     };
@@ -505,11 +504,19 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             load_period(period, false, start, end, &late_visits);
         }
     }
-    // One problem for the window, however many files it left unread.
-    if (!unread.empty()) {
-        const std::string why = Format_Text(
-            "the window at %s left %zu files unread: their channels would take it past its limit of %d channels",
-            Window_Time_Text(t).c_str(), unread.size(), kWindow_Channel_Limit);
+    // One problem for the window, however many files it read in part or
+    // left unread.
+    if (const Window_Channels::Shortfall out = channels.Left_Out(); out.channels > 0) {
+        std::string files;
+        if (out.in_part > 0) files = "read " + Counted(static_cast<std::size_t>(out.in_part), "file") + " in part";
+        if (out.in_part > 0 && out.unread > 0) files += " and ";
+        if (out.unread > 0) files += "left " + Counted(static_cast<std::size_t>(out.unread), "file") + " unread";
+        // Put together whole: it may pass the 159 characters of a formatted text.
+        const std::string why = "the window at " + Window_Time_Text(t) + " " + files + " (" +
+                                Counted(static_cast<std::size_t>(out.channels), "channel") + " left out): " +
+                                (out.in_part + out.unread == 1 ? "its" : "their") +
+                                " channels would take it past its limit of " + std::to_string(kWindow_Channel_Limit) +
+                                " channels";
         log.Log(" %s\n", why.c_str());
         log.Skipped(why);
     }

@@ -66,9 +66,16 @@ void Mark_Runs(ZQ_WaveTrace& trace, const std::vector<Span>& runs)
 
 long long Fill_Non_Finite(ZQ_WaveData& data, int first)
 {
+    std::vector<ZQ_WaveTrace*> traces;
+    for (int i = first < 0 ? 0 : first; i < data.GetTraceCount(); ++i) traces.push_back(data.GetTrace(i));
+    return Fill_Non_Finite(traces);
+}
+
+long long Fill_Non_Finite(std::span<ZQ_WaveTrace* const> traces)
+{
     long long total = 0;
-    for (int i = first < 0 ? 0 : first; i < data.GetTraceCount(); ++i) {
-        ZQ_WaveTrace& trace = *data.GetTrace(i);
+    for (ZQ_WaveTrace* each : traces) {
+        ZQ_WaveTrace& trace = *each;
         float* x = trace.GetData();
         const int n = x ? trace.GetSampleCount() : 0;
         long long replaced = 0;

@@ -2,6 +2,8 @@
 // before a filter or a correlation spreads them over a whole trace.
 #pragma once
 
+#include <span>
+
 #include "wavedata/wave_data.h"
 
 // Replaces every run of samples that are not finite, in traces first.. of
@@ -16,3 +18,5 @@
 // that end, in the file before or after, decide it when a window joins
 // them (Join_Window_Pieces). Returns the number of samples replaced.
 long long Fill_Non_Finite(ZQ_WaveData& data, int first);
+// The same over `traces` only: those one file added.
+long long Fill_Non_Finite(std::span<ZQ_WaveTrace* const> traces);

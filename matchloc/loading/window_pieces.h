@@ -10,7 +10,7 @@
 
 // The most channels (network, station, location and channel) a window
 // reads; the pieces of a channel split at gaps count as one. A file that
-// would take a window past it is left unread.
+// would take a window past it is read in part (window_channels.h).
 inline constexpr int kWindow_Channel_Limit = 600;
 
 // A date a hair (5 s) before a period's start counts as that period.

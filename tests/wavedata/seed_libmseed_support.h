@@ -24,6 +24,7 @@ struct Series {
     double start;  // seconds since 1970
     double rate;
     std::vector<std::int32_t> values;
+    std::vector<float> floats = {};  // for encoding 4, in place of values: samples as they are, NaN too
 };
 
 inline void Keep_Record(char* record, int length, void* out)
@@ -32,9 +33,9 @@ inline void Keep_Record(char* record, int length, void* out)
 }
 
 // Packs a series into records with libmseed; integers as int32 samples for
-// the integer and Steim encodings, as floats for encoding 4. With
-// `microseconds`, each record carries a blockette 1001 for the start's
-// microseconds beyond the header's 0.1 ms.
+// the integer and Steim encodings, as floats (or the series' floats) for
+// encoding 4. With `microseconds`, each record carries a blockette 1001 for
+// the start's microseconds beyond the header's 0.1 ms.
 inline std::vector<Record> Pack(const Series& s, int encoding, int big_endian, int record_length,
                                 bool microseconds = false)
 {
@@ -52,6 +53,7 @@ inline std::vector<Record> Pack(const Series& s, int encoding, int big_endian, i
     msr->reclen = record_length;
     std::vector<std::int32_t> ints = s.values;
     std::vector<float> floats(ints.begin(), ints.end());
+    if (!s.floats.empty()) floats = s.floats;
     if (encoding == DE_FLOAT32) {
         msr->datasamples = floats.data();
         msr->sampletype = 'f';
@@ -59,7 +61,8 @@ inline std::vector<Record> Pack(const Series& s, int encoding, int big_endian, i
         msr->datasamples = ints.data();
         msr->sampletype = 'i';
     }
-    msr->numsamples = static_cast<std::int64_t>(ints.size());
+    const std::size_t count = encoding == DE_FLOAT32 ? floats.size() : ints.size();
+    msr->numsamples = static_cast<std::int64_t>(count);
     if (microseconds) {
         blkt_1001_s b1001{};
         msr_addblockette(msr, reinterpret_cast<char*>(&b1001), sizeof b1001, 1001, 0);
@@ -68,7 +71,7 @@ inline std::vector<Record> Pack(const Series& s, int encoding, int big_endian, i
     msr_pack(msr, Keep_Record, &records, &packed, 1, 0);
     msr->datasamples = nullptr;
     msr_free(&msr);
-    EXPECT_EQ(packed, static_cast<std::int64_t>(s.values.size()));
+    EXPECT_EQ(packed, static_cast<std::int64_t>(count));
     return records;
 }
 

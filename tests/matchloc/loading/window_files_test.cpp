@@ -1,11 +1,14 @@
 // Scan windows whose time spans more than one continuous file: every file
 // the window overlaps is loaded and each channel's pieces are joined on one
-// time grid; and the bundled example, scanned in windows of t_load = 3600 s,
+// time grid, each file's steps taking its own traces wherever its reader
+// puts them; and the bundled example, scanned in windows of t_load = 3600 s,
 // gives every planted event.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -17,6 +20,10 @@
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_file.h"
 #include "wavedata/trace_time.h"
+
+#if QUORVEL_LIBMSEED
+#include "tests/wavedata/seed_libmseed_support.h"
+#endif
 
 namespace {
 
@@ -291,6 +298,77 @@ TEST_F(WindowFiles, WindowsOfTheHourLengthStepByTheHour)
     // One window per hour file: none is loaded twice.
     EXPECT_EQ(log.find("\tloading 2019010100"), log.rfind("\tloading 2019010100")) << log;
 }
+
+#if QUORVEL_LIBMSEED
+// miniSEED files of ST01 and ST02: a window over 00h reads 20 s past its end
+// from their 01h files, station by station. The miniSEED reader groups every
+// trace it holds by station, so the first station's 01h trace lands among
+// the other's traces. Each file's steps still take its own: a sample that is
+// not a number is filled (with the line between its neighbours: the count
+// itself), and a file at a rate the band-pass cannot be designed for is left
+// out, the other station's traces whole.
+TEST_F(WindowFiles, EachFilesStepsTakeItsOwnTracesWhereverItsReaderPutsThem)
+{
+    struct Case {
+        const char* what;
+        const char* station;  // whose 01h file is odd
+        bool slow;            // at 2 samples per second, else with a NaN at 01:00:00.5
+    };
+    const Case cases[] = {
+        {"a NaN in ST01's 01h file", "ST01", false},
+        {"a NaN in ST02's 01h file", "ST02", false},
+        {"ST01's 01h file below the band-pass", "ST01", true},
+        {"ST02's 01h file below the band-pass", "ST02", true},
+    };
+    constexpr double kFirst_Hour = 1546300800.0;  // 2019-01-01 00:00, s since 1970
+    p.run_flat = 3;
+    p.filt_flag = 1;
+    p.filter_fl = 0.5f;
+    p.filter_fh = 2.0f;
+    p.t_load = 3600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(cont);
+        std::filesystem::create_directory(cont);
+        for (const char* station : {"ST01", "ST02"}) {
+            const SacRecord own = Counting_Hour(station, 0);
+            Write_Records(cont + "2019010100.XX." + station + ".BHZ.mseed",
+                          Pack({"XX", station, "", "BHZ", kFirst_Hour, 10.0, {}, own.samples}, DE_FLOAT32, 1, 512));
+            const bool odd = std::string(station) == c.station;
+            const int rate = odd && c.slow ? 2 : 10;
+            std::vector<float> next;  // a minute of 01h
+            for (int k = 0; k < 60 * rate; ++k) next.push_back(static_cast<float>(36000 + k * 10 / rate));
+            if (odd && !c.slow) next[5] = std::numeric_limits<float>::quiet_NaN();
+            Write_Records(cont + "2019010101.XX." + station + ".BHZ.mseed",
+                          Pack({"XX", station, "", "BHZ", kFirst_Hour + 3600.0, static_cast<double>(rate), {}, next},
+                               DE_FLOAT32, 1, 512));
+        }
+        job.OpenLog(dir.Path() + "run.log");
+        std::unique_ptr<ZQ_WaveData> data = job.LoadContinuous(Julian_Day(2019, 1, 1, 0, 0, 0.0f, 0.0f), &p, 20.0);
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->GetTraceCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const ZQ_WaveTrace& tr = *data->GetTrace(i);
+            const std::string station(Sac_Text(tr.GetSacHeader()->kstnm));
+            SCOPED_TRACE(station);
+            const bool left_out = c.slow && station == c.station;
+            ASSERT_EQ(tr.GetSampleCount(), left_out ? 36000 : 36200);
+            int not_finite = 0;
+            for (int k = 0; k < tr.GetSampleCount(); ++k) not_finite += !std::isfinite(tr.GetData()[k]);
+            EXPECT_EQ(not_finite, 0);
+            for (int k : {0, 35999, 36000, 36004, 36005, 36006, 36199}) {
+                if (k < tr.GetSampleCount()) {
+                    EXPECT_EQ(tr.GetData()[k], static_cast<float>(k)) << "sample " << k;
+                }
+            }
+        }
+        job.FlushLog();
+        const std::string log = example_run::Read_Text(dir.Path() + "run.log");
+        const std::string odd_file = std::string("2019010101.XX.") + c.station + ".BHZ.mseed not scanned";
+        EXPECT_EQ(log.find(odd_file) != std::string::npos, c.slow) << log;
+    }
+}
+#endif
 
 TEST(BundledExample, HourWindowsOfLoadLengthFindEveryPlantedEvent)
 {

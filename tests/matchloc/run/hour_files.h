@@ -42,7 +42,8 @@ enum class Kind { sac, sacs, mseed };
 // gap_from) are not numbers: missing data; so are lone samples, one at each
 // instant of `lone_at` (s after the hour) and, with `lone_every`, one every
 // lone_every s from the hour. A miniSEED file leaves those samples out (a
-// gap), and with `record_gap` leaves out one sample after every record_gap
+// gap), or with `nan_stored` keeps them as they are (FLOAT32 records hold
+// them), and with `record_gap` leaves out one sample after every record_gap
 // records of its own too.
 struct Station_File {
     int late = 0;
@@ -55,6 +56,7 @@ struct Station_File {
     std::vector<double> lone_at = {};
     double lone_every = 0.0;
     int record_gap = 0;
+    bool nan_stored = false;
 };
 
 // The example's stations, noise and model with the templates of its
@@ -152,7 +154,7 @@ public:
                 constexpr std::int64_t kFirst_Hour_Us = 1546300800000000;  // 2019-01-01 00:00
                 Write_Mseed(folder + name.substr(0, name.size() - 3) + "mseed", o_.stations[s].name, r.samples,
                             kFirst_Hour_Us + hour * std::int64_t{3600000000} + std::llround(after * 1e6),
-                            file.record_gap);
+                            file.record_gap, file.nan_stored);
                 continue;
             }
             if (kind == Kind::sac) {
@@ -194,10 +196,11 @@ public:
 private:
     // Writes station's samples x, the first at `start_us` (microseconds since
     // 1970), as a miniSEED file: every run of samples that are numbers packed
-    // on its own, at its time, and with `record_gap` one sample left out
-    // after every record_gap full records.
+    // on its own, at its time (with `nan_stored` those that are not along
+    // with them), and with `record_gap` one sample left out after every
+    // record_gap full records.
     void Write_Mseed(const std::string& path, const char* station, const std::vector<float>& x,
-                     std::int64_t start_us, int record_gap) const
+                     std::int64_t start_us, int record_gap, bool nan_stored) const
     {
 #if QUORVEL_LIBMSEED
         constexpr std::size_t kPer_Record = 112;
@@ -232,14 +235,14 @@ private:
         const std::size_t run = record_gap > 0 ? kPer_Record * static_cast<std::size_t>(record_gap) : x.size();
         std::size_t first = 0;
         for (std::size_t k = 0; k <= x.size(); ++k) {
-            if (k < x.size() && std::isfinite(x[k]) && k - first < run) continue;
+            if (k < x.size() && (std::isfinite(x[k]) || nan_stored) && k - first < run) continue;
             pack(first, k);
             first = k + 1;  // the sample at k is left out
         }
         ASSERT_TRUE(out.good()) << path;
 #else
         static_cast<void>(path), static_cast<void>(station), static_cast<void>(x), static_cast<void>(start_us),
-            static_cast<void>(record_gap);
+            static_cast<void>(record_gap), static_cast<void>(nan_stored);
         GTEST_FAIL() << "miniSEED files need libmseed";
 #endif
     }

@@ -588,6 +588,37 @@ TEST_F(RunArchive, AMissingSampleAtAFilesEdgeIsJudgedAsOneInside)
     }
 }
 
+// A sample that is not a number stored in a miniSEED file of the next hour
+// (FLOAT32 records hold it), 0.5 s after 04h, is filled as one in the
+// window's own files is, at whichever station: the miniSEED reader groups
+// the window's traces by station, so all but the last station's 04h traces
+// land among the other stations' traces. The event whose windows at KAN
+// span 04h (2.5 s before it), and every other event of 03h and 04h, are
+// catalogued as on the complete data, with the same traces.
+TEST_F(RunArchive, ANotANumberInTheNextHoursMiniSeedFileIsFilledAtEveryStation)
+{
+    Temp_Dir complete_data;
+    const std::vector<Line> want = Run(Hour_Files(complete_data, Kind::mseed, Lub_Absent(-1, -1)), Kind::mseed, 3, 5);
+    Station_File nan;
+    nan.lone_at = {0.5};
+    nan.nan_stored = true;
+    const std::vector<example::Station>& stations = hours_->Options().stations;
+    for (std::size_t s = 0; s < stations.size(); ++s) {
+        SCOPED_TRACE(stations[s].name);
+        Temp_Dir data;
+        const std::string root = Hour_Files(data, Kind::mseed, [&](int h) {
+            std::vector<Station_File> files(stations.size());
+            if (h == 4) files[s] = nan;
+            return files;
+        });
+        const std::vector<Line> got = Run(root, Kind::mseed, 3, 5);
+        std::string faults;
+        for (const example::Planted& e : hours_->Options().events)
+            if (e.origin >= 3 * kHour && e.origin < 5 * kHour - 10.0) faults += Line_Faults(got, want, e.origin, 0.03);
+        EXPECT_EQ(faults, "");
+    }
+}
+
 // A window that reads files of two kinds keeps the unrecorded stretches of
 // each: LUB's 01h file as miniSEED with a gap of a minute under an event, or
 // beginning 900 s late, the other stations' files as SAC, is catalogued as
