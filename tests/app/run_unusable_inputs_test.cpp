@@ -1,9 +1,11 @@
 // Runs given an input they cannot use as it is, through the program as a
 // batch job starts it: templates whose channels meet none of the data's, a
 // velocity model that cannot be read, an OMP_NUM_THREADS that OpenMP
-// rejects. Each ends with its status and exactly its line (or none), says
-// so in its log, and writes the catalogue held against the plain run's.
+// rejects or that asks for more threads than the host has CPUs. Each ends
+// with its status and exactly its line (or none), says so in its log, and
+// writes the catalogue held against the plain run's.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,9 @@
 #include "tests/app/virtual_display.h"  // last: Xlib's macros
 
 namespace {
+
+// Seconds a run may take before it counts as hanging.
+constexpr int kDeadline_s = 300;
 
 // Copies the example's templates into `folder` with the header text
 // `field` (kcmpnm or knetwk) of every record starting `from` made to start
@@ -84,6 +89,11 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
     const std::string hours = "2019010100;2019010101;", over = " over 2019010100 to 2019010101: ";
     const std::string bh_data = "; data channels XXKAN_BHE, XXKAN_BHN, XXKAN_BHZ and 9 more";
     const std::string unpaired = ": no template channel pairs with its traces, nothing scanned\n";
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    const std::string more_than_cpus = " asks for more threads than the " + std::to_string(CPU_COUNT(&cpus)) +
+                                       " CPUs the run may use: one per CPU taken\n";
     auto model_line = [&](const std::string& path, const std::string& why) {
         return "velocity model " + path + " cannot be read (" + why + "): IASPEI91 was used";
     };
@@ -99,6 +109,7 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
         std::string reason;    // of the line on standard error; none when empty
         std::string log_line;  // in the log exactly once
         Catalogue catalogue;
+        rlim_t address_space = 0;  // RLIMIT_AS of the run; 0: the test's own
     };
     const std::string templates = QUORVEL_EXAMPLES "templates/";
     const std::vector<Case> cases = {
@@ -140,6 +151,12 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
         {"OMP_NUM_THREADS=4,abc in the run's window", templates, {}, hours,
          {"OMP_NUM_THREADS=4,abc", "DISPLAY=" + display.Name()}, 0, "",
          " OMP_NUM_THREADS \"4,abc\" is not a thread count OpenMP takes: taken as unset\n", Catalogue::plain},
+        // Taken, one thread per CPU at most. Under the limit a count that
+        // is not cut cannot take the host's memory.
+        {"OMP_NUM_THREADS=100000", templates, {}, hours, {"OMP_NUM_THREADS=100000"}, 0, "",
+         " OMP_NUM_THREADS \"100000\"" + more_than_cpus, Catalogue::plain, rlim_t{4} << 30},
+        {"OMP_NUM_THREADS=2^63-1", templates, {}, hours, {"OMP_NUM_THREADS=9223372036854775807"}, 0, "",
+         " OMP_NUM_THREADS \"9223372036854775807\"" + more_than_cpus, Catalogue::plain, rlim_t{4} << 30},
     };
     std::optional<std::vector<std::string>> fallback_catalogue;
     for (const Case& c : cases) {
@@ -147,7 +164,11 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
         std::filesystem::remove_all(Out());
         std::filesystem::create_directories(Out());
         const std::string inp = Inp(Out(), c.templates, c.lines);
-        const Outcome run = Start({inp + ";" + c.range}, dir.Path(), c.env);
+        rlimit now{};
+        getrlimit(RLIMIT_AS, &now);
+        const Limited_Outcome run = Start_Limited({inp + ";" + c.range}, dir.Path(),
+                                                  c.address_space ? c.address_space : now.rlim_max, c.env, kDeadline_s);
+        EXPECT_TRUE(run.in_time);
         const std::string log = Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log";
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.reason.empty()) {
