@@ -133,8 +133,7 @@ public:
     // every trace of `templ`; removes traces beyond Rmx, traces whose
     // positions are unset and traces without a ray; renames the network when
     // renam_net is set; adds the template's stations to the station list.
-    // Raises, once, a model Load_Velocity_Model replaced. Returns the number
-    // of traces left.
+    // Returns the number of traces left.
     int PrepareTemplate(ZQ_WaveData* templ, const MatchLocParams* p);
 
     // --- continuous data
@@ -240,10 +239,11 @@ public:
     ZQ_Earth_LayEHS& Model() { return model_; }
     // Loads the velocity model `path` (1D_velmod) into Model(). One that
     // cannot be read is replaced by IASPEI91 and logged ("faile to load
-    // <path>, IASPEI91 is used" and why); PrepareTemplate then raises it as
-    // stopped (once): a run that prepares templates with it scans with
-    // another model than it was given, and may find other events, while
-    // one that only cuts or reports hours has no use for a model.
+    // <path>, IASPEI91 is used" and why); a run whose output the model
+    // shapes (Uses_Velocity_Model, "2 SACex") then raises it as stopped
+    // (once): it scans or exports with another model than it was given,
+    // and may find other events, while one that only cuts, reports hours or
+    // walks them has no use for a model.
     void Load_Velocity_Model(const std::string& path);
     const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
@@ -293,7 +293,8 @@ public:
     // template and scans the target with it on the full grid. Returns 1 when
     // scanned; 0 after a log line when a file cannot be loaded, the
     // template keeps no trace or none of its channels pairs with the
-    // target's (raised as not_started, Unpaired_Reason).
+    // target's (raised as not_started, Unpaired_Reason). A velocity model
+    // that could not be read is raised as stopped.
     int RunTemplateOnFile(const std::string& target, const std::string& templ, MatchLocParams* p);
     // Export mode (run_flat >= 11): folders "Template/" and "Continue/" and
     // the list "Template.eqt" in path_out (with run_flat 11 every template's

@@ -168,6 +168,8 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
 
         if (outcome_.Status() != Run_Status::not_started) {
             scanning = true;
+            if (!model_replaced_.empty() && Uses_Velocity_Model(p))
+                outcome_.Raise_Once(Run_Status::stopped, model_replaced_);
             Run_Mode(*this, templates, &p);
         }
     } catch (const std::bad_alloc&) {

@@ -359,6 +359,7 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
         Log("  template %s keeps no trace to scan with\n", templ.c_str());
         return 0;
     }
+    if (!model_replaced_.empty()) outcome_.Raise_Once(Run_Status::stopped, model_replaced_);
     pairing_.Reset();
     if (window_scanner)
         window_scanner->ScanWindowFullGrid(*this, &data, templates, 1, p);
