@@ -231,6 +231,9 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
     std::optional<std::vector<std::string>> fallback_catalogue;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.address_space) continue;  // AddressSanitizer cannot run under an address-space limit
+#endif
         std::filesystem::remove_all(Out());
         std::filesystem::create_directories(Out());
         const std::string inp = Inp(Out(), c.templates, c.lines);
