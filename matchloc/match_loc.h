@@ -133,8 +133,7 @@ public:
     // every trace of `templ`; removes traces beyond Rmx, traces whose
     // positions are unset and traces without a ray; renames the network when
     // renam_net is set; adds the template's stations to the station list.
-    // Raises, once, a model Load_Velocity_Model replaced. Returns the number
-    // of traces left.
+    // Returns the number of traces left.
     int PrepareTemplate(ZQ_WaveData* templ, const MatchLocParams* p);
 
     // --- continuous data
@@ -225,7 +224,9 @@ public:
     // which the scan covered the owned origins: own.end when the data reach
     // it, earlier when they end sooner, own.first when nothing was scanned.
     // *after (when given) gets the detections near the end of the share for
-    // the window that follows.
+    // the window that follows. Counts in the run's Pairing_Tally whether
+    // some template was stacked at origins of `own`, and if none was, why
+    // (a window skipped as above is not counted).
     int ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, int count, MatchLocParams* p,
                    std::vector<DetectedEvent>* found = nullptr, const Owned_Origins& own = {},
                    double* scanned_to = nullptr, Border_Detections* after = nullptr);
@@ -242,10 +243,11 @@ public:
     ZQ_Earth_LayEHS& Model() { return model_; }
     // Loads the velocity model `path` (1D_velmod) into Model(). One that
     // cannot be read is replaced by IASPEI91 and logged ("faile to load
-    // <path>, IASPEI91 is used" and why); PrepareTemplate then raises it as
-    // stopped (once): a run that prepares templates with it scans with
-    // another model than it was given, and may find other events, while
-    // one that only cuts or reports hours has no use for a model.
+    // <path>, IASPEI91 is used" and why); a run whose output the model
+    // shapes (Uses_Velocity_Model, "2 SACex") then raises it as stopped
+    // (once): it scans or exports with another model than it was given,
+    // and may find other events, while one that only cuts, reports hours or
+    // walks them has no use for a model.
     void Load_Velocity_Model(const std::string& path);
     const std::vector<std::unique_ptr<CStationObj>>& TemplateStations() const { return stations_; }
     std::int16_t cc_stack_files = 0;  // correlation-stack files written this run
@@ -273,10 +275,10 @@ public:
     // thread meanwhile, unless the address space is limited.
     // Returns the number of windows that had data; 0 after one log line when
     // the range or the settings cannot be scanned (raised as not_started:
-    // nothing was scanned). A scan whose windows all read data that no
-    // template channel paired with scanned nothing either: raised as
-    // not_started (Unpaired_Reason); one such window among others is a log
-    // line.
+    // nothing was scanned). A scan whose windows read data but none of
+    // which stacked an origin (ScanWindow counts why in the run's
+    // Pairing_Tally) scanned nothing either: raised as not_started
+    // (Unpaired_Reason); one such window among others is a log line.
     int RunTimeWindows(const Template_Array& templates, int count, MatchLocParams* p);
     // Numbered-file mode (scan_start year below 1900): the files of path_cont
     // ending in SACS or SEED, numbered 1, 2, ... in sorted order; those
@@ -285,17 +287,18 @@ public:
     // full grid one at a time. Returns the number of files counted (up to the last
     // one scanned); 0 after one log line when there is no template, the
     // range is empty, the folder unreadable or scan_start a calendar date
-    // (raised as not_started). Files none of whose channels a template
-    // channel paired with are raised as not_started when no file scanned
-    // did (Unpaired_Reason), else logged.
+    // (raised as not_started). Files whose scan stacked nothing are raised
+    // as not_started when no file stacked anything (Unpaired_Reason), else
+    // logged.
     int RunFileList(const Template_Array& templates, int count, MatchLocParams* p);
     // "2 SACex": opens "<path_out>ML.log", loads the model
     // (Load_Velocity_Model), the template and the target SACS files, filters
     // them by filt_flag (bit 2 template, bit 1 target), prepares the
     // template and scans the target with it on the full grid. Returns 1 when
     // scanned; 0 after a log line when a file cannot be loaded, the
-    // template keeps no trace or none of its channels pairs with the
-    // target's (raised as not_started, Unpaired_Reason).
+    // template keeps no trace or the scan stacked nothing (raised as
+    // not_started, Unpaired_Reason). A velocity model that could not be
+    // read is raised as stopped.
     int RunTemplateOnFile(const std::string& target, const std::string& templ, MatchLocParams* p);
     // Export mode (run_flat >= 11): folders "Template/" and "Continue/" and
     // the list "Template.eqt" in path_out (with run_flat 11 every template's
@@ -348,7 +351,9 @@ public:
     // log, correlation and event files of params->out_flat. Each channel is
     // first put at its own start on one time axis (Join_All_Pieces; a data
     // set whose traces spread too far is not scanned); one that no template
-    // channel pairs with is logged as scanning nothing. Sets chn_flag
+    // channel pairs with, or whose paired channels hold no recorded sample,
+    // is logged as scanning nothing. Counts in the run's Pairing_Tally
+    // whether the scan stacked an origin, and if not why. Sets chn_flag
     // below 1 to 7; renames every continuous network to renam_net when set;
     // dithers and may resample the continuous samples. Returns the pair
     // count of the last template paired; 0 when the scan cannot run (logged,

@@ -15,26 +15,31 @@ const char* rejected = nullptr;
 // C isspace: what strtoul and libgomp skip.
 bool Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Reads one count at *at as strtoul does (blanks, an optional sign, decimal
-// digits) and leaves *at after it. True when it is a count libgomp takes:
-// digits present, no '-', at most LONG_MAX (libgomp casts to long and
-// refuses what is not above 0).
+// Reads one count at *at as libgomp does, with strtoul (base 10: blanks, an
+// optional sign, digits), and leaves *at after it. True when libgomp takes
+// it: digits present, no more than ULONG_MAX of them (ERANGE), and the
+// value, negated for a '-' as strtoul does (so "-18446744073709551614" is
+// 2), above 0 when cast to long, as libgomp casts it.
 bool Count(const char** at)
 {
     const char* c = *at;
     while (Blank(*c)) ++c;
-    if (*c == '-') return false;
-    if (*c == '+') ++c;
-    constexpr unsigned long long kMost = 9223372036854775807ULL;  // LONG_MAX on LP64
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    constexpr unsigned long long kUlong_Max = 18446744073709551615ULL;  // on LP64
+    constexpr unsigned long long kLong_Max = 9223372036854775807ULL;
     unsigned long long value = 0;
+    bool range = true;
     const char* digits = c;
     for (; *c >= '0' && *c <= '9'; ++c) {
         const unsigned digit = static_cast<unsigned>(*c - '0');
-        if (value > (kMost - digit) / 10) return false;  // out of range, or not above 0 once cast
-        value = value * 10 + digit;
+        if (range && value > (kUlong_Max - digit) / 10) range = false;  // strtoul reads on, then says ERANGE
+        if (range) value = value * 10 + digit;
     }
+    if (c == digits) return false;  // no number: strtoul gives 0
     *at = c;
-    return c != digits && value > 0;
+    if (negative) value = 0 - value;
+    return range && value >= 1 && value <= kLong_Max;
 }
 
 bool Named(const char* entry)

@@ -13,9 +13,11 @@
 namespace platform {
 
 // Whether libgomp takes `value` as OMP_NUM_THREADS: a comma-separated
-// list of decimal counts from 1 to 2^63 - 1, each with an optional '+' and
-// blanks (C isspace) around it, as libgomp 12 reads it. Null is unset, not
-// a value, and false.
+// list of counts, each with blanks (C isspace) around it, read by strtoul
+// in base 10 (an optional sign, digits up to ULONG_MAX) and taken when the
+// result, a '-' negating it modulo 2^64, lies from 1 to 2^63 - 1: as
+// libgomp 12 reads it, "-18446744073709551614" is 2. Null is unset, not a
+// value, and false.
 bool Omp_Num_Threads_Valid(const char* value);
 
 // The value of OMP_NUM_THREADS the OpenMP runtime of this process was kept

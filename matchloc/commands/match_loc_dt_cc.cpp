@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "matchloc/match_loc.h"
+#include "matchloc/scan/scan_threads.h"
 #include "matchloc/similarity/dt_pair.h"
 #include "wavedata/replacing_file.h"
 
@@ -83,9 +84,10 @@ int CMatchLoc::MakeDtCC(const std::string& folder, const std::vector<std::string
     Log("!SAC path=\"%s\"\n", folder.c_str());
 
     // Each event file is read and filtered once, not once per pair.
+    const int threads = Default_Thread_Count();
     std::vector<Dt_Event> events(names.size());
     std::vector<std::string> errors(names.size());
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
     for (int k = first; k < count; ++k) {
         const auto u = static_cast<std::size_t>(k);
         Load_Dt_Event(folder + names[u], o, table, &events[u], &errors[u]);
@@ -111,7 +113,7 @@ int CMatchLoc::MakeDtCC(const std::string& folder, const std::vector<std::string
         results.assign(static_cast<std::size_t>(count - i - 1 > 0 ? count - i - 1 : 0), Dt_Pair_Result{});
         // Pairs of one first event run in parallel; each is computed alone,
         // and they are written below in j order.
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
         for (int j = i + 1; j < count; ++j)
             results[static_cast<std::size_t>(j - i - 1)] = Correlate_Dt_Events(events[ui], events[static_cast<std::size_t>(j)], o);
         for (int j = i + 1; j < count; ++j) {

@@ -8,11 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "matchloc/match_loc.h"
+#include "matchloc/scan/scan_threads.h"
 #include "matchloc/similarity/cc_matrix.h"
 #include "wavedata/replacing_file.h"
 
@@ -74,15 +71,7 @@ int Load_Event(ZQ_WaveDataSAC_Ex* event, const std::string& path, const EventCCO
     return 1;
 }
 
-int Pair_Threads(int wanted)
-{
-#ifdef _OPENMP
-    return wanted > 0 ? wanted : omp_get_max_threads();
-#else
-    (void)wanted;
-    return 1;
-#endif
-}
+int Pair_Threads(int wanted) { return wanted > 0 ? wanted : Default_Thread_Count(); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "matchloc/output/detection_catalogue.h"
@@ -12,6 +13,7 @@
 #include "matchloc/output/full_grid_catalogue.h"
 #include "matchloc/match_loc.h"
 #include "matchloc/scan/full_grid_scan.h"
+#include "matchloc/scan/recorded_lags.h"
 #include "matchloc/output/scan_event_log.h"
 #include "matchloc/output/scan_outputs.h"
 #include "matchloc/detect/scan_settings_from.h"
@@ -91,6 +93,7 @@ public:
         job_.FlushLog();
         rows_.assign(rows, rows + pt.pairs.size());
         lags_ = lags;
+        stacked_ = stacked_ || lags > 0;
         keys_.clear();
         for (const Channel_Pair& c : pt.pairs) keys_.push_back(c.key);
         if (job_.IsLogOpen() && p_.out_flat > 5 && lags > 0) {
@@ -131,6 +134,9 @@ public:
         job_.Log("End %s template: %d / %d\n", Now_Text(0).c_str(), t + 1, count_);
     }
 
+    // Whether some template was stacked at an origin.
+    bool Stacked() const { return stacked_; }
+
 private:
     void Start(int t)
     {
@@ -155,6 +161,7 @@ private:
     std::vector<const float*> rows_;  // of the template being replayed
     int lags_ = 0;
     std::vector<std::string> keys_;
+    bool stacked_ = false;
 };
 
 }  // namespace
@@ -204,10 +211,19 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
             if (T && std::fabs(C.GetSampleInterval() - T->delta) > 0.0001) C.Resample(T->delta);
         }
     }
-    const bool any_pair =
-        std::any_of(paired.begin(), paired.end(), [](const Paired_Template& pt) { return !pt.pairs.empty(); });
-    pairing_.Count(any_pair, *cont);
-    if (!any_pair) Log(" %s: no template channel pairs with its traces, nothing scanned\n", cont->file_name.c_str());
+    // The traces of the pairs, for the run's line should nothing be stacked.
+    auto paired_traces = [&] {
+        std::vector<int> traces;
+        for (const Paired_Template& pt : paired)
+            for (const Channel_Pair& c : pt.pairs) traces.push_back(c.continuous);
+        return traces;
+    };
+    std::vector<int> named = paired_traces();
+    std::optional<Scan_Miss> gone;  // why the last pairs went, once they have
+    if (named.empty()) {
+        gone = Scan_Miss::keys;
+        Log(" %s: no template channel pairs with its traces, nothing scanned\n", cont->file_name.c_str());
+    }
     // The interval of the scan: that of the first paired trace, else of trace 0.
     double delta = cont->GetTrace(0)->GetSampleInterval();
     for (const Paired_Template& pt : paired)
@@ -270,6 +286,22 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
     for (int i = 0; i < cont->GetTraceCount(); ++i) {
         channels.push_back(Scan_Channel_Of(*cont->GetTrace(i)));
     }
+    if (!gone) {
+        const std::vector<int> kept = paired_traces();
+        if (kept.empty()) {
+            gone = Scan_Miss::left_out;
+        } else {
+            named = kept;
+            const auto recorded = [&](int i) {
+                const Continuous_Channel& c = channels[static_cast<std::size_t>(i)];
+                return Recorded_Within(c, 0, c.count);
+            };
+            if (std::none_of(kept.begin(), kept.end(), recorded)) {
+                gone = Scan_Miss::unrecorded;
+                Log(" %s: no paired channel has a recorded sample, nothing scanned\n", cont->file_name.c_str());
+            }
+        }
+    }
 
     // Only as many threads as can start, with room left for the grid: OpenMP
     // would end the process for one it cannot start.
@@ -285,6 +317,10 @@ int CMatchLoc::ScanWindowFullGrid(ZQ_WaveData* cont, const Template_Array& templ
         FlushLog();
         return 0;
     }
+    if (!gone && listener.Stacked())
+        pairing_.Scanned();
+    else
+        pairing_.Missed(gone.value_or(Scan_Miss::too_few), *cont, gone == Scan_Miss::keys ? nullptr : &named);
     const int records = static_cast<int>(events.size());
     bool catalogue_written = true;
     if (removed > 0) Log(" %d of %d events detected from multi templates was removed\n", removed, records);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,7 @@ public:
         job_.Log("%s\n", Now_Text(0).c_str());
         job_.FlushLog();
         span_ = span;
+        stacked_ = true;
         // The traces stay until Template_Done; the table of their pointers does not.
         rows_.assign(rows, rows + pairs.size());
         if (job_.IsLogOpen() && p_.out_flat > 5) Write_Mean_Correlation(t);
@@ -176,6 +178,9 @@ public:
 
     // Origins of the detections not catalogued here, as their windows' own.
     const std::vector<double>& Left() const { return left_; }
+    // Whether some template was stacked: it is in every chunk, and the
+    // chunks cover the origins the window owns.
+    bool Stacked() const { return stacked_; }
 
     void Template_Done(int t, int pairs) override
     {
@@ -329,8 +334,23 @@ private:
     Chunk_Span span_;              // of the template being scanned
     std::vector<const float*> rows_;  // its correlation traces, until Template_Done
     bool written_ = true;
+    bool stacked_ = false;
     std::vector<double> left_;     // origins of detections not its own
 };
+
+bool No_Pair(const std::vector<std::vector<Channel_Pair>>& pairs)
+{
+    return std::all_of(pairs.begin(), pairs.end(), [](const auto& list) { return list.empty(); });
+}
+
+// The continuous traces of the pairs.
+std::vector<int> Paired_Traces(const std::vector<std::vector<Channel_Pair>>& pairs)
+{
+    std::vector<int> traces;
+    for (const auto& list : pairs)
+        for (const Channel_Pair& pair : list) traces.push_back(pair.continuous);
+    return traces;
+}
 
 // Distinct template stations among `pairs`.
 int Paired_Stations(const ZQ_WaveData& templ, const std::vector<Channel_Pair>& pairs)
@@ -405,7 +425,7 @@ double Common_Interval(CMatchLoc& job, ZQ_WaveData& cont, const Template_Array& 
         pairs[t].erase(stop, pairs[t].end());
         stations[t] = Paired_Stations(templ, pairs[t]);
     }
-    if (std::all_of(pairs.begin(), pairs.end(), [](const auto& list) { return list.empty(); }))
+    if (No_Pair(pairs))
         job.Log(" %s: no template channel pairs with its traces, nothing scanned\n", cont.file_name.c_str());
     return delta;
 }
@@ -480,9 +500,19 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     for (int t = 0; t < count; ++t)
         last_pairs = MatchChannels(cont, templates[static_cast<std::size_t>(t)].get(), p,
                                    &pairs[static_cast<std::size_t>(t)], &stations[static_cast<std::size_t>(t)]);
-    pairing_.Count(std::any_of(pairs.begin(), pairs.end(), [](const auto& list) { return !list.empty(); }), *cont);
+    // Why the window's last pairs went, once they have, and the traces they
+    // paired: what the run's line says when no window stacked anything. A
+    // window that a step skipped is not counted.
+    std::optional<Scan_Miss> gone;
+    std::vector<int> named = Paired_Traces(pairs);
+    auto went = [&](Scan_Miss why) {
+        if (!gone && No_Pair(pairs)) gone = why;
+        return gone == why;
+    };
+    went(Scan_Miss::keys);
     const double delta = Common_Interval(*this, *cont, templates, pairs, stations);
     if (!(delta > 0.0)) return 0;
+    went(Scan_Miss::left_out);
 
     double t0 = 0.0;
     if (!Data_Set_Start(cont->GetWaveHeader(), &t0, nullptr)) {
@@ -509,7 +539,14 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         scan_templates.push_back(Scan_Template_Of(*templates[t], pairs[t], stations[t], *p, settings.window));
     const long long read_first = static_cast<long long>(settings.own_first) - Origin_Lead(settings, scan_templates);
     const long long read_end = static_cast<long long>(settings.own_end) + Origin_Reach(settings, scan_templates);
+    if (!gone) named = Paired_Traces(pairs);
     Pair_Recorded_Only(*this, *cont, templates, read_first, read_end, pairs, stations);
+    if (went(Scan_Miss::unrecorded))
+        Log(" %s: no paired channel has a recorded sample in the window's own time, nothing scanned\n",
+            cont->file_name.c_str());
+    if (!gone) named = Paired_Traces(pairs);
+    // Where keys did not meet, the line names every channel of the data.
+    auto count_miss = [&](Scan_Miss why) { pairing_.Missed(why, *cont, why == Scan_Miss::keys ? nullptr : &named); };
 
     scan_templates.clear();
     std::vector<char> paired(static_cast<std::size_t>(cont->GetTraceCount()), 0);
@@ -537,6 +574,7 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
     if (plan.chunks == 0 && plan.origin_lo < plan.origin_hi) {
         Log(" %s: no origin of the window's own share has data, nothing scanned\n", cont->file_name.c_str());
         FlushLog();
+        count_miss(gone.value_or(Scan_Miss::no_own_data));
         return 0;
     }
     if (plan.chunks == 0 && plan.shift_lo <= plan.shift_hi) {
@@ -559,6 +597,10 @@ int CMatchLoc::ScanWindow(ZQ_WaveData* cont, const Template_Array& templates, in
         FlushLog();
         return 0;
     }
+    if (listener.Stacked())
+        pairing_.Scanned();
+    else
+        count_miss(gone.value_or(Scan_Miss::too_few));
     const double reached = plan.own_hi >= settings.own_end ? own.end : t0 + plan.own_hi * delta / 86400.0;
     if (scanned_to) *scanned_to = reached;
     if (after) {

@@ -162,7 +162,6 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
 int CMatchLoc::PrepareTemplate(ZQ_WaveData* templ, const MatchLocParams* p)
 {
     if (!templ || !p) return 0;
-    if (!model_replaced_.empty()) outcome_.Raise_Once(Run_Status::stopped, model_replaced_);
     ZQ_LayeredTT tt;
     if (!tt.SetModel(&model_)) Log(" Error: velocity model: %s\n", tt.Error().c_str());
     for (int k = 0; k < templ->GetTraceCount(); ++k) {

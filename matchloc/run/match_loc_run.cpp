@@ -2,12 +2,14 @@
 #include "matchloc/match_loc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
 #include "matchloc/output/output_folder.h"
 #include "matchloc/run/run_settings.h"
 #include "matchloc/run/run_threads.h"
+#include "matchloc/scan/scan_threads.h"
 #include "platform/format_text.h"
 #include "platform/omp_thread_variable.h"
 #include "signal/date_time.h"
@@ -115,6 +117,10 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
     // it as the program started: the run names it here instead.
     if (const char* threads = platform::Omp_Num_Threads_Taken_As_Unset())
         Log(" OMP_NUM_THREADS %s is not a thread count OpenMP takes: taken as unset\n", Quote_Text(threads).c_str());
+    // One it takes that asks for more threads than there are CPUs is cut.
+    if (const char* threads = std::getenv("OMP_NUM_THREADS"); threads && Offered_Threads_Cut())
+        Log(" OMP_NUM_THREADS %s asks for more threads than the %d CPUs the run may use: one per CPU taken\n",
+            Quote_Text(threads).c_str(), Default_Thread_Count());
 
     if (!Fix_Correlation_Length(&p, &error)) return refuse(inp, error);
     p.f_naming_code = File_Naming_Code(p.f_naming);
@@ -162,6 +168,8 @@ int CMatchLoc::Run(const std::string& inp, const char* from, const char* to)
 
         if (outcome_.Status() != Run_Status::not_started) {
             scanning = true;
+            if (!model_replaced_.empty() && Uses_Velocity_Model(p))
+                outcome_.Raise_Once(Run_Status::stopped, model_replaced_);
             Run_Mode(*this, templates, &p);
         }
     } catch (const std::bad_alloc&) {

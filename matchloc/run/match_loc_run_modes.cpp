@@ -201,9 +201,9 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
                               hours.c_str());
         Run_Stopped(Run_Status::not_started, why);
     }
-    // Nor did a run scan anything whose windows read data that no template
-    // channel paired with; a window among others that did is a log line.
-    if (scanning && pairing_.Nothing_Paired())
+    // Nor did a run scan anything whose windows read data but stacked no
+    // origin; a window among others that did is a log line.
+    if (scanning && pairing_.Nothing_Scanned())
         Run_Stopped(Run_Status::not_started,
                     Unpaired_Reason(pairing_, templates, count, *p, "in " + p->path_cont + " " + hours));
     return windows;
@@ -305,7 +305,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
         else
             ScanWindowFullGrid(data.get(), templates, count, p);
     }
-    if (pairing_.Nothing_Paired())
+    if (pairing_.Nothing_Scanned())
         Run_Stopped(Run_Status::not_started,
                     Unpaired_Reason(pairing_, templates, count, *p,
                                     Format_Text("in %s over files %d to %d", p->path_cont.c_str(), first, last)));
@@ -359,12 +359,13 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
         Log("  template %s keeps no trace to scan with\n", templ.c_str());
         return 0;
     }
+    if (!model_replaced_.empty()) outcome_.Raise_Once(Run_Status::stopped, model_replaced_);
     pairing_.Reset();
     if (window_scanner)
         window_scanner->ScanWindowFullGrid(*this, &data, templates, 1, p);
     else
         ScanWindowFullGrid(&data, templates, 1, p);
-    if (pairing_.Nothing_Paired()) {
+    if (pairing_.Nothing_Scanned()) {
         Run_Stopped(Run_Status::not_started, Unpaired_Reason(pairing_, templates, 1, *p, "in " + target));
         return 0;
     }

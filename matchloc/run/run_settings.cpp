@@ -226,3 +226,5 @@ bool Check_Template_On_File_Settings(const MatchLocParams& p, std::string* error
                                                          Scan_Thread_Count(Scan_Settings{}),
                                                          Physical_Memory_Bytes(), error);
 }
+
+bool Uses_Velocity_Model(const MatchLocParams& p) { return Scanning(p) || p.run_flat >= 11; }

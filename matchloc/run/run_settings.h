@@ -56,6 +56,12 @@ bool Fix_Correlation_Length(MatchLocParams* p, std::string* error);
 // they hold; false with *error naming the setting.
 bool Check_Run_Settings(const MatchLocParams& p, std::string* error);
 
+// Whether what the run mode writes comes from the velocity model's travel
+// times: the scans (run_flat 3, or numbered files below run_flat 11) and the
+// exports (run_flat 11 and up). Hour cutting, the report and run_flat 4 to
+// 10 over hours use none. Needs f_naming_code.
+bool Uses_Velocity_Model(const MatchLocParams& p);
+
 // The checks of a full-grid scan for the single-file scan ("2 SACex"),
 // which runs the parameter file's settings without a detection run: a
 // positive rate, the values a scan needs, a band-pass (filt_flag) that can be

@@ -15,16 +15,39 @@
 #include "matchloc/scan/scan_types.h"
 #include "platform/busy_cores.h"
 
-// Threads a scan uses: the settings' count, or all OpenMP offers when it is 0.
-inline int Scan_Thread_Count(const Scan_Settings& s)
+// Threads a team takes unless told otherwise: those OpenMP offers
+// (OMP_NUM_THREADS), at most one per CPU this process may run on (its
+// affinity, as OpenMP counts it: the CPUs it started on when it binds
+// threads to places). More would only take turns on those CPUs, each with
+// buffers of its own, which a count such as 100000 makes larger than any
+// memory.
+inline int Default_Thread_Count()
 {
 #ifdef _OPENMP
-    return s.threads > 0 ? s.threads : omp_get_max_threads();
+    // OpenMP gives a count past int's range as what its low bits say (-1
+    // for 2^63 - 1): read as no count.
+    const int offered = omp_get_max_threads(), cpus = omp_get_num_procs();
+    if (cpus < 1) return offered > 0 ? offered : 1;
+    return offered > 0 && offered < cpus ? offered : cpus;
 #else
-    (void)s;
     return 1;
 #endif
 }
+
+// Whether OpenMP offers a team more threads than Default_Thread_Count
+// takes.
+inline bool Offered_Threads_Cut()
+{
+#ifdef _OPENMP
+    return omp_get_max_threads() != Default_Thread_Count();
+#else
+    return false;
+#endif
+}
+
+// Threads a scan uses: the settings' count, or Default_Thread_Count when it
+// is 0.
+inline int Scan_Thread_Count(const Scan_Settings& s) { return s.threads > 0 ? s.threads : Default_Thread_Count(); }
 
 // Index of the calling thread inside a parallel region; 0 outside.
 inline int Scan_Thread_Index()

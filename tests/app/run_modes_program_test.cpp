@@ -480,8 +480,8 @@ TEST(QuorvelNumberedSeed, FilesAreReadByTheirBytesWhateverTheirName)
     const std::string log_path = dir.Path() + "out/ML_0000000000_0000000005.log";
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "Run not started: " + inp + ": no template channel pairs with the data in " + folder +
-                           " over files 0 to 5: template channels XXKAN_BHE, XXKAN_BHN, XXKAN_BHZ and 9 more; data "
-                           "channels GRFUR_BHE, NLHGN_BHZ.00 (see " + log_path + ")\n");
+                           " over files 0 to 5: template channels XX.KAN.BHE, XX.KAN.BHN, XX.KAN.BHZ and 9 more; data "
+                           "channels GR.FUR.BHE, NL.HGN.00.BHZ (see " + log_path + ")\n");
     const std::string log = Read(log_path);
     for (const char* name : {"1.seed", "2.SEED", "3.mseed", "4.seed", "5.mseed"})
         EXPECT_NE(log.find(std::string("loading ") + name + " OK"), std::string::npos) << name << "\n" << log;

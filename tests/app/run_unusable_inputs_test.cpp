@@ -1,12 +1,17 @@
 // Runs given an input they cannot use as it is, through the program as a
-// batch job starts it: templates whose channels meet none of the data's, a
-// velocity model that cannot be read, an OMP_NUM_THREADS that OpenMP
-// rejects. Each ends with its status and exactly its line (or none), says
-// so in its log, and writes the catalogue held against the plain run's.
+// batch job starts it: templates whose channels meet none of the data's,
+// data that leave no origin to stack, a velocity model that cannot be read,
+// an OMP_NUM_THREADS that OpenMP rejects or that asks for more threads than
+// the host has CPUs. Each ends with its status and exactly its line (or
+// none), says so in its log, and writes the catalogue held against the
+// plain run's.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +25,9 @@
 #include "tests/app/virtual_display.h"  // last: Xlib's macros
 
 namespace {
+
+// Seconds a run may take before it counts as hanging.
+constexpr int kDeadline_s = 300;
 
 // Copies the example's templates into `folder` with the header text
 // `field` (kcmpnm or knetwk) of every record starting `from` made to start
@@ -60,16 +68,45 @@ void Relabel_Hour(const std::string& folder, const std::string& hour)
     }
 }
 
+// Copies those of the example's continuous files whose names hold `part`
+// ("2019010100.", ".KAN.BHZ.") into `folder`; with `unrecorded` every
+// sample of the copies (after the 632-byte SAC header) is NaN.
+void Copy_Continuous(const std::string& folder, const std::string& part, bool unrecorded = false)
+{
+    constexpr std::size_t kHeader = 632;
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "continuous/")) {
+        const std::string name = entry.path().filename().string(), copy = folder + name;
+        if (name.find(part) == std::string::npos) continue;
+        std::filesystem::copy_file(entry.path(), copy);
+        if (!unrecorded) continue;
+        const std::size_t size = std::filesystem::file_size(copy);
+        ASSERT_GT(size, kHeader) << copy;
+        std::string samples(size - kHeader, '\0');
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (std::size_t at = 0; at + sizeof nan <= samples.size(); at += sizeof nan)
+            std::memcpy(samples.data() + at, &nan, sizeof nan);
+        std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(kHeader));
+        f.write(samples.data(), static_cast<std::streamsize>(samples.size()));
+        ASSERT_TRUE(f.good()) << copy;
+    }
+}
+
 class RunUnusableInputs : public UnattendedExample {};
 
 TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
 {
     const std::string cont = QUORVEL_EXAMPLES "continuous/";
     const std::string hh = dir.Path() + "hh/", yy = dir.Path() + "yy/", numbered = dir.Path() + "num/",
-                      late_hh = dir.Path() + "late_hh/";
+                      late_hh = dir.Path() + "late_hh/", unrecorded = dir.Path() + "unrecorded/",
+                      unrecorded_then_gap = dir.Path() + "unrecorded_then_gap/", one = dir.Path() + "one/";
     Relabel_Templates(hh, &SacHeader::kcmpnm, "BH", "HH");
     Relabel_Templates(yy, &SacHeader::knetwk, "XX", "YY");
     Relabel_Hour(late_hh, "01");
+    Copy_Continuous(unrecorded, "", true);
+    Copy_Continuous(unrecorded_then_gap, "2019010100.", true);
+    Copy_Continuous(one, ".KAN.BHZ.");
     // Numbered data: the example's own templates, scanned on the full grid.
     std::filesystem::create_directories(numbered);
     for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_EXAMPLES "templates/"))
@@ -82,8 +119,20 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
     const Scoped_Env lsan("LSAN_OPTIONS", Lsan_Options_Beside_DBus(dir.Path()).c_str());
 
     const std::string hours = "2019010100;2019010101;", over = " over 2019010100 to 2019010101: ";
-    const std::string bh_data = "; data channels XXKAN_BHE, XXKAN_BHN, XXKAN_BHZ and 9 more";
+    const std::string bh = "XX.KAN.BHE, XX.KAN.BHN, XX.KAN.BHZ and 9 more", bh_data = "; data channels " + bh;
     const std::string unpaired = ": no template channel pairs with its traces, nothing scanned\n";
+    const std::string unrecorded_line =
+        " 2019_01_01_00:00:00: no paired channel has a recorded sample in the window's own time, nothing scanned\n";
+    const std::string own_share_line =
+        " 2019_01_01_01:00:00: no origin of the window's own share has data, nothing scanned\n";
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    const std::string more_than_cpus = " asks for more threads than the " + std::to_string(CPU_COUNT(&cpus)) +
+                                       " CPUs the run may use: one per CPU taken\n";
+    const std::string span = over.substr(0, over.size() - 2);  // " over <start> to <end>"
+    const std::string too_few =
+        "no template pairs with 2 channels or more of the data in " + one + span + ": paired channels XX.KAN.BHZ";
     auto model_line = [&](const std::string& path, const std::string& why) {
         return "velocity model " + path + " cannot be read (" + why + "): IASPEI91 was used";
     };
@@ -99,17 +148,18 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
         std::string reason;    // of the line on standard error; none when empty
         std::string log_line;  // in the log exactly once
         Catalogue catalogue;
+        rlim_t address_space = 0;  // RLIMIT_AS of the run; 0: the test's own
     };
     const std::string templates = QUORVEL_EXAMPLES "templates/";
     const std::vector<Case> cases = {
         {"templates of channels BH? against data of HH?", hh, {}, hours, {}, 1,
          "no template channel pairs with the data in " + cont + over +
-             "template channels XXKAN_HHE, XXKAN_HHN, XXKAN_HHZ and 9 more" + bh_data,
+             "template channels XX.KAN.HHE, XX.KAN.HHN, XX.KAN.HHZ and 9 more" + bh_data,
          " 2019_01_01_00:00:00" + unpaired, Catalogue::none},
         {"templates of another network, every file of the hour read", yy, {{"f_naming= ", "YYYYMMDDHH"}}, hours, {},
          1,
          "no template channel pairs with the data in " + cont + over +
-             "template channels YYKAN_BHE, YYKAN_BHN, YYKAN_BHZ and 9 more" + bh_data,
+             "template channels YY.KAN.BHE, YY.KAN.BHN, YY.KAN.BHZ and 9 more" + bh_data,
          " 2019_01_01_00:00:00" + unpaired, Catalogue::none},
         {"templates of another network, files looked for by station", yy, {}, hours, {}, 1,
          "no data file in " + cont + " matches YYYYMMDDHH.sta over 2019010100 to 2019010101",
@@ -121,18 +171,49 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
         {"numbered files of channels BH? scanned with templates of HH?", hh,
          {{"path_cont= ", numbered}, {"f_naming= ", "event.nt"}}, "0000000001;0000000002;", {}, 1,
          "no template channel pairs with the data in " + numbered +
-             " over files 1 to 2: template channels XXKAN_HHE, XXKAN_HHN, XXKAN_HHZ and 9 more" + bh_data,
+             " over files 1 to 2: template channels XX.KAN.HHE, XX.KAN.HHN, XX.KAN.HHZ and 9 more" + bh_data,
          " 20181201120000_M2.8.sacs" + unpaired, Catalogue::none},
         // Half-hour windows: the later ones of the second hour read none of the first.
         {"windows whose channels meet no template's beside windows whose do", templates,
          {{"path_cont= ", late_hh}, {"len_fft= ", "0, t_load= 1800"}}, "2019010100;2019010102;", {}, 0, "",
          " 2019_01_01_01:25:00" + unpaired, Catalogue::plain_events},
+        // Windows of 20 minutes: the first of the hour of HH? pairs only
+        // through the data of the hour before that it reads ahead.
+        {"a channel rename at an hour boundary, the first window pairing only with the hour before", templates,
+         {{"path_cont= ", late_hh}, {"len_fft= ", "0, t_load= 1200"}}, "2019010101;2019010102;", {}, 1,
+         "no template channel pairs with the data in " + late_hh +
+             " over 2019010101 to 2019010102: template channels " + bh +
+             "; data channels XX.KAN.HHE, XX.KAN.HHN, XX.KAN.HHZ and 9 more",
+         own_share_line, Catalogue::none},
+        {"a channel rename at an hour boundary, the hour after it alone", templates, {{"path_cont= ", late_hh}},
+         "2019010101;2019010102;", {}, 1,
+         "the channels paired with the data in " + late_hh +
+             " over 2019010101 to 2019010102 have no data under any origin a window owns: paired channels " + bh,
+         own_share_line, Catalogue::none},
+        {"data whose every sample is missing", templates, {{"path_cont= ", unrecorded}}, hours, {}, 1,
+         "no channel paired with the data in " + unrecorded + span +
+             " has a recorded sample in the time scanned: paired channels " + bh,
+         unrecorded_line, Catalogue::none},
+        {"data whose every sample is missing, then a window without data files", templates,
+         {{"path_cont= ", unrecorded_then_gap}}, "2019010100;2019010102;", {}, 1,
+         "no channel paired with the data in " + unrecorded_then_gap +
+             " over 2019010100 to 2019010102 has a recorded sample in the time scanned: paired channels " + bh,
+         unrecorded_line, Catalogue::none},
+        {"data of one channel", templates, {{"path_cont= ", one}}, hours, {}, 1, too_few,
+         " Run not started: " + too_few + "\n", Catalogue::none},
         {"a plain table as the velocity model", templates, {{"1D_velmod= ", table}}, hours, {}, 3,
          model_line(table, "no layer-count line (\"number of layers=N\")"),
          "faile to load " + table + ", IASPEI91 is used\n", Catalogue::fallback},
         {"a velocity model that is not there", templates, {{"1D_velmod= ", missing}}, hours, {}, 3,
          model_line(missing, "No such file or directory"), "faile to load " + missing + ", IASPEI91 is used\n",
          Catalogue::fallback},
+        {"a velocity model that is not there, for templates exported", templates,
+         {{"1D_velmod= ", missing}, {"run_flat= ", "11"}}, hours, {}, 3,
+         model_line(missing, "No such file or directory"), "faile to load " + missing + ", IASPEI91 is used\n",
+         Catalogue::none},
+        {"a velocity model that is not there, for a run_flat that scans nothing", templates,
+         {{"1D_velmod= ", missing}, {"run_flat= ", "4"}}, hours, {}, 0, "",
+         "faile to load " + missing + ", IASPEI91 is used\n", Catalogue::none},
         {"OMP_NUM_THREADS=0", templates, {}, hours, {"OMP_NUM_THREADS=0"}, 0, "",
          " OMP_NUM_THREADS \"0\" is not a thread count OpenMP takes: taken as unset\n", Catalogue::plain},
         {"OMP_NUM_THREADS=abc", templates, {}, hours, {"OMP_NUM_THREADS=abc"}, 0, "",
@@ -140,14 +221,27 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
         {"OMP_NUM_THREADS=4,abc in the run's window", templates, {}, hours,
          {"OMP_NUM_THREADS=4,abc", "DISPLAY=" + display.Name()}, 0, "",
          " OMP_NUM_THREADS \"4,abc\" is not a thread count OpenMP takes: taken as unset\n", Catalogue::plain},
+        // Taken, one thread per CPU at most. Under the limit a count that
+        // is not cut cannot take the host's memory.
+        {"OMP_NUM_THREADS=100000", templates, {}, hours, {"OMP_NUM_THREADS=100000"}, 0, "",
+         " OMP_NUM_THREADS \"100000\"" + more_than_cpus, Catalogue::plain, rlim_t{4} << 30},
+        {"OMP_NUM_THREADS=2^63-1", templates, {}, hours, {"OMP_NUM_THREADS=9223372036854775807"}, 0, "",
+         " OMP_NUM_THREADS \"9223372036854775807\"" + more_than_cpus, Catalogue::plain, rlim_t{4} << 30},
     };
     std::optional<std::vector<std::string>> fallback_catalogue;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.address_space) continue;  // AddressSanitizer cannot run under an address-space limit
+#endif
         std::filesystem::remove_all(Out());
         std::filesystem::create_directories(Out());
         const std::string inp = Inp(Out(), c.templates, c.lines);
-        const Outcome run = Start({inp + ";" + c.range}, dir.Path(), c.env);
+        rlimit now{};
+        getrlimit(RLIMIT_AS, &now);
+        const Limited_Outcome run = Start_Limited({inp + ";" + c.range}, dir.Path(),
+                                                  c.address_space ? c.address_space : now.rlim_max, c.env, kDeadline_s);
+        EXPECT_TRUE(run.in_time);
         const std::string log = Out() + "ML_" + c.range.substr(0, 10) + "_" + c.range.substr(11, 10) + ".log";
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.reason.empty()) {

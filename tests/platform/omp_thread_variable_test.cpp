@@ -51,8 +51,9 @@ std::string Runtime_Warning(const std::string& value)
 #endif
 }
 
-// libgomp's verdicts (g++ 12): a list of counts from 1 to LONG_MAX, '+'
-// and blanks allowed around each, nothing else.
+// libgomp's verdicts (g++ 12): a list of counts strtoul reads, from 1 to
+// LONG_MAX once a '-' has negated them modulo 2^64, blanks allowed around
+// each, nothing else.
 TEST(OmpThreadVariable, TakesWhatTheOpenMPRuntimeTakes)
 {
 #ifndef QUORVEL_OMP_PROBE
@@ -72,6 +73,11 @@ TEST(OmpThreadVariable, TakesWhatTheOpenMPRuntimeTakes)
         {"4, 2", true},
         {"4 ,2", true},
         {"9223372036854775807", true},
+        {"-18446744073709551614", true},
+        {"-18446744073709551615", true},
+        {"-9223372036854775809", true},
+        {" -18446744073709551614 ", true},
+        {"2,-18446744073709551614", true},
         {"0", false},
         {"-0", false},
         {"-1", false},
@@ -96,6 +102,13 @@ TEST(OmpThreadVariable, TakesWhatTheOpenMPRuntimeTakes)
         {"9223372036854775808", false},
         {"18446744073709551615", false},
         {"99999999999999999999", false},
+        {"-9223372036854775808", false},
+        {"-18446744073709551616", false},
+        {"-99999999999999999999", false},
+        {"- 4", false},
+        {"-+4", false},
+        {"+-4", false},
+        {"-4,-18446744073709551614", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("OMP_NUM_THREADS=\"") + c.value + "\"");

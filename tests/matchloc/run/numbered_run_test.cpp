@@ -280,11 +280,77 @@ TEST_F(NumberedRun, TemplateOnAFileOfOtherChannelsScansNothingAndSaysSo)
     job.CloseLog();
     EXPECT_EQ(job.Outcome().Status(), Run_Status::not_started);
     EXPECT_EQ(job.Outcome().Reason(), "no template channel pairs with the data in " + target +
-                                          ": template channels XXS00_BHZ, XXS01_BHZ, XXS02_BHZ and 3 more; data "
-                                          "channels XXS00_HHZ, XXS01_HHZ, XXS02_HHZ and 3 more");
+                                          ": template channels XX.S00.BHZ, XX.S01.BHZ, XX.S02.BHZ and 3 more; data "
+                                          "channels XX.S00.HHZ, XX.S01.HHZ, XX.S02.HHZ and 3 more");
     const std::string log = Read(Out() + "ML.log");
     EXPECT_NE(log.find(": no template channel pairs with its traces, nothing scanned\n"), std::string::npos) << log;
     EXPECT_TRUE(Detections().empty());
+}
+
+// A file whose scan stacks no origin scanned nothing, whatever left it
+// without one: the single-file scan says why, naming the channels that
+// tell it (the data's of the template's stations first), and writes no line.
+TEST_F(NumberedRun, TemplateOnAFileThatStacksNothingSaysWhy)
+{
+    std::vector<SacRecord> plain;
+    const std::string f1 = Read(dir.Path() + "continuous/f1.sacs");
+    ASSERT_EQ(Decode_Sacs(reinterpret_cast<const unsigned char*>(f1.data()), f1.size(), "f1", &plain, nullptr),
+              Sacs_Fault::none);
+    const std::string target = dir.Path() + "target.sacs", data = "the data in " + target;
+    const struct {
+        const char* what;
+        void (*change)(std::vector<SacRecord>&);
+        std::string reason;  // of the run's line; none when scanned
+        const char* log_line;
+    } cases[] = {
+        {"the plain file", [](std::vector<SacRecord>&) {}, "", "Start scanning"},
+        {"stations the template lacks, named before its own of other channels and a location",
+         [](std::vector<SacRecord>& records) {
+             const std::size_t own = records.size();
+             for (std::size_t k = 0; k < own; ++k) {
+                 SacRecord other = records[k];
+                 Put_Sac_Field(other.header.kstnm, "AA" + std::to_string(k));
+                 records.push_back(other);
+                 Put_Sac_Field(records[k].header.kcmpnm, "HHZ");
+                 Put_Sac_Field(records[k].header.khole, "00");
+             }
+         },
+         "no template channel pairs with " + data +
+             ": template channels XX.S00.BHZ, XX.S01.BHZ, XX.S02.BHZ and 3 more; data channels XX.S00.00.HHZ, "
+             "XX.S01.00.HHZ, XX.S02.00.HHZ and 9 more",
+         ": no template channel pairs with its traces, nothing scanned\n"},
+        {"no recorded sample",
+         [](std::vector<SacRecord>& records) {
+             for (SacRecord& r : records) r.samples.assign(r.samples.size(), std::numeric_limits<float>::quiet_NaN());
+         },
+         "no channel paired with " + data +
+             " has a recorded sample in the time scanned: paired channels XX.S00.BHZ, XX.S01.BHZ, XX.S02.BHZ and "
+             "3 more",
+         ": no paired channel has a recorded sample, nothing scanned\n"},
+        {"one channel", [](std::vector<SacRecord>& records) { records.resize(1); },
+         "no template pairs with 2 channels or more of " + data + ": paired channels XX.S00.BHZ",
+         "Numbers of common stations traces are less than 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SacRecord> records = plain;
+        c.change(records);
+        Write_Sacs_File(target, records);
+        std::filesystem::remove(Out() + "ML.log");
+
+        CMatchLoc job;
+        MatchLocParams p;
+        std::string error;
+        ASSERT_EQ(job.ReadMatchLocInp(Inp(), &p, &error), 1) << error;
+        const int scanned = job.RunTemplateOnFile(target, dir.Path() + "templates/templ_a.sacs", &p);
+        job.CloseLog();
+        const std::string log = Read(Out() + "ML.log");
+        EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+        EXPECT_EQ(scanned, c.reason.empty() ? 1 : 0);
+        EXPECT_EQ(job.Outcome().Status(), c.reason.empty() ? Run_Status::completed : Run_Status::not_started);
+        EXPECT_EQ(job.Outcome().Reason(), c.reason);
+        EXPECT_TRUE(Detections().empty());
+    }
 }
 
 // A record of a numbered SACS file that begins 12.35 s after the others,

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -51,6 +53,10 @@ TEST(Scan_Team, ThreadsBoundToPlacesKeepTheWholeTeam)
     if (std::getenv(kChildMark)) {
         ASSERT_NE(omp_get_proc_bind(), omp_proc_bind_false);
         EXPECT_EQ(Team_Of_Four(), 4);
+        // Nor is the default count cut to that place.
+        if (omp_get_num_procs() > 1 && omp_get_max_threads() > 1) {
+            EXPECT_GT(Default_Thread_Count(), 1);
+        }
         return;
     }
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=Scan_Team.ThreadsBoundToPlacesKeepTheWholeTeam"};
@@ -74,6 +80,28 @@ TEST(Scan_Team, NeverMoreThanAskedNorNone)
     const int team = Team_Of_Four();
     EXPECT_GE(team, 1);
     EXPECT_LE(team, 4);
+}
+
+// However many threads OpenMP is told to offer, a scan or a correlation
+// takes no more than one per CPU this process may run on (each thread has
+// buffers of its own); counts it is given are its callers'.
+TEST(Scan_Team, DefaultCountIsCutToTheCpusOfTheProcess)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int cpus = CPU_COUNT(&set);
+    const int before = omp_get_max_threads();
+    for (const int offered : {1, 2, cpus, cpus + 1, 1000, 100000}) {
+        SCOPED_TRACE(offered);
+        omp_set_num_threads(offered);
+        EXPECT_EQ(Default_Thread_Count(), std::min(offered, cpus));
+        EXPECT_EQ(Scan_Thread_Count(Scan_Settings{}), std::min(offered, cpus));
+        Scan_Settings told;
+        told.threads = cpus + 3;
+        EXPECT_EQ(Scan_Thread_Count(told), cpus + 3);
+    }
+    omp_set_num_threads(before);
 }
 
 }  // namespace
