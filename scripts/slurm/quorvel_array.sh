@@ -116,8 +116,9 @@ task_status() { [ -f "$1status" ] && cat "$1status"; }
 
 # How the task of folder $1 ended: "completed", "gap" or what to report. The
 # exit status decides: a note on standard error (a wrapper's) changes
-# nothing. A task whose hours hold no data file ended with status 1 and its
-# line, where one run over the range passes over them as a gap.
+# nothing. A task whose hours hold no data file, or none its templates can
+# scan, ended with status 1 and its line, where one run over the range
+# passes over them as a gap.
 task_outcome() {
   local status code text
   status=$(task_status "$1")
@@ -126,11 +127,23 @@ task_outcome() {
   text=${text#$'\n'}
   case $code in
     0) echo completed ;;
-    1) if [[ $'\n'$text == *$'\n'"Run not started: ${1}MatchLoc.inp: no data file in "* ]]; then
+    1) local why=$'\n'$text start=$'\n'"Run not started: ${1}MatchLoc.inp: " miss
+       if [[ $why == *"${start}no data file in "* ]]; then
          echo gap
-       else
-         echo "status 1: ${text//$'\n'/: }"
-       fi ;;
+         return
+       fi
+       # Data there, but none the templates can use over these hours: one
+       # run passes over such hours alike, and a rerun changes nothing.
+       for miss in "no template channel pairs with the data " "no channel paired with the data " \
+         "no template pairs with 2 channels or more of the data " "the channels paired with the data " \
+         "every channel pair with the data "; do
+         if [[ $why == *"$start$miss"* ]]; then
+           why=${why#*"$start"}
+           echo "nothing scanned: ${why%%$'\n'*}"
+           return
+         fi
+       done
+       echo "status 1: ${text//$'\n'/: }" ;;
     "") echo "never started" ;;
     started*) echo "$status, never ended (still running, or ended by Slurm: see squeue, sacct)" ;;
     *) echo "status ${status//$'\n'/: }" ;;
@@ -149,13 +162,17 @@ check() {
         echo "task $i (${hours[0]} to ${hours[1]}): no data file, a gap"
         ((++gaps))
         continue ;;
+      "nothing scanned: "*)
+        echo "task $i (${hours[0]} to ${hours[1]}): $outcome"
+        ((++gaps))
+        continue ;;
     esac
     echo "task $i (${hours[0]} to ${hours[1]}): $outcome"
     failed+=("$i")
   done
-  ((gaps == tasks)) && { echo "no task found a data file: see path_cont and f_naming"; return 1; }
+  ((gaps == tasks)) && { echo "no task scanned anything: see path_cont, f_naming and the templates' channels"; return 1; }
   if [ ${#failed[@]} -eq 0 ]; then
-    echo "all $tasks tasks completed$( ((gaps == 0)) || echo " ($gaps over hours without data: gaps)")"
+    echo "all $tasks tasks completed$( ((gaps == 0)) || echo " ($gaps over hours without data they could scan: gaps)")"
     return 0
   fi
   # Runs of indices in a row as "first-last", as --array takes them.
@@ -230,7 +247,7 @@ case $command in
       file=${dir}ML_detect.eqt
       states[i]=$(task_state "$i")
       case $(task_outcome "$dir") in
-        completed | gap) ;;
+        completed | gap | "nothing scanned: "*) ;;
         *) fail "task $i (${hours[0]} to ${hours[1]}) no longer completed (rerun?): nothing joined; see quorvel_array.sh check $settings" ;;
       esac
       [ -f "$file" ] || continue  # a run that detects nothing writes none

@@ -191,11 +191,15 @@ case $SLURM_ARRAY_TASK_ID in
   7) echo "note: a wrapper's" >&2
      echo "Run not started: ${1%%;*}: no data file in d/ matches YYYYMMDDHH.sta over 2019010107 to 2019010108" >&2
      exit 1 ;;
+  8) echo "Run not started: ${1%%;*}: no template channel pairs with the data in d/ over 2019010108 to 2019010109: template channels XX.KAN.BHE; data channels XX.KAN.HHE (see d/ML.log)" >&2
+     exit 1 ;;
+  9) echo "Run not started: ${1%%;*}: no template trace can pair with the data in d/ over 2019010109 to 2019010110: of 3 template traces, 3 too short" >&2
+     exit 1 ;;
 esac
 SH
 chmod +x "$work/stub"
-settings ended examples/MatchLoc.inp 2019010100 2019010108 1 "$work/stub"
-for i in 0 1 2 4 5 6 7; do { task ended "$i"; } 2> /dev/null; done  # no "Terminated" of task 2
+settings ended examples/MatchLoc.inp 2019010100 2019010110 1 "$work/stub"
+for i in 0 1 2 4 5 6 7 8 9; do { task ended "$i"; } 2> /dev/null; done  # no "Terminated" of task 2
 checked=$("$array" check "$work/ended.conf")
 [ $? = 1 ] || fail "ended: check did not fail"
 want="task 1 (2019010101 to 2019010102): status 4: Run lost output: one line
@@ -203,7 +207,9 @@ task 2 (2019010102 to 2019010103): started on * never ended (still running, or e
 task 3 (2019010103 to 2019010104): never started
 task 5 (2019010105 to 2019010106): status 3: Run stopped: another line
 task 7 (2019010107 to 2019010108): no data file, a gap
-4 of 8 tasks did not complete; rerun them: sbatch --array=1-3,5 ... $work/ended.conf"
+task 8 (2019010108 to 2019010109): nothing scanned: no template channel pairs with the data in d/ over 2019010108 to 2019010109: template channels XX.KAN.BHE; data channels XX.KAN.HHE (see d/ML.log)
+task 9 (2019010109 to 2019010110): status 1: Run not started: $work/ended out/2019010109_2019010110/MatchLoc.inp: no template trace can pair with the data in d/ over 2019010109 to 2019010110: of 3 template traces, 3 too short
+5 of 10 tasks did not complete; rerun them: sbatch --array=1-3,5,9 ... $work/ended.conf"
 # shellcheck disable=SC2053
 [[ $checked == $want ]] || fail "ended: check says
 $checked"
