@@ -43,6 +43,14 @@ void Seed_Series::Drop_Last_Piece(std::vector<float>* pool)
     pieces_.pop_back();
 }
 
+bool Seed_Series::Lost_Within(const Seed_Time_Span& span) const
+{
+    return std::any_of(dropped_.begin(), dropped_.end(), [&](const Piece& q) {
+        const Seed_Time_Span lost{q.start_us, q.start_us + std::llround(q.count * 1e6 / q.rate)};
+        return lost.Overlaps(span);
+    });
+}
+
 bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_WaveTrace*()>& next_trace,
                         std::vector<Seed_Stretch>* out, std::string* why)
 {

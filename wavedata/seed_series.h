@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "wavedata/seed_record.h"
+
 class ZQ_WaveTrace;
 
 // Longest trace a SEED load builds: about 7.7 days at 100 samples/s. Longer
@@ -57,6 +59,9 @@ public:
     void Drop_Last_Piece(std::vector<float>* pool);
 
     bool Empty() const { return pieces_.empty(); }
+
+    // Whether the time of a dropped piece overlaps `span`.
+    bool Lost_Within(const Seed_Time_Span& span) const;
 
     // Writes the pieces, sorted by start time, into traces that
     // `next_trace()` hands out one by one. Pieces of one rate (within
