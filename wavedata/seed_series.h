@@ -71,7 +71,9 @@ public:
     // channel, stay within the samples present; a longer gap, or a trace that
     // would exceed SEED_MAX_TRACE_SAMPLES, starts the next trace. A filled
     // gap is marked unrecorded unless it is bridged (Bridged_Stretch) and
-    // holds no sample of a dropped piece, however short. Where
+    // holds no sample of a dropped piece, however short; marked bridged
+    // where it is, and open where that depends on what lies past the
+    // trace's ends (Judge_Stretch). Where
     // pieces overlap, the later-starting one wins. So every sample keeps its
     // time, and the traces hold at most twice the samples present. Each
     // buffer is made once, of the exact length. Appends one stretch per trace
