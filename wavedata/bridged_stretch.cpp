@@ -4,16 +4,15 @@
 
 namespace {
 
-// Bridged_Stretch with `missing(k, from, to)` the unrecorded samples that
-// stretch k holds in [from, to).
+// The unrecorded samples from kBridged_Reach before stretch i of `spans` to
+// kBridged_Reach after it, its own included, with `missing(k, from, to)`
+// those stretch k holds in [from, to); counted only until the sum is past
+// kBridged_Samples.
 template <class Missing>
-bool Bridged(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count, Missing missing_in)
+long long Missing_Near(const std::vector<std::pair<int, int>>& spans, std::size_t i, Missing missing_in)
 {
-    if (i >= spans.size()) return false;
     const auto [first, end] = spans[i];
-    if (first <= 0 || end >= count) return false;
     long long missing = missing_in(i, first, end);
-    if (missing > kBridged_Samples) return false;
     const long long from = static_cast<long long>(first) - kBridged_Reach,
                     to = static_cast<long long>(end) + kBridged_Reach;
     // The stretches either side, nearest first, until the sum is past the
@@ -22,7 +21,15 @@ bool Bridged(const std::vector<std::pair<int, int>>& spans, std::size_t i, int c
         missing += missing_in(k - 1, std::max<long long>(spans[k - 1].first, from), spans[k - 1].second);
     for (std::size_t k = i + 1; k < spans.size() && missing <= kBridged_Samples && spans[k].first < to; ++k)
         missing += missing_in(k, spans[k].first, std::min<long long>(spans[k].second, to));
-    return missing <= kBridged_Samples;
+    return missing;
+}
+
+template <class Missing>
+bool Bridged(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count, Missing missing_in)
+{
+    if (i >= spans.size()) return false;
+    if (spans[i].first <= 0 || spans[i].second >= count) return false;
+    return Missing_Near(spans, i, missing_in) <= kBridged_Samples;
 }
 
 }  // namespace
@@ -40,4 +47,22 @@ bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::v
         const bool whole = from <= spans[k].first && to >= spans[k].second;
         return whole ? missing[k] : std::min<long long>(missing[k], to - from);
     });
+}
+
+Stretch_Verdict Judge_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count,
+                              const std::vector<bool>& open)
+{
+    if (i >= spans.size()) return Stretch_Verdict::fill;
+    auto is_open = [&](std::size_t k) { return k < open.size() && open[k]; };
+    if (is_open(i)) return Stretch_Verdict::open;
+    // Past the ends, and under an open stretch, samples may be recorded or
+    // not: as few missing as can be there, and open where that decides.
+    bool unknown = spans[i].first < kBridged_Reach || static_cast<long long>(spans[i].second) + kBridged_Reach > count;
+    const long long near = Missing_Near(spans, i, [&](std::size_t k, long long from, long long to) {
+        if (!is_open(k)) return to - from;
+        unknown = true;
+        return 0LL;
+    });
+    if (near > kBridged_Samples) return Stretch_Verdict::fill;
+    return unknown ? Stretch_Verdict::open : Stretch_Verdict::bridged;
 }

@@ -11,12 +11,13 @@
 //
 // Counted in the data's own samples: the readers decide where they mark a
 // stretch (short gaps of a SEED file, samples that are not numbers), before
-// any resampling, and a bridged stretch carries no mark from then on. A
+// any resampling; a bridged stretch is not unrecorded from then on. A
 // stretch that first appears at another rate (a gap between two files
-// joined at the scan's rate) is counted at that rate. One at a file's end
-// is judged where the file's samples are joined to the next file's, as one
-// stretch with what lies between them and what the next file lacks at its
-// start: a file's end is no edge of the data when another file goes on.
+// joined at the scan's rate) is counted at that rate. One whose judgement
+// depends on samples past a file's end (within the reach of it) is judged
+// where the file's samples are joined to the next file's, with what lies
+// between them and what the next file lacks near its start: a file's end
+// is no edge of the data when another file goes on.
 #pragma once
 
 #include <cstddef>
@@ -44,3 +45,13 @@ bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t 
 // counts as those files counted their samples.
 bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& missing, std::size_t i,
                      int count);
+
+// Stretch i of `spans` (as above, of a piece of `count` samples) judged
+// where the samples past the piece's ends, and those of the stretches
+// `open` marks (whose count a join decides), may be recorded or not: fill
+// where it would not be bridged however few of those were missing; else
+// open where any of them lies within its reach (or it is open itself),
+// bridged where none does.
+enum class Stretch_Verdict { fill, bridged, open };
+Stretch_Verdict Judge_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count,
+                              const std::vector<bool>& open = {});

@@ -62,8 +62,10 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
                     rest.size() < static_cast<std::size_t>(data_record_length_)
                         ? "cut off (" + std::to_string(rest.size()) + " bytes present): " + why
                         : why + ", " + std::to_string(rest.size()) + " bytes to the end left out";
-                damaged.Add(At(offset) + what, Seed_Time_Span{std::numeric_limits<std::int64_t>::min(),
-                                                              std::numeric_limits<std::int64_t>::max()});
+                damaged.Add(At(offset) + what,
+                            Seed_Time_Span{std::numeric_limits<std::int64_t>::min(),
+                                           std::numeric_limits<std::int64_t>::max()},
+                            Damaged_Records::Loss::unread);
             }
             break;
         }
@@ -85,7 +87,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
                                                         : std::numeric_limits<std::int64_t>::min();
             damaged.Add(At(offset) + "cut off (" + std::to_string(length) + " bytes announced, " +
                             std::to_string(rest.size()) + " present)",
-                        Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, true);
+                        Seed_Time_Span{from, std::numeric_limits<std::int64_t>::max()}, Damaged_Records::Loss::cut_off);
             break;
         }
         const Seed_Time_Span span = Seed_Record_Span(h, b);
@@ -174,6 +176,7 @@ int ZQ_WaveDataSeed::ReadMiniSeed(std::span<const std::uint8_t> bytes, const std
             Set_Trace_Start_Us(s.trace, s.start_us);
         }
         Keep_Pieces(stretches, &pieces);
+        Note_Lost_In_Front(series[c], stretches, damaged);
     }
     return Finish_Load(first_trace, false, path, pieces, damaged) ? 1 : 0;
 }

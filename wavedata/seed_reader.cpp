@@ -60,6 +60,7 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
     last_damage_.clear();
     lost_.clear();
     record_lost_ = false;
+    lost_in_front_.clear();
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!Read_All(path, &bytes, &why)) {
@@ -129,9 +130,9 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
         if (k < 0) {
             ShiftSamples(static_cast<int>(-k), i, i);
             // Samples the file lacks at its start, unless a damaged record
-            // held them: the file before may have them, or go on right up
-            // to them.
-            if (!record_lost_) t->Mark_Open({0, static_cast<int>(-k)}, static_cast<int>(-k));
+            // may have held them: the file before may have them, or go on
+            // right up to them.
+            if (!lost_in_front_.count(t)) t->Mark_Open({0, static_cast<int>(-k)}, static_cast<int>(-k));
         }
         if (t->GetSampleCount() != static_cast<int>(end - k)) {
             last_error_ = path + ": no memory for the window of " + t->GetTraceHeader().LINE_ID.Str();
@@ -235,14 +236,27 @@ std::string ZQ_WaveDataSeed::GetLocation(const ZQ_WaveTrace* trace) const
     return it == locations_.end() ? std::string() : it->second;
 }
 
-void ZQ_WaveDataSeed::Damaged_Records::Add(std::string what, Seed_Time_Span lost, bool cut_off)
+void ZQ_WaveDataSeed::Damaged_Records::Add(std::string what, Seed_Time_Span lost, Loss loss)
 {
     if (window && !lost.Overlaps(*window)) {
         outside = true;
         return;
     }
-    if (!cut_off) record_within = true;
+    if (loss != Loss::cut_off) record_within = true;
+    // Bytes that form no record end the file's records: there is one at most.
+    if (loss == Loss::unread) any_channel = lost;
     if (count++ < kNamed) named.push_back(std::move(what));
+}
+
+void ZQ_WaveDataSeed::Note_Lost_In_Front(const Seed_Series& series, const std::vector<Seed_Stretch>& stretches,
+                                         const Damaged_Records& damaged)
+{
+    if (!read_window_) return;
+    for (const Seed_Stretch& s : stretches) {
+        const Seed_Time_Span front{read_window_->start_us, s.start_us};
+        if (series.Lost_Within(front) || (damaged.any_channel && damaged.any_channel->Overlaps(front)))
+            lost_in_front_.insert(s.trace);
+    }
 }
 
 bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path,

@@ -24,6 +24,9 @@
 #include "wavedata/seed_record.h"
 #include "wavedata/wave_data.h"
 
+class Seed_Series;
+struct Seed_Stretch;
+
 // One selected channel header (blockette 52) of a volume.
 struct SeedChannelRec {
     std::string location, channel, comment;
@@ -73,8 +76,9 @@ public:
     // samples in front (the level of its first samples) back to the window's
     // start, so every trace starts within half a sample of it (DELAY holds
     // the difference), those samples marked open (ZQ_WaveTrace::Open) unless
-    // a damaged record lies in the window; a trace with no sample in the
-    // window is removed. The
+    // a damaged record that may have held them (of its channel, or one whose
+    // channel is unknown) lies there; a trace with no sample in the window
+    // is removed. The
     // data set starts at `start`. Result as LoadFile; 0 too when no trace
     // of the file reaches into the window.
     int LoadTimeWindow(const std::string& path, int clear, double start, float length) override;
@@ -132,8 +136,13 @@ private:
         std::size_t count = 0;           // within the window
         bool outside = false;            // something was lost outside it
         bool record_within = false;      // a damaged record (not a cut-off end) within it
-        // A damaged record, or with `cut_off` an end cut off from `lost`'s start.
-        void Add(std::string what, Seed_Time_Span lost, bool cut_off = false);
+        // Time lost within it that may have held samples of any channel.
+        std::optional<Seed_Time_Span> any_channel;
+        // A damaged record of a channel the series knows; bytes that form no
+        // record, whose channels are unknown; or an end cut off from `lost`'s
+        // start.
+        enum class Loss { record, unread, cut_off };
+        void Add(std::string what, Seed_Time_Span lost, Loss loss = Loss::record);
     };
 
     bool Fail(const std::string& path, const std::string& why);
@@ -143,6 +152,11 @@ private:
     bool Finish_Load(int first_trace, bool volume, const std::string& path,
                      const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged);
     void Forget_Traces_From(int first_trace);
+    // Notes the traces of `stretches`, a channel's, whose window's start
+    // lies before their first sample with time between that a damaged
+    // record of the channel (`series`'s), or of any, may have held.
+    void Note_Lost_In_Front(const Seed_Series& series, const std::vector<Seed_Stretch>& stretches,
+                            const Damaged_Records& damaged);
 
     int volume_channel_count_ = 0;
     std::vector<SeedChannelRec> channels_;
@@ -158,5 +172,8 @@ private:
     // damaged record (not only a cut-off end) was within its window.
     std::string lost_;
     bool record_lost_ = false;
+    // The traces whose samples put in front (LoadTimeWindow) a damaged
+    // record may have held.
+    std::set<const ZQ_WaveTrace*> lost_in_front_;
     std::map<const ZQ_WaveTrace*, std::string> locations_;
 };

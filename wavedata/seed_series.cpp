@@ -43,6 +43,14 @@ void Seed_Series::Drop_Last_Piece(std::vector<float>* pool)
     pieces_.pop_back();
 }
 
+bool Seed_Series::Lost_Within(const Seed_Time_Span& span) const
+{
+    return std::any_of(dropped_.begin(), dropped_.end(), [&](const Piece& q) {
+        const Seed_Time_Span lost{q.start_us, q.start_us + std::llround(q.count * 1e6 / q.rate)};
+        return lost.Overlaps(span);
+    });
+}
+
 bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_WaveTrace*()>& next_trace,
                         std::vector<Seed_Stretch>* out, std::string* why)
 {
@@ -117,10 +125,11 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
             }
             // A short gap on its own is data: its line stands in for it. One
             // that holds time of a dropped piece (a damaged record) is not:
-            // the record said something else there.
+            // the record said something else there. One whose judgement
+            // depends on what lies past the trace's ends is open.
             const std::int64_t t0 = pieces_[run.pieces.front()].start_us;
             auto sample_of = [&](double us) { return std::round((us - static_cast<double>(t0)) * 1e-6 * r); };
-            std::vector<ZQ_WaveTrace::Sample_Span> fill;
+            std::vector<ZQ_WaveTrace::Sample_Span> fill, open, bridged;
             for (std::size_t g = 0; g < filled.size(); ++g) {
                 for (; dropped < dropped_.size(); ++dropped) {
                     const Piece& q = dropped_[dropped];
@@ -128,9 +137,14 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
                     dropped_end_us = std::max(dropped_end_us, static_cast<double>(q.start_us) + q.count * 1e6 / q.rate);
                 }
                 const bool lost = sample_of(dropped_end_us) > filled[g].first;
-                if (lost || !Bridged_Stretch(filled, g, static_cast<int>(run.extent))) fill.push_back(filled[g]);
+                const Stretch_Verdict verdict =
+                    lost ? Stretch_Verdict::fill : Judge_Stretch(filled, g, static_cast<int>(run.extent));
+                (verdict == Stretch_Verdict::fill ? fill : verdict == Stretch_Verdict::open ? open : bridged)
+                    .push_back(filled[g]);
             }
             trace->SetUnrecorded(std::move(fill));
+            for (const auto& o : open) trace->Mark_Open(o, o.second - o.first);
+            for (const auto& b : bridged) trace->Mark_Bridged(b, b.second - b.first);
             out->push_back({trace, pieces_[run.pieces.front()].start_us, r});
         }
     }

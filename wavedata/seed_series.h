@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "wavedata/seed_record.h"
+
 class ZQ_WaveTrace;
 
 // Longest trace a SEED load builds: about 7.7 days at 100 samples/s. Longer
@@ -58,6 +60,9 @@ public:
 
     bool Empty() const { return pieces_.empty(); }
 
+    // Whether the time of a dropped piece overlaps `span`.
+    bool Lost_Within(const Seed_Time_Span& span) const;
+
     // Writes the pieces, sorted by start time, into traces that
     // `next_trace()` hands out one by one. Pieces of one rate (within
     // 0.01 %) share traces; each goes to the sample its time gives at that
@@ -66,7 +71,9 @@ public:
     // channel, stay within the samples present; a longer gap, or a trace that
     // would exceed SEED_MAX_TRACE_SAMPLES, starts the next trace. A filled
     // gap is marked unrecorded unless it is bridged (Bridged_Stretch) and
-    // holds no sample of a dropped piece, however short. Where
+    // holds no sample of a dropped piece, however short; marked bridged
+    // where it is, and open where that depends on what lies past the
+    // trace's ends (Judge_Stretch). Where
     // pieces overlap, the later-starting one wins. So every sample keeps its
     // time, and the traces hold at most twice the samples present. Each
     // buffer is made once, of the exact length. Appends one stretch per trace

@@ -280,6 +280,7 @@ int ZQ_WaveDataSeed::ReadSeedVolume(std::span<const std::uint8_t> bytes, const s
             Set_Trace_Start_Us(s.trace, s.start_us);
         }
         Keep_Pieces(stretches, &pieces);
+        Note_Lost_In_Front(series[k], stretches, damaged);
     }
     return Finish_Load(first_trace, true, path, pieces, damaged) ? 1 : 0;
 }

@@ -72,6 +72,7 @@ void ZQ_WaveTrace::Sync_Sac_Delta()
 void ZQ_WaveTrace::SetUnrecorded(std::vector<Sample_Span> spans)
 {
     open_.clear();
+    bridged_.clear();
     Merge_Unrecorded(std::move(spans));
 }
 
@@ -90,14 +91,15 @@ void ZQ_WaveTrace::Merge_Unrecorded(std::vector<Sample_Span> spans)
     }
 }
 
-std::vector<ZQ_WaveTrace::Open_Stretch> ZQ_WaveTrace::Merged_Open(std::vector<Open_Stretch> open)
+std::vector<ZQ_WaveTrace::Counted_Stretch> ZQ_WaveTrace::Merged_Counted(std::vector<Counted_Stretch> stretches)
 {
-    std::sort(open.begin(), open.end(), [](const Open_Stretch& a, const Open_Stretch& b) { return a.span < b.span; });
-    std::vector<Open_Stretch> merged;
-    for (const Open_Stretch& o : open) {
+    std::sort(stretches.begin(), stretches.end(),
+              [](const Counted_Stretch& a, const Counted_Stretch& b) { return a.span < b.span; });
+    std::vector<Counted_Stretch> merged;
+    for (const Counted_Stretch& o : stretches) {
         if (o.span.first >= o.span.second) continue;
         if (!merged.empty() && o.span.first <= merged.back().span.second) {
-            Open_Stretch& last = merged.back();
+            Counted_Stretch& last = merged.back();
             last.span.second = std::max(last.span.second, o.span.second);
             last.missing = static_cast<int>(std::min<long long>(static_cast<long long>(last.missing) + o.missing, INT_MAX));
         } else {
@@ -107,13 +109,13 @@ std::vector<ZQ_WaveTrace::Open_Stretch> ZQ_WaveTrace::Merged_Open(std::vector<Op
     return merged;
 }
 
-void ZQ_WaveTrace::Merge_Open(std::vector<Open_Stretch> open)
+std::vector<ZQ_WaveTrace::Counted_Stretch> ZQ_WaveTrace::Clipped(std::vector<Counted_Stretch> stretches) const
 {
-    for (Open_Stretch& o : open) {
+    for (Counted_Stretch& o : stretches) {
         o.span.first = std::max(o.span.first, 0);
         o.span.second = std::min(o.span.second, npts_);
     }
-    open_ = Merged_Open(std::move(open));
+    return Merged_Counted(std::move(stretches));
 }
 
 std::vector<ZQ_WaveTrace::Sample_Span> ZQ_WaveTrace::Unrecorded_For_Good() const
@@ -138,7 +140,14 @@ void ZQ_WaveTrace::Mark_Open(Sample_Span span, int missing)
     Merge_Unrecorded(std::move(spans));
     std::vector<Open_Stretch> open = open_;
     open.push_back({span, std::max(missing, 0)});
-    Merge_Open(std::move(open));
+    open_ = Clipped(std::move(open));
+}
+
+void ZQ_WaveTrace::Mark_Bridged(Sample_Span span, int missing)
+{
+    std::vector<Counted_Stretch> bridged = bridged_;
+    bridged.push_back({span, std::max(missing, 0)});
+    bridged_ = Clipped(std::move(bridged));
 }
 
 template <class First, class End>
@@ -153,10 +162,11 @@ void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
         for (const Sample_Span& s : unrecorded_) spans.push_back(map(s));
         Merge_Unrecorded(std::move(spans));
     }
-    if (!open_.empty()) {
-        std::vector<Open_Stretch> open;
-        for (const Open_Stretch& o : open_) open.push_back({map(o.span), o.missing});
-        Merge_Open(std::move(open));
+    for (std::vector<Counted_Stretch>* counted : {&open_, &bridged_}) {
+        if (counted->empty()) continue;
+        std::vector<Counted_Stretch> moved;
+        for (const Counted_Stretch& o : *counted) moved.push_back({map(o.span), o.missing});
+        *counted = Clipped(std::move(moved));
     }
 }
 
@@ -226,10 +236,13 @@ bool ZQ_WaveTrace::Append(const ZQ_WaveTrace* other)
         std::vector<Sample_Span> spans = unrecorded_;
         for (const auto& [first, end] : other->unrecorded_) spans.emplace_back(first + own, end + own);
         Merge_Unrecorded(std::move(spans));
-        std::vector<Open_Stretch> open = open_;
-        for (const Open_Stretch& o : other->open_)
-            open.push_back({{o.span.first + own, o.span.second + own}, o.missing});
-        Merge_Open(std::move(open));
+    }
+    if (other != this) {
+        for (auto [counted, more] : {std::pair{&open_, &other->open_}, {&bridged_, &other->bridged_}}) {
+            std::vector<Counted_Stretch> joined = *counted;
+            for (const Counted_Stretch& o : *more) joined.push_back({{o.span.first + own, o.span.second + own}, o.missing});
+            *counted = Clipped(std::move(joined));
+        }
     }
     return true;
 }
@@ -278,9 +291,11 @@ bool ZQ_WaveTrace::Prepend(int k, float value)
     std::vector<Sample_Span> spans{{0, k}};
     for (const auto& [first, end] : unrecorded_) spans.emplace_back(first + k, end + k);
     Merge_Unrecorded(std::move(spans));
-    std::vector<Open_Stretch> open;
-    for (const Open_Stretch& o : open_) open.push_back({{o.span.first + k, o.span.second + k}, o.missing});
-    Merge_Open(std::move(open));
+    for (std::vector<Counted_Stretch>* counted : {&open_, &bridged_}) {
+        std::vector<Counted_Stretch> moved;
+        for (const Counted_Stretch& o : *counted) moved.push_back({{o.span.first + k, o.span.second + k}, o.missing});
+        *counted = Clipped(std::move(moved));
+    }
     return true;
 }
 

@@ -109,37 +109,46 @@ public:
     using Sample_Span = std::pair<int, int>;
     const std::vector<Sample_Span>& Unrecorded() const { return unrecorded_; }
     // Takes `spans` in any order, overlapping or not, clipped to the samples;
-    // none of them open.
+    // none of them open, and no stretch bridged.
     void SetUnrecorded(std::vector<Sample_Span> spans);
-    // Carries the stretches, open ones too, to a rate up/down times the
-    // current one (samples resampled as Resample does), clipped to the
-    // samples there are then.
+    // Carries the stretches, open and bridged ones too, to a rate up/down
+    // times the current one (samples resampled as Resample does), clipped to
+    // the samples there are then.
     void Rescale_Unrecorded(long long up, long long down);
 
-    // Of the unrecorded stretches, the open ones: samples missing at an end
-    // of what a file gave (not numbers, a first record that begins late).
-    // Whether such a stretch is bridged (Bridged_Stretch) depends on the
-    // samples past that end, in a file the trace does not hold: joining a
-    // window's pieces judges it on the joined samples; until then, and
-    // anywhere else, it is unrecorded like any other. `missing` counts it in
-    // the file's own samples, which resampling spreads over more or fewer.
-    // Ascending and apart; they follow their samples as the other stretches
-    // do.
-    struct Open_Stretch {
+    // A stretch of samples a file lacks and the count of them in the file's
+    // own samples, which resampling spreads over more or fewer.
+    struct Counted_Stretch {
         Sample_Span span;
         int missing = 0;
-        bool operator==(const Open_Stretch&) const = default;
+        bool operator==(const Counted_Stretch&) const = default;
     };
+    // Of the unrecorded stretches, the open ones: samples missing where
+    // whether they are bridged (Bridged_Stretch) depends on samples past an
+    // end of what a file gave (not numbers, a gap between records, a first
+    // record that begins late, at or near the end), in a file the trace does
+    // not hold: joining a window's pieces judges them on the joined samples;
+    // until then, and anywhere else, they are unrecorded like any other.
+    // Ascending and apart; they follow their samples as the other stretches
+    // do.
+    using Open_Stretch = Counted_Stretch;
     const std::vector<Open_Stretch>& Open() const { return open_; }
     // The unrecorded stretches less the open ones: no sample past an end
     // bridges them.
     std::vector<Sample_Span> Unrecorded_For_Good() const;
-    // `open` sorted, empty ones dropped, those that meet or overlap merged
-    // with their counts added.
-    static std::vector<Open_Stretch> Merged_Open(std::vector<Open_Stretch> open);
+    // `stretches` sorted, empty ones dropped, those that meet or overlap
+    // merged with their counts added.
+    static std::vector<Counted_Stretch> Merged_Counted(std::vector<Counted_Stretch> stretches);
     // Marks `span` unrecorded and open, `missing` samples of the file; one
     // it meets or overlaps merges with it, their counts added.
     void Mark_Open(Sample_Span span, int missing);
+    // The samples a reader bridged: missing, their line counted as recorded
+    // (not among the unrecorded stretches). A join still counts them near
+    // the open stretches it judges, and takes them from another file that
+    // recorded them. Ascending and apart; they follow their samples.
+    const std::vector<Counted_Stretch>& Bridged() const { return bridged_; }
+    // Marks `span` bridged, `missing` samples of the file; merged as above.
+    void Mark_Bridged(Sample_Span span, int missing);
 
     // Copies the 632-byte header into the trace's own copy (made on first
     // use). Nothing for null.
@@ -179,7 +188,7 @@ private:
     void Sync_Sac_Npts();
     void Move_Picks(int by);
     void Sync_Sac_Delta();
-    // Moves the unrecorded stretches (open ones too) by `shift` samples, or
+    // Moves the unrecorded stretches (open and bridged ones too) by `shift` samples, or
     // maps their ends through `first_of` and `end_of`, and clips them to the
     // samples.
     void Shift_Unrecorded(long long shift);
@@ -187,8 +196,8 @@ private:
     void Map_Unrecorded(First first_of, End end_of);
     // Sets the unrecorded stretches, the open ones left as they are.
     void Merge_Unrecorded(std::vector<Sample_Span> spans);
-    // Sets the open stretches: clipped, merged where they meet.
-    void Merge_Open(std::vector<Open_Stretch> open);
+    // `stretches` clipped to the samples and merged where they meet.
+    std::vector<Counted_Stretch> Clipped(std::vector<Counted_Stretch> stretches) const;
 
     ZQ_TraceHeader header_;
     float* data_ = nullptr;  // calloc/realloc/free
@@ -198,4 +207,5 @@ private:
     CStationObj* station_ = nullptr;
     std::vector<Sample_Span> unrecorded_;
     std::vector<Open_Stretch> open_;  // within unrecorded_
+    std::vector<Counted_Stretch> bridged_;
 };

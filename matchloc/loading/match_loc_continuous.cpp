@@ -71,7 +71,7 @@ bool Load(ZQ_WaveData& data, File_Kind kind, const std::string& path, int clear,
 
 // Moves the stations and copies the traces of `from` into `to` (a file of
 // another kind than the window's container), their unrecorded stretches,
-// open ones too, with them. False when memory runs out.
+// open ones too, and their bridged ones with them. False when memory runs out.
 bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
 {
     for (auto& st : from.GetStationList()) to.AddStation(std::move(st));
@@ -87,6 +87,7 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
         copy->SetStation(src.GetStation());
         copy->SetUnrecorded(src.Unrecorded());
         for (const auto& o : src.Open()) copy->Mark_Open(o.span, o.missing);
+        for (const auto& b : src.Bridged()) copy->Mark_Bridged(b.span, b.missing);
         to.AddTrace(std::move(copy));
     }
     return true;

@@ -22,44 +22,47 @@ void Fill_Run(float* x, int n, int from, int to)
 }
 
 // Marks the runs filled in `trace` (ascending) unrecorded beside its own
-// stretches, those bridged left out: a run can be bridged where it meets
-// none of the trace's own stretches. A run at an end of the samples, or
-// meeting an open stretch of the trace's own there, is open: the samples
-// past that end decide it.
+// stretches, those bridged marked so: a run can be bridged where it meets
+// none of the trace's own unrecorded stretches. One that meets an open
+// stretch of the trace's own, or whose judgement depends on samples past
+// the trace's ends or under an open stretch, is open: the samples past that
+// end decide it.
 void Mark_Runs(ZQ_WaveTrace& trace, const std::vector<Span>& runs)
 {
     const std::vector<ZQ_WaveTrace::Open_Stretch> open = trace.Open();
+    std::vector<ZQ_WaveTrace::Counted_Stretch> bridged = trace.Bridged();
     const std::vector<Span> fixed = trace.Unrecorded_For_Good();
     std::vector<Span> all = trace.Unrecorded();
     all.insert(all.end(), runs.begin(), runs.end());
     trace.SetUnrecorded(std::move(all));
     all = trace.Unrecorded();
-    const int n = trace.GetSampleCount();
-    std::vector<Span> kept;
-    std::vector<ZQ_WaveTrace::Open_Stretch> opened = open;
-    auto f = fixed.begin();
-    auto meets = [&](const Span& s) {
-        for (const auto& o : open)
-            if (o.span.first <= s.second && o.span.second >= s.first) return true;
+    auto meets = [](const auto& list, const Span& s, auto span_of) {
+        for (const auto& o : list)
+            if (span_of(o).first < s.second && span_of(o).second > s.first) return true;
         return false;
     };
+    auto itself = [](const Span& s) { return s; };
+    auto open_span = [](const ZQ_WaveTrace::Open_Stretch& o) { return o.span; };
+    std::vector<bool> holds_open(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) holds_open[i] = meets(open, all[i], open_span);
+    std::vector<Span> kept;
+    std::vector<ZQ_WaveTrace::Open_Stretch> opened = open;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        while (f != fixed.end() && f->second <= all[i].first) ++f;
-        const bool meets_fixed = f != fixed.end() && f->first < all[i].second;
-        if (meets_fixed) {
-            kept.push_back(all[i]);
-        } else if (all[i].first == 0 || all[i].second == n || meets(all[i])) {
-            // The runs in it, counted in these samples; the open stretches it
-            // holds keep their own counts.
-            for (const Span& r : runs)
-                if (r.first >= all[i].first && r.second <= all[i].second)
-                    opened.push_back({r, r.second - r.first});
-        } else if (!Bridged_Stretch(all, i, n)) {
-            kept.push_back(all[i]);
+        const Stretch_Verdict verdict = meets(fixed, all[i], itself)
+                                            ? Stretch_Verdict::fill
+                                            : Judge_Stretch(all, i, trace.GetSampleCount(), holds_open);
+        // The runs in it, counted in these samples; the open stretches it
+        // holds keep their own counts.
+        for (const Span& r : runs) {
+            if (r.first < all[i].first || r.second > all[i].second) continue;
+            if (verdict == Stretch_Verdict::open) opened.push_back({r, r.second - r.first});
+            if (verdict == Stretch_Verdict::bridged) bridged.push_back({r, r.second - r.first});
         }
+        if (verdict == Stretch_Verdict::fill) kept.push_back(all[i]);
     }
     trace.SetUnrecorded(std::move(kept));
     for (const auto& o : opened) trace.Mark_Open(o.span, o.missing);
+    for (const auto& b : bridged) trace.Mark_Bridged(b.span, b.missing);
 }
 
 }  // namespace

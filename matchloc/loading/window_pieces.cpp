@@ -75,44 +75,65 @@ private:
 };
 
 using Span = ZQ_WaveTrace::Sample_Span;
-using Open_Stretch = ZQ_WaveTrace::Open_Stretch;
+using Counted = ZQ_WaveTrace::Counted_Stretch;
 
-// The unrecorded stretches of a channel's pieces on the joined axis, apart
-// by kind: open ones (with their counts) and the others, each ascending and
-// apart.
-struct Piece_Stretches {
-    std::vector<Open_Stretch> open;
-    std::vector<Span> fixed;
+// A stretch a piece lacks, on the joined axis, and what the piece made of it.
+struct Lack {
+    enum class Kind { fixed, open, bridged };
+    Span span;
+    int missing = 0;  // the samples it stands for, in its file's samples
+    Kind kind = Kind::fixed;
+    bool inner = false;  // the piece holds samples on both sides
 };
 
-// Sorts `spans` and merges those that meet; empty ones left out.
-std::vector<Span> Merged(std::vector<Span> spans)
-{
-    std::sort(spans.begin(), spans.end());
-    std::vector<Span> out;
-    for (const Span& s : spans) {
-        if (s.first >= s.second) continue;
-        if (!out.empty() && s.first <= out.back().second)
-            out.back().second = std::max(out.back().second, s.second);
-        else
-            out.push_back(s);
-    }
-    return out;
-}
+// A channel's pieces on the joined axis: each sample's value, whether a
+// piece recorded it, and for one that none recorded the lack of the
+// earliest piece that holds it (-1: none holds it).
+struct Joined_Samples {
+    std::vector<float> x;
+    std::vector<char> recorded;
+    std::vector<int> lack;
+    std::vector<Lack> lacks;
+};
 
-Piece_Stretches Stretches_Of(const ZQ_WaveData& data, const std::vector<Placement>& pieces)
+// Where pieces overlap, the earliest that recorded a sample gives it, so
+// that neighbouring windows see the same samples; one that none recorded
+// holds the earliest piece's fill or line.
+Joined_Samples Place_Pieces(const ZQ_WaveData& data, const std::vector<Placement>& pieces, long long length,
+                            double scale)
 {
-    std::vector<Span> fixed;
-    std::vector<Open_Stretch> open;
-    auto on_axis = [](long long offset, const Span& s) {
-        return Span(static_cast<int>(std::max(0LL, offset + s.first)), static_cast<int>(std::max(0LL, offset + s.second)));
-    };
-    for (const Placement& p : pieces) {
-        const ZQ_WaveTrace& piece = *data.GetTrace(p.trace);
-        for (const Span& s : piece.Unrecorded_For_Good()) fixed.push_back(on_axis(p.offset, s));
-        for (const Open_Stretch& o : piece.Open()) open.push_back({on_axis(p.offset, o.span), o.missing});
+    const auto n = static_cast<std::size_t>(length);
+    Joined_Samples j{std::vector<float>(n, 0.0f), std::vector<char>(n, 0), std::vector<int>(n, -1), {}};
+    // Later pieces first, so an earlier one takes a sample it holds over
+    // them, unless it lacks one they recorded.
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+        const ZQ_WaveTrace& piece = *data.GetTrace(p->trace);
+        const float factor = scale != 0 ? static_cast<float>(piece.GetDescalingFactor() / scale) : 1.0f;
+        // The piece's lacks, on its own samples, with their place in j.lacks.
+        std::vector<std::pair<Span, int>> own;
+        auto add = [&](const Span& s, int missing, Lack::Kind kind) {
+            own.emplace_back(s, static_cast<int>(j.lacks.size()));
+            auto on_axis = [&](int k) { return static_cast<int>(std::clamp<long long>(p->offset + k, 0, length)); };
+            const bool inner = s.first > 0 && s.second < piece.GetSampleCount();
+            j.lacks.push_back({{on_axis(s.first), on_axis(s.second)}, missing, kind, inner});
+        };
+        for (const Span& s : piece.Unrecorded_For_Good()) add(s, s.second - s.first, Lack::Kind::fixed);
+        for (const Counted& o : piece.Open()) add(o.span, o.missing, Lack::Kind::open);
+        for (const Counted& b : piece.Bridged()) add(b.span, b.missing, Lack::Kind::bridged);
+        std::sort(own.begin(), own.end());
+        const float* src = piece.GetData();
+        auto l = own.begin();
+        for (long long k = std::max(0LL, -p->offset); k < piece.GetSampleCount(); ++k) {
+            while (l != own.end() && l->first.second <= k) ++l;
+            const auto at = static_cast<std::size_t>(p->offset + k);
+            const bool lacks = l != own.end() && l->first.first <= k;
+            if (lacks && j.recorded[at]) continue;
+            j.x[at] = src[k] * factor;
+            j.recorded[at] = lacks ? 0 : 1;
+            j.lack[at] = lacks ? l->second : -1;
+        }
     }
-    return {ZQ_WaveTrace::Merged_Open(std::move(open)), Merged(std::move(fixed))};
+    return j;
 }
 
 // Draws the straight line between x[first - 1] and x[end] over x[first, end).
@@ -124,48 +145,89 @@ void Draw_Line(std::vector<float>& x, int first, int end)
         x[static_cast<std::size_t>(k)] = static_cast<float>(a + (b - a) * (k - first + 1) / span);
 }
 
-// The stretches `unrecorded` of a channel's joined samples `x` (ascending
-// and apart) that stay unrecorded. One that no piece marked for good (a gap
-// between two pieces, samples a piece lacks at its end, or both) is bridged
-// as a reader bridges one inside a file, here on the joined samples, the
-// samples a piece lacks counted as its file counted them and the others at
-// this rate: the line between its edges stands in for it. One that holds
-// samples a piece lacks, where the pieces abut or nearly (a gap between
-// them that alone could be bridged), gets that line whether bridged or not,
-// as a file's missing samples do; a gap between pieces that is not bridged
+// The stretches no piece recorded in the joined samples `j`, as they stay:
+// unrecorded, or bridged. One that a piece lacks for good is unrecorded,
+// one whose every sample a piece bridged is bridged: a piece judged them on
+// its own samples, which reach far enough. Any other (samples that no piece
+// holds, or that a piece lacks at or near its end) is judged here as a
+// reader judges one inside a file, on the joined samples, the samples a
+// piece lacks counted as its file counted them and the others at this
+// rate: the line between its edges stands in for it, unless it is wholly
+// one a piece lacks between samples of its own, which holds the piece's
+// line, drawn at its file's rate. One that holds samples a piece lacks at
+// its end, where the pieces abut or nearly (no more samples between them
+// than could be bridged), gets that line whether bridged or not, as a
+// file's missing samples do; a gap between pieces that is not bridged
 // keeps its zeros otherwise.
-std::vector<Span> Bridge_Short_Stretches(std::vector<float>& x, const std::vector<Span>& unrecorded,
-                                         const Piece_Stretches& marked)
+void Judge_Joined(Joined_Samples& j, std::vector<Span>* fill, std::vector<Counted>* bridged)
 {
-    const int length = static_cast<int>(x.size());
-    std::vector<Span> fill;
-    auto fixed = marked.fixed.begin();
-    auto open = marked.open.begin();
-    std::vector<int> missing(unrecorded.size());
-    std::vector<char> judged(unrecorded.size()), lined(unrecorded.size());
-    for (std::size_t i = 0; i < unrecorded.size(); ++i) {
-        const auto [first, last] = unrecorded[i];
-        while (fixed != marked.fixed.end() && fixed->second <= first) ++fixed;
-        judged[i] = fixed == marked.fixed.end() || fixed->first >= last;
-        while (open != marked.open.end() && open->span.second <= first) ++open;
-        long long count = 0, between = last - first;
-        bool lacks = false;
-        for (auto o = open; o != marked.open.end() && o->span.first < last; ++o) {
-            const int part = std::min(last, o->span.second) - std::max(first, o->span.first);
-            const bool whole = o->span.first >= first && o->span.second <= last;
-            count += whole ? o->missing : std::min(o->missing, part);
-            between -= part;
-            lacks = true;
+    const int length = static_cast<int>(j.x.size());
+    std::vector<Span> runs;
+    std::vector<int> missing;
+    std::vector<Stretch_Verdict> verdict;
+    std::vector<char> lined, drawn;
+    for (int k = 0; k < length;) {
+        if (j.recorded[static_cast<std::size_t>(k)]) {
+            ++k;
+            continue;
         }
-        missing[i] = static_cast<int>(std::clamp<long long>(count + between, 0, INT_MAX));
-        lined[i] = judged[i] && lacks && between <= kBridged_Samples && first > 0 && last < length;
+        const int first = k;
+        long long count = 0, between = 0;
+        bool fixed = false, open = false, decided = true, own_line = false;
+        // Each part of the run that one lack, or no piece, stands for.
+        while (k < length && !j.recorded[static_cast<std::size_t>(k)]) {
+            const int who = j.lack[static_cast<std::size_t>(k)], from = k;
+            while (k < length && !j.recorded[static_cast<std::size_t>(k)] && j.lack[static_cast<std::size_t>(k)] == who)
+                ++k;
+            const int part = k - from;
+            if (who < 0) {
+                count += part;
+                between += part;
+                decided = false;
+                continue;
+            }
+            const Lack& l = j.lacks[static_cast<std::size_t>(who)];
+            const bool whole = from <= l.span.first && k >= l.span.second;
+            // Wholly a piece's own between its samples: that piece drew
+            // its line, at its file's rate.
+            own_line = from == first && l.inner && whole && (k == length || j.recorded[static_cast<std::size_t>(k)]);
+            fixed = fixed || l.kind == Lack::Kind::fixed;
+            open = open || l.kind == Lack::Kind::open;
+            decided = decided && l.kind != Lack::Kind::open;
+            count += l.kind == Lack::Kind::fixed ? part : whole ? l.missing : std::min(l.missing, part);
+        }
+        runs.emplace_back(first, k);
+        missing.push_back(static_cast<int>(std::min<long long>(count, INT_MAX)));
+        verdict.push_back(fixed ? Stretch_Verdict::fill : decided ? Stretch_Verdict::bridged : Stretch_Verdict::open);
+        lined.push_back(!fixed && open && between <= kBridged_Samples && first > 0 && k < length);
+        drawn.push_back(!own_line);
     }
-    for (std::size_t i = 0; i < unrecorded.size(); ++i) {
-        const bool bridged = judged[i] && Bridged_Stretch(unrecorded, missing, i, length);
-        if (bridged || lined[i]) Draw_Line(x, unrecorded[i].first, unrecorded[i].second);
-        if (!bridged) fill.push_back(unrecorded[i]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const bool judged_bridged =
+            verdict[i] == Stretch_Verdict::open && Bridged_Stretch(runs, missing, i, length);
+        if ((judged_bridged || lined[i]) && drawn[i]) Draw_Line(j.x, runs[i].first, runs[i].second);
+        if (verdict[i] == Stretch_Verdict::bridged || judged_bridged)
+            bridged->push_back({runs[i], missing[i]});
+        else
+            fill->push_back(runs[i]);
     }
-    return fill;
+}
+
+// Joins `pieces` of a channel into `base`, `length` samples on the axis
+// (their start is the caller's), its stretches judged. False when memory
+// runs out: `base` is left as it was.
+bool Join_Channel(const ZQ_WaveData& data, const std::vector<Placement>& pieces, ZQ_WaveTrace& base, long long length)
+{
+    Joined_Samples j = Place_Pieces(data, pieces, length, base.GetDescalingFactor());
+    std::vector<Span> fill;
+    std::vector<Counted> bridged;
+    Judge_Joined(j, &fill, &bridged);
+    if (!base.SetSize(static_cast<int>(length))) return false;
+    std::memcpy(base.GetData(), j.x.data(), j.x.size() * sizeof(float));
+    base.SetUnrecorded(std::move(fill));
+    for (const Counted& b : bridged) base.Mark_Bridged(b.span, b.missing);
+    base.UpdateStats(false);
+    return true;
 }
 
 }  // namespace
@@ -279,49 +341,15 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
             length = std::max(length, offset + piece.GetSampleCount());
         }
         if (pieces.empty() || length > INT_MAX) continue;
-        if (pieces.size() == 1 && pieces[0].offset == 0 && pieces[0].trace == keep) {
+        // A channel's only piece, on the axis as it is, has nothing to join;
+        // it still judges its open stretches, with nothing past its ends.
+        const bool alone = pieces.size() == 1 && pieces[0].offset == 0 && pieces[0].trace == keep;
+        if (alone && base.Open().empty()) {
             if (on_grid) Set_Trace_Start_Us(&base, axis_us);
             continue;
         }
-
-        // Later pieces first, so an earlier piece wins where two overlap.
-        std::vector<float> x(static_cast<std::size_t>(length), 0.0f);
-        const double scale = base.GetDescalingFactor();
-        for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
-            const ZQ_WaveTrace& piece = *data.GetTrace(p->trace);
-            const float factor = scale != 0 ? static_cast<float>(piece.GetDescalingFactor() / scale) : 1.0f;
-            const float* src = piece.GetData();
-            for (long long k = std::max(0LL, -p->offset); k < piece.GetSampleCount(); ++k)
-                x[static_cast<std::size_t>(p->offset + k)] = src[k] * factor;
-        }
-        // What the pieces leave unrecorded: between and before them, and
-        // their own stretches.
-        std::vector<ZQ_WaveTrace::Sample_Span> recorded, unrecorded;
-        for (const Placement& p : pieces) {
-            const ZQ_WaveTrace& piece = *data.GetTrace(p.trace);
-            long long from = std::max(0LL, p.offset);
-            for (const auto& [gap_first, gap_end] : piece.Unrecorded()) {
-                if (p.offset + gap_first > from)
-                    recorded.emplace_back(static_cast<int>(from), static_cast<int>(p.offset + gap_first));
-                from = std::max(from, p.offset + gap_end);
-            }
-            if (p.offset + piece.GetSampleCount() > from)
-                recorded.emplace_back(static_cast<int>(from), static_cast<int>(p.offset + piece.GetSampleCount()));
-        }
-        std::sort(recorded.begin(), recorded.end());
-        int covered = 0;
-        for (const auto& [from, to] : recorded) {
-            if (from > covered) unrecorded.emplace_back(covered, from);
-            covered = std::max(covered, to);
-        }
-        // Past the last recorded sample: the fill a piece ends with.
-        if (covered < length) unrecorded.emplace_back(covered, static_cast<int>(length));
-        std::vector<Span> fill = Bridge_Short_Stretches(x, unrecorded, Stretches_Of(data, pieces));
-        if (!base.SetSize(static_cast<int>(length))) continue;
-        std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
-        base.SetUnrecorded(std::move(fill));
-        Set_Trace_Start_Us(&base, axis_us);
-        base.UpdateStats(false);
+        if (!Join_Channel(data, pieces, base, length)) continue;
+        if (!alone || on_grid) Set_Trace_Start_Us(&base, axis_us);
         for (const Placement& p : pieces)
             if (p.trace != keep) joined.push_back(p.trace);
     }
@@ -356,7 +384,14 @@ bool Join_All_Pieces(ZQ_WaveData& data, std::string* why)
         span = std::max(span, offset + trace.GetSampleCount());
         held += trace.GetSampleCount();
     }
-    if (!moved) return true;
+    if (!moved) {
+        // Nothing to join: the open stretches are judged on each trace,
+        // with nothing past its ends.
+        for (int i = 0; i < data.GetTraceCount(); ++i)
+            if (ZQ_WaveTrace& trace = *data.GetTrace(i); !trace.Open().empty())
+                Join_Channel(data, {{i, 0}}, trace, trace.GetSampleCount());
+        return true;
+    }
     if (span > 2 * held || span > INT_MAX) {
         *why = Format_Text("its traces spread over %.0f samples, more than twice the %.0f they hold", span, held);
         return false;

@@ -50,13 +50,17 @@ double Trace_End(const ZQ_WaveTrace& trace);
 // joined into one trace, each placed by its own start time, with gaps and a
 // late start left 0 (missing), a short gap between two pieces that is
 // bridged (Bridged_Stretch, counted at this rate) drawn as the straight
-// line between its edges and left unmarked; an earlier piece wins where two
-// overlap. A piece's open stretches (samples its file lacks at its ends)
-// are judged here, each with the gap beside it and the open stretch of the
-// piece beyond as one stretch, counted as their files counted them: bridged
-// as above, or unrecorded; either way drawn as that line where the gap
-// alone is short enough to bridge. The joined trace, with no open stretch
-// left, takes the place of the channel's longest piece. With `sps`
+// line between its edges and marked bridged; where two pieces overlap, the
+// earlier one's sample wins, unless it lacks the sample (unrecorded or
+// bridged) and a later one recorded it. A piece's open stretches (samples
+// missing whose judgement depends on what lies past its ends) are judged
+// here on the joined samples, with the gap beside them and every sample the
+// pieces lack near them (bridged ones too), counted as their files counted
+// them: bridged as above, or unrecorded; either way drawn as that line
+// where they meet the gap or a piece's end and the gap alone is short
+// enough to bridge. The joined trace, with no open stretch left, takes the
+// place of the channel's longest piece; a channel's only piece keeps its
+// place and judges its open stretches with nothing past its ends. With `sps`
 // positive the axis lies on the window's sample grid, whole samples at sps
 // per second from midnight: it starts at the grid's last instant at or
 // before t, or before the earliest first sample when that is later (a
@@ -74,8 +78,9 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps = 0);
 // The same for a data set scanned whole (a numbered file, "2 SACex"): every
 // channel's pieces joined on one axis from the earliest first sample, so a
 // channel that starts later than the others is stacked at its own times. A
-// trace without TIME_BEGIN counts from the data set's start. Nothing changes
-// when every trace already starts at the data set's start. Returns false,
+// trace without TIME_BEGIN counts from the data set's start. When every
+// trace already starts at the data set's start, only their open stretches
+// are judged, each trace's with nothing past its ends. Returns false,
 // nothing changed and *why set, when the traces spread over more than twice
 // the samples they hold (padding a far-off start would take memory the file
 // never held).

@@ -1,9 +1,10 @@
 // Runs over hour files whose edges lack samples, started as a batch job
-// starts them: a sample missing at the end of one hour file, with the next
-// file recorded beside it, is judged as one inside a file. The run ends 0
-// without a word, and its catalogue is the one of the complete files, or,
-// where the stretch across the files is too long to bridge, lacks the one
-// station whose windows it lies under.
+// starts them: a sample missing at or near the end of one hour file, with
+// the next file recorded beside it, is judged as one inside a file, and one
+// missing where files overlap is the next file's where that recorded it.
+// The run ends 0 without a word, and its catalogue is the one of the
+// complete files, or, where the stretch across the files is too long or too
+// dense to bridge, lacks the one station whose windows it lies under.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,6 +97,14 @@ TEST_F(RunFileEdges, AStretchAtAnHourFilesEdgeIsCataloguedAsInsideAFile)
         {"both, and one between", Lone_At({last}), Lone_At({0.1}, 100), {last, 3600.0, 3600.1}, true},
         {"two of 00h, one between and one of 01h", Lone_At({last - 0.1, last}), Lone_At({0.1}, 100),
          {last - 0.1, last, 3600.0, 3600.1}, false},
+        {"one of every four across the hour", Lone_At({last - 0.8, last - 0.4, last}), Lone_At({0.3, 0.7}),
+         {last - 0.8, last - 0.4, last, 3600.3, 3600.7}, false},
+        {"the last of 00h and the first two of 01h, one four before", Lone_At({last - 0.4, last}),
+         Lone_At({0.0, 0.1}), {last - 0.4, last, 3600.0, 3600.1}, false},
+        {"none at the edges, two near each", Lone_At({last - 0.5, last - 0.2}), Lone_At({0.2, 0.5}),
+         {last - 0.5, last - 0.2, 3600.2, 3600.5}, false},
+        {"one 00h bridged on its own, counted across the hour", Lone_At({last - 1.4, last - 0.7}),
+         Lone_At({0.1, 0.2}), {last - 1.4, last - 0.7, 3600.1, 3600.2}, false},
     };
     std::vector<std::string> complete;
     ASSERT_EQ(Run(Out() + "complete/", 3600, {}, {}, &complete).status, 0);
@@ -112,5 +121,35 @@ TEST_F(RunFileEdges, AStretchAtAnHourFilesEdgeIsCataloguedAsInsideAFile)
         const std::vector<example_run::Catalogue_Line> lines = example_run::Catalogue_Lines(at + "/");
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1].traces, c.kan_counted ? 4 : 3) << lines[1].text;
+    }
+}
+
+// 00h's files run into 01h, and lack samples there that 01h's files
+// recorded: the run uses 01h's, and its catalogue is the one of the
+// complete files line for line.
+TEST_F(RunFileEdges, SamplesAFileLacksWhereTheNextRecordedThemAreTheNextFiles)
+{
+    struct Case {
+        const char* what;
+        int seconds;  // of 00h's files
+        Station_File of_00h;
+    };
+    Station_File last_second;
+    last_second.gap_from = 3600;
+    last_second.gap_to = 3601;
+    const Case cases[] = {
+        {"the second 00h's files hold of 01h", 3601, last_second},
+        {"the last sample 00h's files hold of 01h", 3601, Lone_At({3601.0 - 1.0 / kRate})},
+    };
+    std::vector<std::string> complete;
+    ASSERT_EQ(Run(Out() + "complete/", 3600, {}, {}, &complete).status, 0);
+    ASSERT_EQ(complete.size(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> got;
+        const Outcome run = Run(Out() + "overlap" + std::to_string(&c - cases) + "/", c.seconds, c.of_00h, {}, &got);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(got, complete);
     }
 }

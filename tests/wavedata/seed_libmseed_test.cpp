@@ -500,35 +500,53 @@ TEST(SeedLibmseed, ADamagedRecordIsNeverBridged)
 // A window that starts before a channel's first record puts the level of
 // its first samples in front, unrecorded; open (samples the file lacks at
 // its start, which the file before may hold) with their count, unless a
-// damaged record lies there: its time is never bridged.
+// damaged record that may have held them lies there: its time is never
+// bridged. A damaged record of another channel, or of its own elsewhere,
+// could not have held them.
 TEST(SeedLibmseed, SamplesPutInFrontOfALateFirstRecordAreOpen)
 {
+    enum class Damaged { none, before, other_channel, later };
     struct Case {
         const char* what;
-        int first;     // the first record's first sample, from T0 at 20 Hz
-        bool damaged;  // a damaged record of two samples before it
+        int first;        // the first record's first sample, from T0 at 20 Hz
+        Damaged damaged;  // a damaged record of two samples
         std::vector<ZQ_WaveTrace::Open_Stretch> open;
     };
     const Case cases[] = {
-        {"one sample late", 1, false, {{{0, 1}, 1}}},
-        {"three samples late", 3, false, {{{0, 3}, 3}}},
-        {"at the window's start", 0, false, {}},
-        {"after a damaged record", 2, true, {}},
+        {"one sample late", 1, Damaged::none, {{{0, 1}, 1}}},
+        {"three samples late", 3, Damaged::none, {{{0, 3}, 3}}},
+        {"at the window's start", 0, Damaged::none, {}},
+        {"after a damaged record", 2, Damaged::before, {}},
+        {"a damaged record of another channel there", 2, Damaged::other_channel, {{{0, 2}, 2}}},
+        {"a damaged record of its own later", 2, Damaged::later, {{{0, 2}, 2}}},
     };
+    constexpr int kLater = 100;  // where the later damaged record begins
     const std::vector<std::int32_t> values = Values(400, 73);
+    auto part = [&](const char* channel, int from, int to) {
+        return Series{"XX", "LAT", "", channel, T0 + from / 20.0, 20.0,
+                      std::vector<std::int32_t>(values.begin() + from, values.begin() + to)};
+    };
+    auto damaged = [](const Series& s) {
+        std::vector<Record> records = Pack(s, DE_STEIM2, 1, 512);
+        EXPECT_EQ(records.size(), 1u);
+        EXPECT_TRUE(Damage_Steim_Record(records[0], true, Steim_Damage::xn));
+        return records;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Record> records;
-        if (c.damaged) {
-            const Series bad{"XX", "LAT", "", "BHZ", T0, 20.0, std::vector<std::int32_t>(values.begin(), values.begin() + 2)};
-            records = Pack(bad, DE_STEIM2, 1, 512);
-            ASSERT_EQ(records.size(), 1u);
-            ASSERT_TRUE(Damage_Steim_Record(records[0], true, Steim_Damage::xn));
+        if (c.damaged == Damaged::before) records = damaged(part("BHZ", 0, 2));
+        if (c.damaged == Damaged::other_channel) records = damaged(part("BHN", 0, 2));
+        const bool later = c.damaged == Damaged::later;
+        for (const auto& [from, to] : later ? std::vector<std::pair<int, int>>{{c.first, kLater}, {kLater + 2, 400}}
+                                            : std::vector<std::pair<int, int>>{{c.first, 400}}) {
+            const std::vector<Record> good = Pack(part("BHZ", from, to), DE_STEIM2, 1, 512);
+            records.insert(records.end(), good.begin(), good.end());
         }
-        const Series s{"XX", "LAT", "", "BHZ", T0 + c.first / 20.0, 20.0,
-                       std::vector<std::int32_t>(values.begin() + c.first, values.end())};
-        const std::vector<Record> good = Pack(s, DE_STEIM2, 1, 512);
-        records.insert(records.end(), good.begin(), good.end());
+        if (later) {
+            const std::vector<Record> bad = damaged(part("BHZ", kLater, kLater + 2));
+            records.insert(records.end(), bad.begin(), bad.end());
+        }
         Temp_Dir dir;
         const std::string path = dir.Path() + "late.mseed";
         Write_Records(path, records);
@@ -538,6 +556,7 @@ TEST(SeedLibmseed, SamplesPutInFrontOfALateFirstRecordAreOpen)
         const ZQ_WaveTrace& t = *data.GetTrace(0);
         std::vector<ZQ_WaveTrace::Sample_Span> unrecorded;
         if (c.first > 0) unrecorded.emplace_back(0, c.first);
+        if (later) unrecorded.emplace_back(kLater, kLater + 2);
         EXPECT_EQ(t.Unrecorded(), unrecorded);
         EXPECT_EQ(t.Open(), c.open);
     }

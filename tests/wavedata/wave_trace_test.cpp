@@ -356,7 +356,8 @@ TEST(WaveTrace, UnrecordedStretchesFollowTheirSamples)
 // Open stretches (samples a file lacks at its ends) follow their samples
 // as the other unrecorded stretches do, keep the count of their file's
 // samples however many they span, merge with one they meet, and stay
-// within the unrecorded stretches; setting the stretches anew closes them.
+// within the unrecorded stretches; so do bridged ones, apart from them.
+// Setting the stretches anew closes them and leaves none bridged.
 TEST(WaveTrace, OpenStretchesFollowTheirSamples)
 {
     using Opens = std::vector<ZQ_WaveTrace::Open_Stretch>;
@@ -364,20 +365,27 @@ TEST(WaveTrace, OpenStretchesFollowTheirSamples)
         const char* what;
         std::function<void(ZQ_WaveTrace&)> op;
         Opens want;
+        Opens bridged;
     };
     ZQ_WaveTrace other(10);
     other.Mark_Open({0, 1}, 1);
+    other.Mark_Bridged({5, 6}, 1);
     const Case cases[] = {
-        {"marked", [](ZQ_WaveTrace&) {}, {{{0, 3}, 3}, {{38, 40}, 2}}},
-        {"first 2 dropped", [](ZQ_WaveTrace& t) { t.DropLeading(2); }, {{{0, 1}, 3}, {{36, 38}, 2}}},
-        {"4 put in front", [](ZQ_WaveTrace& t) { t.Prepend(4, 1.0f); }, {{{4, 7}, 3}, {{42, 44}, 2}}},
-        {"cut to 39", [](ZQ_WaveTrace& t) { t.SetSampleCount(39); }, {{{0, 3}, 3}, {{38, 39}, 2}}},
-        {"cut to 30 by size", [](ZQ_WaveTrace& t) { t.SetSize(30); }, {{{0, 3}, 3}}},
-        {"doubled rate", [](ZQ_WaveTrace& t) { t.Resample(0.005); }, {{{0, 6}, 3}, {{75, 80}, 2}}},
-        {"halved rate", [](ZQ_WaveTrace& t) { t.Resample(0.02); }, {{{0, 2}, 3}, {{19, 20}, 2}}},
-        {"another appended", [&](ZQ_WaveTrace& t) { t.Append(&other); }, {{{0, 3}, 3}, {{38, 41}, 3}}},
-        {"one met marked", [](ZQ_WaveTrace& t) { t.Mark_Open({3, 5}, 2); }, {{{0, 5}, 5}, {{38, 40}, 2}}},
-        {"stretches set anew", [](ZQ_WaveTrace& t) { t.SetUnrecorded(t.Unrecorded()); }, {}},
+        {"marked", [](ZQ_WaveTrace&) {}, {{{0, 3}, 3}, {{38, 40}, 2}}, {{{20, 22}, 1}}},
+        {"first 2 dropped", [](ZQ_WaveTrace& t) { t.DropLeading(2); }, {{{0, 1}, 3}, {{36, 38}, 2}}, {{{18, 20}, 1}}},
+        {"4 put in front", [](ZQ_WaveTrace& t) { t.Prepend(4, 1.0f); }, {{{4, 7}, 3}, {{42, 44}, 2}}, {{{24, 26}, 1}}},
+        {"cut to 39", [](ZQ_WaveTrace& t) { t.SetSampleCount(39); }, {{{0, 3}, 3}, {{38, 39}, 2}}, {{{20, 22}, 1}}},
+        {"cut to 30 by size", [](ZQ_WaveTrace& t) { t.SetSize(30); }, {{{0, 3}, 3}}, {{{20, 22}, 1}}},
+        {"cut to 21 by size", [](ZQ_WaveTrace& t) { t.SetSize(21); }, {{{0, 3}, 3}}, {{{20, 21}, 1}}},
+        {"doubled rate", [](ZQ_WaveTrace& t) { t.Resample(0.005); }, {{{0, 6}, 3}, {{75, 80}, 2}}, {{{39, 44}, 1}}},
+        {"halved rate", [](ZQ_WaveTrace& t) { t.Resample(0.02); }, {{{0, 2}, 3}, {{19, 20}, 2}}, {{{10, 11}, 1}}},
+        {"another appended", [&](ZQ_WaveTrace& t) { t.Append(&other); }, {{{0, 3}, 3}, {{38, 41}, 3}},
+         {{{20, 22}, 1}, {{45, 46}, 1}}},
+        {"one met marked", [](ZQ_WaveTrace& t) { t.Mark_Open({3, 5}, 2); }, {{{0, 5}, 5}, {{38, 40}, 2}},
+         {{{20, 22}, 1}}},
+        {"a bridged one met marked", [](ZQ_WaveTrace& t) { t.Mark_Bridged({22, 23}, 1); },
+         {{{0, 3}, 3}, {{38, 40}, 2}}, {{{20, 23}, 2}}},
+        {"stretches set anew", [](ZQ_WaveTrace& t) { t.SetUnrecorded(t.Unrecorded()); }, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,8 +394,10 @@ TEST(WaveTrace, OpenStretchesFollowTheirSamples)
         t.SetUnrecorded({{10, 14}});
         t.Mark_Open({38, 40}, 2);
         t.Mark_Open({0, 3}, 3);
+        t.Mark_Bridged({20, 22}, 1);
         c.op(t);
         EXPECT_EQ(t.Open(), c.want);
+        EXPECT_EQ(t.Bridged(), c.bridged);
         for (const auto& o : t.Open())
             EXPECT_TRUE(std::any_of(t.Unrecorded().begin(), t.Unrecorded().end(), [&](const auto& s) {
                 return s.first <= o.span.first && o.span.second <= s.second;

@@ -127,11 +127,13 @@ TEST(NonFiniteSamples, FilledByStraightLinesInTheTracesFromFirstOn)
 }
 
 // A short run on its own between finite samples is bridged: its line counts
-// as recorded, no stretch marked. Runs at a trace's ends, longer ones, dense
-// ones, or ones beside the trace's own unrecorded stretches are marked; the
-// trace's own stretches stay. A run at an end, or one that meets an open
-// stretch of the trace's own there, is open, counted in its samples; one
-// beside a stretch of the trace's own that is not open is not.
+// as recorded, no stretch marked unrecorded (marked bridged). Runs at a
+// trace's ends, longer ones, dense ones, or ones beside the trace's own
+// unrecorded stretches are marked; the trace's own stretches stay. A run
+// whose judgement depends on samples past an end (within ten samples of
+// it), or on an open stretch of the trace's own, is open, counted in its
+// samples; one beside a stretch of the trace's own that is not open is
+// not, nor one too dense to bridge whatever lies past the end.
 TEST(NonFiniteSamples, ALoneShortRunIsBridged)
 {
     using Spans = std::vector<ZQ_WaveTrace::Sample_Span>;
@@ -150,15 +152,17 @@ TEST(NonFiniteSamples, ALoneShortRunIsBridged)
         {"four samples", {30, 31, 32, 33}, {}, {{30, 34}}},
         {"the first sample", {0}, {}, {{0, 1}}, {{{0, 1}, 1}}},
         {"the last sample", {59}, {}, {{59, 60}}, {{{59, 60}, 1}}},
-        {"the last sample and one near it", {55, 59}, {}, {{59, 60}}, {{{59, 60}, 1}}},
+        {"the last sample and one near it", {55, 59}, {}, {{55, 56}, {59, 60}}, {{{55, 56}, 1}, {{59, 60}, 1}}},
+        {"near the end, too dense whatever follows", {50, 52, 54, 56}, {}, {{50, 51}, {52, 53}, {54, 55}, {56, 57}}},
         {"the first sample beside a stretch of the trace's own", {0}, {{1, 3}}, {{0, 3}}},
         {"a sample after an open stretch of the trace's own", {2}, {}, {{0, 3}}, {{{0, 3}, 3}}, {{{0, 2}, 2}}},
-        {"a sample near an open stretch of the trace's own", {4}, {}, {{0, 2}}, {{{0, 2}, 2}}, {{{0, 2}, 2}}},
+        {"a sample near an open stretch of the trace's own", {4}, {}, {{0, 2}, {4, 5}}, {{{0, 2}, 2}, {{4, 5}, 1}},
+         {{{0, 2}, 2}}},
         {"one of every two", {20, 22, 24, 26}, {}, {{20, 21}, {22, 23}, {24, 25}, {26, 27}}},
         {"two samples 20 apart", {20, 40}, {}, {}},
         {"one sample beside a stretch of the trace's own", {30}, {{24, 27}}, {{24, 27}, {30, 31}}},
         {"one sample far from a stretch of the trace's own", {45}, {{24, 27}}, {{24, 27}}},
-        {"the trace's own short stretch stays", {50}, {{24, 25}}, {{24, 25}}},
+        {"the trace's own short stretch stays", {50}, {{24, 25}}, {{24, 25}, {50, 51}}, {{{50, 51}, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,5 +177,14 @@ TEST(NonFiniteSamples, ALoneShortRunIsBridged)
         EXPECT_EQ(trace.Unrecorded(), c.want);
         EXPECT_EQ(trace.Open(), c.open);
         for (int k = 1; k < 59; ++k) EXPECT_FLOAT_EQ(trace.GetData()[k], static_cast<float>(k)) << k;
+        // Each replaced sample is unrecorded or bridged.
+        for (int k : c.bad) {
+            auto holds = [k](const Spans& spans) {
+                return std::any_of(spans.begin(), spans.end(), [k](const auto& s) { return s.first <= k && k < s.second; });
+            };
+            Spans bridged;
+            for (const auto& b : trace.Bridged()) bridged.push_back(b.span);
+            EXPECT_NE(holds(trace.Unrecorded()), holds(bridged)) << k;
+        }
     }
 }
