@@ -21,31 +21,67 @@ const char* Not_Regular(mode_t mode)
     return "it is not a regular file";
 }
 
+// Why a descriptor is no use: the system's reason, with its errno.
+struct Fault {
+    std::string why;
+    int err = 0;  // 0 where the file is not what was looked at
+};
+
+Fault System_Fault() { return {std::strerror(errno), errno}; }
+
+// The regular file `looked` (an O_PATH descriptor of `path`, whose status
+// is `st`) opened for reading. Through the descriptor, so that nothing put
+// in its place since is opened; where /proc is not mounted, the path again,
+// kept only when it still names that file.
+int Open_Looked_At(int looked, const std::string& path, const struct stat& st, Fault* fault)
+{
+    const std::string by_fd = "/proc/self/fd/" + std::to_string(looked);
+    int fd = ::open(by_fd.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != ENOENT) {
+        *fault = System_Fault();
+        return -1;
+    }
+    // O_NONBLOCK: whatever was put in its place must not hold the open.
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *fault = System_Fault();
+        return -1;
+    }
+    struct stat now {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &now) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        *fault = System_Fault();
+    else if (now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        *fault = {"it was replaced while it was opened", 0};
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 }  // namespace
 
 int Open_Regular_File(const std::string& path, std::string* error)
 {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "cannot open " + path + ": " + why;
-        return -1;
-    };
-    // O_NONBLOCK: a FIFO's open returns at once; O_NOCTTY: a terminal does
-    // not become the process's own.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
+    // O_PATH: the file is looked at, not opened. A FIFO's waiting writer is
+    // not let go (to meet a reader that leaves at once and die of SIGPIPE),
+    // a device is not opened, a socket is told as a socket.
+    const int looked = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    Fault fault;
+    int fd = -1;
     struct stat st {};
-    std::string why;
-    if (::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        why = Not_Regular(st.st_mode);
-    } else {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) why = std::strerror(errno);
-    }
-    if (why.empty()) return fd;
-    ::close(fd);
-    return fail(why);
+    if (looked < 0 || ::fstat(looked, &st) != 0)
+        fault = System_Fault();
+    else if (!S_ISREG(st.st_mode))
+        fault = {Not_Regular(st.st_mode), 0};
+    else
+        fd = Open_Looked_At(looked, path, st, &fault);
+    if (looked >= 0) ::close(looked);
+    if (fd >= 0) return fd;
+    if (error) *error = "cannot open " + path + ": " + fault.why;
+    errno = fault.err;
+    return -1;
 }
 
 }  // namespace platform
