@@ -21,6 +21,7 @@
 #include "app/run_argument.h"
 #include "app/run_launch.h"
 #include "app/window_choice.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ std::string Dialog_Program()
 
 int main(int argc, char** argv)
 {
+    platform::Open_Closed_Standard_Streams();
     const Run_Argument arg = Parse_Run_Argument(argc, argv);
     // A run started by the dialog writes its standard error into a pipe the
     // dialog reads; once the dialog is closed, a line there must not end the
