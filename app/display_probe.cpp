@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/qpa_platform_name.h"
+
 namespace {
 
 // A display the toolkit would try: an X display name or a Wayland socket.
@@ -66,7 +68,7 @@ bool Targets(const Display_Names& names, std::vector<Target>* targets)
     for (std::size_t at = 0; at <= list.size();) {
         const std::size_t end = std::min(list.find(';', at), list.size());
         const std::string entry = list.substr(at, end - at);
-        const std::string kind = entry.substr(0, entry.find(':'));
+        const std::string kind = Qpa_Platform_Name(entry);
         at = end + 1;
         if (kind.empty()) continue;
         if (kind == "xcb") {
