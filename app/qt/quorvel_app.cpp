@@ -93,12 +93,13 @@ int Without_Window(const Run_Argument& arg, const std::string& why)
 
 int CQuorvelApp::InitInstance(int argc, char** argv)
 {
+    const bool display_answered = Take_Display_Answered();
     const Run_Argument arg = Parse_Run_Argument(argc, argv);
     // A run started by the dialog writes its standard error into a pipe the
     // dialog reads; once the dialog is closed, a line there must not end the
     // run, which only loses the line.
     if (arg.run) std::signal(SIGPIPE, SIG_IGN);
-    const Window_Choice window = Choose_Window(arg);
+    const Window_Choice window = Choose_Window(arg, display_answered);
     // An unattended run nobody sees, one under a memory or open-file limit,
     // or one whose display does not answer makes no window: nothing of it
     // waits on a toolkit thread that the limit kept from starting, nor ends
