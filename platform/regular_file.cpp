@@ -29,21 +29,12 @@ struct Fault {
 
 Fault System_Fault() { return {std::strerror(errno), errno}; }
 
-// The regular file `looked` (an O_PATH descriptor of `path`, whose status
-// is `st`) opened for reading. Through the descriptor, so that nothing put
-// in its place since is opened; where /proc is not mounted, the path again,
-// kept only when it still names that file.
-int Open_Looked_At(int looked, const std::string& path, const struct stat& st, Fault* fault)
+// The regular file whose status was `st` opened by its `path` again, kept
+// only when the path still names that file.
+int Open_Again(const std::string& path, const struct stat& st, Fault* fault)
 {
-    const std::string by_fd = "/proc/self/fd/" + std::to_string(looked);
-    int fd = ::open(by_fd.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno != ENOENT) {
-        *fault = System_Fault();
-        return -1;
-    }
     // O_NONBLOCK: whatever was put in its place must not hold the open.
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *fault = System_Fault();
         return -1;
@@ -67,7 +58,7 @@ int Open_Regular_File(const std::string& path, std::string* error)
     // O_PATH: the file is looked at, not opened. A FIFO's waiting writer is
     // not let go (to meet a reader that leaves at once and die of SIGPIPE),
     // a device is not opened, a socket is told as a socket.
-    const int looked = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    int looked = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     Fault fault;
     int fd = -1;
     struct stat st {};
@@ -75,8 +66,21 @@ int Open_Regular_File(const std::string& path, std::string* error)
         fault = System_Fault();
     else if (!S_ISREG(st.st_mode))
         fault = {Not_Regular(st.st_mode), 0};
-    else
-        fd = Open_Looked_At(looked, path, st, &fault);
+    else {
+        // Through the descriptor, so that nothing put in the file's place
+        // since is opened. Where /proc is not mounted, or the one descriptor
+        // more that takes is not to be had (a small `ulimit -n`), by its
+        // path again once the looking one is closed.
+        const std::string by_fd = "/proc/self/fd/" + std::to_string(looked);
+        fd = ::open(by_fd.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT && errno != EMFILE) {
+            fault = System_Fault();
+        } else if (fd < 0) {
+            ::close(looked);
+            looked = -1;
+            fd = Open_Again(path, st, &fault);
+        }
+    }
     if (looked >= 0) ::close(looked);
     if (fd >= 0) return fd;
     if (error) *error = "cannot open " + path + ": " + fault.why;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -66,6 +67,30 @@ TEST(OpenRegularFile, OpensByThePathWhereProcIsNotMounted)
     });
     if (outcome == 77) GTEST_SKIP() << "no mounts of its own here";
     EXPECT_EQ(outcome, 0);
+}
+
+// Opening through /proc takes a descriptor more than the file: where the
+// open-file limit leaves room for one file alone (`ulimit -n` of a batch
+// job), it is opened by its path once the one looked with is closed.
+TEST(OpenRegularFile, OpensWhereTheLimitLeavesRoomForOneDescriptor)
+{
+    Temp_Dir dir;
+    const std::string path = dir.Path() + "a.sac";
+    std::ofstream(path) << "bytes";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        const rlimit room{4, 4};  // 0, 1, 2 and one more
+        if (::setrlimit(RLIMIT_NOFILE, &room) != 0) ::_exit(2);
+        char text[8] = {};
+        const int fd = platform::Open_Regular_File(path);
+        ::_exit(fd >= 0 && ::read(fd, text, sizeof text) == 5 && std::string(text) == "bytes" ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Anything else is refused at once with the path and why; a FIFO without a
