@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/qpa_platform_name.h"
+
 namespace {
 
 // A display the toolkit would try: an X display name or a Wayland socket.
@@ -66,7 +68,7 @@ bool Targets(const Display_Names& names, std::vector<Target>* targets)
     for (std::size_t at = 0; at <= list.size();) {
         const std::size_t end = std::min(list.find(';', at), list.size());
         const std::string entry = list.substr(at, end - at);
-        const std::string kind = entry.substr(0, entry.find(':'));
+        const std::string kind = Qpa_Platform_Name(entry);
         at = end + 1;
         if (kind.empty()) continue;
         if (kind == "xcb") {
@@ -129,9 +131,11 @@ long Now_Ms()
 
 // Whether one of `targets` answers within `answer_ms`, asked in a child
 // that is killed at the bound (connecting can wait for minutes, reading a
-// silent server's set-up for ever).
-bool One_Answers(const std::vector<Target>& targets, int answer_ms)
+// silent server's set-up for ever). *refused tells, where none answers,
+// that the child found each refused before the bound.
+bool One_Answers(const std::vector<Target>& targets, int answer_ms, bool* refused)
 {
+    *refused = false;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     // Reaped here, whatever the caller set for its children.
@@ -166,6 +170,7 @@ bool One_Answers(const std::vector<Target>& targets, int answer_ms)
             const int ready = poll(&p, 1, static_cast<int>(left));
             if (ready < 0 && errno == EINTR) continue;
             if (ready > 0 && read(fds[0], &answered, 1) != 1) answered = '0';
+            else if (ready > 0) *refused = answered == '0';
             break;
         }
         kill(child, SIGKILL);
@@ -179,11 +184,14 @@ bool One_Answers(const std::vector<Target>& targets, int answer_ms)
 
 }  // namespace
 
-std::string Silent_Displays(const Display_Names& names, int answer_ms)
+std::string Silent_Displays(const Display_Names& names, int answer_ms, bool* refused)
 {
+    bool none_took = false;
+    if (refused) *refused = false;
     std::vector<Target> targets;
     if (!Targets(names, &targets)) return "";
-    if (!targets.empty() && One_Answers(targets, answer_ms)) return "";
+    if (!targets.empty() && One_Answers(targets, answer_ms, &none_took)) return "";
+    if (refused) *refused = none_took;
     std::string tried;
     for (const Target& t : targets) tried += (tried.empty() ? "" : ", ") + t.shown;
     return tried.empty() ? "QT_QPA_PLATFORM \"" + std::string(names.platform ? names.platform : "") + "\""

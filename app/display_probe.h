@@ -27,5 +27,8 @@ struct Display_Names {
 // answers a round trip. Also "" when QT_QPA_PLATFORM names first a platform
 // this cannot try (eglfs, vnc, ...): the toolkit decides there. Otherwise
 // the displays tried, for a line that says why no window shows. Every wait
-// is bounded by `answer_ms`; nothing is written.
-std::string Silent_Displays(const Display_Names& names, int answer_ms = kDisplay_Answer_Ms);
+// is bounded by `answer_ms`; nothing is written. `refused`, when given, is
+// set where none answers and none took the connection (no server there, or
+// each refused it at once) rather than one leaving it unanswered.
+std::string Silent_Displays(const Display_Names& names, int answer_ms = kDisplay_Answer_Ms,
+                            bool* refused = nullptr);

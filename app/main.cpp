@@ -21,6 +21,7 @@
 #include "app/run_argument.h"
 #include "app/run_launch.h"
 #include "app/window_choice.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ std::string Dialog_Program()
 
 int main(int argc, char** argv)
 {
+    platform::Open_Closed_Standard_Streams();
     const Run_Argument arg = Parse_Run_Argument(argc, argv);
     // A run started by the dialog writes its standard error into a pipe the
     // dialog reads; once the dialog is closed, a line there must not end the
@@ -46,7 +48,15 @@ int main(int argc, char** argv)
     const Window_Choice window = Choose_Window(arg);
     if (window.shown) {
         const std::string dialog = Dialog_Program();
-        if (!dialog.empty()) execv(dialog.c_str(), argv);
+        if (!dialog.empty()) {
+            // The display answered: the dialog program need not ask it again
+            // (where the mark cannot be set, it asks).
+            setenv(kDisplay_Answered_Variable, "1", 1);
+            execv(dialog.c_str(), argv);
+            const int err = errno;
+            unsetenv(kDisplay_Answered_Variable);
+            errno = err;
+        }
         // A run goes on without its window.
         if (!arg.run) {
             std::fprintf(stderr, "quorvel: cannot start the dialog %s: %s\n", dialog.c_str(), std::strerror(errno));

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/qpa_platform_name.h"
+
 struct Run_Argument {
     bool run = false;   // a run argument was found
     std::string inp;    // parameter-file path
@@ -59,12 +61,13 @@ inline constexpr const char* kRun_Usage =
 // or a platform named, but not the "offscreen" or "minimal" platforms, whose
 // windows nobody sees and so nobody closes. Of a list of platforms
 // ("offscreen;xcb") the toolkit takes the first that starts: these always do.
+// Names are matched in any case, as the toolkit does.
 inline bool Dialog_Can_Be_Seen(const char* display, const char* wayland, const char* platform)
 {
     auto set = [](const char* v) { return v && *v; };
     if (set(platform)) {
         const std::string name = platform;
-        const std::string kind = name.substr(0, name.find_first_of(":;"));
+        const std::string kind = Qpa_Platform_Name(name.substr(0, name.find(';')));
         return kind != "offscreen" && kind != "minimal";
     }
     return set(display) || set(wayland);

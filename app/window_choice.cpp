@@ -19,7 +19,14 @@ long Open_File_Room(long enough)
     return std::min(most - open, enough);
 }
 
-Window_Choice Choose_Window(const Run_Argument& arg)
+bool Take_Display_Answered()
+{
+    const bool set = std::getenv(kDisplay_Answered_Variable) != nullptr;
+    unsetenv(kDisplay_Answered_Variable);
+    return set;
+}
+
+Window_Choice Choose_Window(const Run_Argument& arg, bool display_answered)
 {
     Display_Names names;
     names.display = std::getenv("DISPLAY");
@@ -35,10 +42,12 @@ Window_Choice Choose_Window(const Run_Argument& arg)
                      " files; the open-file limit (ulimit -n) leaves " + std::to_string(room) + "\n";
         return choice;
     }
-    const std::string silent = Silent_Displays(names);
+    bool refused = false;
+    const std::string silent = display_answered ? "" : Silent_Displays(names, kDisplay_Answer_Ms, &refused);
     if (!silent.empty()) {
-        choice.why = "quorvel: no display answers within " + std::to_string(kDisplay_Answer_Ms / 1000) +
-                     " s: " + silent + "\n";
+        choice.why = refused ? "quorvel: no display accepts the connection: " + silent + "\n"
+                             : "quorvel: no display answers within " + std::to_string(kDisplay_Answer_Ms / 1000) +
+                                   " s: " + silent + "\n";
         return choice;
     }
     choice.shown = true;

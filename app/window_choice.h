@@ -20,12 +20,21 @@ struct Window_Choice {
     std::string why;
 };
 
+// Set by quorvel for the dialog program it starts once the display
+// answered, so that the dialog does not ask it again.
+inline constexpr const char* kDisplay_Answered_Variable = "QUORVEL_DISPLAY_ANSWERED";
+
+// Whether kDisplay_Answered_Variable is set; removes it from the
+// environment, so that no program started from here inherits it.
+bool Take_Display_Answered();
+
 // The window is shown where the dialog can be seen (Dialog_Can_Be_Seen),
 // unless: a run's address space or data is limited (the toolkit may fail to
 // start its threads there and then wait for them for ever); the open-file
 // limit leaves room for fewer than kDialog_Open_Files; or no display the
-// toolkit would try answers (Silent_Displays). Reads the environment.
-Window_Choice Choose_Window(const Run_Argument& arg);
+// toolkit would try answers (Silent_Displays, not asked where
+// `display_answered`). Reads the environment.
+Window_Choice Choose_Window(const Run_Argument& arg, bool display_answered = false);
 
 // How many more files this process may open: its open-file limit less the
 // files it has open (those numbered below 4096 counted), up to `enough`.

@@ -11,6 +11,7 @@
 
 #include "matchloc/read_match_loc_inp.h"
 #include "platform/format_text.h"
+#include "platform/open_for_writing.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string Numbered_Log_Name(const std::string& path, int n)
 // file holds the lock; -1 when the file cannot be opened.
 int Lock_Log_Name(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = platform::Open_For_Writing(path, O_WRONLY | O_CREAT);
     if (fd < 0) return -1;
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -43,6 +44,20 @@ int Lock_Log_Name(const std::string& path)
         return -2;
     }
     return fd;  // a file system without locks: the name is used as it is
+}
+
+// The log's stream, opened as fopen's "a" or "w" would but without waiting
+// on a FIFO that nobody reads. Null with errno set.
+std::FILE* Open_Log_Stream(const std::string& path, bool append)
+{
+    const int fd = platform::Open_For_Writing(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, append ? "a" : "w");
+    if (f) return f;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
 }
 
 // False when the file at `path` holds bytes and its last one is not a line end.
@@ -75,7 +90,7 @@ int CMatchLoc::OpenLog(const std::string& path, Log_Start start)
         log_path_ = Numbered_Log_Name(path, n);
     }
     const bool append = start == Log_Start::append;
-    log_ = std::fopen(log_path_.c_str(), append ? "a" : "w");
+    log_ = Open_Log_Stream(log_path_, append);
     if (!log_) {
         log_error_ = "run log " + log_path_ + " cannot be created: " + std::strerror(errno);
         return 0;
@@ -108,7 +123,7 @@ bool CMatchLoc::FlushLog()
 {
     const bool was_open = log_ != nullptr;
     const bool written = Close_Log_Stream();
-    log_ = log_path_.empty() ? nullptr : std::fopen(log_path_.c_str(), "a");
+    log_ = log_path_.empty() ? nullptr : Open_Log_Stream(log_path_, true);
     if (was_open && !log_) Log_Not_Written(errno);
     return written;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <string_view>
 #include <type_traits>
 
@@ -370,12 +371,19 @@ int ReadMatchLocInp(const std::string& path, MatchLocParams* p, std::string* err
         if (error) *error = reader.Error();
         return 0;
     }
-    Param_Lines in(path, file);
-    MatchLocParams q;
-    if (!Read_Lines(in, &q)) {
-        if (error) *error = in.Error();
+    // A file with an endless line (a link to /dev/zero) takes memory until
+    // there is none: refused as any file that cannot be read.
+    try {
+        Param_Lines in(path, file);
+        MatchLocParams q;
+        if (!Read_Lines(in, &q)) {
+            if (error) *error = in.Error();
+            return 0;
+        }
+        *p = std::move(q);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        if (error) *error = path + ": not enough memory to read it";
         return 0;
     }
-    *p = std::move(q);
-    return 1;
 }

@@ -1,8 +1,9 @@
 // Opening an input file without waiting on what it turns out to be. The open
-// of a FIFO waits for a writer that may never come, and a device reads for
-// ever or nothing: a reader of data files opens only regular files. The file
-// is opened without blocking and judged by the open descriptor, so nothing
-// can be put in its place between a check and the open.
+// of a FIFO waits for a writer that may never come (and lets a waiting one
+// go), and a device reads for ever or nothing: a reader of data files opens
+// only regular files. The file is looked at without being opened and judged
+// by that descriptor, then opened through it, so nothing can be put in its
+// place between the check and the open.
 #pragma once
 
 #include <string>
@@ -14,7 +15,9 @@ namespace platform {
 // start; or -1 with `*error` (when given) set to "cannot open <path>: " and
 // the reason: the system's, or "it is a folder", or "it is a FIFO, not a
 // regular file" (a character device, a block device, a socket likewise).
-// Never waits for a writer.
+// errno is then the system's reason, or 0 where the file is no regular
+// file. Never waits for a writer, and never opens what is not a regular
+// file (a FIFO's writer waits on).
 int Open_Regular_File(const std::string& path, std::string* error = nullptr);
 
 }  // namespace platform

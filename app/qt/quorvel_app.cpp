@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
 #include <unistd.h>
@@ -76,33 +77,49 @@ void Start_Up_Qt_Messages(QtMsgType type, const QMessageLogContext& context, con
     if (type == QtCriticalMsg && g_held.size() < kHeld_Most) g_held.push_back(text.toLocal8Bit());
 }
 
+// Where no window shows: a run goes on without one, the dialog alone says
+// why (`why`, "" or a line) and how to start a run.
+int Without_Window(const Run_Argument& arg, const std::string& why)
+{
+    if (!arg.run) {
+        std::fputs((why + kRun_Usage).c_str(), stderr);
+        return 2;
+    }
+    CMatchLoc_Runner runner;
+    return static_cast<int>(Run_Hours(runner, arg.inp, arg.from, arg.to));
+}
+
 }  // namespace
 
 int CQuorvelApp::InitInstance(int argc, char** argv)
 {
+    const bool display_answered = Take_Display_Answered();
     const Run_Argument arg = Parse_Run_Argument(argc, argv);
     // A run started by the dialog writes its standard error into a pipe the
     // dialog reads; once the dialog is closed, a line there must not end the
     // run, which only loses the line.
     if (arg.run) std::signal(SIGPIPE, SIG_IGN);
-    const Window_Choice window = Choose_Window(arg);
-    if (!window.shown) {
-        if (!arg.run) {
-            std::fputs((window.why + kRun_Usage).c_str(), stderr);
-            return 2;
-        }
-        // An unattended run nobody sees, one under a memory or open-file
-        // limit, or one whose display does not answer makes no window:
-        // nothing of it waits on a toolkit thread that the limit kept from
-        // starting, nor ends with the toolkit that found no display.
-        CMatchLoc_Runner runner;
-        return static_cast<int>(Run_Hours(runner, arg.inp, arg.from, arg.to));
-    }
+    const Window_Choice window = Choose_Window(arg, display_answered);
+    // An unattended run nobody sees, one under a memory or open-file limit,
+    // or one whose display does not answer makes no window: nothing of it
+    // waits on a toolkit thread that the limit kept from starting, nor ends
+    // with the toolkit that found no display.
+    if (!window.shown) return Without_Window(arg, window.why);
     g_command.assign(argv, argv + argc);
     g_command.push_back(nullptr);
     g_run = arg.run;
     g_toolkit_messages = qInstallMessageHandler(Start_Up_Qt_Messages);
     QApplication app(argc, argv);
+    // A platform that starts without a screen (linuxfb with no framebuffer)
+    // has nowhere to put the window, which would fault on the missing one:
+    // the program starts again as without a display, free of the toolkit.
+    if (!QGuiApplication::primaryScreen()) {
+        if (!arg.run)
+            std::fprintf(stderr, "quorvel: the platform \"%s\" has no screen for the dialog\n",
+                         QGuiApplication::platformName().toLocal8Bit().constData());
+        Again_Without_Window();
+        return Without_Window(arg, "");
+    }
     qInstallMessageHandler(arg.run ? Unattended_Qt_Messages : g_toolkit_messages);
     for (const QByteArray& line : g_held) std::fprintf(stderr, "quorvel: %s\n", line.constData());
     // The toolkit took the environment's locale; numbers the program reads

@@ -15,6 +15,7 @@
 #include "matchloc/detect/dither.h"
 #include "platform/busy_wait.h"
 #include "platform/format_text.h"
+#include "platform/open_for_writing.h"
 #include "signal/date_time.h"
 
 namespace {
@@ -191,7 +192,7 @@ bool Append_Catalogue_Lines(const std::string& path, float time_zone, const std:
     void (*wait)(int) = retry.wait ? retry.wait : Busy_Wait;
     std::string fault = "Catalogue " + path + ": not opened";
     for (int attempt = 0; attempt < retry.attempts; ++attempt) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = platform::Open_For_Writing(path, O_WRONLY | O_APPEND | O_CREAT);
         if (fd < 0) {
             const int err = errno;
             fault = System_Error(path, "cannot be opened for appending", err);

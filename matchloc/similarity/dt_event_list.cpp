@@ -1,10 +1,14 @@
 #include "matchloc/similarity/dt_event_list.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
+#include "platform/regular_file.h"
 #include "signal/date_time.h"
 #include "signal/quote_text.h"
 
@@ -39,11 +43,34 @@ bool Code_Hundredths(int date_code, int time_code, long long* out)
 
 bool Read_Event_Sel(const std::string& path, std::vector<Dt_Event_Entry>* entries, std::string* error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "Cannot open the event list " + path;
+    // Only a regular file: a FIFO would hold the dialog for ever, a device
+    // fill memory. It is read whole, then split as std::getline splits it.
+    std::string why;
+    const int fd = platform::Open_Regular_File(path, &why);
+    if (fd < 0) {
+        // Where it is there but no regular file, what it is.
+        *error = "Cannot open the event list " + path + (errno == 0 ? why.substr(("cannot open " + path).size()) : "");
         return false;
     }
+    std::string text;
+    bool read_fault = false;
+    char buffer[4096];
+    for (;;) {  // ends at the end of the file's bytes
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        read_fault = got < 0;
+        break;
+    }
+    ::close(fd);
+    if (read_fault) {
+        *error = "Cannot read the event list " + path;
+        return false;
+    }
+    std::istringstream in(text);
     std::vector<Dt_Event_Entry> read;
     std::string line;
     int number = 0;
@@ -63,10 +90,6 @@ bool Read_Event_Sel(const std::string& path, std::vector<Dt_Event_Entry>* entrie
             return false;
         }
         read.push_back(e);
-    }
-    if (in.bad()) {
-        *error = "Cannot read the event list " + path;
-        return false;
     }
     *entries = std::move(read);
     return true;

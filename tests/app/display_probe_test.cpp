@@ -107,6 +107,9 @@ TEST(DisplayProbe, AnswersOfCompositorsAndPlatformLists)
         {"then the offscreen one, which nobody sees",
          {nullptr, "wayland-9", "xcb;wayland;offscreen", runtime.c_str()},
          "X display (DISPLAY not set), Wayland display \"" + runtime + "/wayland-9\""},
+        {"platform names in any case, as the toolkit takes them",
+         {nullptr, "wayland-9", "XCB;Wayland;Offscreen", runtime.c_str()},
+         "X display (DISPLAY not set), Wayland display \"" + runtime + "/wayland-9\""},
         {"a platform this cannot try: the toolkit decides", {nullptr, nullptr, "xcb;eglfs", nullptr}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Silent_Displays(c.names, 500), c.silent) << c.what;

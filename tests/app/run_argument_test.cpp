@@ -76,6 +76,11 @@ TEST(RunArgument, DialogCanBeSeen)
         {":0", nullptr, "offscreen:fontconfig", false},
         {":0", nullptr, "offscreen;xcb", false},
         {":0", nullptr, "xcb;offscreen", true},
+        // The toolkit matches platform names in any case.
+        {":0", nullptr, "Offscreen", false},
+        {nullptr, nullptr, "MINIMAL", false},
+        {":0", nullptr, "OffScreen:fontconfig;xcb", false},
+        {nullptr, nullptr, "XCB", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dialog_Can_Be_Seen(c.display, c.wayland, c.platform), c.seen)

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "matchloc/match_loc.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/temp_dir.h"
 #include "wavedata/init_sac_header.h"
 #include "wavedata/sacs_raw.h"
@@ -380,6 +381,32 @@ TEST(MakeDtCC, BadInputWritesNothingHalf)
     std::string why;
     EXPECT_TRUE(Parse_Xcor(r.dt, 7, &t, &why)) << why;
     EXPECT_EQ(t.size(), 8u);
+}
+
+// An event list that is no regular file is refused at once, naming what it
+// is: a FIFO held the command (and the dialog) until a writer came, a link to
+// /dev/zero read until memory ran out.
+TEST(MakeDtCC, EventListThatIsNoRegularFileIsRefusedAtOnce)
+{
+    Temp_Dir dir;
+    const std::string d = dir.Path();
+    Write_Event(d + "a.sacs", 0, kStations, false);
+    Write_Event(d + "b.sacs", 1, kStations, true);
+    Non_Regular_Files files(d, "event.sel");
+    ASSERT_TRUE(files.made);
+    std::filesystem::create_symlink("/dev/zero", d + "link_to_zero");
+    files.inputs.push_back({d + "link_to_zero", "it is a character device, not a regular file"});
+    for (const auto& c : files.inputs) {
+        SCOPED_TRACE(c.path);
+        const Fifo_Writer_Guard writer(files.fifo);  // a regression fails here, not hangs
+        DtCCOptions o = Test_Options();
+        CMatchLoc job;
+        std::string status;
+        EXPECT_EQ(job.MakeDtCC(d, {"a.sacs", "b.sacs"}, c.path, d + "dt.cc", &o, &status), 0);
+        EXPECT_EQ(status, "Failured to load event.sel! Cannot open the event list " + c.path + ": " + c.reason);
+        EXPECT_FALSE(std::filesystem::exists(d + "dt.cc"));
+        EXPECT_FALSE(std::filesystem::exists(d + "dt.cc.growclust.txt"));
+    }
 }
 
 TEST(MakeDtCC, FlatAndMissingChannelsGiveNoLineAndNoNaN)
