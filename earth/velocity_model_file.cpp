@@ -86,13 +86,18 @@ std::string Bad_Line(const std::string& path, int at, const std::string& what, c
 
 // The whole number after `key` on the layer-count line into `*value`, left
 // as it is where the key is absent; false where something else follows the
-// key ("three", "2.5", nothing), which would be read as another count.
+// key ("three", "2.5", nothing), which would be read as another count. A
+// whole number written with zero decimals ("3.0") is that number.
 bool Whole_Number_After(const std::string& line, const char* key, int* value)
 {
     std::size_t at = line.find(key);
     if (at == std::string::npos) return true;
     at += std::char_traits<char>::length(key);
     if (!Scan_Int(line, &at, value)) return false;
+    if (at < line.size() && line[at] == '.') {
+        ++at;
+        while (at < line.size() && line[at] == '0') ++at;
+    }
     const unsigned char next = at < line.size() ? static_cast<unsigned char>(line[at]) : ' ';
     return next != '.' && !std::isalnum(next);
 }

@@ -49,6 +49,9 @@ TEST(LoadModel, ReadsTheFormatsAndTheirDefaults)
          {{0, 10, 5.8, 5.8 / 1.73, 2.75}}},
         {"lines after the declared layers are not read", "extra.txt",
          "layers=1 format=2\n5 6\nnot a layer\n", "extra", {{0, 5, 6, 6 / 1.73, 2.75}}},
+        {"a count and format written with zero decimals", "dec.txt",
+         "number of layers=2.0 format=2.00\n10 6.0 3.5\n0 8.0 4.5\n", "dec",
+         {{0, 10, 6.0, 3.5, 2.75}, {10, 0, 8.0, 4.5, 2.75}}},
     };
     Temp_Dir dir;
     for (const Good_File& c : cases) {
