@@ -152,6 +152,12 @@ void CMatchLoc::Run_Stopped(Run_Status status, const std::string& why)
     outcome_.Raise_Graver(status, why);
 }
 
+void CMatchLoc::Nothing_Scanned(const std::string& why)
+{
+    const int model = outcome_.Raised_Once(Run_Status::stopped, model_replaced_) ? 1 : 0;
+    Run_Stopped(outcome_.Problems(Run_Status::stopped) > model ? Run_Status::stopped : Run_Status::not_started, why);
+}
+
 void CMatchLoc::Step_Skipped(const std::string& why)
 {
     Log(" %s\n", why.c_str());

@@ -100,6 +100,11 @@ public:
     // " <why>" into the log, raised as stopped: a window, file or template
     // that could not be scanned.
     void Step_Skipped(const std::string& why);
+    // A run that scanned nothing (`why`, Unpaired_Reason) was not started,
+    // unless a file, window or template was left out on the way: then it
+    // may have scanned nothing for their sake, and it stopped, the first of
+    // them its line, so that what to mend is not hidden behind the pairing.
+    void Nothing_Scanned(const std::string& why);
     // " Error: <what> not written" into the log, raised as output_lost.
     void Output_Lost(const std::string& what);
     // A folder a window looked in could not be listed (`why`, "cannot list

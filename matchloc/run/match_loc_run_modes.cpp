@@ -204,7 +204,7 @@ int CMatchLoc::RunTimeWindows(const Template_Array& templates, int count, MatchL
     // Nor did a run scan anything whose windows read data but stacked no
     // origin; a window among others that did is a log line.
     if (scanning && pairing_.Nothing_Scanned())
-        Run_Stopped(Run_Status::not_started,
+        Nothing_Scanned(
                     Unpaired_Reason(pairing_, templates, count, *p, "in " + p->path_cont + " " + hours));
     return windows;
 }
@@ -306,7 +306,7 @@ int CMatchLoc::RunFileList(const Template_Array& templates, int count, MatchLocP
             ScanWindowFullGrid(data.get(), templates, count, p);
     }
     if (pairing_.Nothing_Scanned())
-        Run_Stopped(Run_Status::not_started,
+        Nothing_Scanned(
                     Unpaired_Reason(pairing_, templates, count, *p,
                                     Format_Text("in %s over files %d to %d", p->path_cont.c_str(), first, last)));
     return end;
@@ -366,7 +366,7 @@ int CMatchLoc::RunTemplateOnFile(const std::string& target, const std::string& t
     else
         ScanWindowFullGrid(&data, templates, 1, p);
     if (pairing_.Nothing_Scanned()) {
-        Run_Stopped(Run_Status::not_started, Unpaired_Reason(pairing_, templates, 1, *p, "in " + target));
+        Nothing_Scanned(Unpaired_Reason(pairing_, templates, 1, *p, "in " + target));
         return 0;
     }
     return 1;

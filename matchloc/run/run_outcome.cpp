@@ -31,6 +31,7 @@ void Run_Outcome::Raise(Run_Status status, const std::string& reason)
 {
     if (Rank(status) == 0) return;
     ++problems_;
+    ++by_status_[static_cast<std::size_t>(status)];
     if (Rank(status) <= Rank(status_)) return;
     status_ = status;
     reason_ = reason;

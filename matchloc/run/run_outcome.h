@@ -3,6 +3,8 @@
 // reason of the first problem of that kind for one line on standard error.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,6 +52,13 @@ public:
     const std::string& Reason() const { return reason_; }
     // Problems raised since the reset, of any status.
     int Problems() const { return problems_; }
+    // Raises with `status` since the reset, and whether `reason` was raised
+    // with it by Raise_Once.
+    int Problems(Run_Status status) const { return by_status_[static_cast<std::size_t>(status)]; }
+    bool Raised_Once(Run_Status status, const std::string& reason) const
+    {
+        return raised_once_.count({static_cast<int>(status), reason}) > 0;
+    }
 
     // The line for standard error, '\n' included; empty when completed:
     // "Run not started: ", "Run stopped: " or "Run lost output: ", then
@@ -62,5 +71,6 @@ private:
     Run_Status status_ = Run_Status::completed;
     std::string reason_;
     int problems_ = 0;
+    std::array<int, 5> by_status_{};  // indexed by Run_Status
     std::set<std::pair<int, std::string>> raised_once_;  // by Raise_Once
 };

@@ -285,4 +285,32 @@ TEST_F(RunUnusableInputs, EndsWithItsStatusLineAndCatalogue)
     }
 }
 
+// The only files whose channels pair damaged: the run scanned nothing for
+// their sake, and its line names the first of them, not the pairing.
+TEST_F(RunUnusableInputs, NothingScannedBesideADamagedFileStopsNamingTheFile)
+{
+    const std::string folder = dir.Path() + "damaged_kan/";
+    Relabel_Hour(folder, "00");
+    for (const char* channel : {"BHE", "BHN", "BHZ"}) {
+        const std::string name = std::string("2019010100.XX.KAN.") + channel + ".sac";
+        std::string head(700, '\0');
+        std::ifstream(QUORVEL_EXAMPLES "continuous/" + name, std::ios::binary).read(head.data(), 700);
+        std::ofstream(folder + name, std::ios::binary | std::ios::trunc) << head;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().substr(8, 2) != "00") std::filesystem::remove(entry.path());
+
+    const std::string inp = Inp(Out(), QUORVEL_EXAMPLES "templates/", {{"path_cont= ", folder}});
+    const Outcome run = Run_Hour(inp);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err.rfind("Run stopped: " + inp + ": " + folder + "2019010100.XX.KAN.BHE.sac: not a readable SAC file",
+                            0),
+              0u)
+        << run.err;
+    const std::string log = Read(Log());
+    EXPECT_NE(log.find(" Run stopped: no template channel pairs with the data in " + folder), std::string::npos)
+        << log;
+    EXPECT_FALSE(std::filesystem::exists(Out() + "ML_detect.eqt"));
+}
+
 }  // namespace
