@@ -243,8 +243,10 @@ void ZQ_WaveDataSeed::Damaged_Records::Add(std::string what, Seed_Time_Span lost
         return;
     }
     if (loss != Loss::cut_off) record_within = true;
-    // Bytes that form no record end the file's records: there is one at most.
-    if (loss == Loss::unread) any_channel = lost;
+    // Bytes that form no record, or a record cut short, end the file's
+    // records: there is one such loss at most. Either may have held samples
+    // of any channel in the time it lost.
+    if (loss != Loss::record) any_channel = lost;
     if (count++ < kNamed) named.push_back(std::move(what));
 }
 

@@ -136,7 +136,8 @@ private:
         std::size_t count = 0;           // within the window
         bool outside = false;            // something was lost outside it
         bool record_within = false;      // a damaged record (not a cut-off end) within it
-        // Time lost within it that may have held samples of any channel.
+        // Time lost within it that may have held samples of any channel
+        // (bytes that form no record, an end cut off).
         std::optional<Seed_Time_Span> any_channel;
         // A damaged record of a channel the series knows; bytes that form no
         // record, whose channels are unknown; or an end cut off from `lost`'s

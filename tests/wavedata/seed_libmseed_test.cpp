@@ -505,7 +505,7 @@ TEST(SeedLibmseed, ADamagedRecordIsNeverBridged)
 // could not have held them.
 TEST(SeedLibmseed, SamplesPutInFrontOfALateFirstRecordAreOpen)
 {
-    enum class Damaged { none, before, other_channel, later };
+    enum class Damaged { none, before, other_channel, later, cut_in_order, cut_out_of_order };
     struct Case {
         const char* what;
         int first;        // the first record's first sample, from T0 at 20 Hz
@@ -519,9 +519,13 @@ TEST(SeedLibmseed, SamplesPutInFrontOfALateFirstRecordAreOpen)
         {"after a damaged record", 2, Damaged::before, {}},
         {"a damaged record of another channel there", 2, Damaged::other_channel, {{{0, 2}, 2}}},
         {"a damaged record of its own later", 2, Damaged::later, {{{0, 2}, 2}}},
+        // A record cut short costs what follows the whole ones in a file of
+        // one channel in time order, any time in any other.
+        {"a cut-off end after the records in order", 2, Damaged::cut_in_order, {{{0, 2}, 2}}},
+        {"a cut-off end out of order", 2, Damaged::cut_out_of_order, {}},
     };
     constexpr int kLater = 100;  // where the later damaged record begins
-    const std::vector<std::int32_t> values = Values(400, 73);
+    const std::vector<std::int32_t> values = Values(450, 73);  // 400 and a record cut off
     auto part = [&](const char* channel, int from, int to) {
         return Series{"XX", "LAT", "", channel, T0 + from / 20.0, 20.0,
                       std::vector<std::int32_t>(values.begin() + from, values.begin() + to)};
@@ -546,6 +550,11 @@ TEST(SeedLibmseed, SamplesPutInFrontOfALateFirstRecordAreOpen)
         if (later) {
             const std::vector<Record> bad = damaged(part("BHZ", kLater, kLater + 2));
             records.insert(records.end(), bad.begin(), bad.end());
+        }
+        if (c.damaged == Damaged::cut_in_order || c.damaged == Damaged::cut_out_of_order) {
+            const int from = c.damaged == Damaged::cut_in_order ? 400 : 0;
+            records.push_back(Pack(part("BHZ", from, from + 50), DE_STEIM2, 1, 512)[0]);
+            records.back().resize(100);
         }
         Temp_Dir dir;
         const std::string path = dir.Path() + "late.mseed";
