@@ -4,17 +4,17 @@
 
 namespace {
 
-// The unrecorded samples from kBridged_Reach before stretch i of `spans` to
-// kBridged_Reach after it, its own included, with `missing(k, from, to)`
-// those stretch k holds in [from, to); counted only until the sum is past
+// The unrecorded samples from `reach` before stretch i of `spans` to
+// `reach` after it, its own included, with `missing(k, from, to)` those
+// stretch k holds in [from, to); counted only until the sum is past
 // kBridged_Samples.
 template <class Missing>
-long long Missing_Near(const std::vector<std::pair<int, int>>& spans, std::size_t i, Missing missing_in)
+long long Missing_Near(const std::vector<std::pair<int, int>>& spans, std::size_t i, Missing missing_in,
+                       int reach = kBridged_Reach)
 {
     const auto [first, end] = spans[i];
     long long missing = missing_in(i, first, end);
-    const long long from = static_cast<long long>(first) - kBridged_Reach,
-                    to = static_cast<long long>(end) + kBridged_Reach;
+    const long long from = static_cast<long long>(first) - reach, to = static_cast<long long>(end) + reach;
     // The stretches either side, nearest first, until the sum is past the
     // limit or they lie beyond the reach: a few steps at most.
     for (std::size_t k = i; k > 0 && missing <= kBridged_Samples && spans[k - 1].second > from; --k)
@@ -25,11 +25,12 @@ long long Missing_Near(const std::vector<std::pair<int, int>>& spans, std::size_
 }
 
 template <class Missing>
-bool Bridged(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count, Missing missing_in)
+bool Bridged(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count, Missing missing_in,
+             int reach = kBridged_Reach)
 {
     if (i >= spans.size()) return false;
     if (spans[i].first <= 0 || spans[i].second >= count) return false;
-    return Missing_Near(spans, i, missing_in) <= kBridged_Samples;
+    return Missing_Near(spans, i, missing_in, reach) <= kBridged_Samples;
 }
 
 }  // namespace
@@ -40,13 +41,16 @@ bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t 
 }
 
 bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& missing, std::size_t i,
-                     int count)
+                     int count, int reach)
 {
     if (missing.size() != spans.size()) return false;
-    return Bridged(spans, i, count, [&](std::size_t k, long long from, long long to) {
-        const bool whole = from <= spans[k].first && to >= spans[k].second;
-        return whole ? missing[k] : std::min<long long>(missing[k], to - from);
-    });
+    return Bridged(
+        spans, i, count,
+        [&](std::size_t k, long long from, long long to) {
+            const bool whole = from <= spans[k].first && to >= spans[k].second;
+            return whole ? missing[k] : std::min<long long>(missing[k], to - from);
+        },
+        std::max(reach, kBridged_Reach));
 }
 
 Stretch_Verdict Judge_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count,

@@ -41,10 +41,11 @@ bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t 
 
 // The same where stretch k stands for missing[k] unrecorded samples, not
 // for its length (a part of it within the reach for at most as many as the
-// part is long): a stretch at the ends of files brought to another rate
-// counts as those files counted their samples.
+// part is long), within `reach` samples (kBridged_Reach at least): a
+// stretch at the ends of files brought to another rate counts as those
+// files counted their samples, as far as their reach goes.
 bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& missing, std::size_t i,
-                     int count);
+                     int count, int reach = kBridged_Reach);
 
 // Stretch i of `spans` (as above, of a piece of `count` samples) judged
 // where the samples past the piece's ends, and those of the stretches

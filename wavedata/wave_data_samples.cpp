@@ -107,7 +107,7 @@ void ZQ_WaveData::Resample(float interval)
         // The stretches are carried while the count is the larger of the
         // two, so that none is cut before it is mapped.
         if (m > n) t->SetSampleCount(m);
-        t->Rescale_Unrecorded(ratio.up, ratio.down);
+        t->Rescale_Unrecorded(ratio.up, ratio.down, m);
         t->SetSampleCount(m);
         t->SetSampleInterval(old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up));
         for (std::int32_t& pick : t->GetTraceHeader().PICKUP) pick = Ratio_Index(pick, ratio);

@@ -73,6 +73,7 @@ void ZQ_WaveTrace::SetUnrecorded(std::vector<Sample_Span> spans)
 {
     open_.clear();
     bridged_.clear();
+    open_scale_ = 1.0;
     Merge_Unrecorded(std::move(spans));
 }
 
@@ -170,7 +171,7 @@ void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
     }
 }
 
-void ZQ_WaveTrace::Rescale_Unrecorded(long long up, long long down)
+void ZQ_WaveTrace::Rescale_Unrecorded(long long up, long long down, int count_after)
 {
     // Exactly the outputs that take part of a stretch's samples: growing
     // interpolates, so an output just before a stretch already takes part of
@@ -178,8 +179,38 @@ void ZQ_WaveTrace::Rescale_Unrecorded(long long up, long long down)
     // position, so an output whose position falls just before a stretch
     // takes none of it. A whole-ratio round trip (up and back down) then
     // gives the stretches back as they were.
-    Map_Unrecorded([=](int i) { return up > down ? (i > 0 ? (i - 1) * up / down + 1 : 0) : (i * up + down - 1) / down; },
-                   [=](int i) { return (i * up + down - 1) / down; });
+    auto first_of = [=](long long i) {
+        return up > down ? (i > 0 ? (i - 1) * up / down + 1 : 0) : (i * up + down - 1) / down;
+    };
+    auto end_of = [=](long long i) { return (i * up + down - 1) / down; };
+    const std::vector<Counted_Stretch> open = open_, bridged = bridged_;
+    Map_Unrecorded(first_of, end_of);
+    if (up == down) return;
+    open_scale_ = open_scale_ * static_cast<double>(up) / static_cast<double>(down);
+    if (up > down || (open.empty() && bridged.empty())) return;
+    // Shrinking keeps one sample of several: a stretch that no output takes
+    // would leave a join nothing to count its samples by. It keeps the
+    // output nearest it instead, the last where it lay at the end.
+    const long long last = std::max(0, (count_after < 0 ? npts_ : count_after) - 1);
+    auto kept = [&](const std::vector<Counted_Stretch>& from) {
+        std::vector<Counted_Stretch> to;
+        for (const Counted_Stretch& c : from) {
+            long long first = first_of(c.span.first), end = end_of(c.span.second);
+            if (first >= end) {
+                first = std::min(first, last);
+                end = first + 1;
+            }
+            to.push_back({{static_cast<int>(std::clamp<long long>(first, 0, INT_MAX)),
+                           static_cast<int>(std::clamp<long long>(end, 0, INT_MAX))},
+                          c.missing});
+        }
+        return Clipped(std::move(to));
+    };
+    open_ = kept(open);
+    bridged_ = kept(bridged);
+    std::vector<Sample_Span> spans = unrecorded_;
+    for (const Counted_Stretch& o : open_) spans.push_back(o.span);
+    Merge_Unrecorded(std::move(spans));
 }
 
 void ZQ_WaveTrace::Shift_Unrecorded(long long shift)
@@ -238,6 +269,7 @@ bool ZQ_WaveTrace::Append(const ZQ_WaveTrace* other)
         Merge_Unrecorded(std::move(spans));
     }
     if (other != this) {
+        open_scale_ = std::max(open_scale_, other->open_scale_);
         for (auto [counted, more] : {std::pair{&open_, &other->open_}, {&bridged_, &other->bridged_}}) {
             std::vector<Counted_Stretch> joined = *counted;
             for (const Counted_Stretch& o : *more) joined.push_back({{o.span.first + own, o.span.second + own}, o.missing});
@@ -392,6 +424,7 @@ bool ZQ_WaveTrace::Decimate(int a)
         header_.SAMPLE_INTERVAL *= a;
         for (std::int32_t& pick : header_.PICKUP) pick /= a;
         Map_Unrecorded([=](int i) { return i / a; }, [=](int i) { return (static_cast<long long>(i) + a - 1) / a; });
+        open_scale_ /= a;
     } else {
         if (a == INT_MIN) return false;
         const int up = -a;
@@ -413,6 +446,7 @@ bool ZQ_WaveTrace::Decimate(int a)
             pick = Trunc_Int(static_cast<double>(pick) * up);
         Map_Unrecorded([=](int i) { return i > 0 ? (static_cast<long long>(i) - 1) * up + 1 : 0LL; },
                        [=](int i) { return static_cast<long long>(i) * up; });
+        open_scale_ *= up;
     }
     Sync_Sac_Npts();
     Sync_Sac_Delta();

@@ -113,8 +113,8 @@ public:
     void SetUnrecorded(std::vector<Sample_Span> spans);
     // Carries the stretches, open and bridged ones too, to a rate up/down
     // times the current one (samples resampled as Resample does), clipped to
-    // the samples there are then.
-    void Rescale_Unrecorded(long long up, long long down);
+    // the samples there are then (`count_after`, or the count now).
+    void Rescale_Unrecorded(long long up, long long down, int count_after = -1);
 
     // A stretch of samples a file lacks and the count of them in the file's
     // own samples, which resampling spreads over more or fewer.
@@ -149,6 +149,11 @@ public:
     const std::vector<Counted_Stretch>& Bridged() const { return bridged_; }
     // Marks `span` bridged, `missing` samples of the file; merged as above.
     void Mark_Bridged(Sample_Span span, int missing);
+    // Samples of the trace a sample of the files its open and bridged
+    // stretches came from spans (above 1 where the trace was brought to a
+    // finer rate): a join counts their neighbourhood in the files' samples.
+    double Open_Scale() const { return open_scale_; }
+    void Set_Open_Scale(double scale) { open_scale_ = scale > 0 ? scale : 1.0; }
 
     // Copies the 632-byte header into the trace's own copy (made on first
     // use). Nothing for null.
@@ -208,4 +213,5 @@ private:
     std::vector<Sample_Span> unrecorded_;
     std::vector<Open_Stretch> open_;  // within unrecorded_
     std::vector<Counted_Stretch> bridged_;
+    double open_scale_ = 1.0;
 };

@@ -88,6 +88,7 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
         copy->SetUnrecorded(src.Unrecorded());
         for (const auto& o : src.Open()) copy->Mark_Open(o.span, o.missing);
         for (const auto& b : src.Bridged()) copy->Mark_Bridged(b.span, b.missing);
+        copy->Set_Open_Scale(src.Open_Scale());
         to.AddTrace(std::move(copy));
     }
     return true;

@@ -94,6 +94,9 @@ struct Joined_Samples {
     std::vector<char> recorded;
     std::vector<int> lack;
     std::vector<Lack> lacks;
+    // How far a stretch's neighbourhood reaches: ten samples of the files,
+    // more of these where a piece was brought to a finer rate.
+    int reach = kBridged_Reach;
 };
 
 // Where pieces overlap, the earliest that recorded a sample gives it, so
@@ -109,6 +112,9 @@ Joined_Samples Place_Pieces(const ZQ_WaveData& data, const std::vector<Placement
     for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
         const ZQ_WaveTrace& piece = *data.GetTrace(p->trace);
         const float factor = scale != 0 ? static_cast<float>(piece.GetDescalingFactor() / scale) : 1.0f;
+        if (piece.Open_Scale() > 1.0)
+            j.reach = std::max(j.reach, static_cast<int>(std::min(std::ceil(kBridged_Reach * piece.Open_Scale()),
+                                                                  static_cast<double>(INT_MAX / 4))));
         // The piece's lacks, on its own samples, with their place in j.lacks.
         std::vector<std::pair<Span, int>> own;
         auto add = [&](const Span& s, int missing, Lack::Kind kind) {
@@ -204,7 +210,7 @@ void Judge_Joined(Joined_Samples& j, std::vector<Span>* fill, std::vector<Counte
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const bool judged_bridged =
-            verdict[i] == Stretch_Verdict::open && Bridged_Stretch(runs, missing, i, length);
+            verdict[i] == Stretch_Verdict::open && Bridged_Stretch(runs, missing, i, length, j.reach);
         if ((judged_bridged || lined[i]) && drawn[i]) Draw_Line(j.x, runs[i].first, runs[i].second);
         if (verdict[i] == Stretch_Verdict::bridged || judged_bridged)
             bridged->push_back({runs[i], missing[i]});

@@ -227,6 +227,34 @@ TEST(WindowPieces, AStretchAtAPiecesEndIsJudgedOnTheJoinedSamples)
 // alike; the samples that count as recorded are the same too, also those
 // of files at 20 samples a second (samples 0 to 119, the border at 60)
 // brought to 10, where a stretch bridged keeps the line its file drew.
+// Files at another rate than the window's: the samples they lack near the
+// border count as the files counted them, ten of their samples either side
+// (twenty of the window's for files at half its rate), also those that no
+// sample at a coarser rate takes; so a dense pattern across the border
+// stays fill.
+TEST(WindowPieces, StretchesNearTheBorderOfFilesAtAnotherRateCountInTheFilesSamples)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> bad;  // samples not numbers, of the files
+        int rate;
+        std::vector<ZQ_WaveTrace::Sample_Span> fill;  // of the 60 joined samples
+    };
+    const Case cases[] = {
+        {"at 5 a second, one of every four across the border", {6, 10, 14, 18, 22}, 5, {{19, 22}, {27, 30}, {35, 38}}},
+        {"at 25 a second, the last two and the first two", {73, 74, 75, 76}, 25, {{29, 31}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZQ_WaveData two;
+        Add_File(two, 0, 3 * c.rate, {}, c.bad, c.rate);
+        Add_File(two, 3 * c.rate, 6 * c.rate, {}, c.bad, c.rate);
+        ASSERT_TRUE(Join_Window_Pieces(two, -HUGE_VAL, HUGE_VAL));
+        ASSERT_EQ(two.GetTraceCount(), 1);
+        EXPECT_EQ(two.GetTrace(0)->Unrecorded(), c.fill);
+    }
+}
+
 TEST(WindowPieces, StretchesNearTheBorderOfTwoFilesAreJudgedAsInsideOne)
 {
     struct Case {
