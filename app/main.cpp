@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         if (!dialog.empty()) {
             // The display answered: the dialog program need not ask it again
             // (where the mark cannot be set, it asks).
-            setenv(kDisplay_Answered_Variable, "1", 1);
+            setenv(kDisplay_Answered_Variable, Display_Answered_Mark().c_str(), 1);
             execv(dialog.c_str(), argv);
             const int err = errno;
             unsetenv(kDisplay_Answered_Variable);

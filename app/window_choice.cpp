@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "app/display_probe.h"
 #include "matchloc/run/run_threads.h"
@@ -19,11 +21,14 @@ long Open_File_Room(long enough)
     return std::min(most - open, enough);
 }
 
+std::string Display_Answered_Mark() { return std::to_string(getpid()); }
+
 bool Take_Display_Answered()
 {
-    const bool set = std::getenv(kDisplay_Answered_Variable) != nullptr;
+    const char* mark = std::getenv(kDisplay_Answered_Variable);
+    const bool ours = mark && Display_Answered_Mark() == mark;
     unsetenv(kDisplay_Answered_Variable);
-    return set;
+    return ours;
 }
 
 Window_Choice Choose_Window(const Run_Argument& arg, bool display_answered)

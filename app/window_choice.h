@@ -21,11 +21,16 @@ struct Window_Choice {
 };
 
 // Set by quorvel for the dialog program it starts once the display
-// answered, so that the dialog does not ask it again.
+// answered, so that the dialog does not ask it again: its process id, which
+// the dialog program keeps (quorvel becomes it), so that a value left in
+// the environment by anything else is not taken for an answer.
 inline constexpr const char* kDisplay_Answered_Variable = "QUORVEL_DISPLAY_ANSWERED";
 
-// Whether kDisplay_Answered_Variable is set; removes it from the
-// environment, so that no program started from here inherits it.
+// The value quorvel sets: this process's id.
+std::string Display_Answered_Mark();
+
+// Whether kDisplay_Answered_Variable holds this process's id; removes it
+// from the environment, so that no program started from here inherits it.
 bool Take_Display_Answered();
 
 // The window is shown where the dialog can be seen (Dialog_Can_Be_Seen),

@@ -81,13 +81,20 @@ TEST_F(UnattendedExample, DisplayIsAskedOnceForARunInItsWindow)
 }
 
 // The mark quorvel leaves for the dialog program goes with its reading: a
-// run the dialog starts asks its display as any other.
-TEST(DisplayAnswered, MarkIsTakenOutOfTheEnvironment)
+// run the dialog starts asks its display as any other. Only quorvel's own
+// mark counts: one left in the environment (a job script's, a shell's)
+// would have the dialog skip asking a display that may not answer, and
+// wait on it for ever.
+TEST(DisplayAnswered, OnlyTheMarkOfThisProcessIsTakenAndEveryMarkGoes)
 {
-    const Scoped_Env mark(kDisplay_Answered_Variable, "1");
-    EXPECT_TRUE(Take_Display_Answered());
-    EXPECT_EQ(std::getenv(kDisplay_Answered_Variable), nullptr);
-    EXPECT_FALSE(Take_Display_Answered());
+    for (const std::string& value : {std::string("1"), std::string(""), std::string("0"),
+                                    std::to_string(getpid() + 1), Display_Answered_Mark()}) {
+        SCOPED_TRACE("\"" + value + "\"");
+        const Scoped_Env mark(kDisplay_Answered_Variable, value.c_str());
+        EXPECT_EQ(Take_Display_Answered(), value == std::to_string(getpid()));
+        EXPECT_EQ(std::getenv(kDisplay_Answered_Variable), nullptr);
+        EXPECT_FALSE(Take_Display_Answered());
+    }
 }
 
 }  // namespace
