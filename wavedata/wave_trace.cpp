@@ -152,7 +152,7 @@ void ZQ_WaveTrace::Mark_Bridged(Sample_Span span, int missing)
 }
 
 template <class First, class End>
-void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
+void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of, long long keep_at)
 {
     auto map = [&](Sample_Span s) {
         return Sample_Span(static_cast<int>(std::clamp<long long>(first_of(s.first), 0, INT_MAX)),
@@ -166,9 +166,20 @@ void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
     for (std::vector<Counted_Stretch>* counted : {&open_, &bridged_}) {
         if (counted->empty()) continue;
         std::vector<Counted_Stretch> moved;
-        for (const Counted_Stretch& o : *counted) moved.push_back({map(o.span), o.missing});
+        for (const Counted_Stretch& o : *counted) {
+            Sample_Span to = map(o.span);
+            if (keep_at >= 0 && to.first >= to.second) {
+                to.first = static_cast<int>(std::min<long long>(to.first, keep_at));
+                to.second = to.first + 1;
+            }
+            moved.push_back({to, o.missing});
+        }
         *counted = Clipped(std::move(moved));
     }
+    if (keep_at < 0 || open_.empty()) return;
+    std::vector<Sample_Span> spans = unrecorded_;
+    for (const Counted_Stretch& o : open_) spans.push_back(o.span);
+    Merge_Unrecorded(std::move(spans));
 }
 
 void ZQ_WaveTrace::Rescale_Unrecorded(long long up, long long down, int count_after)
@@ -179,38 +190,13 @@ void ZQ_WaveTrace::Rescale_Unrecorded(long long up, long long down, int count_af
     // position, so an output whose position falls just before a stretch
     // takes none of it. A whole-ratio round trip (up and back down) then
     // gives the stretches back as they were.
-    auto first_of = [=](long long i) {
-        return up > down ? (i > 0 ? (i - 1) * up / down + 1 : 0) : (i * up + down - 1) / down;
-    };
-    auto end_of = [=](long long i) { return (i * up + down - 1) / down; };
-    const std::vector<Counted_Stretch> open = open_, bridged = bridged_;
-    Map_Unrecorded(first_of, end_of);
-    if (up == down) return;
-    open_scale_ = open_scale_ * static_cast<double>(up) / static_cast<double>(down);
-    if (up > down || (open.empty() && bridged.empty())) return;
-    // Shrinking keeps one sample of several: a stretch that no output takes
-    // would leave a join nothing to count its samples by. It keeps the
-    // output nearest it instead, the last where it lay at the end.
+    // Shrinking keeps one sample of several: a counted stretch that no
+    // output takes would leave a join nothing to count its samples by. It
+    // keeps the output nearest it instead, the last where it lay at the end.
     const long long last = std::max(0, (count_after < 0 ? npts_ : count_after) - 1);
-    auto kept = [&](const std::vector<Counted_Stretch>& from) {
-        std::vector<Counted_Stretch> to;
-        for (const Counted_Stretch& c : from) {
-            long long first = first_of(c.span.first), end = end_of(c.span.second);
-            if (first >= end) {
-                first = std::min(first, last);
-                end = first + 1;
-            }
-            to.push_back({{static_cast<int>(std::clamp<long long>(first, 0, INT_MAX)),
-                           static_cast<int>(std::clamp<long long>(end, 0, INT_MAX))},
-                          c.missing});
-        }
-        return Clipped(std::move(to));
-    };
-    open_ = kept(open);
-    bridged_ = kept(bridged);
-    std::vector<Sample_Span> spans = unrecorded_;
-    for (const Counted_Stretch& o : open_) spans.push_back(o.span);
-    Merge_Unrecorded(std::move(spans));
+    Map_Unrecorded([=](long long i) { return up > down ? (i > 0 ? (i - 1) * up / down + 1 : 0) : (i * up + down - 1) / down; },
+                   [=](long long i) { return (i * up + down - 1) / down; }, up < down ? last : -1);
+    if (up != down) open_scale_ = open_scale_ * static_cast<double>(up) / static_cast<double>(down);
 }
 
 void ZQ_WaveTrace::Shift_Unrecorded(long long shift)

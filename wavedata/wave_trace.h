@@ -197,8 +197,11 @@ private:
     // maps their ends through `first_of` and `end_of`, and clips them to the
     // samples.
     void Shift_Unrecorded(long long shift);
+    // `keep_at` >= 0: a counted stretch mapped to no sample keeps one, at
+    // its place or `keep_at` where that is earlier, and the open ones stay
+    // among the unrecorded.
     template <class First, class End>
-    void Map_Unrecorded(First first_of, End end_of);
+    void Map_Unrecorded(First first_of, End end_of, long long keep_at = -1);
     // Sets the unrecorded stretches, the open ones left as they are.
     void Merge_Unrecorded(std::vector<Sample_Span> spans);
     // `stretches` clipped to the samples and merged where they meet.
