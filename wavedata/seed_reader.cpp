@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "platform/format_text.h"
@@ -41,6 +42,19 @@ bool Read_All(const std::string& path, std::vector<std::uint8_t>* out, std::stri
     return true;
 }
 
+// A load's own traces, told from the others by address.
+class Own_Traces {
+public:
+    explicit Own_Traces(const std::vector<ZQ_WaveTrace*>& traces) : sorted_(traces.begin(), traces.end())
+    {
+        std::sort(sorted_.begin(), sorted_.end(), std::less<>());
+    }
+    bool Holds(const ZQ_WaveTrace* t) const { return std::binary_search(sorted_.begin(), sorted_.end(), t, std::less<>()); }
+
+private:
+    std::vector<const ZQ_WaveTrace*> sorted_;
+};
+
 }  // namespace
 
 bool ZQ_WaveDataSeed::Fail(const std::string& path, const std::string& why)
@@ -61,6 +75,7 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
     lost_.clear();
     record_lost_ = false;
     lost_in_front_.clear();
+    own_.clear();
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!Read_All(path, &bytes, &why)) {
@@ -97,9 +112,6 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
         last_error_ = path + ": a window of " + std::to_string(length) + " s holds no samples";
         return 0;
     }
-    std::set<const ZQ_WaveTrace*> before;
-    if (clear <= 0)
-        for (const auto& t : traces_) before.insert(t.get());
     const std::int64_t window = JD_To_Ms(start) * 1000;
     // Only what is lost within the window is damage to it.
     read_window_ = Seed_Time_Span{window, window + std::llround(static_cast<double>(length) * 1e6)};
@@ -107,10 +119,20 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
     read_window_.reset();
     if (!loaded) return 0;
 
+    // The file's traces, where the load put them among the others.
+    const Own_Traces own(own_);
+    // A window that fails leaves the data set's start where a load without
+    // one puts it: at the earliest trace, the file's as read.
+    auto fail = [&](std::string why) {
+        last_error_ = std::move(why);
+        last_damage_.clear();
+        Set_Header_Start_Ms(&header_, Floor_Ms(Earliest_Start_Us()));
+        return 0;
+    };
     bool any = false;
     for (int i = 0; i < GetTraceCount();) {
         ZQ_WaveTrace* t = GetTrace(i);
-        if (before.count(t)) {
+        if (!own.Holds(t)) {
             ++i;
             continue;
         }
@@ -134,24 +156,17 @@ int ZQ_WaveDataSeed::LoadTimeWindow(const std::string& path, int clear, double s
             // right up to them.
             if (!lost_in_front_.count(t)) t->Mark_Open({0, static_cast<int>(-k)}, static_cast<int>(-k));
         }
-        if (t->GetSampleCount() != static_cast<int>(end - k)) {
-            last_error_ = path + ": no memory for the window of " + t->GetTraceHeader().LINE_ID.Str();
-            last_damage_.clear();
-            return 0;
-        }
+        if (t->GetSampleCount() != static_cast<int>(end - k))
+            return fail(path + ": no memory for the window of " + t->GetTraceHeader().LINE_ID.Str());
         Set_Trace_Start_Us(t, first_us + std::llround(k * dt * 1e6));
         t->UpdateStats(false);
         any = true;
         ++i;
     }
-    if (!any) {
-        // What the window would have read lies in damaged records: that is
-        // a fault, not a window the file does not reach (nor one past the
-        // end of a file cut short, whose records may be still to come).
-        last_error_ = path + ": " + (record_lost_ ? lost_ : "the window holds none of the file's samples");
-        last_damage_.clear();
-        return 0;
-    }
+    // What the window would have read lies in damaged records: that is
+    // a fault, not a window the file does not reach (nor one past the
+    // end of a file cut short, whose records may be still to come).
+    if (!any) return fail(path + ": " + (record_lost_ ? lost_ : "the window holds none of the file's samples"));
     Set_Header_Start_Ms(&header_, window / 1000);
     return 1;
 }
@@ -264,8 +279,10 @@ void ZQ_WaveDataSeed::Note_Lost_In_Front(const Seed_Series& series, const std::v
 bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::string& path,
                                   const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged)
 {
-    std::set<const ZQ_WaveTrace*> added;
-    for (int i = first_trace; i < GetTraceCount(); ++i) added.insert(GetTrace(i));
+    // Only the load's own traces are looked at, so that a load costs what
+    // it reads, however many traces earlier loads left.
+    std::vector<ZQ_WaveTrace*> added;
+    for (int i = first_trace; i < GetTraceCount(); ++i) added.push_back(GetTrace(i));
 
     if (volume)
         GroupByStation(first_trace);
@@ -274,16 +291,13 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
 
     // Channels too short to be worth a trace go; a short piece of a longer
     // channel is data. Traces of earlier loads are left as they are.
-    for (int i = 0; i < GetTraceCount();) {
-        ZQ_WaveTrace* t = GetTrace(i);
-        t->UpdateStats(false);
-        if (added.count(t) && !pieces.count(t) && t->GetSampleCount() < SEED_MIN_CHANNEL_SAMPLES) {
-            added.erase(t);
-            RemoveTrace(i);
-            continue;
-        }
-        ++i;
-    }
+    std::set<const ZQ_WaveTrace*> too_short;
+    for (const ZQ_WaveTrace* t : added)
+        if (!pieces.count(t) && t->GetSampleCount() < SEED_MIN_CHANNEL_SAMPLES) too_short.insert(t);
+    std::erase_if(added, [&](const ZQ_WaveTrace* t) { return too_short.count(t) > 0; });
+    for (int i = GetTraceCount() - 1; i >= 0 && !too_short.empty(); --i)
+        if (too_short.erase(GetTrace(i))) RemoveTrace(i);
+    own_ = added;
     const std::size_t unnamed = damaged.count - damaged.named.size();
     const std::string more = std::to_string(unnamed) + " more damaged records";
     lost_.clear();
@@ -307,9 +321,7 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         // a finer one and back at every load of another rate, each time
         // widening their unrecorded stretches, or moving their samples where
         // the rates are no whole multiples.
-        std::vector<ZQ_WaveTrace*> own;
-        for (const auto& t : traces_)
-            if (added.count(t.get())) own.push_back(t.get());
+        const std::vector<ZQ_WaveTrace*>& own = added;
         double finest = 0, present = 0, resampled = 0;
         for (const ZQ_WaveTrace* t : own)
             if (t->GetSampleInterval() > 0 && (finest == 0 || t->GetSampleInterval() < finest))
@@ -320,22 +332,32 @@ bool ZQ_WaveDataSeed::Finish_Load(int first_trace, bool volume, const std::strin
         }
         if (resampled <= 4 * present) ResampleToFinest(own);
     }
+    // A window read (LoadTimeWindow) computes them on what it keeps.
+    if (!read_window_)
+        for (ZQ_WaveTrace* t : added) t->UpdateStats(false);
 
     // Every trace keeps its own start; the data set starts with the earliest.
-    std::int64_t earliest = 0;
-    for (int i = 0; i < GetTraceCount(); ++i) {
-        const std::int64_t start = Trace_Start_Us(*GetTrace(i));
-        if (i == 0 || start < earliest) earliest = start;
-    }
-    Set_Header_Start_Ms(&header_, Floor_Ms(earliest));
-    BuildSacHeaders();
-    for (const auto& t : traces_) {
-        if (!added.count(t.get())) continue;
-        Set_Trace_Start_Us(t.get(), Trace_Start_Us(*t));
+    // A window read sets the window's start in the end: the file's traces
+    // give the start their SAC copies are made with.
+    own_earliest_us_ = Trace_Start_Us(*added.front());
+    for (const ZQ_WaveTrace* t : added) own_earliest_us_ = std::min(own_earliest_us_, Trace_Start_Us(*t));
+    Set_Header_Start_Ms(&header_, Floor_Ms(read_window_ ? own_earliest_us_ : Earliest_Start_Us()));
+    BuildSacHeaders(added);
+    for (ZQ_WaveTrace* t : added) {
+        Set_Trace_Start_Us(t, Trace_Start_Us(*t));
         SacHeader* sac = t->GetSacHeader();
-        auto it = locations_.find(t.get());
+        auto it = locations_.find(t);
         if (!sac || it == locations_.end() || it->second.empty()) continue;
         std::snprintf(sac->khole, sizeof sac->khole, "%-7.7s", it->second.c_str());
     }
     return true;
+}
+
+std::int64_t ZQ_WaveDataSeed::Earliest_Start_Us() const
+{
+    const Own_Traces own(own_);
+    std::int64_t earliest = own_earliest_us_;
+    for (const auto& t : traces_)
+        if (!own.Holds(t.get())) earliest = std::min(earliest, Trace_Start_Us(*t));
+    return earliest;
 }

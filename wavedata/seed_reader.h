@@ -153,6 +153,9 @@ private:
     bool Finish_Load(int first_trace, bool volume, const std::string& path,
                      const std::set<const ZQ_WaveTrace*>& pieces, const Damaged_Records& damaged);
     void Forget_Traces_From(int first_trace);
+    // The first sample of the earliest trace, the last load's as that load
+    // finished with them (own_earliest_us_), microseconds since 1970.
+    std::int64_t Earliest_Start_Us() const;
     // Notes the traces of `stretches`, a channel's, whose window's start
     // lies before their first sample with time between that a damaged
     // record of the channel (`series`'s), or of any, may have held.
@@ -176,5 +179,9 @@ private:
     // The traces whose samples put in front (LoadTimeWindow) a damaged
     // record may have held.
     std::set<const ZQ_WaveTrace*> lost_in_front_;
+    // The traces the last load added and kept, and the first sample of the
+    // earliest of them as the load finished.
+    std::vector<ZQ_WaveTrace*> own_;
+    std::int64_t own_earliest_us_ = 0;
     std::map<const ZQ_WaveTrace*, std::string> locations_;
 };

@@ -186,6 +186,9 @@ public:
     // the trace and its station (a trace without station leaves the station
     // fields undefined). Returns 0.
     int BuildSacHeaders();
+    // The same for `traces` only (traces of this container): a reader's own,
+    // those of earlier loads having theirs.
+    int BuildSacHeaders(std::span<ZQ_WaveTrace* const> traces);
 
     // --- rotation of E, N, Z groups to R, T, Z by the azimuth of the Z
     // trace's station, and back. Traces outside complete groups are removed

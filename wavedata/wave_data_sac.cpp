@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -87,9 +88,17 @@ SacHeader* ZQ_WaveData::MakeSacHeader(SacHeader* out, float delta, int npts, flo
 
 int ZQ_WaveData::BuildSacHeaders()
 {
+    std::vector<ZQ_WaveTrace*> all;
+    all.reserve(traces_.size());
+    for (const auto& t : traces_) all.push_back(t.get());
+    return BuildSacHeaders(all);
+}
+
+int ZQ_WaveData::BuildSacHeaders(std::span<ZQ_WaveTrace* const> traces)
+{
     const Start_Time start = Read_Start_Time(header_);
 
-    for (const auto& t : traces_) {
+    for (ZQ_WaveTrace* t : traces) {
         CStationObj* st = t->GetStation();
         if (!st) continue;
         Trim_Trailing_Blanks(st->network);
@@ -97,7 +106,7 @@ int ZQ_WaveData::BuildSacHeaders()
         st->key = st->network + st->station;
     }
 
-    for (const auto& t : traces_) {
+    for (ZQ_WaveTrace* t : traces) {
         if (t->GetSacHeader()) continue;
         const ZQ_TraceHeader& h = t->GetTraceHeader();
         const int npts = t->GetSampleCount();

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,25 +52,44 @@ void ZQ_WaveData::GroupByStation(int first)
 {
     first = std::max(first, 0);
     if (first >= GetTraceCount()) return;
-    Trace_List rest(std::make_move_iterator(traces_.begin() + first),
-                    std::make_move_iterator(traces_.end()));
-    traces_.resize(static_cast<std::size_t>(first));
-
-    int number = first;
-    auto put_back = [&](std::unique_ptr<ZQ_WaveTrace> t) {
-        t->SetChannelNumber(static_cast<std::int16_t>(number++));
-        traces_.push_back(std::move(t));
+    // Each trace's group: the list position of its station, the last one
+    // (after every station) for a trace of none. Looked up by address, so
+    // that the cost grows with the traces and stations, not their product.
+    std::vector<std::pair<const CStationObj*, int>> listed;
+    listed.reserve(stations_.size());
+    for (std::size_t s = 0; s < stations_.size(); ++s) listed.emplace_back(stations_[s].get(), static_cast<int>(s));
+    const auto by_address = [](const std::pair<const CStationObj*, int>& a, const std::pair<const CStationObj*, int>& b) {
+        return std::less<const CStationObj*>()(a.first, b.first);
     };
-    for (const auto& station : stations_) {
-        Trace_List group;
-        for (auto& t : rest)
-            if (t && t->GetStation() == station.get()) group.push_back(std::move(t));
-        if (group.size() == 3) Order_By_Component(group[0], group[1], &group[2]);
-        for (auto& t : group) put_back(std::move(t));
+    std::sort(listed.begin(), listed.end(), by_address);
+    const int none = static_cast<int>(stations_.size());
+    const auto count = static_cast<std::size_t>(GetTraceCount() - first);
+    std::vector<int> group(count);
+    std::vector<int> size(stations_.size() + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const CStationObj* st = traces_[static_cast<std::size_t>(first) + k]->GetStation();
+        const auto at =
+            std::lower_bound(listed.begin(), listed.end(), std::pair<const CStationObj*, int>{st, 0}, by_address);
+        group[k] = at != listed.end() && at->first == st && st ? at->second : none;
+        ++size[static_cast<std::size_t>(group[k])];
     }
-    // Traces of no listed station keep their order at the end.
-    for (auto& t : rest)
-        if (t) put_back(std::move(t));
+    // Station by station in list order, each group in its old order;
+    // traces of no listed station keep their order at the end.
+    std::vector<std::size_t> next(size.size(), 0);
+    for (std::size_t g = 1; g < size.size(); ++g) next[g] = next[g - 1] + static_cast<std::size_t>(size[g - 1]);
+    Trace_List placed(count);
+    for (std::size_t k = 0; k < count; ++k)
+        placed[next[static_cast<std::size_t>(group[k])]++] = std::move(traces_[static_cast<std::size_t>(first) + k]);
+    for (std::size_t g = 0; g + 1 < size.size(); ++g)
+        if (size[g] == 3) {
+            const std::size_t end = next[g];
+            Order_By_Component(placed[end - 3], placed[end - 2], &placed[end - 1]);
+        }
+    int number = first;
+    for (std::size_t k = 0; k < count; ++k) {
+        placed[k]->SetChannelNumber(static_cast<std::int16_t>(number++));
+        traces_[static_cast<std::size_t>(first) + k] = std::move(placed[k]);
+    }
     Sync_Count();
 }
 

@@ -310,6 +310,45 @@ TEST(SeedLibmseed, ALoadLeavesEarlierTracesAtTheirRate)
     }
 }
 
+// Each load computes the statistics of its own traces only: those of a
+// file's traces are of their samples after the load brought them to one
+// rate, and those of earlier loads stay those of their samples.
+TEST(SeedLibmseed, EveryTraceHoldsTheStatisticsOfItsSamples)
+{
+    const Series slow{"XX", "TWO", "", "BHZ", T0, 20.0, Values(1000, 61)};
+    const Series fast{"XX", "TWO", "", "HHZ", T0, 40.0, Values(2000, 62)};
+    const Series next{"XX", "NXT", "", "BHZ", T0, 40.0, Values(2000, 63)};
+    Temp_Dir dir;
+    std::vector<Record> records = Pack(slow, DE_STEIM2, 1, 512);
+    const std::vector<Record> more = Pack(fast, DE_STEIM2, 1, 512);
+    records.insert(records.end(), more.begin(), more.end());
+    Write_Records(dir.Path() + "two.mseed", records);
+    Write_Records(dir.Path() + "next.mseed", Pack(next, DE_STEIM2, 1, 512));
+    ZQ_WaveDataSeed data;
+    auto expect_own_statistics = [&](const char* after) {
+        SCOPED_TRACE(after);
+        ASSERT_GT(data.GetTraceCount(), 0);
+        for (int i = 0; i < data.GetTraceCount(); ++i) {
+            const ZQ_WaveTrace& t = *data.GetTrace(i);
+            ZQ_WaveTrace copy(t.GetSampleCount());
+            std::copy(t.GetData(), t.GetData() + t.GetSampleCount(), copy.GetData());
+            copy.GetTraceHeader().DESCALING_FACTOR = t.GetDescalingFactor();
+            copy.UpdateStats(false);
+            EXPECT_EQ(t.GetMax(), copy.GetMax()) << t.GetTraceHeader().LINE_ID.Str() << " " << t.GetChannelName();
+            EXPECT_EQ(t.GetMin(), copy.GetMin()) << t.GetChannelName();
+            EXPECT_EQ(t.GetTraceHeader().mean, copy.GetTraceHeader().mean) << t.GetChannelName();
+        }
+    };
+    ASSERT_EQ(data.LoadFile(dir.Path() + "two.mseed", 1), 1) << data.LastError();
+    ASSERT_DOUBLE_EQ(data.GetTrace(0)->GetSampleInterval(), 0.025);  // the 20 Hz channel brought to 40 Hz
+    expect_own_statistics("a file of two rates");
+    ASSERT_EQ(data.LoadFile(dir.Path() + "next.mseed", 0), 1) << data.LastError();
+    expect_own_statistics("a later load");
+    ASSERT_EQ(data.LoadTimeWindow(dir.Path() + "next.mseed", 0, Ms_To_JD(std::llround((T0 - 2.0) * 1000.0)), 20.0f), 1)
+        << data.LastError();
+    expect_own_statistics("a later window");
+}
+
 TEST(SeedLibmseed, SamplesAndStartMatchMseed2sac)
 {
     Temp_Dir dir;

@@ -113,6 +113,30 @@ TEST(WaveData, GroupByStationKeepsEveryTrace)
     EXPECT_EQ(data.GetWaveHeader().trace_count, 8);
 }
 
+// The groups follow the station list, not the order the stations were
+// made in; only a group of exactly three is ordered by component.
+TEST(WaveData, GroupByStationFollowsTheList)
+{
+    ZQ_WaveData data;
+    CStationObj* a = data.AddStation(std::make_unique<CStationObj>("XX", "A"));
+    CStationObj* b = data.AddStation(std::make_unique<CStationObj>("XX", "B"));
+    CStationObj* c = data.AddStation(std::make_unique<CStationObj>("XX", "C"));
+    std::swap(data.GetStationList()[0], data.GetStationList()[2]);  // C, B, A
+    Add_Trace(data, {0}, "BHZ", a);
+    Add_Trace(data, {1}, "BHZ", b);
+    Add_Trace(data, {2}, "BHN", a);
+    Add_Trace(data, {3}, "HHZ", c);
+    Add_Trace(data, {4}, "BHE", a);
+    Add_Trace(data, {5}, "BHN", b);
+    Add_Trace(data, {6}, "HHE", a);
+    Add_Trace(data, {7}, "BHE", b);
+    data.GroupByStation(0);
+    std::string order;
+    for (int i = 0; i < data.GetTraceCount(); ++i) order += std::to_string(static_cast<int>(data.GetTraceData(i)[0]));
+    // C: 3; B: 7, 5, 1 (E, N, Z); A: four traces in their order, 0, 2, 4, 6.
+    EXPECT_EQ(order, "37510246");
+}
+
 TEST(WaveData, UpdateStationsKeepsBestPicksAndDropsUnused)
 {
     ZQ_WaveData data;
