@@ -12,13 +12,14 @@
 
 #include "wavedata/wave_data.h"
 
-// The traces `data` holds (none for null), taken before a load. Readers
-// never delete the traces they find, so none of these addresses is reused
-// by a trace the load adds.
-std::set<const ZQ_WaveTrace*> Held_Traces(const ZQ_WaveData* data);
+// The traces `data` holds (none for null) in their order, taken before a
+// load. Readers never delete the traces they find, so none of these
+// addresses is reused by a trace the load adds.
+std::vector<const ZQ_WaveTrace*> Held_Traces(const ZQ_WaveData* data);
 
-// The traces of `data` not in `held`, in their order in `data`.
-std::vector<ZQ_WaveTrace*> Added_Traces(const ZQ_WaveData& data, const std::set<const ZQ_WaveTrace*>& held);
+// The traces of `data` not in `held`, in their order in `data`: those past
+// the held ones where the load only appended, else found by address.
+std::vector<ZQ_WaveTrace*> Added_Traces(const ZQ_WaveData& data, const std::vector<const ZQ_WaveTrace*>& held);
 
 // Removes and deletes `traces` (traces of `data`); the others keep their
 // order.

@@ -401,7 +401,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                     length_told = true;
                 }
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
-                const std::set<const ZQ_WaveTrace*> held = Held_Traces(data.get());
+                const std::vector<const ZQ_WaveTrace*> held = Held_Traces(data.get());
                 std::string why;
                 std::vector<std::string> lost;
                 if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {

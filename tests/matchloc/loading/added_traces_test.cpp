@@ -6,6 +6,7 @@
 
 #if QUORVEL_LIBMSEED
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -70,7 +71,7 @@ TEST(AddedTraces, AreTheFilesOwnWhereverItsReaderPutsThem)
         ZQ_WaveDataSeed data;
         ASSERT_EQ(data.LoadFile(dir.Path() + "AAA.00.mseed", 1), 1);
         ASSERT_EQ(data.LoadFile(dir.Path() + "BBB.00.mseed", 0), 1);
-        const std::set<const ZQ_WaveTrace*> held = Held_Traces(&data);
+        const std::vector<const ZQ_WaveTrace*> held = Held_Traces(&data);
         ASSERT_EQ(held.size(), 6u);
         ASSERT_EQ(data.LoadFile(next, 0), 1);
 
@@ -82,7 +83,7 @@ TEST(AddedTraces, AreTheFilesOwnWhereverItsReaderPutsThem)
         }
         std::vector<ZQ_WaveTrace*> kept;  // the traces held, where the load left them
         for (ZQ_WaveTrace* t : Traces_Of(data))
-            if (held.count(t)) kept.push_back(t);
+            if (std::count(held.begin(), held.end(), t)) kept.push_back(t);
         ASSERT_EQ(kept.size(), held.size()) << "none of the traces held is lost";
         Remove_Traces(data, added);
         EXPECT_EQ(Traces_Of(data), kept);
