@@ -102,7 +102,8 @@ bool Seed_Series::Place(const std::vector<float>& pool, const std::function<ZQ_W
         double dropped_end_us = -std::numeric_limits<double>::infinity();
         for (const Run& run : runs) {
             ZQ_WaveTrace* trace = next_trace();
-            if (!trace || !trace->SetSize(static_cast<int>(run.extent))) {
+            // Every sample of the run is written below: a piece's, or a gap's line.
+            if (!trace || !trace->SetSize(static_cast<int>(run.extent), ZQ_WaveTrace::Unfilled{})) {
                 *why = "out of memory for " + std::to_string(run.extent) + " samples";
                 return false;
             }

@@ -205,7 +205,11 @@ void ZQ_WaveTrace::Shift_Unrecorded(long long shift)
     Map_Unrecorded(moved, moved);
 }
 
-bool ZQ_WaveTrace::SetSize(int n)
+bool ZQ_WaveTrace::SetSize(int n) { return Resize(n, true); }
+
+bool ZQ_WaveTrace::SetSize(int n, Unfilled) { return Resize(n, false); }
+
+bool ZQ_WaveTrace::Resize(int n, bool zero)
 {
     if (n < 0) return false;
     if (n == 0) {
@@ -215,7 +219,7 @@ bool ZQ_WaveTrace::SetSize(int n)
         void* p = std::realloc(data_, static_cast<std::size_t>(n) * sizeof(float));
         if (!p) return false;
         data_ = static_cast<float*>(p);
-        if (n > npts_) std::fill(data_ + npts_, data_ + n, 0.0f);
+        if (zero && n > npts_) std::fill(data_ + npts_, data_ + n, 0.0f);
     }
     npts_ = capacity_ = n;
     Sync_Sac_Npts();

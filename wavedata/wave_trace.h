@@ -60,6 +60,9 @@ public:
     // old count are 0. On success npts = capacity = n and the SAC copy's npts
     // = n; returns true. n < 0 or no memory: false, the trace is untouched.
     bool SetSize(int n);
+    // The same for a reader that writes every sample right away: those
+    // beyond the old count are left unset, so the memory is not written twice.
+    bool SetSize(int n, Unfilled);
 
     // Without a buffer: allocates n > 0 zeroed samples, capacity n, npts stays
     // 0 (npts = capacity = 0 when that fails). With a buffer smaller than n:
@@ -190,6 +193,7 @@ public:
     void RemoveMean(int first, int last);
 
 private:
+    bool Resize(int n, bool zero);
     void Sync_Sac_Npts();
     void Move_Picks(int by);
     void Sync_Sac_Delta();
