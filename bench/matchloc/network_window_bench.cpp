@@ -2,12 +2,19 @@
 // one miniSEED file (Steim-2, 512-byte records, 20 samples/s) per channel
 // and hour, 150, 300 and 600 channels. A report run (run_flat 2) over one
 // hour reads the window as a run reads it; Debian's libmseed decodes the
-// same files into traces (ms_readtraces) as the reference. Both are timed in
-// CPU seconds of the process, repeated; after the table the program prints
-// the medians per window, the growth from 300 to 600 channels (2 = linear)
-// and the ratio of the run's time to libmseed's.
+// same files into traces (ms_readtraces) as the reference, holding them as a
+// window holds its traces. Each repetition runs in a process of its own and
+// is timed in the CPU seconds, user and system, of that process (the pages a
+// window's samples take in included; the time column is that CPU time).
+// After the table the program prints the medians per window, the growth from
+// 300 to 600 channels (2 = linear) and the ratio of the run's time to
+// libmseed's.
 #include <benchmark/benchmark.h>
 #include <libmseed.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,70 +81,98 @@ const Archive& Archive_Of(int channels)
     return *a;
 }
 
+// The CPU seconds, user and system, that a child process spends on
+// `work`: every repetition starts from the same memory, as a run does in its
+// own process. Negative when the child fails.
+template <class Work>
+double Child_Cpu_Seconds(Work work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage use{};
+    if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// Times `work` in a child per iteration.
+template <class Work>
+void Time_In_Child(benchmark::State& state, const Archive& a, Work work)
+{
+    if (!a.error.empty()) {
+        state.SkipWithError(a.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::error_code ec;
+        std::filesystem::remove_all(a.root + "out", ec);
+        std::filesystem::create_directories(a.root + "out");
+        const double cpu = Child_Cpu_Seconds(work);
+        if (cpu < 0) {
+            state.SkipWithError("the window was not read");
+            return;
+        }
+        state.SetIterationTime(cpu);
+    }
+}
+
 // The report run over the hour: its one window read, logged and let go.
 void Run_Window(benchmark::State& state)
 {
     const Archive& a = Archive_Of(static_cast<int>(state.range(0)));
-    if (!a.error.empty()) {
-        state.SkipWithError(a.error.c_str());
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::error_code ec;
-        std::filesystem::remove_all(a.root + "out", ec);
-        std::filesystem::create_directories(a.root + "out");
-        state.ResumeTiming();
+    Time_In_Child(state, a, [&] {
         CMatchLoc job;
         job.prefetch_windows = false;
-        if (job.Run(a.inp, "2019010100", "2019010101") != 1) state.SkipWithError("run refused");
-    }
+        return job.Run(a.inp, "2019010100", "2019010101") == 1;
+    });
 }
 
-// libmseed reading the same files into one trace each.
+// libmseed reading the same files into one trace each, held as a window's
+// traces are until it ends.
 void Libmseed_Window(benchmark::State& state)
 {
     const Archive& a = Archive_Of(static_cast<int>(state.range(0)));
-    if (!a.error.empty()) {
-        state.SkipWithError(a.error.c_str());
-        return;
-    }
-    for (auto _ : state) {
+    Time_In_Child(state, a, [&] {
+        std::vector<MSTraceGroup*> window;
         std::int64_t samples = 0;
+        bool read = true;
         for (const std::string& path : a.files) {
             MSTraceGroup* group = nullptr;
             if (ms_readtraces(&group, const_cast<char*>(path.c_str()), 0, -1.0, -1.0, 0, 1, 1, 0) != MS_NOERROR) {
-                state.SkipWithError(("libmseed cannot read " + path).c_str());
-                return;
+                read = false;
+                break;
             }
             for (MSTrace* t = group->traces; t; t = t->next) samples += t->numsamples;
-            mst_freegroup(&group);
+            window.push_back(group);
         }
         benchmark::DoNotOptimize(samples);
-    }
+        for (MSTraceGroup*& group : window) mst_freegroup(&group);
+        return read;
+    });
 }
 
 BENCHMARK(Run_Window)
     ->Arg(150)->Arg(300)->Arg(600)
     ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
+    ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(5);
+    ->Repetitions(9);
 BENCHMARK(Libmseed_Window)
     ->Arg(150)->Arg(300)->Arg(600)
     ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
+    ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(5);
+    ->Repetitions(9);
 
-// Keeps the median CPU time of each benchmark, in ms.
+// Keeps the median of each benchmark's CPU time (its manual time), in ms.
 class Median_Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedCPUTime();
+                medians[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians;
@@ -147,8 +182,14 @@ public:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions of the cases interleaved, so that a busy spell of a
+    // shared machine spreads over all of them; a flag given wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     Median_Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto median = [&](const char* name, int channels) {
