@@ -35,7 +35,7 @@ std::vector<Piece_Layout> Layouts(const ZQ_WaveData& data, const std::vector<Pla
 bool Join_As_Recorded(const ZQ_WaveData& data, const std::vector<Placement>& pieces, ZQ_WaveTrace& base,
                       long long length)
 {
-    Joined_Samples j = Place_Pieces(Layouts(data, pieces, base.GetDescalingFactor()), length);
+    Joined_Samples j = Place_Pieces(Layouts(data, pieces, base.GetDescalingFactor()), length, true);
     std::vector<Span> fill;
     std::vector<Counted> bridged;
     for (const Judged_Run& r : Judge_Runs(j)) {
@@ -83,7 +83,7 @@ void Judge_Group(const std::vector<Native_Piece>& group, double interval, std::v
     }
     if (extent <= 0 || extent > INT_MAX) return;
     std::vector<Under> state(static_cast<std::size_t>(extent), Under::recorded);
-    for (const Judged_Run& r : Judge_Runs(Place_Pieces(layouts, extent)))
+    for (const Judged_Run& r : Judge_Runs(Place_Pieces(layouts, extent, false)))
         std::fill(state.begin() + r.span.first, state.begin() + r.span.second, r.bridged ? Under::bridged : Under::fill);
     // The file samples each sample of the axis stands for: shrinking, those
     // from its own position to the next one's; else those it is
@@ -110,7 +110,7 @@ bool Join_Resampled(const ZQ_WaveData& data, const std::vector<Placement>& piece
                     long long length)
 {
     const double interval = base.GetSampleInterval();
-    Joined_Samples j = Place_Pieces(Layouts(data, pieces, base.GetDescalingFactor()), length);
+    Joined_Samples j = Place_Pieces(Layouts(data, pieces, base.GetDescalingFactor()), length, true);
     const auto n = static_cast<std::size_t>(length);
     std::vector<Under> under(n, Under::nothing);
     std::vector<int> missing(n, 0);

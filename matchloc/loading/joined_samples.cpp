@@ -16,10 +16,9 @@ Piece_Layout Native_Layout_Of(const ZQ_WaveTrace::Native_Samples& native, long l
     return {offset, native.count, nullptr, 1.0f, native.fixed, native.open, native.bridged};
 }
 
-Joined_Samples Place_Pieces(const std::vector<Piece_Layout>& pieces, long long length)
+Joined_Samples Place_Pieces(const std::vector<Piece_Layout>& pieces, long long length, bool values)
 {
     const auto n = static_cast<std::size_t>(length);
-    const bool values = std::any_of(pieces.begin(), pieces.end(), [](const Piece_Layout& p) { return p.x; });
     Joined_Samples j{std::vector<float>(values ? n : 0, 0.0f), std::vector<char>(n, 0), std::vector<int>(n, -1), {}};
     // Later pieces first, so an earlier one takes a sample it holds over
     // them, unless it lacks one they recorded.
@@ -43,7 +42,7 @@ Joined_Samples Place_Pieces(const std::vector<Piece_Layout>& pieces, long long l
             const auto at = static_cast<std::size_t>(p->offset + k);
             const bool lacks = l != own.end() && l->first.first <= k;
             if (lacks && j.recorded[at]) continue;
-            if (p->x) j.x[at] = p->x[k] * p->factor;
+            if (values && p->x) j.x[at] = p->x[k] * p->factor;
             j.recorded[at] = lacks ? 0 : 1;
             j.lack[at] = lacks ? l->second : -1;
         }

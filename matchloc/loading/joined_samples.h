@@ -48,11 +48,11 @@ struct Joined_Samples {
     std::vector<Lack> lacks;
 };
 
-// `pieces` (earliest first) on an axis of `length` samples. Where pieces
-// overlap, the earliest that recorded a sample gives it, so that
-// neighbouring windows see the same samples; one that none recorded holds
-// the earliest piece's fill or line.
-Joined_Samples Place_Pieces(const std::vector<Piece_Layout>& pieces, long long length);
+// `pieces` (earliest first) on an axis of `length` samples, with their
+// values or only what they lack. Where pieces overlap, the earliest that
+// recorded a sample gives it, so that neighbouring windows see the same
+// samples; one that none recorded holds the earliest piece's fill or line.
+Joined_Samples Place_Pieces(const std::vector<Piece_Layout>& pieces, long long length, bool values);
 
 // A stretch no piece recorded, as it stays.
 struct Judged_Run {
