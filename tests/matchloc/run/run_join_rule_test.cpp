@@ -175,8 +175,14 @@ TEST_P(RunJoinRule, MissingSamplesAtAJoinAreJudgedAsTheFilesRecordedThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, RunJoinRule,
-                         ::testing::Values(Rates{10, 20}, Rates{20, 10}, Rates{50, 20}, Rates{50, 10}, Rates{20, 20}, Rates{10, 10}),
+// The sanitizer build takes a shrinking and a growing ratio: the same code
+// paths at a third of the time.
+#if defined(__SANITIZE_ADDRESS__)
+#define JOIN_RATES Rates{10, 20}, Rates{50, 20}
+#else
+#define JOIN_RATES Rates{10, 20}, Rates{20, 10}, Rates{50, 20}, Rates{50, 10}, Rates{20, 20}, Rates{10, 10}
+#endif
+INSTANTIATE_TEST_SUITE_P(Rates, RunJoinRule, ::testing::Values(JOIN_RATES),
                          [](const ::testing::TestParamInfo<Rates>& rates) {
                              return Format_Text("%dHzAt%d", rates.param.files, rates.param.scanned);
                          });
