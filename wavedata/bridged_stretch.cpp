@@ -9,9 +9,9 @@ namespace {
 // stretch k holds in [from, to); counted only until the sum is past
 // kBridged_Samples.
 template <class Missing>
-long long Missing_Near(const std::vector<std::pair<int, int>>& spans, std::size_t i, Missing missing_in,
-                       int reach = kBridged_Reach)
+long long Missing_Near(const std::vector<std::pair<int, int>>& spans, std::size_t i, Missing missing_in)
 {
+    constexpr int reach = kBridged_Reach;
     const auto [first, end] = spans[i];
     long long missing = missing_in(i, first, end);
     const long long from = static_cast<long long>(first) - reach, to = static_cast<long long>(end) + reach;
@@ -25,12 +25,11 @@ long long Missing_Near(const std::vector<std::pair<int, int>>& spans, std::size_
 }
 
 template <class Missing>
-bool Bridged(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count, Missing missing_in,
-             int reach = kBridged_Reach)
+bool Bridged(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count, Missing missing_in)
 {
     if (i >= spans.size()) return false;
     if (spans[i].first <= 0 || spans[i].second >= count) return false;
-    return Missing_Near(spans, i, missing_in, reach) <= kBridged_Samples;
+    return Missing_Near(spans, i, missing_in) <= kBridged_Samples;
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t 
 }
 
 bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& missing, std::size_t i,
-                     int count, int reach)
+                     int count)
 {
     if (missing.size() != spans.size()) return false;
     return Bridged(
@@ -49,8 +48,7 @@ bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::v
         [&](std::size_t k, long long from, long long to) {
             const bool whole = from <= spans[k].first && to >= spans[k].second;
             return whole ? missing[k] : std::min<long long>(missing[k], to - from);
-        },
-        std::max(reach, kBridged_Reach));
+        });
 }
 
 Stretch_Verdict Judge_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count,
@@ -58,15 +56,13 @@ Stretch_Verdict Judge_Stretch(const std::vector<std::pair<int, int>>& spans, std
 {
     if (i >= spans.size()) return Stretch_Verdict::fill;
     auto is_open = [&](std::size_t k) { return k < open.size() && open[k]; };
-    if (is_open(i)) return Stretch_Verdict::open;
     // Past the ends, and under an open stretch, samples may be recorded or
-    // not: as few missing as can be there, and open where that decides.
-    bool unknown = spans[i].first < kBridged_Reach || static_cast<long long>(spans[i].second) + kBridged_Reach > count;
-    const long long near = Missing_Near(spans, i, [&](std::size_t k, long long from, long long to) {
-        if (!is_open(k)) return to - from;
-        unknown = true;
-        return 0LL;
-    });
-    if (near > kBridged_Samples) return Stretch_Verdict::fill;
-    return unknown ? Stretch_Verdict::open : Stretch_Verdict::bridged;
+    // not, and a file that overlaps may hold those the stretch lacks.
+    const long long from = static_cast<long long>(spans[i].first) - kBridged_Reach,
+                    to = static_cast<long long>(spans[i].second) + kBridged_Reach;
+    bool unknown = from < 0 || to > count;
+    for (std::size_t k = 0; k < spans.size() && !unknown; ++k)
+        unknown = is_open(k) && spans[k].second > from && spans[k].first < to;
+    if (unknown) return Stretch_Verdict::open;
+    return Bridged_Stretch(spans, i, count) ? Stretch_Verdict::bridged : Stretch_Verdict::fill;
 }

@@ -9,15 +9,14 @@
 // four, one of every two) a line would stand for much of the signal, and
 // they stay unrecorded.
 //
-// Counted in the data's own samples: the readers decide where they mark a
-// stretch (short gaps of a SEED file, samples that are not numbers), before
-// any resampling; a bridged stretch is not unrecorded from then on. A
-// stretch that first appears at another rate (a gap between two files
-// joined at the scan's rate) is counted at that rate. One whose judgement
-// depends on samples past a file's end (within the reach of it) is judged
-// where the file's samples are joined to the next file's, with what lies
-// between them and what the next file lacks near its start: a file's end
-// is no edge of the data when another file goes on.
+// Counted in the files' own samples, before any resampling: the readers
+// decide where they mark a stretch (short gaps of a SEED file, samples that
+// are not numbers); a bridged stretch is not unrecorded from then on. One
+// whose judgement depends on samples past a file's end (within the reach of
+// it) is judged where the file's samples are joined to the next file's,
+// with what lies between them and what the next file lacks near its start,
+// on the files' samples too: a file's end is no edge of the data when
+// another file goes on.
 #pragma once
 
 #include <cstddef>
@@ -41,18 +40,16 @@ bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t 
 
 // The same where stretch k stands for missing[k] unrecorded samples, not
 // for its length (a part of it within the reach for at most as many as the
-// part is long), within `reach` samples (kBridged_Reach at least): a
-// stretch at the ends of files brought to another rate counts as those
-// files counted their samples, as far as their reach goes.
+// part is long): a stretch of samples files lack counts as they counted it.
 bool Bridged_Stretch(const std::vector<std::pair<int, int>>& spans, const std::vector<int>& missing, std::size_t i,
-                     int count, int reach = kBridged_Reach);
+                     int count);
 
 // Stretch i of `spans` (as above, of a piece of `count` samples) judged
 // where the samples past the piece's ends, and those of the stretches
-// `open` marks (whose count a join decides), may be recorded or not: fill
-// where it would not be bridged however few of those were missing; else
-// open where any of them lies within its reach (or it is open itself),
-// bridged where none does.
+// `open` marks (whose count a join decides), may be recorded or not: open
+// where any of them lies within its reach (or it is open itself), for
+// another file may hold them and those it lacks; else bridged or fill as
+// Bridged_Stretch says.
 enum class Stretch_Verdict { fill, bridged, open };
 Stretch_Verdict Judge_Stretch(const std::vector<std::pair<int, int>>& spans, std::size_t i, int count,
                               const std::vector<bool>& open = {});

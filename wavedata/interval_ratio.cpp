@@ -6,6 +6,18 @@
 
 namespace {
 
+// Positions of outputs between native samples need the products of two
+// ratio terms, a scale and a count: past 64 bits.
+__extension__ typedef __int128 Wide;
+
+Wide Floor_Div(Wide a, Wide b)
+{
+    const Wide q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+Wide Ceil_Div(Wide a, Wide b) { return -Floor_Div(-a, b); }
+
 constexpr double kMostTerm = 2147483647.0;
 
 // A float interval is within one rounding (2^-24) of 1 / rate, one computed
@@ -160,11 +172,11 @@ bool Interval_Ratio_Of(double old_interval, double new_interval, Interval_Ratio*
     return true;
 }
 
-int Ratio_Count(int n, Interval_Ratio r)
+int Ratio_Count(int n, Interval_Ratio r, Ratio_Phase phase)
 {
     if (n <= 0) return 0;
-    const std::int64_t m = static_cast<std::int64_t>(n) * r.up / r.down;
-    return m > INT_MAX ? -1 : static_cast<int>(m);
+    const Wide m = Floor_Div(Wide{n} * r.up * phase.scale - Wide{phase.shift} * r.down, Wide{r.down} * phase.scale);
+    return m > INT_MAX ? -1 : m < 0 ? 0 : static_cast<int>(m);
 }
 
 int Ratio_Index(int index, Interval_Ratio r)
@@ -173,18 +185,34 @@ int Ratio_Index(int index, Interval_Ratio r)
     return k > INT_MAX ? INT_MAX : k < INT_MIN ? INT_MIN : static_cast<int>(k);
 }
 
-void Resample_Ratio(const float* src, int n, float* dst, int m, Interval_Ratio r)
+void Resample_Ratio(const float* src, int n, float* dst, int m, Interval_Ratio r, Ratio_Phase phase)
 {
     if (n <= 0 || m <= 0) return;
     const bool grow = r.up > r.down;
+    const Wide per = Wide{r.up} * phase.scale;
     for (std::int64_t j = 0; j < m; ++j) {
-        const std::int64_t at = j * r.down;
-        const std::int64_t k = at / r.up, part = at - k * r.up;
+        const Wide at = (Wide{j} * phase.scale + phase.shift) * r.down;
+        const Wide k = at / per, part = at - k * per;
         if (k >= n - 1 || part == 0 || !grow) {
-            dst[j] = src[k < n ? k : n - 1];
+            dst[j] = src[k < n ? static_cast<std::int64_t>(k) : n - 1];
         } else {
-            const double f = static_cast<double>(part) / static_cast<double>(r.up);
-            dst[j] = static_cast<float>(src[k] * (1 - f) + src[k + 1] * f);
+            const double f = static_cast<double>(part) / static_cast<double>(per);
+            const auto i = static_cast<std::int64_t>(k);
+            dst[j] = static_cast<float>(src[i] * (1 - f) + src[i + 1] * f);
         }
     }
+}
+
+std::pair<long long, long long> Ratio_Span(long long a, long long e, Interval_Ratio r, Ratio_Phase phase)
+{
+    if (e <= a) return {0, 0};
+    // Output j lies at native (j * scale + shift) * down / (up * scale).
+    const Wide per = Wide{r.down} * phase.scale, lag = Wide{phase.shift} * r.down;
+    auto outputs = [&](long long native) { return Wide{native} * r.up * phase.scale - lag; };
+    // Its position lies below e, and, shrinking, the next one's at or past
+    // a + 1; growing, its position lies past a - 1.
+    const Wide end = Ceil_Div(outputs(e), per);
+    const Wide first = r.up < r.down ? Ceil_Div(outputs(a + 1), per) - 1 : Floor_Div(outputs(a - 1), per) + 1;
+    auto clamped = [](Wide w) { return static_cast<long long>(w > LLONG_MAX ? LLONG_MAX : w < LLONG_MIN ? LLONG_MIN : w); };
+    return {clamped(first), clamped(end)};
 }

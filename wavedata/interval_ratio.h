@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 struct Interval_Ratio {
     std::int64_t up = 1, down = 1;  // new rate / old rate
@@ -34,9 +35,19 @@ struct Interval_Ratio {
 // such fraction exists.
 bool Interval_Ratio_Of(double old_interval, double new_interval, Interval_Ratio* out);
 
-// The count of n samples at the new rate: floor(n * up / down); -1 when it
-// would exceed the int range.
-int Ratio_Count(int n, Interval_Ratio r);
+// Where the outputs fall between the native samples: output j lies at
+// native position (j + shift / scale) * down / up. The default puts output
+// 0 on native sample 0; a trace brought onto a sample grid that its first
+// sample is not on starts at the grid's next instant, a part of an output
+// sample later.
+struct Ratio_Phase {
+    std::int64_t shift = 0, scale = 1;  // 0 <= shift < scale <= 10^6
+};
+
+// The count of n samples at the new rate: floor(n * up / down - shift /
+// scale), the outputs whose native samples (Ratio_Span) the n hold; -1 when
+// it would exceed the int range.
+int Ratio_Count(int n, Interval_Ratio r, Ratio_Phase phase = {});
 
 // A sample index at the new rate: index * up / down truncated toward zero,
 // saturated at the int range.
@@ -47,4 +58,11 @@ int Ratio_Index(int index, Interval_Ratio r);
 // the neighbours, shrinking takes the nearest earlier sample; a position past
 // the last native sample takes the last one. src and dst must not overlap.
 // Nothing when n or m is not positive.
-void Resample_Ratio(const float* src, int n, float* dst, int m, Interval_Ratio r);
+void Resample_Ratio(const float* src, int n, float* dst, int m, Interval_Ratio r, Ratio_Phase phase = {});
+
+// The outputs [first, end) that stand for one of the native samples [a, e):
+// shrinking, those whose stretch from their own position to the next
+// output's holds one (a sample the mapping leaves out still counts for the
+// output before it); growing, those interpolated from one. May reach
+// beyond the outputs there are, below 0 too; empty for an empty stretch.
+std::pair<long long, long long> Ratio_Span(long long a, long long e, Interval_Ratio r, Ratio_Phase phase = {});

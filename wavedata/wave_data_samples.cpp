@@ -89,28 +89,12 @@ void ZQ_WaveData::ResampleToFinest(std::span<ZQ_WaveTrace* const> traces)
 void ZQ_WaveData::Resample(float interval)
 {
     if (!(interval > 0) || !std::isfinite(interval)) return;
-    std::vector<float> mapped;
     for (auto& t : traces_) {
         const double old_interval = t->GetSampleInterval();
         if (!(old_interval > 0)) continue;
         if (std::fabs(interval - old_interval) < 0.01 * old_interval) continue;
         Interval_Ratio ratio;
-        if (!Interval_Ratio_Of(old_interval, interval, &ratio)) continue;
-        const int n = t->GetSampleCount();
-        const int m = Ratio_Count(n, ratio);
-        if (m < 0) continue;
-        if (m > t->GetCapacity() && !t->SetSize(m)) continue;
-        // The mapping reads the n old samples; the buffer holds max(n, m).
-        mapped.resize(static_cast<std::size_t>(m));
-        Resample_Ratio(t->GetData(), n, mapped.data(), m, ratio);
-        std::copy(mapped.begin(), mapped.end(), t->GetData());
-        // The stretches are carried while the count is the larger of the
-        // two, so that none is cut before it is mapped.
-        if (m > n) t->SetSampleCount(m);
-        t->Rescale_Unrecorded(ratio.up, ratio.down, m);
-        t->SetSampleCount(m);
-        t->SetSampleInterval(old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up));
-        for (std::int32_t& pick : t->GetTraceHeader().PICKUP) pick = Ratio_Index(pick, ratio);
+        if (Interval_Ratio_Of(old_interval, interval, &ratio)) t->Resample_By(ratio);
     }
     SetDisplayDefaults();
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -73,7 +74,7 @@ void ZQ_WaveTrace::SetUnrecorded(std::vector<Sample_Span> spans)
 {
     open_.clear();
     bridged_.clear();
-    open_scale_ = 1.0;
+    native_.reset();
     Merge_Unrecorded(std::move(spans));
 }
 
@@ -134,8 +135,17 @@ std::vector<ZQ_WaveTrace::Sample_Span> ZQ_WaveTrace::Unrecorded_For_Good() const
     return spans;
 }
 
+void ZQ_WaveTrace::Set_Native(const Native_Samples* native)
+{
+    if (native)
+        native_ = *native;
+    else
+        native_.reset();
+}
+
 void ZQ_WaveTrace::Mark_Open(Sample_Span span, int missing)
 {
+    native_.reset();
     std::vector<Sample_Span> spans = unrecorded_;
     spans.push_back(span);
     Merge_Unrecorded(std::move(spans));
@@ -146,13 +156,14 @@ void ZQ_WaveTrace::Mark_Open(Sample_Span span, int missing)
 
 void ZQ_WaveTrace::Mark_Bridged(Sample_Span span, int missing)
 {
+    native_.reset();
     std::vector<Counted_Stretch> bridged = bridged_;
     bridged.push_back({span, std::max(missing, 0)});
     bridged_ = Clipped(std::move(bridged));
 }
 
 template <class First, class End>
-void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of, long long keep_at)
+void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of)
 {
     auto map = [&](Sample_Span s) {
         return Sample_Span(static_cast<int>(std::clamp<long long>(first_of(s.first), 0, INT_MAX)),
@@ -166,37 +177,32 @@ void ZQ_WaveTrace::Map_Unrecorded(First first_of, End end_of, long long keep_at)
     for (std::vector<Counted_Stretch>* counted : {&open_, &bridged_}) {
         if (counted->empty()) continue;
         std::vector<Counted_Stretch> moved;
-        for (const Counted_Stretch& o : *counted) {
-            Sample_Span to = map(o.span);
-            if (keep_at >= 0 && to.first >= to.second) {
-                to.first = static_cast<int>(std::min<long long>(to.first, keep_at));
-                to.second = to.first + 1;
-            }
-            moved.push_back({to, o.missing});
-        }
+        for (const Counted_Stretch& o : *counted) moved.push_back({map(o.span), o.missing});
         *counted = Clipped(std::move(moved));
     }
-    if (keep_at < 0 || open_.empty()) return;
-    std::vector<Sample_Span> spans = unrecorded_;
-    for (const Counted_Stretch& o : open_) spans.push_back(o.span);
-    Merge_Unrecorded(std::move(spans));
 }
 
-void ZQ_WaveTrace::Rescale_Unrecorded(long long up, long long down, int count_after)
+void ZQ_WaveTrace::Map_From_Native(Interval_Ratio ratio, Ratio_Phase phase)
 {
-    // Exactly the outputs that take part of a stretch's samples: growing
-    // interpolates, so an output just before a stretch already takes part of
-    // its first sample; shrinking takes the sample at or before an output's
-    // position, so an output whose position falls just before a stretch
-    // takes none of it. A whole-ratio round trip (up and back down) then
-    // gives the stretches back as they were.
-    // Shrinking keeps one sample of several: a counted stretch that no
-    // output takes would leave a join nothing to count its samples by. It
-    // keeps the output nearest it instead, the last where it lay at the end.
-    const long long last = std::max(0, (count_after < 0 ? npts_ : count_after) - 1);
-    Map_Unrecorded([=](long long i) { return up > down ? (i > 0 ? (i - 1) * up / down + 1 : 0) : (i * up + down - 1) / down; },
-                   [=](long long i) { return (i * up + down - 1) / down; }, up < down ? last : -1);
-    if (up != down) open_scale_ = open_scale_ * static_cast<double>(up) / static_cast<double>(down);
+    // Each output that stands for a sample of a stretch (Ratio_Span): one
+    // interpolated from it, or, shrinking, one of whose samples it is, so
+    // that a sample the coarser rate leaves out still counts.
+    auto map = [&](Sample_Span s) {
+        const auto [first, end] = Ratio_Span(s.first, s.second, ratio, phase);
+        return Sample_Span(static_cast<int>(std::clamp<long long>(first, 0, INT_MAX)),
+                           static_cast<int>(std::clamp<long long>(end, 0, INT_MAX)));
+    };
+    std::vector<Sample_Span> spans;
+    std::vector<Counted_Stretch> open, bridged;
+    for (const Sample_Span& f : native_->fixed) spans.push_back(map(f));
+    for (const Counted_Stretch& o : native_->open) {
+        spans.push_back(map(o.span));
+        open.push_back({map(o.span), o.missing});
+    }
+    for (const Counted_Stretch& b : native_->bridged) bridged.push_back({map(b.span), b.missing});
+    Merge_Unrecorded(std::move(spans));
+    open_ = Clipped(std::move(open));
+    bridged_ = Clipped(std::move(bridged));
 }
 
 void ZQ_WaveTrace::Shift_Unrecorded(long long shift)
@@ -258,8 +264,8 @@ bool ZQ_WaveTrace::Append(const ZQ_WaveTrace* other)
         for (const auto& [first, end] : other->unrecorded_) spans.emplace_back(first + own, end + own);
         Merge_Unrecorded(std::move(spans));
     }
+    native_.reset();
     if (other != this) {
-        open_scale_ = std::max(open_scale_, other->open_scale_);
         for (auto [counted, more] : {std::pair{&open_, &other->open_}, {&bridged_, &other->bridged_}}) {
             std::vector<Counted_Stretch> joined = *counted;
             for (const Counted_Stretch& o : *more) joined.push_back({{o.span.first + own, o.span.second + own}, o.missing});
@@ -300,6 +306,7 @@ void ZQ_WaveTrace::DropLeading(int k)
     Move_Picks(-k);
     Sync_Sac_Npts();
     Shift_Unrecorded(-static_cast<long long>(k));
+    if (native_) native_->lead += k * header_.SAMPLE_INTERVAL;
 }
 
 bool ZQ_WaveTrace::Prepend(int k, float value)
@@ -310,6 +317,7 @@ bool ZQ_WaveTrace::Prepend(int k, float value)
     std::memmove(data_ + k, data_, static_cast<std::size_t>(old) * sizeof(float));
     std::fill(data_, data_ + k, value);
     Move_Picks(k);
+    if (native_) native_->lead -= k * header_.SAMPLE_INTERVAL;
     std::vector<Sample_Span> spans{{0, k}};
     for (const auto& [first, end] : unrecorded_) spans.emplace_back(first + k, end + k);
     Merge_Unrecorded(std::move(spans));
@@ -377,18 +385,23 @@ bool ZQ_WaveTrace::Resample(double new_interval)
     const double old_interval = header_.SAMPLE_INTERVAL;
     if (!(new_interval > 0) || !(old_interval > 0) || !std::isfinite(new_interval)) return false;
     if (std::fabs(old_interval - new_interval) < 0.0001) return true;
-
     Interval_Ratio ratio;
-    if (!Interval_Ratio_Of(old_interval, new_interval, &ratio)) return false;
-    const int m = Ratio_Count(npts_, ratio);
-    if (m < 0) return false;
+    return Interval_Ratio_Of(old_interval, new_interval, &ratio) && Resample_By(ratio);
+}
 
+bool ZQ_WaveTrace::Resample_By(Interval_Ratio ratio, Ratio_Phase phase)
+{
+    const int m = Ratio_Count(npts_, ratio, phase);
+    if (m < 0) return false;
+    const double old_interval = header_.SAMPLE_INTERVAL;
+    std::optional<Native_Samples> own;
+    if (!native_) own = Native_Samples{old_interval, 0.0, npts_, Unrecorded_For_Good(), open_, bridged_};
     if (npts_ > 0) {
         float* out = nullptr;
         if (m > 0) {
             out = static_cast<float*>(std::calloc(static_cast<std::size_t>(m), sizeof(float)));
             if (!out) return false;
-            Resample_Ratio(data_, npts_, out, m, ratio);
+            Resample_Ratio(data_, npts_, out, m, ratio, phase);
         }
         std::free(data_);
         data_ = out;
@@ -398,7 +411,22 @@ bool ZQ_WaveTrace::Resample(double new_interval)
     // The interval the mapping gives, not the one asked for: they differ by
     // at most the rounding of a float interval, which adds up over a day.
     header_.SAMPLE_INTERVAL = old_interval * static_cast<double>(ratio.down) / static_cast<double>(ratio.up);
-    Rescale_Unrecorded(ratio.up, ratio.down);
+    const double moved = static_cast<double>(phase.shift) / static_cast<double>(phase.scale) * header_.SAMPLE_INTERVAL;
+    // The stretches come from the file's own samples, not from those of the
+    // rate before: going there and back keeps them as they were.
+    if (own) {
+        native_ = std::move(own);
+        native_->lead = moved;
+        Map_From_Native(ratio, phase);
+    } else {
+        native_->lead += moved;
+        Interval_Ratio from_own;
+        // Output j lies at native position (j + lead / interval) * down / up.
+        constexpr std::int64_t kScale = 1000000;
+        const double shift = std::nearbyint(native_->lead / header_.SAMPLE_INTERVAL * static_cast<double>(kScale));
+        if (Interval_Ratio_Of(native_->interval, header_.SAMPLE_INTERVAL, &from_own) && std::fabs(shift) < 0x1p62)
+            Map_From_Native(from_own, {static_cast<std::int64_t>(shift), kScale});
+    }
     Sync_Sac_Npts();
     Sync_Sac_Delta();
     return true;
@@ -414,7 +442,6 @@ bool ZQ_WaveTrace::Decimate(int a)
         header_.SAMPLE_INTERVAL *= a;
         for (std::int32_t& pick : header_.PICKUP) pick /= a;
         Map_Unrecorded([=](int i) { return i / a; }, [=](int i) { return (static_cast<long long>(i) + a - 1) / a; });
-        open_scale_ /= a;
     } else {
         if (a == INT_MIN) return false;
         const int up = -a;
@@ -436,8 +463,8 @@ bool ZQ_WaveTrace::Decimate(int a)
             pick = Trunc_Int(static_cast<double>(pick) * up);
         Map_Unrecorded([=](int i) { return i > 0 ? (static_cast<long long>(i) - 1) * up + 1 : 0LL; },
                        [=](int i) { return static_cast<long long>(i) * up; });
-        open_scale_ *= up;
     }
+    native_.reset();
     Sync_Sac_Npts();
     Sync_Sac_Delta();
     return true;

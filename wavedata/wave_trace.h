@@ -6,11 +6,13 @@
 // copy's npts, and whenever it changes the sample interval the copy's delta.
 #pragma once
 
+#include "wavedata/interval_ratio.h"
 #include "wavedata/sac_header.h"
 #include "wavedata/station.h"
 #include "wavedata/trace_header.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,10 +116,6 @@ public:
     // Takes `spans` in any order, overlapping or not, clipped to the samples;
     // none of them open, and no stretch bridged.
     void SetUnrecorded(std::vector<Sample_Span> spans);
-    // Carries the stretches, open and bridged ones too, to a rate up/down
-    // times the current one (samples resampled as Resample does), clipped to
-    // the samples there are then (`count_after`, or the count now).
-    void Rescale_Unrecorded(long long up, long long down, int count_after = -1);
 
     // A stretch of samples a file lacks and the count of them in the file's
     // own samples, which resampling spreads over more or fewer.
@@ -152,11 +150,25 @@ public:
     const std::vector<Counted_Stretch>& Bridged() const { return bridged_; }
     // Marks `span` bridged, `missing` samples of the file; merged as above.
     void Mark_Bridged(Sample_Span span, int missing);
-    // Samples of the trace a sample of the files its open and bridged
-    // stretches came from spans (above 1 where the trace was brought to a
-    // finer rate): a join counts their neighbourhood in the files' samples.
-    double Open_Scale() const { return open_scale_; }
-    void Set_Open_Scale(double scale) { open_scale_ = scale > 0 ? scale : 1.0; }
+
+    // What the samples of a trace brought to another rate were at their
+    // own: their interval and count, where the first of them lay (`lead`
+    // seconds before the trace's first sample) and the stretches they
+    // lacked, in those samples. Joining a channel's pieces judges missing
+    // samples on these, as the files recorded them. Kept from the first
+    // change of rate on; moved with the samples a trace drops or is padded
+    // with in front; gone when the stretches are set anew or samples are
+    // appended.
+    struct Native_Samples {
+        double interval = 0.0;
+        double lead = 0.0;
+        int count = 0;
+        std::vector<Sample_Span> fixed;  // unrecorded for good
+        std::vector<Counted_Stretch> open, bridged;
+    };
+    // Null for a trace at its own rate.
+    const Native_Samples* Native() const { return native_ ? &*native_ : nullptr; }
+    void Set_Native(const Native_Samples* native);
 
     // Copies the 632-byte header into the trace's own copy (made on first
     // use). Nothing for null.
@@ -177,6 +189,15 @@ public:
     // not positive, the rates are more than 2^31 apart, the count would
     // exceed the int range or memory runs out.
     bool Resample(double new_interval);
+
+    // Brings the samples to `ratio` times their rate, output j taken at
+    // native position (j + phase) * down / up (Resample_Ratio): Ratio_Count
+    // samples, the picks at index * up / down, the stretches as
+    // Map_From_Native carries them; the interval becomes old * down / up
+    // and the SAC copy follows. The samples' own rate is kept (Native()).
+    // False, the trace untouched, when the count would exceed the int range
+    // or memory runs out.
+    bool Resample_By(Interval_Ratio ratio, Ratio_Phase phase = {});
 
     // a > 0: keeps every a-th sample starting at a/2 (no anti-alias filter);
     // interval *= a, npts and picks /= a. a < 0: up-samples by -a through the
@@ -201,11 +222,12 @@ private:
     // maps their ends through `first_of` and `end_of`, and clips them to the
     // samples.
     void Shift_Unrecorded(long long shift);
-    // `keep_at` >= 0: a counted stretch mapped to no sample keeps one, at
-    // its place or `keep_at` where that is earlier, and the open ones stay
-    // among the unrecorded.
     template <class First, class End>
-    void Map_Unrecorded(First first_of, End end_of, long long keep_at = -1);
+    void Map_Unrecorded(First first_of, End end_of);
+    // The stretches, open and bridged ones too, from the native ones at
+    // 1 / `ratio` times the current rate: each to the samples that stand
+    // for one of its own (Ratio_Span), clipped to the samples.
+    void Map_From_Native(Interval_Ratio ratio, Ratio_Phase phase);
     // Sets the unrecorded stretches, the open ones left as they are.
     void Merge_Unrecorded(std::vector<Sample_Span> spans);
     // `stretches` clipped to the samples and merged where they meet.
@@ -220,5 +242,5 @@ private:
     std::vector<Sample_Span> unrecorded_;
     std::vector<Open_Stretch> open_;  // within unrecorded_
     std::vector<Counted_Stretch> bridged_;
-    double open_scale_ = 1.0;
+    std::optional<Native_Samples> native_;
 };

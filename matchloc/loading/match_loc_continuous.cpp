@@ -26,7 +26,9 @@
 #include "wavedata/file_name_part.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_trace_build.h"
+#include "wavedata/sample_grid.h"
 #include "wavedata/seed_reader.h"
+#include "wavedata/trace_time.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ bool Take_Traces(ZQ_WaveData& from, ZQ_WaveData& to)
         copy->SetUnrecorded(src.Unrecorded());
         for (const auto& o : src.Open()) copy->Mark_Open(o.span, o.missing);
         for (const auto& b : src.Bridged()) copy->Mark_Bridged(b.span, b.missing);
-        copy->Set_Open_Scale(src.Open_Scale());
+        copy->Set_Native(src.Native());
         to.AddTrace(std::move(copy));
     }
     return true;
@@ -122,6 +124,31 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
     return true;
 }
 
+// A trace of a file of a period after the window's own, read from the
+// window's start: the samples it lacks in front of its first one up to the
+// period's start (`period_us`) are for the files of the window's own
+// periods to give, not a stretch of its own. A file that begins before
+// its period gives the samples it holds there; one that begins late keeps
+// the stretch it lacks after the period's start.
+void Drop_Front_Before(ZQ_WaveTrace& trace, std::int64_t period_us)
+{
+    const double dt = trace.GetSampleInterval();
+    if (trace.Open().empty() || trace.Open().front().span.first != 0 || !(dt > 0)) return;
+    const std::int64_t start = Trace_Start_Us(trace);
+    const double before = std::round(static_cast<double>(period_us - start) * 1e-6 / dt);
+    const int k = static_cast<int>(std::clamp(before, 0.0, static_cast<double>(trace.Open().front().span.second)));
+    if (k == 0) return;
+    trace.DropLeading(k);
+    Set_Trace_Start_Us(&trace, start + std::llround(k * dt * 1e6));
+    // What is left in front counts the samples it holds.
+    const std::vector<ZQ_WaveTrace::Open_Stretch> open = trace.Open();
+    const std::vector<ZQ_WaveTrace::Counted_Stretch> bridged = trace.Bridged();
+    trace.SetUnrecorded(trace.Unrecorded());
+    for (const auto& o : open)
+        trace.Mark_Open(o.span, o.span.first == 0 ? o.span.second - o.span.first : o.missing);
+    for (const auto& b : bridged) trace.Mark_Bridged(b.span, b.missing);
+}
+
 // True when a loader's failure says only that the window asked for holds
 // none of the file's samples.
 bool Holds_None(const std::string& why) { return why.ends_with("the window holds none of the file's samples"); }
@@ -142,9 +169,14 @@ public:
             Channel_Span& c = at->second;
             const double start = Trace_Start(trace) + zone_days;
             const double last = Trace_End(trace) + zone_days;
-            if (fresh) c = {start, last, trace.GetSampleInterval() / 2.0 / 86400.0};
+            // Just past the last sample it lacks, bridged ones too.
+            int lacks_to = trace.Unrecorded().empty() ? 0 : trace.Unrecorded().back().second;
+            if (!trace.Bridged().empty()) lacks_to = std::max(lacks_to, trace.Bridged().back().span.second);
+            const double lack_end = lacks_to > 0 ? start + lacks_to * trace.GetSampleInterval() / 86400.0 : -HUGE_VAL;
+            if (fresh) c = {start, last, trace.GetSampleInterval() / 2.0 / 86400.0, lack_end};
             c.start = std::min(c.start, start);
             c.end = std::max(c.end, last);
+            c.lack_end = std::max(c.lack_end, lack_end);
         }
     }
     // Forgets `channels`, left out of the window after they were read.
@@ -154,10 +186,11 @@ public:
             for (const auto& c : channels) spans.erase(c.id);
     }
     // The visits of `all` with no channel or with one that ends before
-    // `end` by more than half a sample.
-    std::set<std::string> Short_Of(double end, const std::set<std::string>& all) const
+    // `end` by more than half a sample or lacks a sample after `from`: a
+    // file that follows may hold it.
+    std::set<std::string> Short_Of(double end, double from, const std::set<std::string>& all) const
     {
-        return Visits(all, [end](const Channel_Span& c) { return c.end < end - c.half; });
+        return Visits(all, [=](const Channel_Span& c) { return c.end < end - c.half || c.lack_end > from + c.half; });
     }
     // The visits of `all` with no channel or with one that begins after
     // `start` by more than half a sample.
@@ -171,6 +204,7 @@ private:
         double start = 0.0;  // Julian date of the first sample
         double end = 0.0;    // Julian date just past the last sample
         double half = 0.0;   // half a sample, days
+        double lack_end = -HUGE_VAL;  // Julian date just past the last sample lacked
     };
     template <class Test>
     std::set<std::string> Visits(const std::set<std::string>& all, Test test) const
@@ -306,7 +340,6 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         log.Log(" f_naming_code %d names no file pattern\n", p->f_naming_code);
         return nullptr;
     }
-    const float interval = p->sampl_rate > 0 ? 1.0f / static_cast<float>(p->sampl_rate) : 0.0f;
     // SAC files are read over t_load seconds; without a positive t_load, over
     // the whole window (a day for daily names, else an hour).
     float length = p->t_load;
@@ -360,7 +393,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // The files of one name period, each giving its part from `from` to
     // `to` (Julian dates); with `only` (periods before or after the window's
     // own) only to those visits.
-    auto load_period = [&](double period, bool first, double from, double to, const std::set<std::string>* only) {
+    // A period after the window's own (`after`) gives what its files hold
+    // from the window's start on, but no stretch they lack before its start.
+    const Sample_Grid grid(JD_To_Ms(start) * 1000, std::max(p->sampl_rate, 1));
+    auto load_period = [&](double period, bool first, double from, double to, const std::set<std::string>* only,
+                           bool after) {
         const std::string dates = first ? date : Continuous_Date_Pattern(period, p->f_naming_code);
         if (!first) {
             const std::string next = Continuous_Folder(period, p->path_cont, p->f_naming);
@@ -470,10 +507,20 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 const bool was_below = channels.Count() < kWindow_Channel_Limit;
                 channels.Take(choice, path);
-                reach.Add(choice.kept, visit, kind == File_Kind::seed ? zone : 0.0);
                 if (const long long bad = Fill_Non_Finite(choice.kept))
                     log.Log("\t%s: %lld samples not finite, taken as missing\n", name.c_str(), bad);
-                data->Resample(interval);
+                if (after) {
+                    const std::int64_t period_us = JD_To_Ms(period - (kind == File_Kind::seed ? zone : 0.0)) * 1000;
+                    for (ZQ_WaveTrace* trace : choice.kept) Drop_Front_Before(*trace, period_us);
+                }
+                reach.Add(choice.kept, visit, kind == File_Kind::seed ? zone : 0.0);
+                // Each file's samples onto the window's sample grid, once.
+                if (p->sampl_rate > 0)
+                    for (ZQ_WaveTrace* trace : choice.kept) {
+                        const std::int64_t at = Trace_Start_Us(*trace);
+                        std::int64_t moved = at;
+                        if (grid.Resample(*trace, at, &moved) && moved != at) Set_Trace_Start_Us(trace, moved);
+                    }
                 if (was_below && channels.Count() >= kWindow_Channel_Limit)
                     log.Log("\nMaximum number of trace (%d) reached!\n", channels.Count());
                 else
@@ -482,8 +529,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         }
     };
     // Every file whose name period the window overlaps, each giving only
-    // its part within the window; then, for channels that end sooner, the
-    // files of the periods that follow, from their start; and for channels
+    // its part within the window; then, for channels that end sooner or
+    // lack samples after a following period's start, the files of the
+    // periods that follow (what they hold from the window's start: a file
+    // may begin before its period); and for channels
     // that begin later than the window reads before its start, the files of
     // the periods before, up to their end: where they overlap the later
     // files the earlier piece wins, as it does in the window before, so both
@@ -493,17 +542,17 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // there as the neighbouring window sees it.
     const std::vector<double> periods = Window_Periods(t, length, p->f_naming_code);
     for (std::size_t period = 0; period < periods.size(); ++period)
-        load_period(periods[period], period == 0, start, end, nullptr);
+        load_period(periods[period], period == 0, start, end, nullptr, false);
     if (data && data->GetTraceCount() > 0) {
         for (const double period : Following_Periods(periods.back(), end, p->f_naming_code)) {
-            const std::set<std::string> short_visits = reach.Short_Of(end, visits);
+            const std::set<std::string> short_visits = reach.Short_Of(end, period, visits);
             if (short_visits.empty()) break;
-            load_period(period, false, period, end, &short_visits);
+            load_period(period, false, start, end, &short_visits, true);
         }
         for (const double period : Earlier_Periods(periods.front(), start, p->f_naming_code)) {
             const std::set<std::string> late_visits = reach.Late_For(start, visits);
             if (late_visits.empty()) break;
-            load_period(period, false, start, end, &late_visits);
+            load_period(period, false, start, end, &late_visits, false);
         }
     }
     // One problem for the window, however many files it read in part or

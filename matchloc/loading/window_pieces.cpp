@@ -9,7 +9,8 @@
 
 #include "matchloc/match_loc.h"
 #include "signal/date_time.h"
-#include "wavedata/bridged_stretch.h"
+#include "matchloc/loading/join_channel.h"
+#include "wavedata/sample_grid.h"
 #include "wavedata/sac_trace_build.h"
 #include "wavedata/trace_time.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 // No window spans more periods than this (a year of hours).
 constexpr int kMost_Periods = 9000;
-
-// A piece of a joined trace: its sample k becomes sample offset + k.
-struct Placement {
-    int trace = 0;
-    long long offset = 0;
-};
 
 // The data set's start: ACQUISITION_DATE, ACQUISITION_TIME and microseconds.
 void Set_Data_Start(ZQ_WaveHeader& header, double jd)
@@ -34,206 +29,6 @@ void Set_Data_Start(ZQ_WaveHeader& header, double jd)
     header.ACQUISITION_TIME = Format_Text("%02d:%02d:%02d", t.hour, t.minute, static_cast<int>(second));
     const long usec = std::lround((static_cast<double>(t.second) - second) * 1e6);
     header.TIME_SEC_USEC.usec = static_cast<std::int32_t>(std::clamp(usec, 0L, 999999L));
-}
-
-// Whole samples at `sps` per second counted from midnight (UTC): every
-// window labels its samples on these instants, so a file's sample gets one
-// time whichever window reads it. A day holds whole samples at an integer
-// rate, so any midnight gives the same grid.
-class Sample_Grid {
-public:
-    Sample_Grid() = default;
-    // The grid's last instant at or before `t_us` (microseconds since 1970;
-    // one hundredth of a sample before an instant counts as at it) starts the axis.
-    Sample_Grid(std::int64_t t_us, int sps) : day_us_(Floor_Div(t_us, kDay_Us) * kDay_Us), sps_(sps)
-    {
-        first_ = Samples_From_Day(t_us - day_us_, kUs / 100);
-    }
-    // The instant of the axis's first sample, to the microsecond.
-    std::int64_t Axis_Us() const
-    {
-        const std::int64_t seconds = Floor_Div(first_, sps_);
-        return day_us_ + seconds * kUs + ((first_ - seconds * sps_) * kUs + sps_ / 2) / sps_;
-    }
-    // The axis sample nearest to the instant `us`; half a sample goes to the later one.
-    long long Index(std::int64_t us) const { return Samples_From_Day(us - day_us_, kUs / 2) - first_; }
-
-private:
-    static constexpr std::int64_t kUs = 1000000;
-    static constexpr std::int64_t kDay_Us = 86400 * kUs;
-    // Whole samples in `us` after midnight, `bias` (a millionth of a sample
-    // each) added before the floor; whole seconds apart so that no product
-    // overflows.
-    std::int64_t Samples_From_Day(std::int64_t us, std::int64_t bias) const
-    {
-        const std::int64_t seconds = Floor_Div(us, kUs);
-        return seconds * sps_ + Floor_Div((us - seconds * kUs) * sps_ + bias, kUs);
-    }
-    std::int64_t day_us_ = 0;
-    std::int64_t sps_ = 1;
-    std::int64_t first_ = 0;
-};
-
-using Span = ZQ_WaveTrace::Sample_Span;
-using Counted = ZQ_WaveTrace::Counted_Stretch;
-
-// A stretch a piece lacks, on the joined axis, and what the piece made of it.
-struct Lack {
-    enum class Kind { fixed, open, bridged };
-    Span span;
-    int missing = 0;  // the samples it stands for, in its file's samples
-    Kind kind = Kind::fixed;
-    bool inner = false;  // the piece holds samples on both sides
-};
-
-// A channel's pieces on the joined axis: each sample's value, whether a
-// piece recorded it, and for one that none recorded the lack of the
-// earliest piece that holds it (-1: none holds it).
-struct Joined_Samples {
-    std::vector<float> x;
-    std::vector<char> recorded;
-    std::vector<int> lack;
-    std::vector<Lack> lacks;
-    // How far a stretch's neighbourhood reaches: ten samples of the files,
-    // more of these where a piece was brought to a finer rate.
-    int reach = kBridged_Reach;
-};
-
-// Where pieces overlap, the earliest that recorded a sample gives it, so
-// that neighbouring windows see the same samples; one that none recorded
-// holds the earliest piece's fill or line.
-Joined_Samples Place_Pieces(const ZQ_WaveData& data, const std::vector<Placement>& pieces, long long length,
-                            double scale)
-{
-    const auto n = static_cast<std::size_t>(length);
-    Joined_Samples j{std::vector<float>(n, 0.0f), std::vector<char>(n, 0), std::vector<int>(n, -1), {}};
-    // Later pieces first, so an earlier one takes a sample it holds over
-    // them, unless it lacks one they recorded.
-    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
-        const ZQ_WaveTrace& piece = *data.GetTrace(p->trace);
-        const float factor = scale != 0 ? static_cast<float>(piece.GetDescalingFactor() / scale) : 1.0f;
-        if (piece.Open_Scale() > 1.0)
-            j.reach = std::max(j.reach, static_cast<int>(std::min(std::ceil(kBridged_Reach * piece.Open_Scale()),
-                                                                  static_cast<double>(INT_MAX / 4))));
-        // The piece's lacks, on its own samples, with their place in j.lacks.
-        std::vector<std::pair<Span, int>> own;
-        auto add = [&](const Span& s, int missing, Lack::Kind kind) {
-            own.emplace_back(s, static_cast<int>(j.lacks.size()));
-            auto on_axis = [&](int k) { return static_cast<int>(std::clamp<long long>(p->offset + k, 0, length)); };
-            const bool inner = s.first > 0 && s.second < piece.GetSampleCount();
-            j.lacks.push_back({{on_axis(s.first), on_axis(s.second)}, missing, kind, inner});
-        };
-        for (const Span& s : piece.Unrecorded_For_Good()) add(s, s.second - s.first, Lack::Kind::fixed);
-        for (const Counted& o : piece.Open()) add(o.span, o.missing, Lack::Kind::open);
-        for (const Counted& b : piece.Bridged()) add(b.span, b.missing, Lack::Kind::bridged);
-        std::sort(own.begin(), own.end());
-        const float* src = piece.GetData();
-        auto l = own.begin();
-        for (long long k = std::max(0LL, -p->offset); k < piece.GetSampleCount(); ++k) {
-            while (l != own.end() && l->first.second <= k) ++l;
-            const auto at = static_cast<std::size_t>(p->offset + k);
-            const bool lacks = l != own.end() && l->first.first <= k;
-            if (lacks && j.recorded[at]) continue;
-            j.x[at] = src[k] * factor;
-            j.recorded[at] = lacks ? 0 : 1;
-            j.lack[at] = lacks ? l->second : -1;
-        }
-    }
-    return j;
-}
-
-// Draws the straight line between x[first - 1] and x[end] over x[first, end).
-void Draw_Line(std::vector<float>& x, int first, int end)
-{
-    const double a = x[static_cast<std::size_t>(first - 1)], b = x[static_cast<std::size_t>(end)];
-    const double span = end - first + 1;
-    for (int k = first; k < end; ++k)
-        x[static_cast<std::size_t>(k)] = static_cast<float>(a + (b - a) * (k - first + 1) / span);
-}
-
-// The stretches no piece recorded in the joined samples `j`, as they stay:
-// unrecorded, or bridged. One that a piece lacks for good is unrecorded,
-// one whose every sample a piece bridged is bridged: a piece judged them on
-// its own samples, which reach far enough. Any other (samples that no piece
-// holds, or that a piece lacks at or near its end) is judged here as a
-// reader judges one inside a file, on the joined samples, the samples a
-// piece lacks counted as its file counted them and the others at this
-// rate: the line between its edges stands in for it, unless it is wholly
-// one a piece lacks between samples of its own, which holds the piece's
-// line, drawn at its file's rate. One that holds samples a piece lacks at
-// its end, where the pieces abut or nearly (no more samples between them
-// than could be bridged), gets that line whether bridged or not, as a
-// file's missing samples do; a gap between pieces that is not bridged
-// keeps its zeros otherwise.
-void Judge_Joined(Joined_Samples& j, std::vector<Span>* fill, std::vector<Counted>* bridged)
-{
-    const int length = static_cast<int>(j.x.size());
-    std::vector<Span> runs;
-    std::vector<int> missing;
-    std::vector<Stretch_Verdict> verdict;
-    std::vector<char> lined, drawn;
-    for (int k = 0; k < length;) {
-        if (j.recorded[static_cast<std::size_t>(k)]) {
-            ++k;
-            continue;
-        }
-        const int first = k;
-        long long count = 0, between = 0;
-        bool fixed = false, open = false, decided = true, own_line = false;
-        // Each part of the run that one lack, or no piece, stands for.
-        while (k < length && !j.recorded[static_cast<std::size_t>(k)]) {
-            const int who = j.lack[static_cast<std::size_t>(k)], from = k;
-            while (k < length && !j.recorded[static_cast<std::size_t>(k)] && j.lack[static_cast<std::size_t>(k)] == who)
-                ++k;
-            const int part = k - from;
-            if (who < 0) {
-                count += part;
-                between += part;
-                decided = false;
-                continue;
-            }
-            const Lack& l = j.lacks[static_cast<std::size_t>(who)];
-            const bool whole = from <= l.span.first && k >= l.span.second;
-            // Wholly a piece's own between its samples: that piece drew
-            // its line, at its file's rate.
-            own_line = from == first && l.inner && whole && (k == length || j.recorded[static_cast<std::size_t>(k)]);
-            fixed = fixed || l.kind == Lack::Kind::fixed;
-            open = open || l.kind == Lack::Kind::open;
-            decided = decided && l.kind != Lack::Kind::open;
-            count += l.kind == Lack::Kind::fixed ? part : whole ? l.missing : std::min(l.missing, part);
-        }
-        runs.emplace_back(first, k);
-        missing.push_back(static_cast<int>(std::min<long long>(count, INT_MAX)));
-        verdict.push_back(fixed ? Stretch_Verdict::fill : decided ? Stretch_Verdict::bridged : Stretch_Verdict::open);
-        lined.push_back(!fixed && open && between <= kBridged_Samples && first > 0 && k < length);
-        drawn.push_back(!own_line);
-    }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const bool judged_bridged =
-            verdict[i] == Stretch_Verdict::open && Bridged_Stretch(runs, missing, i, length, j.reach);
-        if ((judged_bridged || lined[i]) && drawn[i]) Draw_Line(j.x, runs[i].first, runs[i].second);
-        if (verdict[i] == Stretch_Verdict::bridged || judged_bridged)
-            bridged->push_back({runs[i], missing[i]});
-        else
-            fill->push_back(runs[i]);
-    }
-}
-
-// Joins `pieces` of a channel into `base`, `length` samples on the axis
-// (their start is the caller's), its stretches judged. False when memory
-// runs out: `base` is left as it was.
-bool Join_Channel(const ZQ_WaveData& data, const std::vector<Placement>& pieces, ZQ_WaveTrace& base, long long length)
-{
-    Joined_Samples j = Place_Pieces(data, pieces, length, base.GetDescalingFactor());
-    std::vector<Span> fill;
-    std::vector<Counted> bridged;
-    Judge_Joined(j, &fill, &bridged);
-    if (!base.SetSize(static_cast<int>(length))) return false;
-    std::memcpy(base.GetData(), j.x.data(), j.x.size() * sizeof(float));
-    base.SetUnrecorded(std::move(fill));
-    for (const Counted& b : bridged) base.Mark_Bridged(b.span, b.missing);
-    base.UpdateStats(false);
-    return true;
 }
 
 }  // namespace
@@ -350,7 +145,8 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
         // A channel's only piece, on the axis as it is, has nothing to join;
         // it still judges its open stretches, with nothing past its ends.
         const bool alone = pieces.size() == 1 && pieces[0].offset == 0 && pieces[0].trace == keep;
-        if (alone && base.Open().empty()) {
+        const bool open = !base.Open().empty() || (base.Native() && !base.Native()->open.empty());
+        if (alone && !open) {
             if (on_grid) Set_Trace_Start_Us(&base, axis_us);
             continue;
         }
@@ -394,7 +190,7 @@ bool Join_All_Pieces(ZQ_WaveData& data, std::string* why)
         // Nothing to join: the open stretches are judged on each trace,
         // with nothing past its ends.
         for (int i = 0; i < data.GetTraceCount(); ++i)
-            if (ZQ_WaveTrace& trace = *data.GetTrace(i); !trace.Open().empty())
+            if (ZQ_WaveTrace& trace = *data.GetTrace(i); !trace.Open().empty() || (trace.Native() && !trace.Native()->open.empty()))
                 Join_Channel(data, {{i, 0}}, trace, trace.GetSampleCount());
         return true;
     }

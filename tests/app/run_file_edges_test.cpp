@@ -78,8 +78,9 @@ Station_File Lone_At(std::vector<double> t, int late_ms = 0)
 }  // namespace
 
 // The oracle is the same samples missing inside one file: 00h's file of
-// 3700 s, which the window reads up to its end, lacking them; whether they
-// are bridged is decided there as it always was. The catalogues agree line
+// 3700 s, which the window reads up to its end, lacking them (and 01h's
+// lacking those of 01h, which it would give); whether they are bridged is
+// decided there as it always was. The catalogues agree line
 // for line, also where the stretch is fill: KAN is then not counted for
 // the event across 01h.
 TEST_F(RunFileEdges, AStretchAtAnHourFilesEdgeIsCataloguedAsInsideAFile)
@@ -116,7 +117,11 @@ TEST_F(RunFileEdges, AStretchAtAnHourFilesEdgeIsCataloguedAsInsideAFile)
         const Outcome run = Run(at + "/", 3600, c.last_of_00h, c.first_of_01h, &got);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        ASSERT_EQ(Run(at + "-inside/", 3700, Lone_At(c.inside), {}, &inside).status, 0);
+        // 01h's file lacks those of 01h too: it would give them else.
+        std::vector<double> in_01h;
+        for (const double t : c.inside)
+            if (t >= 3600.0) in_01h.push_back(t - 3600.0);
+        ASSERT_EQ(Run(at + "-inside/", 3700, Lone_At(c.inside), Lone_At(in_01h), &inside).status, 0);
         EXPECT_EQ(got, inside);
         const std::vector<example_run::Catalogue_Line> lines = example_run::Catalogue_Lines(at + "/");
         ASSERT_EQ(lines.size(), 2u);

@@ -63,8 +63,9 @@ TEST(BridgedStretch, ShortAndIsolatedOnly)
 
 // A stretch of a piece whose judgement depends on samples past its ends, or
 // under an open stretch (within ten samples of it), is open: a join judges
-// it. One too dense to bridge even were all of those recorded is fill, and
-// one that none of them reaches is judged as Bridged_Stretch judges it.
+// it. So is one too dense to bridge even were all of those recorded: a file
+// that overlaps may hold what it lacks. One that none of them reaches is
+// judged as Bridged_Stretch judges it.
 TEST(BridgedStretch, OpenWhereSamplesPastTheEndsDecide)
 {
     struct Case {
@@ -84,13 +85,14 @@ TEST(BridgedStretch, OpenWhereSamplesPastTheEndsDecide)
         {"nine samples from the start", {{9, 10}}, 0, {}, V::open},
         {"ten samples from the end", {{389, 390}}, 0, {}, V::bridged},
         {"nine samples from the end", {{390, 391}}, 0, {}, V::open},
-        {"near the end, three more near it", {{384, 385}, {388, 389}, {391, 392}, {394, 395}}, 2, {}, V::fill},
+        {"near the end, three more near it", {{384, 385}, {388, 389}, {391, 392}, {394, 395}}, 2, {}, V::open},
         {"near the end, two more near it", {{390, 391}, {393, 394}, {396, 397}}, 0, {}, V::open},
         {"near the end, its neighbour nearer", {{380, 381}, {385, 386}}, 0, {}, V::bridged},
         {"near an open stretch", {{50, 51}, {55, 70}}, 0, {false, true}, V::open},
         {"far from an open stretch", {{50, 51}, {65, 70}}, 0, {false, true}, V::bridged},
         {"open itself", {{50, 51}}, 0, {true}, V::open},
-        {"dense, near an open stretch", {{40, 42}, {44, 46}, {50, 51}}, 0, {false, false, true}, V::fill},
+        {"dense, near an open stretch", {{40, 42}, {44, 46}, {50, 51}}, 0, {false, false, true}, V::open},
+        {"dense, ten samples from an open stretch", {{30, 32}, {34, 36}, {46, 51}}, 0, {false, false, true}, V::fill},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -412,10 +412,13 @@ TEST(WaveTrace, OpenStretchesFollowTheirSamples)
 
 // Every resampled output that takes any part of an unrecorded sample is
 // itself unrecorded: NaN marks the fill, and interpolation carries it into
-// each output it touches. Resampling marks those outputs only, so brought
-// up by a whole ratio and back down a trace keeps its stretches as they
-// were (a data set that took a channel to a finer rate and back at every
-// load widened them by a sample each time).
+// each output it touches. At a coarser rate so is one that stands for an
+// unrecorded sample its mapping leaves out (one from its own position to
+// the next output's): a stretch is not lost for falling between the
+// outputs. No other output is. Brought up by a whole ratio and back down a
+// trace keeps its stretches as they were (a data set that took a channel
+// to a finer rate and back at every load widened them by a sample each
+// time).
 TEST(WaveTrace, ResampledOutputsTouchingFillAreUnrecorded)
 {
     struct Case {
@@ -441,11 +444,16 @@ TEST(WaveTrace, ResampledOutputsTouchingFillAreUnrecorded)
         t->SetUnrecorded(fill);
         ASSERT_TRUE(c.op(*t));
         const auto& spans = t->Unrecorded();
+        const double step = t->GetSampleInterval() / 0.01;  // native samples an output apart
         for (int j = 0; j < t->GetSampleCount(); ++j) {
             const bool marked = std::any_of(spans.begin(), spans.end(),
                                             [j](const auto& s) { return s.first <= j && j < s.second; });
-            if (std::isnan(t->GetData()[j])) {
-                EXPECT_TRUE(marked) << "output " << j << " takes fill but counts as recorded";
+            bool stands_for_fill = false;
+            if (step > 1)
+                for (auto k = static_cast<int>(std::floor(j * step + 1e-9)); k < std::floor((j + 1) * step + 1e-9); ++k)
+                    stands_for_fill = stands_for_fill || (k < 40 && std::isnan(x[static_cast<std::size_t>(k)]));
+            if (std::isnan(t->GetData()[j]) || stands_for_fill) {
+                EXPECT_TRUE(marked) << "output " << j << " takes or stands for fill but counts as recorded";
             } else if (!c.exact_or_wider) {
                 EXPECT_FALSE(marked) << "output " << j << " takes no fill but counts as unrecorded";
             }

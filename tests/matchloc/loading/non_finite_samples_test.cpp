@@ -132,8 +132,9 @@ TEST(NonFiniteSamples, FilledByStraightLinesInTheTracesFromFirstOn)
 // unrecorded stretches are marked; the trace's own stretches stay. A run
 // whose judgement depends on samples past an end (within ten samples of
 // it), or on an open stretch of the trace's own, is open, counted in its
-// samples; one beside a stretch of the trace's own that is not open is
-// not, nor one too dense to bridge whatever lies past the end.
+// samples, also one too dense to bridge whatever lies past the end (a file
+// that overlaps may hold its samples); one beside a stretch of the trace's
+// own that is not open is not.
 TEST(NonFiniteSamples, ALoneShortRunIsBridged)
 {
     using Spans = std::vector<ZQ_WaveTrace::Sample_Span>;
@@ -153,7 +154,8 @@ TEST(NonFiniteSamples, ALoneShortRunIsBridged)
         {"the first sample", {0}, {}, {{0, 1}}, {{{0, 1}, 1}}},
         {"the last sample", {59}, {}, {{59, 60}}, {{{59, 60}, 1}}},
         {"the last sample and one near it", {55, 59}, {}, {{55, 56}, {59, 60}}, {{{55, 56}, 1}, {{59, 60}, 1}}},
-        {"near the end, too dense whatever follows", {50, 52, 54, 56}, {}, {{50, 51}, {52, 53}, {54, 55}, {56, 57}}},
+        {"near the end, too dense whatever follows", {50, 52, 54, 56}, {}, {{50, 51}, {52, 53}, {54, 55}, {56, 57}},
+         {{{50, 51}, 1}, {{52, 53}, 1}, {{54, 55}, 1}, {{56, 57}, 1}}},
         {"the first sample beside a stretch of the trace's own", {0}, {{1, 3}}, {{0, 3}}},
         {"a sample after an open stretch of the trace's own", {2}, {}, {{0, 3}}, {{{0, 3}, 3}}, {{{0, 2}, 2}}},
         {"a sample near an open stretch of the trace's own", {4}, {}, {{0, 2}, {4, 5}}, {{{0, 2}, 2}, {{4, 5}, 1}},

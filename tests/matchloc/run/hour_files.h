@@ -33,9 +33,10 @@ namespace hour_files {
 enum class Kind { sac, sacs, mseed };
 
 // How a station's file of an hour differs from the others: it begins
-// `late` s (and `late_ms` ms) later, its first sample `lag` s (less than a
-// sample) after that, its samples taken between those of the motion, and
-// ends `early` s sooner; or there is none. Its reference time is the hour's,
+// `late` s (and `late_ms` ms, earlier where negative) later, its first
+// sample `lag` s (less than a sample) after that, its samples taken between
+// those of the motion, and ends `early` s (and `early_ms` ms) sooner; or
+// there is none. Its reference time is the hour's,
 // b the time of its first sample after it; with `own_reference` its
 // reference time is the millisecond at or before its first sample. Samples
 // from `gap_from` to `gap_to` s after the hour (when gap_to is above
@@ -52,6 +53,7 @@ struct Station_File {
     int early = 0;
     int gap_from = 0, gap_to = 0;
     int late_ms = 0;
+    int early_ms = 0;
     bool own_reference = false;
     std::vector<double> lone_at = {};
     double lone_every = 0.0;
@@ -111,7 +113,7 @@ public:
             if (file.absent) continue;
             const int skipped = file.late * rate_ + file.late_ms * rate_ / 1000;  // whole samples
             const int first = (hour * 3600 + from) * rate_ + skipped;
-            const int npts = (to - from - file.early) * rate_ - skipped;
+            const int npts = (to - from - file.early) * rate_ - file.early_ms * rate_ / 1000 - skipped;
             Make_Motion(static_cast<std::size_t>(first) + static_cast<std::size_t>(npts) + 1);
             SacRecord r;
             const double lag = file.lag;

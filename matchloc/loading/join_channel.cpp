@@ -1,0 +1,179 @@
+#include "matchloc/loading/join_channel.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "matchloc/loading/joined_samples.h"
+
+namespace {
+
+// What the files' samples under a sample of the axis hold, the worst last.
+enum class Under : char { nothing, recorded, bridged, fill };
+
+// The joined samples `x` with their stretches into `base`. False when
+// memory runs out: `base` is left as it was.
+bool Store(ZQ_WaveTrace& base, const std::vector<float>& x, std::vector<Span> fill, const std::vector<Counted>& bridged)
+{
+    if (!base.SetSize(static_cast<int>(x.size()))) return false;
+    if (!x.empty()) std::memcpy(base.GetData(), x.data(), x.size() * sizeof(float));
+    base.SetUnrecorded(std::move(fill));
+    for (const Counted& b : bridged) base.Mark_Bridged(b.span, b.missing);
+    base.UpdateStats(false);
+    return true;
+}
+
+std::vector<Piece_Layout> Layouts(const ZQ_WaveData& data, const std::vector<Placement>& pieces, double scale)
+{
+    std::vector<Piece_Layout> layouts;
+    for (const Placement& p : pieces) layouts.push_back(Layout_Of(*data.GetTrace(p.trace), p.offset, scale));
+    return layouts;
+}
+
+// The pieces at their files' rate: every piece recorded at this rate.
+bool Join_As_Recorded(const ZQ_WaveData& data, const std::vector<Placement>& pieces, ZQ_WaveTrace& base,
+                      long long length)
+{
+    Joined_Samples j = Place_Pieces(Layouts(data, pieces, base.GetDescalingFactor()), length, true);
+    std::vector<Span> fill;
+    std::vector<Counted> bridged;
+    for (const Judged_Run& r : Judge_Runs(j)) {
+        if (r.line) Draw_Line(j.x, r.span.first, r.span.second);
+        if (r.bridged)
+            bridged.push_back({r.span, r.missing});
+        else
+            fill.push_back(r.span);
+    }
+    return Store(base, j.x, std::move(fill), bridged);
+}
+
+// A piece's file samples, and where the first of them lies on the axis (s
+// from its start).
+struct Native_Piece {
+    ZQ_WaveTrace::Native_Samples samples;
+    double first = 0.0;
+};
+
+Native_Piece Native_Of(const ZQ_WaveTrace& piece, long long offset, double interval)
+{
+    const double at = static_cast<double>(offset) * interval;
+    if (const ZQ_WaveTrace::Native_Samples* native = piece.Native()) return {*native, at - native->lead};
+    return {{piece.GetSampleInterval(), 0.0, piece.GetSampleCount(), piece.Unrecorded_For_Good(), piece.Open(),
+             piece.Bridged()},
+            at};
+}
+
+// Judges the file samples of `group` (pieces of one rate, earliest first)
+// on their own axis and adds to `under` (and `missing`, the file samples
+// missing under each sample of the axis) what they hold under each sample
+// of the axis, `interval` s apart.
+void Judge_Group(const std::vector<Native_Piece>& group, double interval, std::vector<Under>& under,
+                 std::vector<int>& missing)
+{
+    const double own = group.front().samples.interval;
+    double origin = group.front().first;
+    for (const Native_Piece& p : group) origin = std::min(origin, p.first);
+    std::vector<Piece_Layout> layouts;
+    long long extent = 0;
+    for (const Native_Piece& p : group) {
+        const long long offset = std::llround((p.first - origin) / own);
+        layouts.push_back(Native_Layout_Of(p.samples, offset));
+        extent = std::max(extent, offset + p.samples.count);
+    }
+    if (extent <= 0 || extent > INT_MAX) return;
+    std::vector<Under> state(static_cast<std::size_t>(extent), Under::recorded);
+    for (const Judged_Run& r : Judge_Runs(Place_Pieces(layouts, extent, false)))
+        std::fill(state.begin() + r.span.first, state.begin() + r.span.second, r.bridged ? Under::bridged : Under::fill);
+    // The file samples each sample of the axis stands for: shrinking, those
+    // from its own position to the next one's; else those it is
+    // interpolated from (Ratio_Span).
+    constexpr double kNear = 1e-6;
+    const double step = interval / own;
+    for (std::size_t t = 0; t < under.size(); ++t) {
+        const double at = (static_cast<double>(t) * interval - origin) / own;
+        const double floor_at = std::floor(at + kNear);
+        double lo = floor_at, hi = floor_at + (at - floor_at > kNear ? 2 : 1);
+        if (step > 1 + kNear) hi = std::floor(at + step + kNear);
+        lo = std::max(lo, 0.0);
+        hi = std::min(hi, static_cast<double>(extent));
+        for (auto k = static_cast<long long>(lo); k < static_cast<long long>(hi); ++k) {
+            const Under u = state[static_cast<std::size_t>(k)];
+            under[t] = std::max(under[t], u);
+            if (u == Under::bridged) ++missing[t];
+        }
+    }
+}
+
+// Pieces some of which were brought to this rate from their files'.
+bool Join_Resampled(const ZQ_WaveData& data, const std::vector<Placement>& pieces, ZQ_WaveTrace& base,
+                    long long length)
+{
+    const double interval = base.GetSampleInterval();
+    Joined_Samples j = Place_Pieces(Layouts(data, pieces, base.GetDescalingFactor()), length, true);
+    const auto n = static_cast<std::size_t>(length);
+    std::vector<Under> under(n, Under::nothing);
+    std::vector<int> missing(n, 0);
+    // Groups of pieces whose files share a rate, each judged on its own.
+    std::vector<std::vector<Native_Piece>> groups;
+    for (const Placement& p : pieces) {
+        Native_Piece piece = Native_Of(*data.GetTrace(p.trace), p.offset, interval);
+        auto same = [&](const std::vector<Native_Piece>& g) {
+            return std::fabs(g.front().samples.interval - piece.samples.interval) <= 1e-6 * piece.samples.interval;
+        };
+        if (auto g = std::find_if(groups.begin(), groups.end(), same); g != groups.end())
+            g->push_back(std::move(piece));
+        else
+            groups.push_back({std::move(piece)});
+    }
+    for (const auto& group : groups) Judge_Group(group, interval, under, missing);
+
+    // A sample no group stands under (between groups of two rates) is as
+    // the pieces recorded it here. One that is not fill but that no piece
+    // recorded here gets the line between its neighbours, unless it lies
+    // between samples of the piece that lacks it, which drew its line at
+    // its file's rate.
+    std::vector<char> line(n, 0);
+    for (std::size_t t = 0; t < n; ++t) {
+        if (under[t] == Under::nothing) under[t] = j.recorded[t] ? Under::recorded : Under::fill;
+        if (under[t] == Under::fill || j.recorded[t]) continue;
+        const int who = j.lack[t];
+        line[t] = who < 0 || !j.lacks[static_cast<std::size_t>(who)].inner;
+    }
+    for (std::size_t t = 0; t < n;) {
+        if (!line[t]) {
+            ++t;
+            continue;
+        }
+        std::size_t end = t;
+        while (end < n && line[end]) ++end;
+        if (t > 0 && end < n)
+            Draw_Line(j.x, static_cast<int>(t), static_cast<int>(end));
+        else
+            std::fill(under.begin() + static_cast<long long>(t), under.begin() + static_cast<long long>(end), Under::fill);
+        t = end;
+    }
+    std::vector<Span> fill;
+    std::vector<Counted> bridged;
+    for (std::size_t t = 0; t < n;) {
+        const Under u = under[t];
+        std::size_t end = t + 1;
+        long long count = missing[t];
+        while (end < n && under[end] == u) count += missing[end++];
+        const Span span{static_cast<int>(t), static_cast<int>(end)};
+        if (u == Under::fill) fill.push_back(span);
+        if (u == Under::bridged) bridged.push_back({span, static_cast<int>(std::min<long long>(count, INT_MAX))});
+        t = end;
+    }
+    return Store(base, j.x, std::move(fill), bridged);
+}
+
+}  // namespace
+
+bool Join_Channel(const ZQ_WaveData& data, const std::vector<Placement>& pieces, ZQ_WaveTrace& base, long long length)
+{
+    const bool resampled = std::any_of(pieces.begin(), pieces.end(), [&](const Placement& p) {
+        return data.GetTrace(p.trace)->Native() != nullptr;
+    });
+    return resampled ? Join_Resampled(data, pieces, base, length) : Join_As_Recorded(data, pieces, base, length);
+}
