@@ -518,8 +518,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 if (p->sampl_rate > 0)
                     for (ZQ_WaveTrace* trace : choice.kept) {
                         const std::int64_t at = Trace_Start_Us(*trace);
+                        const double interval = trace->GetSampleInterval();
                         std::int64_t moved = at;
-                        if (grid.Resample(*trace, at, &moved) && moved != at) Set_Trace_Start_Us(trace, moved);
+                        if (!grid.Resample(*trace, at, &moved)) continue;
+                        if (moved != at) Set_Trace_Start_Us(trace, moved);
+                        if (trace->GetSampleInterval() != interval) trace->UpdateStats(false);
                     }
                 if (was_below && channels.Count() >= kWindow_Channel_Limit)
                     log.Log("\nMaximum number of trace (%d) reached!\n", channels.Count());
