@@ -179,6 +179,16 @@ int Ratio_Count(int n, Interval_Ratio r, Ratio_Phase phase)
     return m > INT_MAX ? -1 : m < 0 ? 0 : static_cast<int>(m);
 }
 
+int Ratio_Count_Within(int n, Interval_Ratio r, Ratio_Phase phase)
+{
+    if (n <= 0) return 0;
+    const Wide per = Wide{r.down} * phase.scale, lag = Wide{phase.shift} * r.down;
+    // Shrinking: j + phase < n * up / down; else j + phase <= (n - 1) * up / down.
+    const Wide m = r.up < r.down ? Ceil_Div(Wide{n} * r.up * phase.scale - lag, per)
+                                 : Floor_Div(Wide{n - 1} * r.up * phase.scale - lag, per) + 1;
+    return m > INT_MAX ? -1 : m < 0 ? 0 : static_cast<int>(m);
+}
+
 int Ratio_Index(int index, Interval_Ratio r)
 {
     const std::int64_t k = static_cast<std::int64_t>(index) * r.up / r.down;

@@ -48,6 +48,12 @@ struct Ratio_Phase {
 // scale), the outputs whose native samples (Ratio_Span) the n hold; -1 when
 // it would exceed the int range.
 int Ratio_Count(int n, Interval_Ratio r, Ratio_Phase phase = {});
+// The count of outputs that lie within n samples: shrinking, each whose
+// position lies before the end of the last one (it takes one of them);
+// growing, each at or before the last one, so that none holds a value
+// beyond the samples (what lies past them is another file's to give). -1
+// when it would exceed the int range.
+int Ratio_Count_Within(int n, Interval_Ratio r, Ratio_Phase phase = {});
 
 // A sample index at the new rate: index * up / down truncated toward zero,
 // saturated at the int range.

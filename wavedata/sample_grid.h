@@ -22,11 +22,16 @@ public:
 
     // Brings `trace`, whose first sample lies at `start_us`, to the grid's
     // rate on its instants (Resample_By): its first sample at the grid's
-    // first instant at or after `start_us` (a hundredth of a sample before
-    // it counts as at it), each sample taken where its instant lies among
-    // the trace's own. A trace within 1 % of the rate is left as it is. The
-    // trace then starts at the instant its start returns; false, the trace
-    // untouched, where the rates have no ratio or memory runs out.
+    // first instant at or after the trace's, each sample taken where its
+    // instant lies among the trace's own, and only those that lie within
+    // them (Ratio_Count_Within). A trace of a whole rate counts its samples
+    // on its own grid from midnight, its timing offset of under half a
+    // sample dropped, as the window drops it for traces at its rate; one of
+    // another rate counts a hundredth of a sample before an instant as at
+    // it. A trace within 1 % of the rate is left as it is. The trace then
+    // starts at the instant its start returns, with the grid's interval;
+    // false, the trace untouched, where the rates have no ratio or memory
+    // runs out.
     bool Resample(ZQ_WaveTrace& trace, std::int64_t start_us, std::int64_t* new_start_us) const;
 
 private:

@@ -389,9 +389,9 @@ bool ZQ_WaveTrace::Resample(double new_interval)
     return Interval_Ratio_Of(old_interval, new_interval, &ratio) && Resample_By(ratio);
 }
 
-bool ZQ_WaveTrace::Resample_By(Interval_Ratio ratio, Ratio_Phase phase)
+bool ZQ_WaveTrace::Resample_By(Interval_Ratio ratio, Ratio_Phase phase, bool within)
 {
-    const int m = Ratio_Count(npts_, ratio, phase);
+    const int m = within ? Ratio_Count_Within(npts_, ratio, phase) : Ratio_Count(npts_, ratio, phase);
     if (m < 0) return false;
     const double old_interval = header_.SAMPLE_INTERVAL;
     std::optional<Native_Samples> own;

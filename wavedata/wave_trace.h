@@ -192,12 +192,12 @@ public:
 
     // Brings the samples to `ratio` times their rate, output j taken at
     // native position (j + phase) * down / up (Resample_Ratio): Ratio_Count
-    // samples, the picks at index * up / down, the stretches as
+    // samples (Ratio_Count_Within with `within`), the picks at index * up / down, the stretches as
     // Map_From_Native carries them; the interval becomes old * down / up
     // and the SAC copy follows. The samples' own rate is kept (Native()).
     // False, the trace untouched, when the count would exceed the int range
     // or memory runs out.
-    bool Resample_By(Interval_Ratio ratio, Ratio_Phase phase = {});
+    bool Resample_By(Interval_Ratio ratio, Ratio_Phase phase = {}, bool within = false);
 
     // a > 0: keeps every a-th sample starting at a/2 (no anti-alias filter);
     // interval *= a, npts and picks /= a. a < 0: up-samples by -a through the

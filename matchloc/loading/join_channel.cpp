@@ -55,6 +55,26 @@ struct Native_Piece {
     double first = 0.0;
 };
 
+// Whether the file sample(s) the piece's sample at `t` (s from the axis's
+// start) is taken from lie within its recorded ones: then it holds a
+// sample, or the line its reader drew over a stretch it lacked, not the
+// level put in front of a file that begins late.
+bool Within_Recorded(const Native_Piece& p, double t)
+{
+    const ZQ_WaveTrace::Native_Samples& n = p.samples;
+    std::vector<Span> lacks = n.fixed;
+    for (const Counted& o : n.open) lacks.push_back(o.span);
+    std::sort(lacks.begin(), lacks.end());
+    int first = 0, last = n.count - 1;
+    for (const Span& l : lacks)
+        if (l.first <= first) first = std::max(first, l.second);
+    for (auto l = lacks.rbegin(); l != lacks.rend(); ++l)
+        if (l->second > last) last = std::min(last, l->first - 1);
+    constexpr double kNear = 1e-6;
+    const double at = (t - p.first) / n.interval;
+    return std::floor(at + kNear) >= first && std::ceil(at - kNear) <= last;
+}
+
 Native_Piece Native_Of(const ZQ_WaveTrace& piece, long long offset, double interval)
 {
     const double at = static_cast<double>(offset) * interval;
@@ -64,12 +84,34 @@ Native_Piece Native_Of(const ZQ_WaveTrace& piece, long long offset, double inter
             at};
 }
 
+// The times (s from the axis's start) of the first and last samples of
+// each stretch a piece recorded.
+std::vector<std::pair<double, double>> Recorded_Times(const Native_Piece& p)
+{
+    std::vector<Span> lacks = p.samples.fixed;
+    for (const Counted& o : p.samples.open) lacks.push_back(o.span);
+    std::sort(lacks.begin(), lacks.end());
+    std::vector<std::pair<double, double>> times;
+    const double dt = p.samples.interval;
+    int from = 0;
+    auto add = [&](int end) {
+        if (end > from) times.emplace_back(p.first + from * dt, p.first + (end - 1) * dt);
+    };
+    for (const Span& l : lacks) {
+        add(std::min(l.first, p.samples.count));
+        from = std::max(from, l.second);
+    }
+    add(p.samples.count);
+    return times;
+}
+
 // Judges the file samples of `group` (pieces of one rate, earliest first)
-// on their own axis and adds to `under` (and `missing`, the file samples
-// missing under each sample of the axis) what they hold under each sample
-// of the axis, `interval` s apart.
-void Judge_Group(const std::vector<Native_Piece>& group, double interval, std::vector<Under>& under,
-                 std::vector<int>& missing)
+// on their own axis, those that files of another rate recorded (`others`,
+// Recorded_Times) counted as recorded, and adds to `under` (and `missing`,
+// the file samples missing under each sample of the axis) what they hold
+// under each sample of the axis, `interval` s apart.
+void Judge_Group(const std::vector<Native_Piece>& group, const std::vector<std::pair<double, double>>& others,
+                 double interval, std::vector<Under>& under, std::vector<int>& missing)
 {
     const double own = group.front().samples.interval;
     double origin = group.front().first;
@@ -82,13 +124,22 @@ void Judge_Group(const std::vector<Native_Piece>& group, double interval, std::v
         extent = std::max(extent, offset + p.samples.count);
     }
     if (extent <= 0 || extent > INT_MAX) return;
+    constexpr double kNear = 1e-6;
+    Joined_Samples joined = Place_Pieces(layouts, extent, false);
+    for (const auto& [from, to] : others) {
+        const double first = std::max(std::ceil((from - origin) / own - kNear), 0.0);
+        const double last = std::min(std::floor((to - origin) / own + kNear), static_cast<double>(extent - 1));
+        for (auto k = static_cast<std::size_t>(first); static_cast<double>(k) <= last; ++k) {
+            joined.recorded[k] = 1;
+            joined.lack[k] = -1;
+        }
+    }
     std::vector<Under> state(static_cast<std::size_t>(extent), Under::recorded);
-    for (const Judged_Run& r : Judge_Runs(Place_Pieces(layouts, extent, false)))
+    for (const Judged_Run& r : Judge_Runs(joined))
         std::fill(state.begin() + r.span.first, state.begin() + r.span.second, r.bridged ? Under::bridged : Under::fill);
     // The file samples each sample of the axis stands for: shrinking, those
     // from its own position to the next one's; else those it is
     // interpolated from (Ratio_Span).
-    constexpr double kNear = 1e-6;
     const double step = interval / own;
     for (std::size_t t = 0; t < under.size(); ++t) {
         const double at = (static_cast<double>(t) * interval - origin) / own;
@@ -115,9 +166,11 @@ bool Join_Resampled(const ZQ_WaveData& data, const std::vector<Placement>& piece
     std::vector<Under> under(n, Under::nothing);
     std::vector<int> missing(n, 0);
     // Groups of pieces whose files share a rate, each judged on its own.
+    std::vector<Native_Piece> natives;
+    for (const Placement& p : pieces) natives.push_back(Native_Of(*data.GetTrace(p.trace), p.offset, interval));
     std::vector<std::vector<Native_Piece>> groups;
-    for (const Placement& p : pieces) {
-        Native_Piece piece = Native_Of(*data.GetTrace(p.trace), p.offset, interval);
+    for (const Native_Piece& native : natives) {
+        Native_Piece piece = native;
         auto same = [&](const std::vector<Native_Piece>& g) {
             return std::fabs(g.front().samples.interval - piece.samples.interval) <= 1e-6 * piece.samples.interval;
         };
@@ -126,19 +179,27 @@ bool Join_Resampled(const ZQ_WaveData& data, const std::vector<Placement>& piece
         else
             groups.push_back({std::move(piece)});
     }
-    for (const auto& group : groups) Judge_Group(group, interval, under, missing);
+    for (const auto& group : groups) {
+        std::vector<std::pair<double, double>> others;
+        for (const auto& other : groups)
+            if (&other != &group)
+                for (const Native_Piece& p : other)
+                    for (const auto& times : Recorded_Times(p)) others.push_back(times);
+        Judge_Group(group, others, interval, under, missing);
+    }
 
     // A sample no group stands under (between groups of two rates) is as
     // the pieces recorded it here. One that is not fill but that no piece
-    // recorded here gets the line between its neighbours, unless it lies
-    // between samples of the piece that lacks it, which drew its line at
-    // its file's rate.
+    // recorded here gets the line between its neighbours, unless it is
+    // taken from within the samples of the piece that lacks it, which drew
+    // its line at its file's rate.
     std::vector<char> line(n, 0);
     for (std::size_t t = 0; t < n; ++t) {
         if (under[t] == Under::nothing) under[t] = j.recorded[t] ? Under::recorded : Under::fill;
         if (under[t] == Under::fill || j.recorded[t]) continue;
         const int who = j.lack[t];
-        line[t] = who < 0 || !j.lacks[static_cast<std::size_t>(who)].inner;
+        line[t] = who < 0 || !Within_Recorded(natives[static_cast<std::size_t>(j.lacks[static_cast<std::size_t>(who)].piece)],
+                                              static_cast<double>(t) * interval);
     }
     for (std::size_t t = 0; t < n;) {
         if (!line[t]) {

@@ -29,7 +29,8 @@ Joined_Samples Place_Pieces(const std::vector<Piece_Layout>& pieces, long long l
             own.emplace_back(s, static_cast<int>(j.lacks.size()));
             auto on_axis = [&](int k) { return static_cast<int>(std::clamp<long long>(p->offset + k, 0, length)); };
             const bool inner = s.first > 0 && s.second < p->count;
-            j.lacks.push_back({{on_axis(s.first), on_axis(s.second)}, missing, kind, inner});
+            const auto piece = static_cast<int>(pieces.rend() - p - 1);
+            j.lacks.push_back({{on_axis(s.first), on_axis(s.second)}, missing, kind, inner, piece});
         };
         for (const Span& s : p->fixed) add(s, s.second - s.first, Lack::Kind::fixed);
         for (const Counted& o : p->open) add(o.span, o.missing, Lack::Kind::open);

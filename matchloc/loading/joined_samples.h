@@ -36,6 +36,7 @@ struct Lack {
     int missing = 0;  // the samples it stands for, in its file's samples
     Kind kind = Kind::fixed;
     bool inner = false;  // the piece holds samples on both sides
+    int piece = 0;       // which of the pieces
 };
 
 // A channel's pieces on the joined axis: each sample's value (where the

@@ -124,8 +124,14 @@ bool Load_Into(std::unique_ptr<ZQ_WaveData>& data, File_Kind kind, const std::st
     return true;
 }
 
-// A trace of a file of a period after the window's own, read from the
-// window's start: the samples it lacks in front of its first one up to the
+// A file of a period after the window's own gives what it holds from this
+// long before its period on (or from the window's start): a file cut at
+// its records may begin that early (a record of 512 bytes at one sample a
+// second spans minutes).
+constexpr double kEarly_Before_Period = 900.0;
+
+// A trace of a file of a period after the window's own, read from before
+// its period: the samples it lacks in front of its first one up to the
 // period's start (`period_us`) are for the files of the window's own
 // periods to give, not a stretch of its own. A file that begins before
 // its period gives the samples it holds there; one that begins late keeps
@@ -139,6 +145,7 @@ void Drop_Front_Before(ZQ_WaveTrace& trace, std::int64_t period_us)
     const int k = static_cast<int>(std::clamp(before, 0.0, static_cast<double>(trace.Open().front().span.second)));
     if (k == 0) return;
     trace.DropLeading(k);
+    trace.SetSize(trace.GetSampleCount());  // the buffer too: it stays until the join
     Set_Trace_Start_Us(&trace, start + std::llround(k * dt * 1e6));
     // What is left in front counts the samples it holds.
     const std::vector<ZQ_WaveTrace::Open_Stretch> open = trace.Open();
@@ -394,7 +401,7 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // `to` (Julian dates); with `only` (periods before or after the window's
     // own) only to those visits.
     // A period after the window's own (`after`) gives what its files hold
-    // from the window's start on, but no stretch they lack before its start.
+    // before its start, but no stretch they lack there.
     const Sample_Grid grid(JD_To_Ms(start) * 1000, std::max(p->sampl_rate, 1));
     auto load_period = [&](double period, bool first, double from, double to, const std::set<std::string>* only,
                            bool after) {
@@ -534,8 +541,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // Every file whose name period the window overlaps, each giving only
     // its part within the window; then, for channels that end sooner or
     // lack samples after a following period's start, the files of the
-    // periods that follow (what they hold from the window's start: a file
-    // may begin before its period); and for channels
+    // periods that follow (with what they hold up to 15 minutes before
+    // their period: a file may begin early); and for channels
     // that begin later than the window reads before its start, the files of
     // the periods before, up to their end: where they overlap the later
     // files the earlier piece wins, as it does in the window before, so both
@@ -550,7 +557,8 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         for (const double period : Following_Periods(periods.back(), end, p->f_naming_code)) {
             const std::set<std::string> short_visits = reach.Short_Of(end, period, visits);
             if (short_visits.empty()) break;
-            load_period(period, false, start, end, &short_visits, true);
+            const double from = std::max(start, period - kEarly_Before_Period / 86400.0);
+            load_period(period, false, from, end, &short_visits, true);
         }
         for (const double period : Earlier_Periods(periods.front(), start, p->f_naming_code)) {
             const std::set<std::string> late_visits = reach.Late_For(start, visits);

@@ -91,9 +91,12 @@ bool Join_Window_Pieces(ZQ_WaveData& data, double t, double end, int sps)
         const double last = Trace_End(trace);
         if (!h || !(start < end && last > t)) continue;
         channels[Channel_Key(*h) + "|" + Channel_Location(*h)].push_back(i);
-        if (!any || start < axis) {
-            axis = start;
-            axis_us = Trace_Start_Us(trace);
+        // A trace brought onto the grid starts where its file's first
+        // sample lay, as a trace at the grid's rate does.
+        const double lead = trace.Native() ? trace.Native()->lead : 0.0;
+        if (!any || start - lead / 86400.0 < axis) {
+            axis = start - lead / 86400.0;
+            axis_us = Trace_Start_Us(trace) - std::llround(lead * 1e6);
         }
         any = true;
     }

@@ -24,40 +24,48 @@ std::unique_ptr<ZQ_WaveTrace> Ramp(int rate, std::int64_t start_us, int count)
     return t;
 }
 
-// Brought onto the grid, a file's samples start at the grid's first instant
-// at or after its first one, and each sample there is what the file held at
-// that instant: its sample at or before it (a coarser rate) or the line
-// between the two around it (a finer one), wherever the file's samples lie
-// between the grid's. So two files of the same samples cut at other places
-// give the same samples on the grid.
+// Brought onto the grid, a file's samples count on its own grid of whole
+// samples from midnight, their timing offset of under half a sample
+// dropped (as a window drops it for files at its rate); the trace starts at
+// the grid's first instant at or after its first sample, and each sample
+// there is what the file held at that instant: its sample at or before it
+// (a coarser rate) or the line between the two around it (a finer one); no
+// sample lies past the file's last. So two files of the same samples cut
+// at other places give the same samples on the grid.
 TEST(SampleGrid, SamplesGoOntoTheGridAtTheirTimes)
 {
     struct Case {
         int rate, sps;
         std::int64_t lag_us;  // of the file's first sample after a whole second
     };
-    const Case cases[] = {{50, 20, 0}, {50, 20, 7000}, {50, 20, 20000}, {50, 20, 30000}, {50, 10, 13000},
-                          {10, 20, 0}, {10, 20, 30000}, {20, 10, 55000}, {100, 40, 2500}, {40, 100, 12500}};
+    const Case cases[] = {{50, 20, 0},  {50, 20, 7000},  {50, 20, 20000}, {50, 20, 30000}, {50, 10, 13000},
+                          {10, 20, 0},  {10, 20, 30000}, {20, 10, 3000},  {20, 10, 55000}, {100, 40, 2500},
+                          {40, 100, 12500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Format_Text("%d Hz to %d Hz, first sample %lld us after the second", c.rate, c.sps,
                                  static_cast<long long>(c.lag_us)));
         const std::int64_t start = kMidnight_Us + 3600000000LL + c.lag_us;
-        const auto trace = Ramp(c.rate, start, 20 * c.rate);
+        const int count = 20 * c.rate;
+        const auto trace = Ramp(c.rate, start, count);
         ZQ_WaveTrace& t = *trace;
         const Sample_Grid grid(kMidnight_Us, c.sps);
         std::int64_t first = 0;
         ASSERT_TRUE(grid.Resample(t, start, &first));
-        EXPECT_NEAR(t.GetSampleInterval(), 1.0 / c.sps, 1e-12);
-        // The first instant of the grid at or after the file's first sample.
-        const std::int64_t step_us = 1000000 / c.sps;
-        EXPECT_EQ(first, start + (step_us - c.lag_us % step_us) % step_us);
-        ASSERT_GT(t.GetSampleCount(), 10 * c.sps);
+        EXPECT_EQ(t.GetSampleInterval(), 1.0 / c.sps);
+        // The file's first sample on its own grid, and the grid's first
+        // instant at or after it.
+        const double own = 3600.0 + std::floor(static_cast<double>(c.lag_us) * 1e-6 * c.rate + 0.5) / c.rate;
+        const double at0 = std::ceil(own * c.sps - 1e-9) / c.sps;
+        EXPECT_EQ(first, kMidnight_Us + std::llround(at0 * 1e6));
+        int within = 0;
+        for (int j = 0; (at0 - own + j / double(c.sps)) * c.rate < (c.rate > c.sps ? count : count - 1 + 1e-9); ++j)
+            ++within;
+        EXPECT_EQ(t.GetSampleCount(), within);
+        const double true_first = static_cast<double>(start - kMidnight_Us) * 1e-6;
         for (int j = 0; j < t.GetSampleCount(); ++j) {
-            const double at = static_cast<double>(first - kMidnight_Us) * 1e-6 + j / double(c.sps);
-            const double from = static_cast<double>(start - kMidnight_Us) * 1e-6;
-            const double held = c.rate > c.sps ? from + std::floor((at - from) * c.rate + 1e-6) / c.rate : at;
-            if (at > from + (20 * c.rate - 1) / double(c.rate)) break;  // past the file's last sample
-            ASSERT_NEAR(t.GetData()[j], held, 2e-4) << "sample " << j;
+            const double p = (at0 - own + j / double(c.sps)) * c.rate;  // among the file's samples
+            const double want = true_first + (c.rate > c.sps ? std::floor(p + 1e-6) : p) / c.rate;
+            ASSERT_NEAR(t.GetData()[j], want, 2e-4) << "sample " << j;
         }
     }
 }
@@ -77,7 +85,9 @@ TEST(SampleGrid, StretchesAFileLacksMarkTheSamplesThatStandForThem)
     ASSERT_TRUE(grid.Resample(t, start, &first));
     // The grid's sample j (at first + 50 ms j) stands for the file's samples
     // from its instant to the next one's.
-    const double lead = static_cast<double>(first - start) * 1e-6 * 50;  // file samples before the grid's first
+    // File samples before the grid's first: the file's start counts on its
+    // own grid (7 ms is under half a sample).
+    const double lead = static_cast<double>(first - kMidnight_Us) * 1e-6 * 50;
     std::vector<ZQ_WaveTrace::Sample_Span> want;
     for (const auto& [a, e] : std::vector<std::pair<int, int>>{{101, 102}, {203, 204}, {500, 504}}) {
         int from = -1, to = -1;

@@ -278,6 +278,7 @@ TEST(WindowPieces, StretchesNearTheBorderOfTwoFilesAreJudgedAsInsideOne)
         {"left out at the border and one each side", {}, {26, 29, 30, 33}},
         {"at 20 a second, one near the first file's end", {54}, {}, 20},
         {"at 20 a second, one left out near the first file's end", {}, {54}, 20},
+        {"at 20 a second, one near the first file's end and its last", {57, 59}, {}, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,72 @@ TEST(RunJoinRuleFormats, TheSameSamplesGiveTheSameCatalogueInEveryFormat)
         ASSERT_EQ(catalogues[1].size(), catalogues[0].size());
         for (std::size_t i = 0; i < catalogues[0].size(); ++i) EXPECT_EQ(catalogues[1][i].text, catalogues[0][i].text);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a run over 01h (hours 00h to 02h as files(h) writes them) at
+// `sampl_rate` catalogues.
+std::vector<Line> Run_01h(hour_files::Planted_Hours& hours, int sampl_rate,
+                          const std::function<void(const std::string& folder, int hour)>& write)
+{
+    Temp_Dir data, out;
+    const std::string root = hours.Data_Folder(data);
+    for (int h = 0; h < 3; ++h) write(root + "continuous/", h);
+    CMatchLoc job;
+    EXPECT_EQ(job.Run(hours.Run_Inp(root, out.Path(), Kind::sac, "len_fft= 16", sampl_rate), "2019010101",
+                      "2019010102"),
+              1);
+    return example_run::Catalogue_Lines(out.Path());
+}
+
+// How `got` differs from `want`: line for line, origin within two samples,
+// CC within `cc`, the same traces.
+std::string Differences(const std::vector<Line>& got, const std::vector<Line>& want, int rate, double cc)
+{
+    if (got.size() != want.size()) return Format_Text("%zu lines, %zu wanted", got.size(), want.size());
+    std::string faults;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (std::fabs(got[i].origin - want[i].origin) > 2.0 / rate + 0.006 || std::fabs(got[i].cc - want[i].cc) > cc ||
+            got[i].traces != want[i].traces)
+            faults += got[i].text + "\n  wanted " + want[i].text + "\n";
+    return faults;
+}
+
+// A channel's files of two rates (an hour at 20 samples a second between
+// hours at 50), and files whose first sample lies 3 ms after the hour, give
+// what they recorded: the catalogue of the same ground motion in files at
+// the scan's rate on the second.
+TEST(RunJoinRuleFormats, FilesOfAnotherRateOrTimingKeepWhatTheyRecorded)
+{
+    example::Options o;
+    o.events = {{0, 3600.0 + kMid, 2.0f, 0.0, 0.0, 0.0}, {0, 3600.0 + 2.5, 2.0f, 0.0, 0.0, 0.0},
+                {0, 7200.0 - 2.5, 2.0f, 0.0, 0.0, 0.0}};
+    o.rate = 20;
+    hour_files::Planted_Hours at_20(o);
+    o.rate = 50;
+    hour_files::Planted_Hours at_50(o);
+    const std::vector<Line> complete = Run_01h(at_20, 20, [&](const std::string& folder, int h) {
+        at_20.Write_Hour(Kind::sac, folder, h, 0, 3600);
+    });
+    ASSERT_EQ(complete.size(), 3u);
+    const std::vector<Line> two_rates = Run_01h(at_20, 20, [&](const std::string& folder, int h) {
+        (h == 1 ? at_20 : at_50).Write_Hour(Kind::sac, folder, h, 0, 3600);
+    });
+    EXPECT_EQ(Differences(two_rates, complete, 20, 0.02), "");
+
+    const std::vector<Line> on_the_second = Run_01h(at_20, 10, [&](const std::string& folder, int h) {
+        at_20.Write_Hour(Kind::sac, folder, h, 0, 3600);
+    });
+    ASSERT_EQ(on_the_second.size(), 3u);
+    Station_File lagging;
+    lagging.lag = 0.003;
+    const std::vector<Line> lagged = Run_01h(at_20, 10, [&](const std::string& folder, int h) {
+        at_20.Write_Hour(Kind::sac, folder, h, 0, 3600, std::vector<Station_File>(4, lagging));
+    });
+    EXPECT_EQ(Differences(lagged, on_the_second, 10, 0.01), "");
 }
 
 }  // namespace
