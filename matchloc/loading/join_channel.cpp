@@ -105,11 +105,45 @@ std::vector<std::pair<double, double>> Recorded_Times(const Native_Piece& p)
     return times;
 }
 
+// Where the files of a group lack samples, or none holds them, `margin`
+// samples either side: only there can a sample be missing, or its
+// judgement depend on one. Ascending and apart, within [0, extent).
+std::vector<Span> Zones(const std::vector<Piece_Layout>& layouts, long long extent, int margin)
+{
+    std::vector<std::pair<long long, long long>> spans, held;
+    for (const Piece_Layout& p : layouts) {
+        auto add = [&](const Span& s) { spans.emplace_back(p.offset + s.first - margin, p.offset + s.second + margin); };
+        for (const Span& f : p.fixed) add(f);
+        for (const Counted& o : p.open) add(o.span);
+        for (const Counted& b : p.bridged) add(b.span);
+        held.emplace_back(p.offset, p.offset + p.count);
+    }
+    std::sort(held.begin(), held.end());
+    long long covered = 0;
+    for (const auto& [first, end] : held) {
+        if (first > covered) spans.emplace_back(covered - margin, first + margin);
+        covered = std::max(covered, end);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<Span> zones;
+    for (auto [first, end] : spans) {
+        first = std::max(first, 0LL);
+        end = std::min(end, extent);
+        if (first >= end) continue;
+        if (!zones.empty() && first <= zones.back().second)
+            zones.back().second = std::max(zones.back().second, static_cast<int>(end));
+        else
+            zones.emplace_back(static_cast<int>(first), static_cast<int>(end));
+    }
+    return zones;
+}
+
 // Judges the file samples of `group` (pieces of one rate, earliest first)
 // on their own axis, those that files of another rate recorded (`others`,
 // Recorded_Times) counted as recorded, and adds to `under` (and `missing`,
 // the file samples missing under each sample of the axis) what they hold
-// under each sample of the axis, `interval` s apart.
+// under each sample of the axis, `interval` s apart. The samples are
+// judged only near what they lack: elsewhere every one is recorded.
 void Judge_Group(const std::vector<Native_Piece>& group, const std::vector<std::pair<double, double>>& others,
                  double interval, std::vector<Under>& under, std::vector<int>& missing)
 {
@@ -125,22 +159,32 @@ void Judge_Group(const std::vector<Native_Piece>& group, const std::vector<std::
     }
     if (extent <= 0 || extent > INT_MAX) return;
     constexpr double kNear = 1e-6;
-    Joined_Samples joined = Place_Pieces(layouts, extent, false);
-    for (const auto& [from, to] : others) {
-        const double first = std::max(std::ceil((from - origin) / own - kNear), 0.0);
-        const double last = std::min(std::floor((to - origin) / own + kNear), static_cast<double>(extent - 1));
-        for (auto k = static_cast<std::size_t>(first); static_cast<double>(k) <= last; ++k) {
-            joined.recorded[k] = 1;
-            joined.lack[k] = -1;
+    // Each zone's samples as they stay: recorded, bridged or fill.
+    const std::vector<Span> zones = Zones(layouts, extent, kBridged_Reach + kBridged_Samples);
+    std::vector<std::vector<Under>> states;
+    for (const Span& zone : zones) {
+        std::vector<Piece_Layout> shifted = layouts;
+        for (Piece_Layout& l : shifted) l.offset -= zone.first;
+        const int length = zone.second - zone.first;
+        Joined_Samples joined = Place_Pieces(shifted, length, false);
+        for (const auto& [from, to] : others) {
+            const double first = std::max(std::ceil((from - origin) / own - kNear) - zone.first, 0.0);
+            const double last = std::min(std::floor((to - origin) / own + kNear) - zone.first, length - 1.0);
+            for (auto k = static_cast<std::size_t>(first); static_cast<double>(k) <= last; ++k) {
+                joined.recorded[k] = 1;
+                joined.lack[k] = -1;
+            }
         }
+        std::vector<Under>& state = states.emplace_back(static_cast<std::size_t>(length), Under::recorded);
+        for (const Judged_Run& r : Judge_Runs(joined))
+            std::fill(state.begin() + r.span.first, state.begin() + r.span.second,
+                      r.bridged ? Under::bridged : Under::fill);
     }
-    std::vector<Under> state(static_cast<std::size_t>(extent), Under::recorded);
-    for (const Judged_Run& r : Judge_Runs(joined))
-        std::fill(state.begin() + r.span.first, state.begin() + r.span.second, r.bridged ? Under::bridged : Under::fill);
     // The file samples each sample of the axis stands for: shrinking, those
     // from its own position to the next one's; else those it is
     // interpolated from (Ratio_Span).
     const double step = interval / own;
+    std::size_t z = 0;
     for (std::size_t t = 0; t < under.size(); ++t) {
         const double at = (static_cast<double>(t) * interval - origin) / own;
         const double floor_at = std::floor(at + kNear);
@@ -148,10 +192,17 @@ void Judge_Group(const std::vector<Native_Piece>& group, const std::vector<std::
         if (step > 1 + kNear) hi = std::floor(at + step + kNear);
         lo = std::max(lo, 0.0);
         hi = std::min(hi, static_cast<double>(extent));
-        for (auto k = static_cast<long long>(lo); k < static_cast<long long>(hi); ++k) {
-            const Under u = state[static_cast<std::size_t>(k)];
-            under[t] = std::max(under[t], u);
-            if (u == Under::bridged) ++missing[t];
+        if (lo >= hi) continue;
+        const auto first = static_cast<long long>(lo), end = static_cast<long long>(hi);
+        under[t] = std::max(under[t], Under::recorded);
+        while (z < zones.size() && zones[z].second <= first) ++z;
+        for (std::size_t y = z; y < zones.size() && zones[y].first < end; ++y) {
+            const std::vector<Under>& state = states[y];
+            for (long long k = std::max<long long>(first, zones[y].first); k < std::min<long long>(end, zones[y].second); ++k) {
+                const Under u = state[static_cast<std::size_t>(k - zones[y].first)];
+                under[t] = std::max(under[t], u);
+                if (u == Under::bridged) ++missing[t];
+            }
         }
     }
 }
