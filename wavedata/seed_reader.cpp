@@ -26,14 +26,18 @@ bool Read_All(const std::string& path, std::vector<std::uint8_t>* out, std::stri
 {
     std::unique_ptr<platform::InputSource> in = platform::Open_Input(path, why);
     if (!in) return false;
-    std::size_t chunk = 1 << 16;
+    // A file that says its size is read into one block at once: growing a
+    // block step by step copies and clears it over again.
+    const std::int64_t size = in->Size();
+    std::size_t chunk = size > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(size, std::int64_t{1} << 28)) + 1
+                                 : std::size_t{1} << 16;
     for (;;) {
         const std::size_t have = out->size();
         out->resize(have + chunk);
         const std::size_t got = in->Read(out->data() + have, chunk);
         out->resize(have + got);
         if (got < chunk) break;
-        chunk = std::min<std::size_t>(chunk * 2, std::size_t{1} << 26);
+        chunk = std::min<std::size_t>(chunk * 2, std::size_t{1} << 28);
     }
     if (!in->Error().empty()) {
         *why = path + ": " + in->Error();
