@@ -199,6 +199,13 @@ public:
     {
         return Visits(all, [=](const Channel_Span& c) { return c.end < end - c.half || c.lack_end > from + c.half; });
     }
+    // The visits of `all` with no channel or with one that ends before
+    // `period` by more than half a sample or lacks a sample after `from`:
+    // a file of that period that begins early may hold it.
+    std::set<std::string> Lacking_Before(double period, double from, const std::set<std::string>& all) const
+    {
+        return Visits(all, [=](const Channel_Span& c) { return c.end < period - c.half || c.lack_end > from + c.half; });
+    }
     // The visits of `all` with no channel or with one that begins after
     // `start` by more than half a sample.
     std::set<std::string> Late_For(double start, const std::set<std::string>& all) const
@@ -403,8 +410,9 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
     // A period after the window's own (`after`) gives what its files hold
     // before its start, but no stretch they lack there.
     const Sample_Grid grid(JD_To_Ms(start) * 1000, std::max(p->sampl_rate, 1));
+    // `early` visits read from `from_early` instead of `from`.
     auto load_period = [&](double period, bool first, double from, double to, const std::set<std::string>* only,
-                           bool after) {
+                           bool after, const std::set<std::string>* early = nullptr, double from_early = 0.0) {
         const std::string dates = first ? date : Continuous_Date_Pattern(period, p->f_naming_code);
         if (!first) {
             const std::string next = Continuous_Folder(period, p->path_cont, p->f_naming);
@@ -412,7 +420,6 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             folder = next;
         }
         const bool following = only != nullptr;
-        const float seconds = static_cast<float>((to - from) * 86400.0);
         std::set<std::string> visited;
         for (const CStationObj* st : visitors) {
             const std::string visit = visit_of(*st);
@@ -448,7 +455,9 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 const std::vector<const ZQ_WaveTrace*> held = Held_Traces(data.get());
                 std::string why;
                 std::vector<std::string> lost;
-                if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {
+                const double visit_from = early && early->count(visit) ? from_early : from;
+                const auto seconds = static_cast<float>((to - visit_from) * 86400.0);
+                if (!Load_Into(data, kind, path, visit_from, seconds, p->tz_seed_fn, &why, &lost)) {
                     // A file that holds none of the window's samples (it
                     // begins late or ends early) is a gap there, not a
                     // fault, whichever period it is of.
@@ -557,8 +566,12 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
         for (const double period : Following_Periods(periods.back(), end, p->f_naming_code)) {
             const std::set<std::string> short_visits = reach.Short_Of(end, period, visits);
             if (short_visits.empty()) break;
+            // From before the period only where the window's own files end
+            // early or lack samples near their end: a file that begins
+            // early may hold them.
             const double from = std::max(start, period - kEarly_Before_Period / 86400.0);
-            load_period(period, false, from, end, &short_visits, true);
+            const std::set<std::string> early = reach.Lacking_Before(period, from, short_visits);
+            load_period(period, false, period, end, &short_visits, true, &early, from);
         }
         for (const double period : Earlier_Periods(periods.front(), start, p->f_naming_code)) {
             const std::set<std::string> late_visits = reach.Late_For(start, visits);
