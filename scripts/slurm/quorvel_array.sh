@@ -88,30 +88,80 @@ task_state() {
   task_status "$dir"
 }
 
-# The parameter file $1 with its third data line (path_out) set to $2. Lines
-# count as the program counts them: blank lines and those whose first
-# non-blank (after blanks and tabs) is '#', '!', '/', '%', '*' or a control
-# character, NUL included, take no place, an "[END]" line takes one.
-with_path_out() {
-  PATH_OUT=$2 LC_ALL=C awk '
-    {
-      line = $0
-      if (NR == 1) sub(/^\357\273\277/, "", line)
-      if (line !~ /^\[END\]/) {
-        first = line
-        sub(/^[ \t]+/, "", first)
-        first = substr(first, 1, 1)
-        # Bytes compare unsigned in the C locale: below " " is 0 to 31.
-        if (first < " " || index("#!/%*", first)) { print; next }
-      }
-      if (++data == 3) { print "path_out= \"" ENVIRON["PATH_OUT"] "\""; next }
-      print
+# An awk function: the data line number of line `line` (the file's NR-th),
+# 0 for a comment. Lines count as the program counts them: blank lines and
+# those whose first non-blank (after blanks and tabs) is '#', '!', '/', '%',
+# '*' or a control character, NUL included, take no place, an "[END]" line
+# takes one.
+data_lines='
+  function data_line(line,  first) {
+    if (NR == 1) sub(/^\357\273\277/, "", line)
+    if (line !~ /^\[END\]/) {
+      first = line
+      sub(/^[ \t]+/, "", first)
+      first = substr(first, 1, 1)
+      # Bytes compare unsigned in the C locale: below " " is 0 to 31.
+      if (first < " " || index("#!/%*", first)) return 0
     }
+    return ++data
+  }'
+
+# The parameter file $1 with its third data line (path_out) set to $2.
+with_path_out() {
+  PATH_OUT=$2 LC_ALL=C awk "$data_lines"'
+    data_line($0) == 3 { print "path_out= \"" ENVIRON["PATH_OUT"] "\""; next }
+    { print }
     END { if (data < 3) exit 1 }' "$1"
 }
 
+# Data line $2 of the parameter file $1, without a CR; fails when the file
+# cannot be read or ends before it.
+data_line() {
+  LC_ALL=C awk -v want="$2" "$data_lines"'
+    data_line($0) == want { sub(/\r$/, ""); print; found = 1; exit }
+    END { exit !found }' "$1" 2> /dev/null
+}
+
+# The hours a task must span to hold a whole window of BASE_INP, as the
+# program plans windows: 24 with day files (f_naming with YYYYMMDD or
+# YYYY_MM_DD and no hour) unless t_load makes windows shorter than the day,
+# else 1, which every task spans (also where BASE_INP cannot be read: the
+# task's run says why). Sets least_hours, and window_kind to say so.
+plan_windows() {
+  local naming rate length samples t_load=0
+  least_hours=1
+  naming=$(data_line "$BASE_INP" 5) || return 0
+  naming=${naming#*=}
+  case $naming in
+    *YYYY_MM_DD_HH* | *YYYYMMDDHH*) return 0 ;;
+    *YYYY_MM_DD* | *YYYYMMDD*) ;;
+    *) return 0 ;;  # numbered files: no hours to split
+  esac
+  # Line 15: t_load= seconds, or from 40 on len_fft= samples at sampl_rate.
+  rate=$(data_line "$BASE_INP" 11) && length=$(data_line "$BASE_INP" 15) || return 0
+  if [[ $length =~ t_load=[[:blank:]]*\+?0*([0-9]{1,9})([^0-9]|$) ]] && ((10#${BASH_REMATCH[1]} > 0)); then
+    t_load=$((10#${BASH_REMATCH[1]}))
+  elif [[ $length =~ (_fft|len)=[[:blank:]]*\+?0*([0-9]{1,9})([^0-9]|$) ]] && samples=$((10#${BASH_REMATCH[2]})) &&
+    ((samples >= 40)) && [[ ${rate#*=} =~ ^[[:blank:]]*\+?0*([1-9][0-9]{0,8})([^0-9]|$) ]]; then
+    t_load=$((samples / 10#${BASH_REMATCH[1]}))
+  fi
+  ((t_load > 0 && t_load < 86400)) && return 0
+  least_hours=24
+  naming=${naming#"${naming%%[![:blank:]]*}"}
+  window_kind="a window of day files (f_naming $naming)"
+}
+
+# Why task $1 holds no whole window (plan_windows first); fails when it holds one.
+no_window() {
+  local start=$((range_start + $1 * step)) span
+  span=$((((start + step < range_end ? start + step : range_end) - start) / 3600))
+  ((span < least_hours)) || return 1
+  echo "it spans $span hour$( ((span == 1)) || echo s), less than $window_kind, $least_hours hours: its run would hold no window (status 1)"
+}
+
 # How the task of $1 ended: its exit status, then what it wrote on standard
-# error; "started" while it runs (or was killed), "" when it never started.
+# error; "started ..., job JOB_INDEX" while it runs (or was killed), "" when
+# it never started.
 task_status() { [ -f "$1status" ] && cat "$1status"; }
 
 # How the task of folder $1 ended: "completed", "gap" or what to report. The
@@ -145,36 +195,143 @@ task_outcome() {
        done
        echo "status 1: ${text//$'\n'/: }" ;;
     "") echo "never started" ;;
-    started*) echo "$status, never ended (still running, or ended by Slurm: see squeue, sacct)" ;;
+    started*) echo "$status" ;;  # running, or ended unwritten: check asks squeue
     *) echo "status ${status//$'\n'/: }" ;;
   esac
 }
 
-# check: one line per task that did not complete; the indices to rerun.
+# Slurm's array tasks, asked of squeue once, when check first needs them:
+# "JOB_INDEX|STATE|WORKDIR|COMMAND" lines of those it holds (pending,
+# running, ending) in slurm_jobs, the time it was asked in slurm_asked, and
+# why it could not answer in squeue_fault.
+slurm_asked="" slurm_jobs="" squeue_fault=""
+ask_squeue() {
+  [ -n "$slurm_asked" ] && return 0
+  local listing
+  slurm_asked=$(date +%s)
+  if ! command -v squeue > /dev/null; then
+    squeue_fault="squeue is not on PATH"
+  elif listing=$(timeout 60 squeue --noheader --array --format='%i|%T|%Z|%o' 2>&1); then
+    slurm_jobs=$(grep -E '^[0-9]+_[0-9]+[|]' <<< "$listing")
+  elif (($? == 124)); then
+    squeue_fault="squeue gave no answer in 60 s"
+  else
+    squeue_fault="squeue failed${listing:+: ${listing%%$'\n'*}}"
+  fi
+}
+
+# The state of job $1 (JOB_INDEX) while Slurm holds it; fails when it does not.
+held_state() {
+  local line
+  line=$(grep -m 1 "^$1[|]" <<< "$slurm_jobs") || return 1
+  line=${line#*|}
+  echo "${line%%|*}"
+}
+
+# "JOB_INDEX STATE" of the array task Slurm holds to run task $1 of these
+# settings: its index, and its batch script given this settings file; fails
+# when it holds none.
+waiting_job() {
+  local id state workdir script path
+  while IFS='|' read -r id state workdir script; do
+    [ "${id##*_}" = "$1" ] || continue
+    # The batch script's path, then its arguments: the settings file.
+    while [[ $script == *" "* ]]; do
+      script=${script#* }
+      case $script in
+        /*) path=$script ;;
+        *) path=$workdir/$script ;;
+      esac
+      [ "$path" -ef "$settings_path" ] && { echo "$id $state"; return 0; }
+    done
+  done <<< "$slurm_jobs"
+  return 1
+}
+
+# check: one line per task that did not complete; the indices to rerun. A
+# task that never ended or never started is looked up in squeue: one Slurm
+# still holds is running or waits to, and a rerun beside it would remove the
+# catalogue it writes.
 check() {
-  local i hours outcome failed=() gaps=0 rerun=""
+  local i hours dir line outcome why job state failed=() gaps=0 held=0 unsure=0 windowless=0 rerun=""
+  plan_windows
   for ((i = 0; i < tasks; ++i)); do
     read -r -a hours <<< "$(task_hours "$i")"
-    outcome=$(task_outcome "$(task_folder "${hours[@]}")")
+    dir=$(task_folder "${hours[@]}")
+    line="task $i (${hours[0]} to ${hours[1]})"
+    outcome=$(task_outcome "$dir")
+    case $outcome in
+      "never started" | started*)
+        ask_squeue
+        # Read again once squeue has answered: a task that ended before is
+        # no longer held, and has written how it ended.
+        outcome=$(task_outcome "$dir") ;;
+    esac
     case $outcome in
       completed) continue ;;
       gap)
-        echo "task $i (${hours[0]} to ${hours[1]}): no data file, a gap"
+        echo "$line: no data file, a gap"
         ((++gaps))
         continue ;;
       "nothing scanned: "*)
-        echo "task $i (${hours[0]} to ${hours[1]}): $outcome"
+        echo "$line: $outcome"
         ((++gaps))
         continue ;;
+      "status 1: "*" holds no window of "*)
+        echo "$line: $outcome: no rerun can succeed"
+        ((++windowless))
+        continue ;;
     esac
-    echo "task $i (${hours[0]} to ${hours[1]}): $outcome"
-    failed+=("$i")
+    if why=$(no_window "$i"); then
+      echo "$line: $why: no rerun can succeed"
+      ((++windowless))
+      continue
+    fi
+    case $outcome in
+      "never started")
+        if [ -n "$squeue_fault" ]; then
+          echo "$line: never started, or waits to: $squeue_fault"
+          ((++unsure))
+        elif job=$(waiting_job "$i"); then
+          echo "$line: waits to start (squeue: job ${job% *} ${job#* })"
+          ((++held))
+        else
+          echo "$line: never started"
+          failed+=("$i")
+        fi ;;
+      started*)
+        job=""
+        [[ $outcome =~ ,\ job\ ([0-9]+_[0-9]+)$ ]] && job=${BASH_REMATCH[1]}
+        if [ -z "$job" ]; then
+          echo "$line: $outcome, never ended, or still running: no Slurm job to look up in squeue"
+          ((++unsure))
+        elif [ -n "$squeue_fault" ]; then
+          echo "$line: $outcome, never ended, or still running: $squeue_fault"
+          ((++unsure))
+        elif state=$(held_state "$job"); then
+          echo "$line: $outcome, still running (squeue: $state)"
+          ((++held))
+        elif (($(stat -c %Y "${dir}status" 2> /dev/null || echo 0) >= slurm_asked - 1)); then
+          echo "$line: $outcome, still running (started as squeue was asked)"
+          ((++held))
+        else
+          echo "$line: $outcome, never ended: Slurm no longer holds job $job (cancelled, out of time, or its node lost: see sacct -j $job)"
+          failed+=("$i")
+        fi ;;
+      *)
+        echo "$line: $outcome"
+        failed+=("$i") ;;
+    esac
   done
   ((gaps == tasks)) && { echo "no task scanned anything: see path_cont, f_naming and the templates' channels"; return 1; }
-  if [ ${#failed[@]} -eq 0 ]; then
+  if ((${#failed[@]} + held + unsure + windowless == 0)); then
     echo "all $tasks tasks completed$( ((gaps == 0)) || echo " ($gaps over hours without data they could scan: gaps)")"
     return 0
   fi
+  ((held == 0)) || echo "$held of $tasks tasks still run or wait to: check again once they have ended"
+  ((unsure == 0)) || echo "$unsure of $tasks tasks may still run or wait to: rerun each only once squeue or sacct shows it has ended (a rerun beside a running task removes the catalogue it writes)"
+  ((windowless == 0)) || echo "$windowless of $tasks tasks hold no whole window: no rerun can succeed; see quorvel_array.sh array $settings"
+  ((${#failed[@]} == 0)) && return 1
   # Runs of indices in a row as "first-last", as --array takes them.
   for ((i = 0; i < ${#failed[@]}; ++i)); do
     local from=${failed[i]}
@@ -187,7 +344,15 @@ check() {
 }
 
 case $command in
-  array) echo "0-$((tasks - 1))" ;;
+  array)
+    # Every task but the last spans TASK_HOURS.
+    plan_windows
+    for i in 0 $((tasks - 1)); do
+      why=$(no_window "$i") || continue
+      read -r -a hours <<< "$(task_hours "$i")"
+      fail "$settings: task $i (${hours[0]} to ${hours[1]}): $why; one run over the range scans such hours in its last window, a task cannot: make TASK_HOURS 24 or a multiple of it and RANGE_END a whole number of days after RANGE_START"
+    done
+    echo "0-$((tasks - 1))" ;;
   hours)
     [ $# -ge 3 ] || fail "$usage"
     task_hours "$3" ;;
@@ -224,7 +389,10 @@ case $command in
   join)
     [ $# -ge 3 ] || fail "$usage"
     catalogue=$3
-    check > /dev/null || fail "not every task completed (quorvel_array.sh check $settings): nothing joined"
+    if ! checked=$(check); then
+      checked=$(grep -v '^task ' <<< "$checked")
+      fail "${checked//$'\n'/; } (quorvel_array.sh check $settings names each task): nothing joined"
+    fi
     [ -e "$catalogue" ] && fail "$catalogue exists: remove it first, or name another"
     part=$(mktemp "$catalogue.XXXXXX") || fail "$catalogue: cannot write beside it"
     trap 'rm -f "$part"' EXIT

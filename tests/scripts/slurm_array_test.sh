@@ -27,6 +27,17 @@ exec "$quorvel" "\$@"
 SH
 chmod +x "$work/quorvel"
 
+# squeue as each case has it: $work/squeue.case, a bash script, answers (a
+# listing of what Slurm holds, a controller out of reach, a task that ends
+# as it is asked). The arguments are those real squeue was tried with.
+mkdir -p "$work/bin"
+cat > "$work/bin/squeue" << SH
+#!/bin/bash
+[ "\$*" = "--noheader --array --format=%i|%T|%Z|%o" ] || { echo "squeue: unexpected arguments \$*" >&2; exit 1; }
+exec bash "$work/squeue.case"
+SH
+chmod +x "$work/bin/squeue"
+
 # settings NAME BASE_INP START END TASK_HOURS [PROGRAM]: $work/NAME.conf,
 # whose tasks write under "$work/NAME out".
 settings() {
@@ -159,6 +170,14 @@ grep -q '^task 1 (2019010102 to 2019010103): no data file, a gap$' <<< "$checked
 "$array" join "$work/gap.conf" "$work/gap.eqt" || fail "gap: join failed"
 cmp "$work/gap whole/ML_detect.eqt" "$work/gap.eqt" || fail "gap: the joined catalogue is not one run's"
 
+# Hours without data at all: join says why it joins nothing.
+settings nodata examples/MatchLoc.inp 2019010200 2019010202 1
+for i in 0 1; do task nodata "$i"; done
+err=$("$array" join "$work/nodata.conf" "$work/nodata.eqt" 2>&1)
+[ $? = 1 ] || fail "nodata: join did not fail"
+[[ $err == "quorvel_array: no task scanned anything: see path_cont, f_naming and the templates' channels ("*"): nothing joined" ]] ||
+  fail "nodata: join says $err"
+
 echo "== day files, a task per day =="
 # The example's hour files named as day files: a window per day.
 mkdir "$work/days"
@@ -177,6 +196,59 @@ task days 1
 "$array" join "$work/days.conf" "$work/days.eqt" || fail "days: join failed"
 [ "$(grep -c '^2019' "$work/days.eqt")" = 5 ] || fail "days: the joined catalogue does not hold the 5 events"
 cmp "$work/days whole/ML_detect.eqt" "$work/days.eqt" || fail "days: the joined catalogue is not one run's"
+
+echo "== day files and a range that ends inside a day: said at once, no rerun advised =="
+# One run over the range scans its last 12 hours in its last window; a task
+# of those 12 hours holds no window.
+settings short_day "$work/days.inp" 2019010100 2019010212 24
+whole "$work/days.inp" 2019010100 2019010212 "$work/short_day whole"
+err=$("$array" array "$work/short_day.conf" 2>&1)
+[ $? = 1 ] || fail "short_day: array gave indices: $err"
+[[ $err == *"task 1 (2019010200 to 2019010212): it spans 12 hours, less than a window of day files"* ]] ||
+  fail "short_day: array says $err"
+task short_day 0 || fail "short_day: task 0 ended with $?"
+# Before the task ran, and after the program refused it.
+for ran in no yes; do
+  if [ $ran = yes ]; then
+    task short_day 1
+    [ $? = 1 ] || fail "short_day: the task of 12 hours did not end with status 1"
+  fi
+  checked=$(PATH="$work/bin:$PATH" "$array" check "$work/short_day.conf")
+  [ $? = 1 ] || fail "short_day, ran $ran: check passed"
+  case $ran in
+    no) want="task 1 (2019010200 to 2019010212): it spans 12 hours, less than *: no rerun can succeed" ;;
+    yes) want="task 1 (2019010200 to 2019010212): status 1: Run not started: * holds no window of 86400 s *: no rerun can succeed" ;;
+  esac
+  # shellcheck disable=SC2053
+  [[ $checked == $want$'\n'"1 of 2 tasks hold no whole window: no rerun can succeed; see quorvel_array.sh array "* ]] ||
+    fail "short_day, ran $ran: check says $checked"
+done
+err=$("$array" join "$work/short_day.conf" "$work/short_day.eqt" 2>&1)
+[[ $err == *"1 of 2 tasks hold no whole window"*"nothing joined" ]] || fail "short_day: join says $err"
+# Whether a task holds a window is the program's to say: array refuses
+# settings whose shortest task the program refuses so.
+# f_naming | line 15 | start end hours | the shortest task's hours
+for row in "YYYYMMDD.sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYY_MM_DD.sta|len_fft= 14|2019010100 2019010300 12|2019010100 2019010112" \
+  "YYYYMMDD.sta|len_fft= 864000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 14|2019010100 2019010300 24|2019010200 2019010300" \
+  "YYYYMMDD.sta|t_load= 1900|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 19000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDDHH.sta|len_fft= 14|2019010100 2019010101 1|2019010100 2019010101"; do
+  IFS='|' read -r naming length range shortest <<< "$row"
+  read -r start end task_hours <<< "$range"
+  sed -e "s|^f_naming=.*|f_naming= $naming|" -e "s|^len_fft=.*|$length|" -e "s|^path_out=.*|path_out= \"$work/\"|" \
+    examples/MatchLoc.inp > "$work/window.inp"
+  settings window "$work/window.inp" "$start" "$end" "$task_hours"
+  program=$("$quorvel" "$work/window.inp;${shortest% *};${shortest#* };" 2>&1)
+  err=$("$array" array "$work/window.conf" 2>&1)
+  got=$?
+  if [[ $program == *" holds no window of "* ]]; then
+    [[ $got = 1 && $err == *"(${shortest% *} to ${shortest#* }): it spans "* ]] || fail "$row: array says $err"
+  else
+    [ $got = 0 ] || fail "$row: array refused what the program takes ($program): $err"
+  fi
+done
 
 echo "== how each task ended, and the indices to rerun =="
 # A wrapper's note on standard error (a container runtime, a module system)
@@ -199,20 +271,56 @@ esac
 SH
 chmod +x "$work/stub"
 settings ended examples/MatchLoc.inp 2019010100 2019010110 1 "$work/stub"
-for i in 0 1 2 4 5 6 7 8 9; do { task ended "$i"; } 2> /dev/null; done  # no "Terminated" of task 2
-checked=$("$array" check "$work/ended.conf")
-[ $? = 1 ] || fail "ended: check did not fail"
-want="task 1 (2019010101 to 2019010102): status 4: Run lost output: one line
-task 2 (2019010102 to 2019010103): started on * never ended (still running, or ended by Slurm: see squeue, sacct)
-task 3 (2019010103 to 2019010104): never started
+for i in 0 1 2 4 5 6 7 8 9; do { task ended "$i" SLURM_ARRAY_JOB_ID=77; } 2> /dev/null; done  # no "Terminated" of task 2
+status2="$work/ended out/2019010102_2019010103/status"
+started=$(cat "$status2")
+[[ $started == "started on "*", job 77_2" ]] || fail "ended: task 2's status says $started"
+# ended_case WHAT SQUEUE TASK2 TASK3 SUMMARY: check with squeue doing
+# SQUEUE (a script), task 2 and task 3 named as given (task 2 not at all
+# where empty) and the lines after the tasks' as given.
+ended_case() {
+  # Killed an hour ago: not a task that started as squeue was asked.
+  touch -d '1 hour ago' "$status2"
+  printf '%s\n' "$2" > "$work/squeue.case"
+  checked=$(PATH="$work/bin:$PATH" "$array" check "$work/ended.conf")
+  [ $? = 1 ] || fail "ended, $1: check did not fail"
+  want="task 1 (2019010101 to 2019010102): status 4: Run lost output: one line
+${3:+task 2 (2019010102 to 2019010103): $3
+}task 3 (2019010103 to 2019010104): $4
 task 5 (2019010105 to 2019010106): status 3: Run stopped: another line
 task 7 (2019010107 to 2019010108): no data file, a gap
 task 8 (2019010108 to 2019010109): nothing scanned: no template channel pairs with the data in d/ over 2019010108 to 2019010109: template channels XX.KAN.BHE; data channels XX.KAN.HHE (see d/ML.log)
 task 9 (2019010109 to 2019010110): status 1: Run not started: $work/ended out/2019010109_2019010110/MatchLoc.inp: no template trace can pair with the data in d/ over 2019010109 to 2019010110: of 3 template traces, 3 too short
-5 of 10 tasks did not complete; rerun them: sbatch --array=1-3,5,9 ... $work/ended.conf"
-# shellcheck disable=SC2053
-[[ $checked == $want ]] || fail "ended: check says
+$5"
+  [ "$checked" = "$want" ] || fail "ended, $1: check says
 $checked"
+  printf '%s\n' "$started" > "$status2"
+}
+rerun="did not complete; rerun them: sbatch --array"
+ended_case "Slurm holds none" true \
+  "$started, never ended: Slurm no longer holds job 77_2 (cancelled, out of time, or its node lost: see sacct -j 77_2)" \
+  "never started" "5 of 10 tasks $rerun=1-3,5,9 ... $work/ended.conf"
+# Task 2 runs and task 3 waits; another array waits to run its task 3 of
+# other settings. A rerun would start each a second time in its folder.
+script="$root/scripts/slurm/quorvel_array.sbatch"
+ended_case "Slurm holds tasks 2 and 3" "echo '78_3|PENDING|$root|$script $work/other.conf'
+echo '77_3|PENDING|$work|$script ended.conf'
+echo '77_2|RUNNING|$root|$script $work/ended.conf'" \
+  "$started, still running (squeue: RUNNING)" "waits to start (squeue: job 77_3 PENDING)" \
+  "2 of 10 tasks still run or wait to: check again once they have ended
+3 of 10 tasks $rerun=1,5,9 ... $work/ended.conf"
+down="slurm_load_jobs error: Unable to contact slurm controller (connect failure)"
+ended_case "squeue cannot answer" "echo '$down' >&2; exit 1" \
+  "$started, never ended, or still running: squeue failed: $down" "never started, or waits to: squeue failed: $down" \
+  "2 of 10 tasks may still run or wait to: rerun each only once squeue or sacct shows it has ended (a rerun beside a running task removes the catalogue it writes)
+3 of 10 tasks $rerun=1,5,9 ... $work/ended.conf"
+# What a task writes while squeue is asked is what counts.
+ended_case "task 2 ends as squeue is asked" "printf '0\\n' > '$status2'" "" "never started" \
+  "4 of 10 tasks $rerun=1,3,5,9 ... $work/ended.conf"
+ended_case "task 2 starts again as squeue is asked" "echo 'started on n at t, job 78_2' > '$status2'" \
+  "started on n at t, job 78_2, still running (started as squeue was asked)" "never started" \
+  "1 of 10 tasks still run or wait to: check again once they have ended
+4 of 10 tasks $rerun=1,3,5,9 ... $work/ended.conf"
 
 echo "== the hours of each task, and settings refused =="
 # Hours are counted as the run argument counts them, not in local time.
