@@ -13,7 +13,7 @@ namespace {
 // Why a file of mode `mode` (not a regular file) is not read.
 const char* Not_Regular(mode_t mode)
 {
-    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISDIR(mode)) return "it is a folder, not a regular file";
     if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
     if (S_ISCHR(mode)) return "it is a character device, not a regular file";
     if (S_ISBLK(mode)) return "it is a block device, not a regular file";
@@ -21,7 +21,7 @@ const char* Not_Regular(mode_t mode)
     return "it is not a regular file";
 }
 
-// Why a descriptor is no use: the system's reason, with its errno.
+// Why a descriptor is no use: the kernel's reason, with its errno.
 struct Fault {
     std::string why;
     int err = 0;  // 0 where the file is not what was looked at

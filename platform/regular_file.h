@@ -13,9 +13,9 @@ namespace platform {
 // Opens `path` for reading when, links followed, it is a regular file.
 // Returns a close-on-exec descriptor in blocking mode, positioned at the
 // start; or -1 with `*error` (when given) set to "cannot open <path>: " and
-// the reason: the system's, or "it is a folder", or "it is a FIFO, not a
-// regular file" (a character device, a block device, a socket likewise).
-// errno is then the system's reason, or 0 where the file is no regular
+// the reason: the kernel's, or "it is a FIFO, not a regular file" (a
+// folder, a character device, a block device, a socket likewise). errno is
+// then the kernel's reason, or 0 where the file is no regular
 // file. Never waits for a writer, and never opens what is not a regular
 // file (a FIFO's writer waits on).
 int Open_Regular_File(const std::string& path, std::string* error = nullptr);

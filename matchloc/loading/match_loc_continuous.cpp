@@ -378,7 +378,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             const std::string pattern = Continuous_File_Pattern(dates, naming, st->network, st->station);
             if (!following) looked_for.emplace_back(folder, pattern);
             std::string error;
-            const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+            // A folder named like a data file is named and skipped as a
+            // FIFO is: its channels' hours would go unscanned unseen.
+            const std::vector<std::string> names =
+                platform::List_Files(folder, pattern, {.skip_folders = false}, &error);
             if (!error.empty()) {
                 log.Log(" %s\n", error.c_str());
                 // A day folder that is not there is a gap in the data; one that is

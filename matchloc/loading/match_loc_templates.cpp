@@ -113,7 +113,10 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
     std::string folder = p->path_templ;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     std::string error;
-    const std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
+    // A folder named like a template is named and left out as a FIFO is,
+    // not passed over: the run would lack its events unseen.
+    const std::vector<std::string> names =
+        platform::List_Files(folder, "*.sacs", {.skip_folders = false}, &error);
     if (!error.empty()) {
         Log(" %s\n", error.c_str());
         outcome_.Raise(Run_Status::not_started, error);

@@ -1,7 +1,8 @@
 // Inputs of a run that are no regular files: a data file, a template or the
 // velocity model that is a FIFO (or a link to one) made the run wait in its
-// open for ever, with no output; a device was read as data. The run names
-// each in its log and its line and goes on with the rest.
+// open for ever, with no output; a device was read as data; a folder named
+// like one was passed over unseen. The run names each in its log and its
+// line and goes on with the rest.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -82,6 +83,7 @@ TEST_F(RunNonRegularInputs, FileThatIsNoRegularFileIsNamedAndTheRunGoesOn)
         };
     };
     const auto fifo_at = [](const std::string& path) { Fifo(path); };
+    const auto folder_at = [](const std::string& path) { std::filesystem::create_directory(path); };
     const Case cases[] = {
         {"data file that is a FIFO", "continuous", kData_File, replace_by(fifo_at), "it is a FIFO", &without_file},
         {"data file that is a link to a FIFO", "continuous", kData_File, replace_by(link_to(fifo)), "it is a FIFO",
@@ -92,6 +94,14 @@ TEST_F(RunNonRegularInputs, FileThatIsNoRegularFileIsNamedAndTheRunGoesOn)
          &Plain_Catalogue()},
         {"template that is a link to a FIFO", "templates", "20181101000000_M2.0.sacs", link_to(fifo),
          "it is a FIFO", &Plain_Catalogue()},
+        // A mistaken mkdir, an archive unpacked: passed over, the run ended
+        // with 0 and lacked what the name promised.
+        {"data file that is a folder", "continuous", kData_File, replace_by(folder_at), "it is a folder",
+         &without_file},
+        {"data file that is a link to a folder", "continuous", kData_File, replace_by(link_to(dir.Path())),
+         "it is a folder", &without_file},
+        {"template that is a folder", "templates", "20181101000000_M2.3.sacs", folder_at, "it is a folder",
+         &Plain_Catalogue()},
     };
     int n = 0;
     for (const Case& c : cases) {

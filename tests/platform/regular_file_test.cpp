@@ -103,7 +103,7 @@ TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
     std::filesystem::create_symlink("gone.sac", dir.Path() + "gone_link.sac");
     std::filesystem::create_directory(dir.Path() + "dir.sac");
     std::vector<Non_Regular_Files::Input> cases = files.inputs;
-    cases.push_back({dir.Path() + "dir.sac", "it is a folder"});
+    cases.push_back({dir.Path() + "dir.sac", "it is a folder, not a regular file"});
     cases.push_back({dir.Path() + "missing.sac", std::strerror(ENOENT)});
     cases.push_back({dir.Path() + "gone_link.sac", std::strerror(ENOENT)});
     // Neither is opened to be told: a socket's open fails, and so does the
