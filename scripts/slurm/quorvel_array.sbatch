@@ -6,7 +6,8 @@
 #          scripts/slurm/quorvel_array.sbatch my.conf
 #
 # Size the resources below on one task of your data (sacct's Elapsed and
-# MaxRSS of a trial task).
+# MaxRSS of a trial task; without accounting, GNU time's: see
+# docs/batch-scheduler.md).
 #SBATCH --job-name=quorvel
 #SBATCH --cpus-per-task=4
 #SBATCH --mem=4G
