@@ -160,9 +160,7 @@ int Packed_File_Number(const DateTimeRec& t)
 std::vector<std::string> Numbered_Files(const std::string& folder, std::string* error)
 {
     std::vector<std::string> kept;
-    // A folder so named is numbered, and named when read, as a FIFO is:
-    // not passed over unseen.
-    for (std::string& name : platform::List_Files(folder, "*.*", {.skip_folders = false}, error))
+    for (std::string& name : platform::List_Files(folder, "*.*", {}, error))
         if (Ends_With_NoCase(name, "SACS") || Ends_With_NoCase(name, "SEED")) kept.push_back(std::move(name));
     return kept;
 }

@@ -480,8 +480,8 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
     p.scan_end = Hour(0, 0, 0, 2);
     EXPECT_EQ(job.RunFileList(templates, 1, &p), 2);
     p.scan_start = Hour(0, 0, 0, 3);  // a range scans both its ends
-    p.scan_end = Hour(0, 0, 5, 0);    // 500: beyond the six names (the folder sub.sacs is one)
-    EXPECT_EQ(job.RunFileList(templates, 1, &p), 6);
+    p.scan_end = Hour(0, 0, 5, 0);    // 500: beyond the five files
+    EXPECT_EQ(job.RunFileList(templates, 1, &p), 5);
 
     ASSERT_EQ(recorder.calls.size(), 4u) << Log_Text();
     EXPECT_EQ(recorder.calls[0].name, "A.SACS");
@@ -496,8 +496,6 @@ TEST_F(RunModes, NumberedFilesInSortedOrderWithoutSharedBoundaries)
     const std::string log = Log_Text();
     EXPECT_NE(log.find("  loading A.SACS OK\n"), std::string::npos);
     EXPECT_NE(log.find("  loading d.sacs failed!\n"), std::string::npos);
-    const std::string folder = "  loading sub.sacs failed!\n\tcannot open " + files + "sub.sacs: it is a folder";
-    EXPECT_NE(log.find(folder + ", not a regular file\n"), std::string::npos) << log;
     EXPECT_EQ(Count(log, "\nBandpass filtering [0.050000, 0.250000]\n"), 4);
     EXPECT_EQ(log.find("hidden"), std::string::npos);
 

@@ -226,9 +226,7 @@ TEST(NumberedFiles, PackedNumbersAndSortedSacsAndSeedNames)
         std::ofstream(dir.Path() + name) << "x";
     std::filesystem::create_directory(dir.Path() + "sub.sacs");
     std::string error;
-    // A folder so named is numbered too: its run names it, as a FIFO's does.
-    EXPECT_EQ(Numbered_Files(dir.Path(), &error),
-              (std::vector<std::string>{"A.SACS", "b.seed", "c.sacs", "d.Seed", "sub.sacs"}));
+    EXPECT_EQ(Numbered_Files(dir.Path(), &error), (std::vector<std::string>{"A.SACS", "b.seed", "c.sacs", "d.Seed"}));
     EXPECT_TRUE(error.empty());
     EXPECT_TRUE(Numbered_Files(dir.Path() + "missing/", &error).empty());
     EXPECT_NE(error.find(dir.Path() + "missing/"), std::string::npos) << error;
