@@ -114,38 +114,104 @@ with_path_out() {
     END { if (data < 3) exit 1 }' "$1"
 }
 
-# Data line $2 of the parameter file $1, without a CR; fails when the file
-# cannot be read or ends before it.
-data_line() {
-  LC_ALL=C awk -v want="$2" "$data_lines"'
-    data_line($0) == want { sub(/\r$/, ""); print; found = 1; exit }
-    END { exit !found }' "$1" 2> /dev/null
+# Data lines 5 (f_naming), 11 (sampl_rate) and 15 (the window length) of
+# the parameter file $1 as the program reads them: "5 d TEXT" with the
+# control characters it drops at the end dropped, "5 m" for an "[END]"
+# line, which leaves the value as it was; fails when the file cannot be read.
+window_lines() {
+  LC_ALL=C awk "$data_lines"'
+    { n = data_line($0) }
+    n == 5 || n == 11 || n == 15 {
+      if ($0 ~ /^\[END\]/) { print n " m"; next }
+      line = $0
+      if (NR == 1) sub(/^\357\273\277/, "", line)
+      lead = line
+      sub(/^[ \t]+/, "", lead)
+      while (length(lead) > 1 && substr(lead, length(lead)) < " ") {
+        lead = substr(lead, 1, length(lead) - 1)
+        line = substr(line, 1, length(line) - 1)
+      }
+      print n " d " line
+    }
+    n == 15 { exit }' "$1" 2> /dev/null
+}
+
+# The number after the first "$2" in the line $1, as the program takes an
+# int from after a keyword (blanks skipped, then a C long in base 10 that
+# fits an int) into key_value; fails with 1 where the keyword is absent, 2
+# where no such number follows it.
+key_int() {
+  [[ $1 == *"$2"* ]] || return 1
+  local rest=${1#*"$2"} sign digits
+  rest=${rest#"${rest%%[!$' \t']*}"}
+  rest=${rest%%[!0-9a-fA-FxXnNiI.eE+-]*}
+  [[ ${rest:0:64} =~ ^([+-]?)(0*)([0-9]*) ]] && [ -n "${BASH_REMATCH[2]}${BASH_REMATCH[3]}" ] || return 2
+  sign=${BASH_REMATCH[1]:-+} digits=${BASH_REMATCH[3]}
+  ((${#digits} <= 10)) || return 2
+  key_value=$((10#${digits:-0}))
+  [ "$sign" = + ] || key_value=$((-key_value))
+  ((key_value >= -2147483648 && key_value <= 2147483647)) || return 2
 }
 
 # The hours a task must span to hold a whole window of BASE_INP, as the
-# program plans windows: 24 with day files (f_naming with YYYYMMDD or
-# YYYY_MM_DD and no hour) unless t_load makes windows shorter than the day,
-# else 1, which every task spans (also where BASE_INP cannot be read: the
-# task's run says why). Sets least_hours, and window_kind to say so.
+# program plans windows (line 15's _fft=, len= and t_load= read in that
+# order, later ones winning; a length below 40 an FFT exponent): 24 with day
+# files (f_naming with YYYYMMDD or YYYY_MM_DD and no hour) unless t_load
+# makes windows shorter than the day, else 1, which every task spans (also
+# where BASE_INP cannot be read or the program refuses it otherwise: the
+# task's run says why). Sets least_hours, window_kind to say so, and
+# numbered (with the f_naming in naming) where f_naming names numbered
+# files, which have no hours to split.
 plan_windows() {
-  local naming rate length samples t_load=0
-  least_hours=1
-  naming=$(data_line "$BASE_INP" 5) || return 0
-  naming=${naming#*=}
+  local position kind line rate=50 length=0 load=-1 lines seen=""
+  least_hours=1 numbered="" naming=""
+  lines=$(window_lines "$BASE_INP") || return 0
+  while read -r position kind line; do
+    seen+=" $position"
+    [ "$kind" = m ] && continue  # the value as it was
+    case $position in
+      5)
+        [[ $line == *=* ]] || return 0
+        naming=${line#*=}
+        naming=${naming#"${naming%%[!\" ]*}"}
+        if [[ $naming == *[\"\<]* ]]; then
+          naming=${naming%%[\"\<]*}
+        else
+          naming=${naming%%[ ,\;$'\t\r']*}
+        fi ;;
+      11)
+        key_int "$line" = && rate=$key_value || return 0 ;;
+      15)
+        for key in _fft= len= t_load=; do
+          key_int "$line" "$key"
+          case $? in
+            0) if [ $key = t_load= ]; then load=$key_value; else length=$key_value; fi ;;
+            2) return 0 ;;
+          esac
+        done
+        ((load > 0 || length > 0)) || [[ $line != *t_load=* ]] || return 0 ;;
+    esac
+  done <<< "$lines"
+  [[ $seen == *" 5"* ]] || return 0
   case $naming in
     *YYYY_MM_DD_HH* | *YYYYMMDDHH*) return 0 ;;
     *YYYY_MM_DD* | *YYYYMMDD*) ;;
-    *) return 0 ;;  # numbered files: no hours to split
+    *)
+      numbered=1
+      return 0 ;;
   esac
-  # Line 15: t_load= seconds, or from 40 on len_fft= samples at sampl_rate.
-  rate=$(data_line "$BASE_INP" 11) && length=$(data_line "$BASE_INP" 15) || return 0
-  if [[ $length =~ t_load=[[:blank:]]*\+?0*([0-9]{1,9})([^0-9]|$) ]] && ((10#${BASH_REMATCH[1]} > 0)); then
-    t_load=$((10#${BASH_REMATCH[1]}))
-  elif [[ $length =~ (_fft|len)=[[:blank:]]*\+?0*([0-9]{1,9})([^0-9]|$) ]] && samples=$((10#${BASH_REMATCH[2]})) &&
-    ((samples >= 40)) && [[ ${rate#*=} =~ ^[[:blank:]]*\+?0*([1-9][0-9]{0,8})([^0-9]|$) ]]; then
-    t_load=$((samples / 10#${BASH_REMATCH[1]}))
+  [[ $seen == *" 15"* ]] && ((rate >= 1)) || return 0
+  if ((load > 0)); then
+    length=$((rate * load))
+    ((length <= 2147483647)) || return 0
+  elif ((length > 0)); then
+    load=$((length / rate))
   fi
-  ((t_load > 0 && t_load < 86400)) && return 0
+  ((length >= 40 || (length >= 1 && length <= 26))) || return 0
+  # An exponent's own seconds leave the windows to the files, as the
+  # program takes them.
+  ((length < 40 && load == length / rate)) && load=0
+  ((load > 0 && load < 86400)) && return 0
   least_hours=24
   naming=${naming#"${naming%%[![:blank:]]*}"}
   window_kind="a window of day files (f_naming $naming)"
@@ -254,7 +320,6 @@ waiting_job() {
 # catalogue it writes.
 check() {
   local i hours dir line outcome why job state failed=() gaps=0 held=0 unsure=0 windowless=0 rerun=""
-  plan_windows
   for ((i = 0; i < tasks; ++i)); do
     read -r -a hours <<< "$(task_hours "$i")"
     dir=$(task_folder "${hours[@]}")
@@ -277,11 +342,8 @@ check() {
         echo "$line: $outcome"
         ((++gaps))
         continue ;;
-      "status 1: "*" holds no window of "*)
-        echo "$line: $outcome: no rerun can succeed"
-        ((++windowless))
-        continue ;;
     esac
+    # Judged by the settings as they are now: mended, a rerun may succeed.
     if why=$(no_window "$i"); then
       echo "$line: $why: no rerun can succeed"
       ((++windowless))
@@ -344,9 +406,14 @@ check() {
 }
 
 case $command in
+  array | check | join)
+    plan_windows
+    # Every task's run would be refused: no rerun can succeed.
+    [ -z "$numbered" ] || fail "$settings: $BASE_INP: f_naming \"$naming\" names numbered files (no date pattern): numbered files are not split into tasks of hours; run them in one run" ;;
+esac
+case $command in
   array)
     # Every task but the last spans TASK_HOURS.
-    plan_windows
     for i in 0 $((tasks - 1)); do
       why=$(no_window "$i") || continue
       read -r -a hours <<< "$(task_hours "$i")"

@@ -200,8 +200,9 @@ cmp "$work/days whole/ML_detect.eqt" "$work/days.eqt" || fail "days: the joined 
 echo "== day files and a range that ends inside a day: said at once, no rerun advised =="
 # One run over the range scans its last 12 hours in its last window; a task
 # of those 12 hours holds no window.
-settings short_day "$work/days.inp" 2019010100 2019010212 24
-whole "$work/days.inp" 2019010100 2019010212 "$work/short_day whole"
+cp "$work/days.inp" "$work/short_day.inp"
+settings short_day "$work/short_day.inp" 2019010100 2019010212 24
+whole "$work/short_day.inp" 2019010100 2019010212 "$work/short_day whole"
 err=$("$array" array "$work/short_day.conf" 2>&1)
 [ $? = 1 ] || fail "short_day: array gave indices: $err"
 [[ $err == *"task 1 (2019010200 to 2019010212): it spans 12 hours, less than a window of day files"* ]] ||
@@ -215,18 +216,27 @@ for ran in no yes; do
   fi
   checked=$(PATH="$work/bin:$PATH" "$array" check "$work/short_day.conf")
   [ $? = 1 ] || fail "short_day, ran $ran: check passed"
-  case $ran in
-    no) want="task 1 (2019010200 to 2019010212): it spans 12 hours, less than *: no rerun can succeed" ;;
-    yes) want="task 1 (2019010200 to 2019010212): status 1: Run not started: * holds no window of 86400 s *: no rerun can succeed" ;;
-  esac
-  # shellcheck disable=SC2053
-  [[ $checked == $want$'\n'"1 of 2 tasks hold no whole window: no rerun can succeed; see quorvel_array.sh array "* ]] ||
+  [[ $checked == "task 1 (2019010200 to 2019010212): it spans 12 hours, less than "*": no rerun can succeed
+1 of 2 tasks hold no whole window: no rerun can succeed; see quorvel_array.sh array "* ]] ||
     fail "short_day, ran $ran: check says $checked"
 done
 err=$("$array" join "$work/short_day.conf" "$work/short_day.eqt" 2>&1)
 [[ $err == *"1 of 2 tasks hold no whole window"*"nothing joined" ]] || fail "short_day: join says $err"
+# Windows shorter than the day mended in the settings: the refused task is
+# one to rerun now, and its rerun completes the range.
+sed -i 's/^len_fft=.*/len_fft= 14, t_load= 3700/' "$work/short_day.inp"
+[ "$("$array" array "$work/short_day.conf")" = 0-1 ] || fail "short_day, mended: array refuses"
+checked=$("$array" check "$work/short_day.conf")
+[[ $checked == "task 1 (2019010200 to 2019010212): status 1: Run not started: "*" holds no window of 86400 s"*"
+1 of 2 tasks did not complete; rerun them: sbatch --array=1 ... $work/short_day.conf" ]] ||
+  fail "short_day, mended: check says $checked"
+task short_day 1
+"$array" check "$work/short_day.conf" > /dev/null || fail "short_day, mended: the rerun did not complete the range"
 # Whether a task holds a window is the program's to say: array refuses
-# settings whose shortest task the program refuses so.
+# settings whose shortest task the program refuses so, as it reads line 15
+# (later keys win; an FFT exponent's own seconds leave the windows to the
+# files), and settings of numbered files, which the program refuses for
+# every task's hours.
 # f_naming | line 15 | start end hours | the shortest task's hours
 for row in "YYYYMMDD.sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
   "YYYY_MM_DD.sta|len_fft= 14|2019010100 2019010300 12|2019010100 2019010112" \
@@ -234,7 +244,19 @@ for row in "YYYYMMDD.sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010
   "YYYYMMDD.sta|len_fft= 14|2019010100 2019010300 24|2019010200 2019010300" \
   "YYYYMMDD.sta|t_load= 1900|2019010100 2019010212 24|2019010200 2019010212" \
   "YYYYMMDD.sta|len_fft= 19000|2019010100 2019010212 24|2019010200 2019010212" \
-  "YYYYMMDDHH.sta|len_fft= 14|2019010100 2019010101 1|2019010100 2019010101"; do
+  "YYYYMMDD.sta|len_fft= 14, len= 36000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len= 36000, len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 36000, len= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|t_load= 1|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 14, t_load= 0|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 14, t_load= -5|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|t_load= 86399|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 00000000000000000000000000000000000000000000000000000000000000036000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 30|2019010100 2019010212 24|2019010200 2019010212" \
+  "\"YYYYMMDD\" .sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDDHH.sta|len_fft= 14|2019010100 2019010101 1|2019010100 2019010101" \
+  "yyyymmdd.sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "sta|len_fft= 14|2019010100 2019010102 1|2019010100 2019010101"; do
   IFS='|' read -r naming length range shortest <<< "$row"
   read -r start end task_hours <<< "$range"
   sed -e "s|^f_naming=.*|f_naming= $naming|" -e "s|^len_fft=.*|$length|" -e "s|^path_out=.*|path_out= \"$work/\"|" \
@@ -245,10 +267,16 @@ for row in "YYYYMMDD.sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010
   got=$?
   if [[ $program == *" holds no window of "* ]]; then
     [[ $got = 1 && $err == *"(${shortest% *} to ${shortest#* }): it spans "* ]] || fail "$row: array says $err"
+  elif [[ $program == *" names no date pattern "* ]]; then
+    [[ $got = 1 && $err == *"f_naming \"$naming\" names numbered files (no date pattern): numbered files are not split"* ]] ||
+      fail "$row: array says $err"
   else
     [ $got = 0 ] || fail "$row: array refused what the program takes ($program): $err"
   fi
 done
+# Numbered files: every task would be refused, and check advises no rerun.
+checked=$("$array" check "$work/window.conf" 2>&1)
+[[ $? = 1 && $checked == *"numbered files are not split"* ]] || fail "numbered files: check says $checked"
 
 echo "== how each task ended, and the indices to rerun =="
 # A wrapper's note on standard error (a container runtime, a module system)
