@@ -13,7 +13,7 @@ namespace {
 // Why a file of mode `mode` (not a regular file) is not read.
 const char* Not_Regular(mode_t mode)
 {
-    if (S_ISDIR(mode)) return "it is a folder, not a regular file";
+    if (S_ISDIR(mode)) return "it is a folder";
     if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
     if (S_ISCHR(mode)) return "it is a character device, not a regular file";
     if (S_ISBLK(mode)) return "it is a block device, not a regular file";
@@ -86,6 +86,13 @@ int Open_Regular_File(const std::string& path, std::string* error)
     if (error) *error = "cannot open " + path + ": " + fault.why;
     errno = fault.err;
     return -1;
+}
+
+std::string Folder_In_Place_Of_File(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    return "cannot open " + path + ": " + Not_Regular(st.st_mode) + ", not a regular file";
 }
 
 }  // namespace platform

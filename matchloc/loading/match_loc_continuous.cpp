@@ -20,6 +20,7 @@
 #include "matchloc/loading/window_pieces.h"
 #include "matchloc/run/scan_range.h"
 #include "platform/list_files.h"
+#include "platform/regular_file.h"
 #include "signal/date_time.h"
 #include "signal/paths.h"
 #include "wavedata/align_start_time.h"
@@ -405,9 +406,9 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const std::set<const ZQ_WaveTrace*> held = Held_Traces(data.get());
-                std::string why;
+                std::string why = platform::Folder_In_Place_Of_File(path);
                 std::vector<std::string> lost;
-                if (!Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {
+                if (!why.empty() || !Load_Into(data, kind, path, from, seconds, p->tz_seed_fn, &why, &lost)) {
                     // A file that holds none of the window's samples (it
                     // begins late or ends early) is a gap there, not a
                     // fault, whichever period it is of.

@@ -103,7 +103,7 @@ TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
     std::filesystem::create_symlink("gone.sac", dir.Path() + "gone_link.sac");
     std::filesystem::create_directory(dir.Path() + "dir.sac");
     std::vector<Non_Regular_Files::Input> cases = files.inputs;
-    cases.push_back({dir.Path() + "dir.sac", "it is a folder, not a regular file"});
+    cases.push_back({dir.Path() + "dir.sac", "it is a folder"});
     cases.push_back({dir.Path() + "missing.sac", std::strerror(ENOENT)});
     cases.push_back({dir.Path() + "gone_link.sac", std::strerror(ENOENT)});
     // Neither is opened to be told: a socket's open fails, and so does the
@@ -174,6 +174,24 @@ TEST(OpenRegularFile, LeavesTheWriterOfAFifoWaiting)
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer was let go before: " << status;
+}
+
+// A name a listing gave for a file that is a folder, or a link to one, is
+// named as a FIFO there is; anything else is left to the open.
+TEST(FolderInPlaceOfFile, NamesAFolderAsNoRegularFile)
+{
+    Temp_Dir dir;
+    const Non_Regular_Files files(dir.Path());
+    ASSERT_TRUE(files.made);
+    std::filesystem::create_directory(dir.Path() + "dir.sacs");
+    std::filesystem::create_directory_symlink(dir.Path() + "dir.sacs", dir.Path() + "link.sacs");
+    std::ofstream(dir.Path() + "file.sacs") << "x";
+    for (const char* name : {"dir.sacs", "link.sacs"}) {
+        const std::string path = dir.Path() + name;
+        EXPECT_EQ(platform::Folder_In_Place_Of_File(path), "cannot open " + path + ": it is a folder, not a regular file");
+    }
+    for (const std::string& path : {dir.Path() + "file.sacs", dir.Path() + "missing.sacs", files.fifo})
+        EXPECT_EQ(platform::Folder_In_Place_Of_File(path), "") << path;
 }
 
 }  // namespace
