@@ -15,7 +15,7 @@
 // Starts `program` with argv {program, args...} and the current environment,
 // searching PATH when `search_path` is set (posix_spawnp), and reaps it in
 // the background. Returns the child's pid (> 0); -1 with *error (when given)
-// naming the program and the system's reason when it could not be started.
+// naming the program and the kernel's reason when it could not be started.
 pid_t Spawn_Reaped(const std::string& program, const std::vector<std::string>& args, bool search_path,
                    std::string* error);
 

@@ -252,18 +252,23 @@ bool Read_Polygon_And_Renaming(Param_Lines& in, MatchLocParams* q)
     if (in.Next() != Param_Lines::Kind::data) return !in.Read_Failed();
     if (in.Line().find("Pline") != std::string::npos) {
         for (;;) {
-            if (q->pline.size() == static_cast<std::size_t>(kMaxVertices)) return true;
             if (in.Next() != Param_Lines::Kind::data) return !in.Read_Failed();
+            if (q->pline.size() == static_cast<std::size_t>(kMaxVertices)) break;
             Polygon_Vertex v;
             std::size_t pos = 0;
             if (!Scan_Double(in.Line(), &pos, &v.x) || !Scan_Double(in.Line(), &pos, &v.y)) break;
             q->pline.push_back(v);
         }
-        // A line that ends the block early must be the renaming: anything
-        // else is a damaged vertex, and a cut polygon would pass silently.
+        // A line that ends the block must be the renaming: anything else is
+        // a damaged vertex or one too many, and a cut polygon, or a renaming
+        // passed over, would go unseen.
         if (in.Line().find("renam_net=") == std::string::npos)
-            return in.Fail("Pline", "vertex " + std::to_string(q->pline.size() + 1) + " " + Quote_Text(in.Line()) +
-                                        " is not two numbers (longitude latitude)");
+            return in.Fail("Pline", q->pline.size() == static_cast<std::size_t>(kMaxVertices)
+                                        ? Quote_Text(in.Line()) + " after vertex " + std::to_string(kMaxVertices) +
+                                              ": a polygon has at most " + std::to_string(kMaxVertices) +
+                                              " vertices, and only renam_net= may follow them"
+                                        : "vertex " + std::to_string(q->pline.size() + 1) + " " +
+                                              Quote_Text(in.Line()) + " is not two numbers (longitude latitude)");
     } else if (!in.In_Place(30, "Pline")) {
         return false;
     }

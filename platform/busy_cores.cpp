@@ -41,7 +41,7 @@ constexpr auto kWalkWall = std::chrono::seconds(1);
 // CPU numbers go up to this (affinity masks are tried up to this size).
 constexpr int kMostCpus = 1 << 18;
 
-// The CPUs the calling thread may run on, ascending; empty when the system
+// The CPUs the calling thread may run on, ascending; empty when the kernel
 // does not say. The mask grows until it holds every CPU the kernel knows.
 std::vector<int> Own_Cpus()
 {
@@ -101,7 +101,7 @@ std::int64_t Thread_Cpu_Ns()
 }
 
 // Tells the walk when to stop: after kWalkCpuNs of its own CPU time (of
-// time, when the system keeps no CPU time for threads) or kWalkWall of
+// time, when the kernel keeps no CPU time for threads) or kWalkWall of
 // time, looked at every few files.
 class Walk_Budget {
 public:
@@ -152,7 +152,7 @@ public:
     int Cores() const { return cores_; }
 
     // Walks every thread /proc shows but those of process `self`, newest
-    // processes first (a walk cut short then misses the system's own
+    // processes first (a walk cut short then misses the kernel's own
     // long-lived threads), keeping the stat files of those ready to run on
     // our CPUs. Returns the number of our CPUs they wait for or run on; -1
     // when /proc cannot be listed.

@@ -19,7 +19,7 @@ namespace platform {
 // The CPUs the calling thread may run on (its affinity) less those that a
 // thread of another process is ready to run on, the fewest busy seen over a
 // few samples a fraction of a millisecond apart (a task that runs only
-// briefly is not a busy neighbour); never below 1. 0 when the system does
+// briefly is not a busy neighbour); never below 1. 0 when the kernel does
 // not say (no readable /proc, or the affinity cannot be read). Costs a read
 // of /proc/stat and of this process's thread states when nothing else on
 // the host is ready to run, otherwise a read of every thread's stat file

@@ -60,7 +60,7 @@ bool Wildcard_Match(std::string_view name, std::string_view pattern)
 std::vector<std::string> List_Files(const std::string& folder, std::string_view pattern,
                                     const List_Options& options, std::string* error)
 {
-    // Read with the system's own calls: the library's folder iterator ends
+    // Read with the POSIX calls: the library's folder iterator ends
     // the process when it runs out of memory, where this throws.
     std::vector<std::string> names, others;
     if (error) error->clear();

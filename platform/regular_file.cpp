@@ -21,7 +21,7 @@ const char* Not_Regular(mode_t mode)
     return "it is not a regular file";
 }
 
-// Why a descriptor is no use: the system's reason, with its errno.
+// Why a descriptor is no use: the kernel's reason, with its errno.
 struct Fault {
     std::string why;
     int err = 0;  // 0 where the file is not what was looked at
@@ -86,6 +86,13 @@ int Open_Regular_File(const std::string& path, std::string* error)
     if (error) *error = "cannot open " + path + ": " + fault.why;
     errno = fault.err;
     return -1;
+}
+
+std::string Folder_In_Place_Of_File(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    return "cannot open " + path + ": " + Not_Regular(st.st_mode) + ", not a regular file";
 }
 
 }  // namespace platform

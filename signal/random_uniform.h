@@ -1,4 +1,4 @@
-// The one pseudo-random generator of the system: that of the common C
+// The program's one pseudo-random generator: that of the common C
 // runtime rand() (state s -> s*214013 + 2531011 mod 2^32, value bits 16..30
 // of s), starting from state 1.
 #pragma once

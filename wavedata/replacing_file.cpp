@@ -379,7 +379,7 @@ bool Give_Identity(int fd, int old)
            acl_now == acl_was;
 }
 
-// An unnamed file in the system's temporary folder ($TMPDIR or /tmp), open
+// An unnamed file in the temporary folder ($TMPDIR or /tmp), open
 // for reading and writing and closed on exec, so that programs started
 // meanwhile do not inherit the content. Null when none can be made.
 std::FILE* Open_Staging()

@@ -19,7 +19,7 @@
 //    cannot give, an attribute the replacement cannot take, no temporary
 //    possible beside it, a folder marked append-only or immutable, a file
 //    mounted in place that a rename cannot replace) is written in place:
-//    the content is first completed in an unnamed file of the system's
+//    the content is first completed in an unnamed file of the
 //    temporary folder (or in the temporary beside it), then the file's new
 //    length is reserved on its disk, and only then are its bytes
 //    overwritten, under the write lock every in-place save of the file
@@ -67,7 +67,7 @@
 //    everyone may write, as the kernel's does: not a sticky folder that only
 //    a group may write (1770), nor one everyone may write without the
 //    sticky bit (0777), where whoever may write it may replace any name;
-//  - an in-place save needs room for the whole content in the system's
+//  - an in-place save needs room for the whole content in the
 //    temporary folder ($TMPDIR or /tmp) first;
 //  - the stream is a stdio FILE, whose unwritten bytes a fork copies: a
 //    child forked during a save should end through _exit(), since one that

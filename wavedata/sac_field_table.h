@@ -24,7 +24,7 @@ struct SacFieldRec {
 constexpr int SAC_FIELD_TABLE_SIZE = 134;
 constexpr int SAC_FIELD_TABLE_FILLED = 64;
 
-// The first 64 entries are the fields the system knows by name, in header
+// The first 64 entries are the fields Quorvel knows by name, in header
 // order; the rest are zero.
 extern const SacFieldRec SAC_FIELD_TABLE[SAC_FIELD_TABLE_SIZE];
 

@@ -1,6 +1,6 @@
 // Image blocks are zero-filled and registered, so that "is this pointer one
 // of our live blocks" can be answered without touching foreign memory.
-// Blocks of 32 MiB and more are mapped in 2 MiB pages where the system has
+// Blocks of 32 MiB and more are mapped in 2 MiB pages where the kernel has
 // them: malloc would map such a block afresh for every image anyway, and
 // faulting it in 4 KiB at a time costs more than filling it.
 #pragma once

@@ -7,7 +7,7 @@
 
 struct JpegQuantTable;
 
-// Whether the processor and the system run AVX2 code, asked once; the
+// Whether the processor and the kernel run AVX2 code, asked once; the
 // public kernels then run their AVX2 build.
 bool JpegUseAvx2();
 

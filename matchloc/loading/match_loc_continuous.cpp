@@ -20,6 +20,7 @@
 #include "matchloc/loading/window_pieces.h"
 #include "matchloc/run/scan_range.h"
 #include "platform/list_files.h"
+#include "platform/regular_file.h"
 #include "signal/date_time.h"
 #include "signal/paths.h"
 #include "wavedata/align_start_time.h"
@@ -429,7 +430,10 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
             const std::string pattern = Continuous_File_Pattern(dates, naming, st->network, st->station);
             if (!following) looked_for.emplace_back(folder, pattern);
             std::string error;
-            const std::vector<std::string> names = platform::List_Files(folder, pattern, {}, &error);
+            // A folder named like a data file is named and skipped as a
+            // FIFO is: its channels' hours would go unscanned unseen.
+            const std::vector<std::string> names =
+                platform::List_Files(folder, pattern, {.skip_folders = false}, &error);
             if (!error.empty()) {
                 log.Log(" %s\n", error.c_str());
                 // A day folder that is not there is a gap in the data; one that is
@@ -453,11 +457,11 @@ std::unique_ptr<ZQ_WaveData> CMatchLoc::LoadContinuous(double t, const MatchLocP
                 }
                 log.Log("\tloading %s %s--", name.c_str(), Now_Text(0).c_str());
                 const std::vector<const ZQ_WaveTrace*> held = Held_Traces(data.get());
-                std::string why;
+                std::string why = platform::Folder_In_Place_Of_File(path);
                 std::vector<std::string> lost;
                 const double visit_from = early && early->count(visit) ? from_early : from;
                 const auto seconds = static_cast<float>((to - visit_from) * 86400.0);
-                if (!Load_Into(data, kind, path, visit_from, seconds, p->tz_seed_fn, &why, &lost)) {
+                if (!why.empty() || !Load_Into(data, kind, path, visit_from, seconds, p->tz_seed_fn, &why, &lost)) {
                     // A file that holds none of the window's samples (it
                     // begins late or ends early) is a gap there, not a
                     // fault, whichever period it is of.

@@ -10,6 +10,7 @@
 #include "earth/layered_tt.h"
 #include "matchloc/loading/non_finite_samples.h"
 #include "platform/list_files.h"
+#include "platform/regular_file.h"
 #include "signal/geodesy.h"
 #include "wavedata/sac_field_table.h"
 #include "wavedata/sac_trace_build.h"
@@ -113,7 +114,10 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
     std::string folder = p->path_templ;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     std::string error;
-    const std::vector<std::string> names = platform::List_Files(folder, "*.sacs", {}, &error);
+    // A folder named like a template is named and left out as a FIFO is,
+    // not passed over: the run would lack its events unseen.
+    const std::vector<std::string> names =
+        platform::List_Files(folder, "*.sacs", {.skip_folders = false}, &error);
     if (!error.empty()) {
         Log(" %s\n", error.c_str());
         outcome_.Raise(Run_Status::not_started, error);
@@ -124,10 +128,12 @@ Template_Array CMatchLoc::LoadTemplates(MatchLocParams* p)
     for (const std::string& name : names) {
         Log("  loading %s (%d)...", name.c_str(), static_cast<int>(templates.size()));
         if (!templ) templ = std::make_unique<ZQ_WaveDataSAC_Ex>();
-        if (templ->LoadFile(folder + name, 1) < 1) {
+        std::string why = platform::Folder_In_Place_Of_File(folder + name);
+        if (!why.empty() || templ->LoadFile(folder + name, 1) < 1) {
+            if (why.empty()) why = templ->LastError();
             Log(" failed !\n");
-            Log("  %s\n", templ->LastError().c_str());
-            outcome_.Raise(Run_Status::stopped, "template " + folder + name + " not loaded: " + templ->LastError());
+            Log("  %s\n", why.c_str());
+            outcome_.Raise(Run_Status::stopped, "template " + folder + name + " not loaded: " + why);
             FlushLog();
             continue;
         }

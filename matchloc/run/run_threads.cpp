@@ -110,7 +110,7 @@ int Startable_Threads(int count, double keep_free)
     if (room.Failed()) return 0;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return 0;
-    // A size the system refuses leaves OpenMP's threads the default too.
+    // A size the kernel refuses leaves OpenMP's threads the default too.
     if (const std::size_t stack = OpenMP_Stack_Size(); stack > 0) (void)pthread_attr_setstacksize(&attr, stack);
     Probe_Gate gate;
     for (int i = 0; i < count; ++i) {

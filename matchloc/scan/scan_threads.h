@@ -62,7 +62,7 @@ inline int Scan_Thread_Index()
 // Runs `driver` on one thread of a team of `threads`; the other threads run
 // the tasks Scan_For_Each makes (so does the driver while it waits for
 // them). One team serves a whole scan: no thread waits at a barrier until the
-// driver returns, so a thread the system holds back delays only its own task.
+// driver returns, so a thread the kernel holds back delays only its own task.
 // Inside a team, or with one thread, the driver simply runs. Cores of this
 // process that other processes keep busy are left out of the team, unless
 // OpenMP binds threads to places. An exception leaves the team and is
@@ -74,7 +74,7 @@ void Scan_Team(int threads, F&& driver)
     if (threads > 1 && !omp_in_parallel() && omp_get_proc_bind() == omp_proc_bind_false) {
         // A core another process keeps busy would halve the speed of the
         // thread that shares it, and the team waits for its slowest task:
-        // leave such cores out, the system moves our threads to the free
+        // leave such cores out, the kernel moves our threads to the free
         // ones. Not when OpenMP binds threads to places (OMP_PROC_BIND,
         // OMP_PLACES): a bound thread cannot leave a busy core, a smaller
         // team would only idle a free one, and this thread's own affinity is

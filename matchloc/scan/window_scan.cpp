@@ -86,7 +86,7 @@ struct Slot {
 constexpr int kSlots = 2;
 
 // The large buffers of a scan. Windows are scanned one after another, and
-// blocks this big come from the system anew on every allocation, so they are
+// blocks this big come from the kernel anew on every allocation, so they are
 // kept for the next scan instead of being faulted in again.
 struct Scan_Buffers {
     std::vector<Chunk_Correlator> correlators;  // prepared for chunks of correlator_length

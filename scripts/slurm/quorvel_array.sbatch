@@ -1,12 +1,16 @@
 #!/bin/bash
-# One task of a detection range spread over a Slurm job array. Submit it from
-# the folder the settings' relative paths start in, with the range's indices:
+# One task of a detection range spread over a Slurm job array. Submit the
+# range from the folder the settings' relative paths start in:
 #
-#   sbatch --array=$(scripts/slurm/quorvel_array.sh array my.conf) \
-#          scripts/slurm/quorvel_array.sbatch my.conf
+#   scripts/slurm/quorvel_array.sh submit my.conf
+#
+# which runs sbatch with the range's --array indices and a --comment that
+# marks the array as that of my.conf (check finds its waiting tasks by it).
+# A batch script of your own: name it in the settings (SBATCH_FILE).
 #
 # Size the resources below on one task of your data (sacct's Elapsed and
-# MaxRSS of a trial task).
+# MaxRSS of a trial task; without accounting, GNU time's: see
+# docs/batch-scheduler.md).
 #SBATCH --job-name=quorvel
 #SBATCH --cpus-per-task=4
 #SBATCH --mem=4G
@@ -14,5 +18,6 @@
 #SBATCH --output=quorvel_%A_%a.out
 
 # Slurm runs a copy of this file from its spool folder: the script beside it
-# is found from the submit folder (or QUORVEL_ARRAY at submission).
+# is the one QUORVEL_ARRAY names (submit sets it), else found from the
+# submit folder.
 exec "${QUORVEL_ARRAY:-scripts/slurm/quorvel_array.sh}" task "$@"

@@ -5,6 +5,10 @@
 # into the catalogue one run over the whole range writes.
 #
 #   quorvel_array.sh array SETTINGS          the --array indices of the range
+#   quorvel_array.sh submit SETTINGS [SBATCH OPTION ...]
+#                                            submits the range's tasks (or the
+#                                            --array given) marked as these
+#                                            settings' array
 #   quorvel_array.sh hours SETTINGS INDEX    the start and end hour of task INDEX
 #   quorvel_array.sh task SETTINGS           runs task $SLURM_ARRAY_TASK_ID
 #   quorvel_array.sh check SETTINGS          how each task ended; what to rerun
@@ -32,9 +36,7 @@ hour_seconds() {
   echo $((first + (day - 1) * 86400 + hour * 3600))
 }
 
-hour_text() { TZ=UTC0 printf '%(%Y%m%d%H)T\n' "$1"; }
-
-usage="usage: quorvel_array.sh array|hours|task|check|join SETTINGS [INDEX|CATALOGUE]"
+usage="usage: quorvel_array.sh array|submit|hours|task|check|join SETTINGS [SBATCH OPTION ...|INDEX|CATALOGUE]"
 [ $# -ge 2 ] || fail "$usage"
 command=$1
 settings=$2
@@ -67,69 +69,201 @@ step=$((TASK_HOURS * 3600))
 ((range_end > range_start)) || fail "$settings: RANGE_END $RANGE_END is not after RANGE_START $RANGE_START"
 tasks=$(((range_end - range_start + step - 1) / step))
 
-# Task $1's hours, "start end": TASK_HOURS from RANGE_START on, the last task
-# cut at RANGE_END.
-task_hours() {
+# Task $1's hours and folder in task_from, task_to (YYYYMMDDHH) and
+# task_dir: TASK_HOURS from RANGE_START on, the last task cut at RANGE_END.
+# Set in this shell: a year of tasks is walked without a process each.
+task_span() {
   [[ $1 =~ ^[0-9]+$ ]] && (($1 < tasks)) || fail "task $1: the range has tasks 0 to $((tasks - 1))"
   local start=$((range_start + $1 * step)) end
   end=$((start + step < range_end ? start + step : range_end))
-  echo "$(hour_text "$start") $(hour_text "$end")"
+  TZ=UTC0 printf -v task_from '%(%Y%m%d%H)T' "$start"
+  TZ=UTC0 printf -v task_to '%(%Y%m%d%H)T' "$end"
+  task_dir="${OUT_ROOT%/}/${task_from}_$task_to/"
 }
-
-task_folder() { echo "${OUT_ROOT%/}/$1_$2/"; }
 
 # What a rerun of task $1 changes: its status file and catalogue (each file's
 # inode, size and time of change), and its status.
 task_state() {
-  local hours dir
-  read -r -a hours <<< "$(task_hours "$1")"
-  dir=$(task_folder "${hours[@]}")
-  stat -c '%i %s %z' -- "${dir}status" "${dir}ML_detect.eqt" 2> /dev/null
-  task_status "$dir"
+  task_span "$1"
+  stat -c '%i %s %z' -- "${task_dir}status" "${task_dir}ML_detect.eqt" 2> /dev/null
+  read_status "$task_dir"
+  echo "$status"
 }
 
-# The parameter file $1 with its third data line (path_out) set to $2. Lines
-# count as the program counts them: blank lines and those whose first
-# non-blank (after blanks and tabs) is '#', '!', '/', '%', '*' or a control
-# character, NUL included, take no place, an "[END]" line takes one.
-with_path_out() {
-  PATH_OUT=$2 LC_ALL=C awk '
-    {
-      line = $0
-      if (NR == 1) sub(/^\357\273\277/, "", line)
-      if (line !~ /^\[END\]/) {
-        first = line
-        sub(/^[ \t]+/, "", first)
-        first = substr(first, 1, 1)
-        # Bytes compare unsigned in the C locale: below " " is 0 to 31.
-        if (first < " " || index("#!/%*", first)) { print; next }
-      }
-      if (++data == 3) { print "path_out= \"" ENVIRON["PATH_OUT"] "\""; next }
-      print
+# An awk function: the data line number of line `line` (the file's NR-th),
+# 0 for a comment. Lines count as the program counts them: blank lines and
+# those whose first non-blank (after blanks and tabs) is '#', '!', '/', '%',
+# '*' or a control character, NUL included, take no place, an "[END]" line
+# takes one.
+data_lines='
+  function data_line(line,  first) {
+    if (NR == 1) sub(/^\357\273\277/, "", line)
+    if (line !~ /^\[END\]/) {
+      first = line
+      sub(/^[ \t]+/, "", first)
+      first = substr(first, 1, 1)
+      # Bytes compare unsigned in the C locale: below " " is 0 to 31.
+      if (first < " " || index("#!/%*", first)) return 0
     }
+    return ++data
+  }'
+
+# The parameter file $1 with its third data line (path_out) set to $2.
+with_path_out() {
+  PATH_OUT=$2 LC_ALL=C awk "$data_lines"'
+    data_line($0) == 3 { print "path_out= \"" ENVIRON["PATH_OUT"] "\""; next }
+    { print }
     END { if (data < 3) exit 1 }' "$1"
 }
 
-# How the task of $1 ended: its exit status, then what it wrote on standard
-# error; "started" while it runs (or was killed), "" when it never started.
-task_status() { [ -f "$1status" ] && cat "$1status"; }
+# Data lines 5 (f_naming), 11 (sampl_rate) and 15 (the window length) of
+# the parameter file $1 as the program reads them: "5 d TEXT" with the
+# control characters it drops at the end dropped, "5 m" for an "[END]"
+# line, which leaves the value as it was; fails when the file cannot be read.
+window_lines() {
+  LC_ALL=C awk "$data_lines"'
+    { n = data_line($0) }
+    n == 5 || n == 11 || n == 15 {
+      if ($0 ~ /^\[END\]/) { print n " m"; next }
+      line = $0
+      if (NR == 1) sub(/^\357\273\277/, "", line)
+      lead = line
+      sub(/^[ \t]+/, "", lead)
+      while (length(lead) > 1 && substr(lead, length(lead)) < " ") {
+        lead = substr(lead, 1, length(lead) - 1)
+        line = substr(line, 1, length(line) - 1)
+      }
+      print n " d " line
+    }
+    n == 15 { exit }' "$1" 2> /dev/null
+}
 
-# How the task of folder $1 ended: "completed", "gap" or what to report. The
-# exit status decides: a note on standard error (a wrapper's) changes
-# nothing. A task whose hours hold no data file, or none its templates can
-# scan, ended with status 1 and its line, where one run over the range
-# passes over them as a gap.
+# The number after the first "$2" in the line $1, as the program takes an
+# int from after a keyword (blanks skipped, then a C long in base 10 that
+# fits an int) into key_value; fails with 1 where the keyword is absent, 2
+# where no such number follows it.
+key_int() {
+  [[ $1 == *"$2"* ]] || return 1
+  local rest=${1#*"$2"} sign digits
+  rest=${rest#"${rest%%[!$' \t']*}"}
+  rest=${rest%%[!0-9a-fA-FxXnNiI.eE+-]*}
+  [[ ${rest:0:64} =~ ^([+-]?)(0*)([0-9]*) ]] && [ -n "${BASH_REMATCH[2]}${BASH_REMATCH[3]}" ] || return 2
+  sign=${BASH_REMATCH[1]:-+} digits=${BASH_REMATCH[3]}
+  ((${#digits} <= 10)) || return 2
+  key_value=$((10#${digits:-0}))
+  [ "$sign" = + ] || key_value=$((-key_value))
+  ((key_value >= -2147483648 && key_value <= 2147483647)) || return 2
+}
+
+# The hours a task must span to hold a whole window of BASE_INP, as the
+# program plans windows (line 15's _fft=, len= and t_load= read in that
+# order, later ones winning; a length below 40 an FFT exponent): 24 with day
+# files (f_naming with YYYYMMDD or YYYY_MM_DD and no hour) unless t_load
+# makes windows shorter than the day, else 1, which every task spans (also
+# where BASE_INP cannot be read or the program refuses it otherwise: the
+# task's run says why). Sets least_hours, window_kind to say so, and
+# numbered (with the f_naming in naming) where f_naming names numbered
+# files, which have no hours to split.
+plan_windows() {
+  local position kind line rate=50 length=0 load=-1 lines seen=""
+  least_hours=1 numbered="" naming=""
+  lines=$(window_lines "$BASE_INP") || return 0
+  while read -r position kind line; do
+    seen+=" $position"
+    [ "$kind" = m ] && continue  # the value as it was
+    case $position in
+      5)
+        [[ $line == *=* ]] || return 0
+        naming=${line#*=}
+        naming=${naming#"${naming%%[!\" ]*}"}
+        if [[ $naming == *[\"\<]* ]]; then
+          naming=${naming%%[\"\<]*}
+        else
+          naming=${naming%%[ ,\;$'\t\r']*}
+        fi ;;
+      11)
+        key_int "$line" = && rate=$key_value || return 0 ;;
+      15)
+        for key in _fft= len= t_load=; do
+          key_int "$line" "$key"
+          case $? in
+            0) if [ $key = t_load= ]; then load=$key_value; else length=$key_value; fi ;;
+            2) return 0 ;;
+          esac
+        done
+        ((load > 0 || length > 0)) || [[ $line != *t_load=* ]] || return 0 ;;
+    esac
+  done <<< "$lines"
+  [[ $seen == *" 5"* ]] || return 0
+  case $naming in
+    *YYYY_MM_DD_HH* | *YYYYMMDDHH*) return 0 ;;
+    *YYYY_MM_DD* | *YYYYMMDD*) ;;
+    *)
+      numbered=1
+      return 0 ;;
+  esac
+  [[ $seen == *" 15"* ]] && ((rate >= 1)) || return 0
+  if ((load > 0)); then
+    length=$((rate * load))
+    ((length <= 2147483647)) || return 0
+  elif ((length > 0)); then
+    load=$((length / rate))
+  fi
+  ((length >= 40 || (length >= 1 && length <= 26))) || return 0
+  # An exponent's own seconds leave the windows to the files, as the
+  # program takes them.
+  ((length < 40 && load == length / rate)) && load=0
+  ((load > 0 && load < 86400)) && return 0
+  least_hours=24
+  naming=${naming#"${naming%%[![:blank:]]*}"}
+  window_kind="a window of day files (f_naming $naming)"
+}
+
+# Why task $1 holds no whole window (plan_windows first) in why; fails when
+# it holds one.
+no_window() {
+  local start=$((range_start + $1 * step)) span
+  span=$((((start + step < range_end ? start + step : range_end) - start) / 3600))
+  ((span < least_hours)) || return 1
+  why="it spans $span hour$( ((span == 1)) || echo s), less than $window_kind, $least_hours hours: its run would hold no window (status 1)"
+}
+
+# Refuses settings a task of which holds no window, naming the task.
+refuse_windowless() {
+  local i
+  # Every task but the last spans TASK_HOURS.
+  for i in 0 $((tasks - 1)); do
+    no_window "$i" || continue
+    task_span "$i"
+    fail "$settings: task $i ($task_from to $task_to): $why; one run over the range scans such hours in its last window, a task cannot: make TASK_HOURS 24 or a multiple of it and RANGE_END a whole number of days after RANGE_START"
+  done
+}
+
+# How the task of folder $1 ended, into status: its exit status, then what
+# it wrote on standard error; "started ..., job JOB_INDEX" while it runs (or
+# was killed), "" when it never started.
+read_status() {
+  status=""
+  [ -f "$1status" ] && IFS= read -r -d '' status < "$1status"
+  while [[ $status == *$'\n' ]]; do status=${status%$'\n'}; done
+}
+
+# How the task of folder $1 ended, into outcome: "completed", "gap" or what
+# to report. The exit status decides: a note on standard error (a
+# wrapper's) changes nothing. A task whose hours hold no data file, or none
+# its templates can scan, ended with status 1 and its line, where one run
+# over the range passes over them as a gap.
 task_outcome() {
-  local status code text
-  status=$(task_status "$1")
+  local code text
+  read_status "$1"
   code=${status%%$'\n'*}
   text=${status#"$code"}
   text=${text#$'\n'}
   case $code in
-    0) echo completed ;;
+    0) outcome=completed ;;
     1) local why=$'\n'$text start=$'\n'"Run not started: ${1}MatchLoc.inp: " miss
        if [[ $why == *"${start}no data file in "* ]]; then
-         echo gap
+         outcome=gap
          return
        fi
        # Data there, but none the templates can use over these hours: one
@@ -139,42 +273,218 @@ task_outcome() {
          "every channel pair with the data "; do
          if [[ $why == *"$start$miss"* ]]; then
            why=${why#*"$start"}
-           echo "nothing scanned: ${why%%$'\n'*}"
+           outcome="nothing scanned: ${why%%$'\n'*}"
            return
          fi
        done
-       echo "status 1: ${text//$'\n'/: }" ;;
-    "") echo "never started" ;;
-    started*) echo "$status, never ended (still running, or ended by Slurm: see squeue, sacct)" ;;
-    *) echo "status ${status//$'\n'/: }" ;;
+       outcome="status 1: ${text//$'\n'/: }" ;;
+    "") outcome="never started" ;;
+    started*) outcome=$status ;;  # running, or ended unwritten: squeue tells
+    *) outcome="status ${status//$'\n'/: }" ;;
   esac
 }
 
+# The comment submit marks an array with: these settings, by absolute path.
+mark="quorvel_array "
+# squeue's fields, apart by a byte no path or comment holds (US).
+us=$'\037'
+
+# Slurm's jobs, asked of squeue once: all partitions, hidden ones too, all
+# users and every state (those ended are then left out), none of the
+# user's SQUEUE_* filters, in a format of its own. In slurm_job[JOB_INDEX]
+# "STATE SAME" of each array task Slurm holds (SAME: yes where it runs these
+# settings, other where another settings file's, unknown where it does not
+# say); in slurm_task[INDEX] "JOB_INDEX STATE" of one Slurm holds to run
+# task INDEX of these settings, one running first; the time squeue was
+# asked in slurm_asked; why it could not answer in squeue_fault.
+declare -A slurm_job=() slurm_task=() slurm_rank=() same_cache=()
+slurm_asked="" squeue_fault=""
+ask_squeue() {
+  local listing errors line id state workdir rest rank index
+  slurm_asked=$(date +%s)
+  if ! command -v squeue > /dev/null; then
+    squeue_fault="squeue is not on PATH"
+    return
+  fi
+  errors=$(mktemp) || { squeue_fault="no temporary file for squeue's errors"; return; }
+  listing=$(
+    for name in ${!SQUEUE_@}; do unset "$name"; done
+    exec timeout 60 squeue --noheader --all --array --states=all --format="%i$us%T$us%Z$us%k$us%o" 2> "$errors"
+  )
+  case $? in
+    0) ;;
+    124) squeue_fault="squeue gave no answer in 60 s" ;;
+    *) # Its last line: the one that says what failed.
+       line=""
+       while IFS= read -r rest; do [ -z "$rest" ] || line=$rest; done < "$errors"
+       squeue_fault="squeue failed${line:+: $line}" ;;
+  esac
+  rm -f "$errors"
+  [ -z "$squeue_fault" ] || return
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    id=${line%%"$us"*} rest=${line#*"$us"}
+    state=${rest%%"$us"*} rest=${rest#*"$us"}
+    workdir=${rest%%"$us"*} rest=${rest#*"$us"}
+    if ! [[ $id =~ ^[0-9]+([_+][0-9]+)?$ && $state =~ ^[A-Z_]+$ && $rest == *"$us"* ]]; then
+      squeue_fault="squeue answered a line not of the format asked: \"${line//$us/|}\""
+      return
+    fi
+    [[ $id == *_* ]] || continue
+    case $state in
+      BOOT_FAIL | CANCELLED | COMPLETED | DEADLINE | FAILED | NODE_FAIL | OUT_OF_MEMORY | PREEMPTED | TIMEOUT | REVOKED)
+        continue ;;
+    esac
+    [ -n "${same_cache[$workdir$us$rest]:-}" ] ||
+      same_cache[$workdir$us$rest]=$(same_settings "$workdir" "${rest%%"$us"*}" "${rest#*"$us"}")
+    slurm_job[$id]="$state ${same_cache[$workdir$us$rest]}"
+    [ "${same_cache[$workdir$us$rest]}" = yes ] || continue
+    # Of several jobs of a task, one running first, one ending last.
+    case $state in
+      RUNNING) rank=3 ;;
+      COMPLETING) rank=1 ;;
+      *) rank=2 ;;
+    esac
+    index=${id#*_}
+    ((rank > ${slurm_rank[$index]:-0})) || continue
+    slurm_rank[$index]=$rank
+    slurm_task[$index]="$id $state"
+  done <<< "$listing"
+}
+
+# Whether a job of work folder $1, comment $2 and command $3 runs these
+# settings: yes, other or unknown. submit marks its array with the
+# settings file's path; an array submitted without it shows them only as
+# the batch script's argument, which a batch script of one's own need not
+# take.
+same_settings() {
+  local path script=$3
+  if [[ $2 == "$mark"* ]]; then
+    path=${2#"$mark"}
+    [[ $path == /* ]] || path=$1/$path
+    [ "$path" -ef "$settings_path" ] && echo yes || echo other
+    return
+  fi
+  # The batch script's path, then its arguments.
+  while [[ $script == *" "* ]]; do
+    script=${script#* }
+    [[ $script == /* ]] && path=$script || path=$1/$script
+    [ "$path" -ef "$settings_path" ] && { echo yes; return; }
+  done
+  echo unknown
+}
+
+# What Slurm does with a job of state $1, into words: "still running",
+# "waits to start" (pending, or requeued once its node was lost) or "is
+# held by Slurm".
+held_words() {
+  case $1 in
+    RUNNING | COMPLETING | CONFIGURING | SIGNALING | STAGE_OUT | RESIZING) words="still running" ;;
+    PENDING | REQUEUED | REQUEUE_HOLD | REQUEUE_FED | SPECIAL_EXIT | RESV_DEL_HOLD) words="waits to start" ;;
+    *) words="is held by Slurm" ;;
+  esac
+}
+
+# "N of M tasks VERB": the verb as one task takes it ($2) or several ($3).
+of_tasks() {
+  if (($1 == 1)); then echo "1 of $tasks tasks $2"; else echo "$1 of $tasks tasks $3"; fi
+}
+
 # check: one line per task that did not complete; the indices to rerun.
+# squeue is asked first: a task Slurm holds a job for (one of its index and
+# settings, or the one its status file records) is running or waits to,
+# whatever its folder says, and a rerun beside it would remove the
+# catalogue it writes. Statuses are read after: a task that ends as squeue
+# is asked has written how.
 check() {
-  local i hours outcome failed=() gaps=0 rerun=""
+  local i line job state same words held_job failed=() gaps=0 held=0 unsure=0 windowless=0 rerun=""
+  ask_squeue
   for ((i = 0; i < tasks; ++i)); do
-    read -r -a hours <<< "$(task_hours "$i")"
-    outcome=$(task_outcome "$(task_folder "${hours[@]}")")
+    task_span "$i"
+    line="task $i ($task_from to $task_to)"
+    task_outcome "$task_dir"
+    job="" state="" same=""
+    [[ $outcome =~ ^started.*,\ job\ ([0-9]+_[0-9]+)$ ]] && job=${BASH_REMATCH[1]}
+    if [ -n "$job" ] && [ -n "${slurm_job[$job]:-}" ]; then
+      state=${slurm_job[$job]% *} same=${slurm_job[$job]#* }
+    fi
+    held_job=${slurm_task[$i]:-}
+    # A task that wrote how it ended was run by the job now ending.
+    case $outcome in
+      "never started" | started*) ;;
+      *) [[ $held_job == *" COMPLETING" ]] && held_job="" ;;
+    esac
+    if [ -n "$state" ] && [ "$same" != other ]; then
+      # The job that started the task: still running, or requeued.
+      held_words "$state"
+      if [ "$words" = "waits to start" ] &&
+        (($(stat -c %Y "${task_dir}status" 2> /dev/null || echo 0) >= slurm_asked - 1)); then
+        echo "$line: $outcome, still running (started as squeue was asked)"
+      else
+        [ "$words" = "waits to start" ] && words="waits to start again"
+        echo "$line: $outcome, $words (squeue: job $job $state)"
+      fi
+      ((++held))
+      continue
+    elif [ -n "$held_job" ]; then
+      held_words "${held_job#* }"
+      case $outcome in
+        "never started") echo "$line: $words (squeue: job $held_job)" ;;
+        *) echo "$line: $outcome; a rerun ${words/#still running/is running} (squeue: job $held_job)" ;;
+      esac
+      ((++held))
+      continue
+    fi
     case $outcome in
       completed) continue ;;
       gap)
-        echo "task $i (${hours[0]} to ${hours[1]}): no data file, a gap"
+        echo "$line: no data file, a gap"
         ((++gaps))
         continue ;;
       "nothing scanned: "*)
-        echo "task $i (${hours[0]} to ${hours[1]}): $outcome"
+        echo "$line: $outcome"
         ((++gaps))
         continue ;;
     esac
-    echo "task $i (${hours[0]} to ${hours[1]}): $outcome"
+    # Judged by the settings as they are now: mended, a rerun may succeed.
+    if no_window "$i"; then
+      echo "$line: $why: no rerun can succeed"
+      ((++windowless))
+      continue
+    fi
+    if [ -n "$squeue_fault" ]; then
+      echo "$line: $outcome; Slurm may hold a job of it, running or waiting: $squeue_fault"
+      ((++unsure))
+      continue
+    fi
+    case $outcome in
+      started*)
+        if [ -z "$job" ]; then
+          echo "$line: $outcome, never ended, or still running: no Slurm job to look up in squeue"
+          ((++unsure))
+          continue
+        elif (($(stat -c %Y "${task_dir}status" 2> /dev/null || echo 0) >= slurm_asked - 1)); then
+          echo "$line: $outcome, still running (started as squeue was asked)"
+          ((++held))
+          continue
+        elif [ "$same" = other ]; then
+          echo "$line: $outcome, never ended: Slurm holds no job of it (job $job is now another array's task, of other settings: ids start again where Slurm lost its state)"
+        else
+          echo "$line: $outcome, never ended: Slurm no longer holds job $job (cancelled, out of time, or its node lost: sacct -j $job says which, where the cluster keeps accounting)"
+        fi ;;
+      *) echo "$line: $outcome" ;;
+    esac
     failed+=("$i")
   done
   ((gaps == tasks)) && { echo "no task scanned anything: see path_cont, f_naming and the templates' channels"; return 1; }
-  if [ ${#failed[@]} -eq 0 ]; then
+  if ((${#failed[@]} + held + unsure + windowless == 0)); then
     echo "all $tasks tasks completed$( ((gaps == 0)) || echo " ($gaps over hours without data they could scan: gaps)")"
     return 0
   fi
+  ((held == 0)) || echo "$(of_tasks "$held" "is held by Slurm, running or waiting to" "are held by Slurm, running or waiting to"): check again once they have ended"
+  ((unsure == 0)) || echo "$(of_tasks "$unsure" "did not complete and may" "did not complete and may") still run or wait to: check again once squeue answers (a rerun beside a running task removes the catalogue it writes)"
+  ((windowless == 0)) || echo "$(of_tasks "$windowless" holds hold) no whole window: no rerun can succeed; see quorvel_array.sh array $settings"
+  ((${#failed[@]} == 0)) && return 1
   # Runs of indices in a row as "first-last", as --array takes them.
   for ((i = 0; i < ${#failed[@]}; ++i)); do
     local from=${failed[i]}
@@ -182,21 +492,48 @@ check() {
     rerun+="${rerun:+,}$from"
     ((failed[i] > from)) && rerun+="-${failed[i]}"
   done
-  echo "${#failed[@]} of $tasks tasks did not complete; rerun them: sbatch --array=$rerun ... $settings"
+  echo "$(of_tasks "${#failed[@]}" "did not complete" "did not complete"); rerun them: $0 submit $settings --array=$rerun"
   return 1
 }
 
 case $command in
-  array) echo "0-$((tasks - 1))" ;;
+  array | submit | check | join)
+    plan_windows
+    # Every task's run would be refused: no rerun can succeed.
+    [ -z "$numbered" ] || fail "$settings: $BASE_INP: f_naming \"$naming\" names numbered files (no date pattern): numbered files are not split into tasks of hours; run them in one run" ;;
+esac
+case $command in
+  array)
+    refuse_windowless
+    echo "0-$((tasks - 1))" ;;
+  submit)
+    refuse_windowless
+    self=$(realpath -- "${BASH_SOURCE[0]}") || fail "$0: cannot tell its own path"
+    batch=${SBATCH_FILE:-${self%/*}/quorvel_array.sbatch}
+    [ -f "$batch" ] || fail "$settings: the batch script $batch is no file (SBATCH_FILE)"
+    marked=$(realpath -- "$settings_path") || fail "$settings: cannot tell its absolute path"
+    [[ $marked == *[$'\n'$us]* ]] && fail "$settings: its path $marked holds a line break: squeue could not show it"
+    options=("--comment=$mark$marked")
+    given=""
+    for option in "${@:3}"; do
+      case $option in
+        --array | --array=* | -a*) given=1 ;;
+        --comment | --comment=*) fail "--comment is submit's own: it marks the array as that of $settings (check finds its tasks by it)" ;;
+      esac
+    done
+    [ -n "$given" ] || options+=("--array=0-$((tasks - 1))")
+    # The tasks find this script wherever the array is submitted from.
+    export QUORVEL_ARRAY=${QUORVEL_ARRAY:-$self}
+    exec sbatch "${options[@]}" "${@:3}" "$batch" "$settings" ;;
   hours)
     [ $# -ge 3 ] || fail "$usage"
-    task_hours "$3" ;;
+    task_span "$3"
+    echo "$task_from $task_to" ;;
   task)
     index=${SLURM_ARRAY_TASK_ID:-}
-    [ -n "$index" ] || fail "SLURM_ARRAY_TASK_ID is not set: submit with sbatch --array"
-    hours_text=$(task_hours "$index") || exit 1
-    read -r -a hours <<< "$hours_text"
-    dir=$(task_folder "${hours[@]}")
+    [ -n "$index" ] || fail "SLURM_ARRAY_TASK_ID is not set: submit with quorvel_array.sh submit or sbatch --array"
+    task_span "$index"
+    dir=$task_dir
     # path_out must exist; a rerun replaces the task's catalogue, since every
     # run appends to it.
     mkdir -p "$dir" || fail "$dir cannot be made"
@@ -214,8 +551,8 @@ case $command in
     # A batch task needs no window; sbatch passes on the submitting
     # session's display (ssh -X), which the node cannot reach.
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-    echo "task $index: $QUORVEL \"${dir}MatchLoc.inp;${hours[0]};${hours[1]};\""
-    "$QUORVEL" "${dir}MatchLoc.inp;${hours[0]};${hours[1]};" 2> "${dir}stderr"
+    echo "task $index: $QUORVEL \"${dir}MatchLoc.inp;$task_from;$task_to;\""
+    "$QUORVEL" "${dir}MatchLoc.inp;$task_from;$task_to;" 2> "${dir}stderr"
     status=$?
     cat "${dir}stderr" >&2
     { echo "$status"; cat "${dir}stderr"; } > "${dir}status"
@@ -224,7 +561,10 @@ case $command in
   join)
     [ $# -ge 3 ] || fail "$usage"
     catalogue=$3
-    check > /dev/null || fail "not every task completed (quorvel_array.sh check $settings): nothing joined"
+    if ! checked=$(check); then
+      checked=$(grep -v '^task ' <<< "$checked")
+      fail "${checked//$'\n'/; } (quorvel_array.sh check $settings names each task): nothing joined"
+    fi
     [ -e "$catalogue" ] && fail "$catalogue exists: remove it first, or name another"
     part=$(mktemp "$catalogue.XXXXXX") || fail "$catalogue: cannot write beside it"
     trap 'rm -f "$part"' EXIT
@@ -233,22 +573,22 @@ case $command in
     # before it is read and must stand so when all are read.
     states=()
     unchanged() {
-      local i hours
+      local i
       for ((i = 0; i < ${#states[@]}; ++i)); do
         [ "$(task_state "$i")" = "${states[i]}" ] && continue
-        read -r -a hours <<< "$(task_hours "$i")"
-        fail "task $i (${hours[0]} to ${hours[1]}) changed while the catalogues were joined (rerun?): nothing joined; join again once it has ended"
+        task_span "$i"
+        fail "task $i ($task_from to $task_to) changed while the catalogues were joined (rerun?): nothing joined; join again once it has ended"
       done
     }
     header="" joined=0
     for ((i = 0; i < tasks; ++i)); do
-      read -r -a hours <<< "$(task_hours "$i")"
-      dir=$(task_folder "${hours[@]}")
-      file=${dir}ML_detect.eqt
       states[i]=$(task_state "$i")
-      case $(task_outcome "$dir") in
+      task_span "$i"
+      file=${task_dir}ML_detect.eqt
+      task_outcome "$task_dir"
+      case $outcome in
         completed | gap | "nothing scanned: "*) ;;
-        *) fail "task $i (${hours[0]} to ${hours[1]}) no longer completed (rerun?): nothing joined; see quorvel_array.sh check $settings" ;;
+        *) fail "task $i ($task_from to $task_to) no longer completed (rerun?): nothing joined; see quorvel_array.sh check $settings" ;;
       esac
       [ -f "$file" ] || continue  # a run that detects nothing writes none
       # The four header lines once, then each task's detection lines.

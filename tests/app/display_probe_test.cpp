@@ -1,5 +1,5 @@
 // Whether the display the toolkit would use answers: a Wayland compositor
-// made by the system's own Wayland server library must count as one (else
+// made by the installed Wayland server library must count as one (else
 // a desktop's runs would lose their windows), one that takes the
 // connection and never answers must not; of a list of platforms the
 // toolkit tries each in turn.
@@ -18,7 +18,7 @@
 
 namespace {
 
-// A compositor of the system's libwayland-server offering nothing but the
+// A compositor of the installed libwayland-server offering nothing but the
 // display itself, listening at each path given; not Ok() where the library
 // is not installed.
 class Server_Library_Compositor {

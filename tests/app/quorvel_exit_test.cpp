@@ -422,8 +422,8 @@ TEST_F(UnattendedExample, DataLimitEndsTheRunInTimeWithItsStatusAndLine)
 }
 
 // Catalogues and logs read the same whatever the locale: numbers with a
-// dot under one with a decimal comma (compiled here from the system's
-// sources), in a run without a window and in one with its window, whose
+// dot under one with a decimal comma (compiled here from the installed
+// locale sources), in a run without a window and in one with its window, whose
 // toolkit takes the locale of the environment.
 TEST_F(UnattendedExample, NumbersAreWrittenWithADotWhateverTheLocale)
 {

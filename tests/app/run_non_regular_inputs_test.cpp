@@ -1,7 +1,8 @@
 // Inputs of a run that are no regular files: a data file, a template or the
 // velocity model that is a FIFO (or a link to one) made the run wait in its
-// open for ever, with no output; a device was read as data. The run names
-// each in its log and its line and goes on with the rest.
+// open for ever, with no output; a device was read as data; a folder named
+// like one was passed over unseen. The run names each in its log and its
+// line and goes on with the rest.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -82,6 +83,7 @@ TEST_F(RunNonRegularInputs, FileThatIsNoRegularFileIsNamedAndTheRunGoesOn)
         };
     };
     const auto fifo_at = [](const std::string& path) { Fifo(path); };
+    const auto folder_at = [](const std::string& path) { std::filesystem::create_directory(path); };
     const Case cases[] = {
         {"data file that is a FIFO", "continuous", kData_File, replace_by(fifo_at), "it is a FIFO", &without_file},
         {"data file that is a link to a FIFO", "continuous", kData_File, replace_by(link_to(fifo)), "it is a FIFO",
@@ -92,6 +94,14 @@ TEST_F(RunNonRegularInputs, FileThatIsNoRegularFileIsNamedAndTheRunGoesOn)
          &Plain_Catalogue()},
         {"template that is a link to a FIFO", "templates", "20181101000000_M2.0.sacs", link_to(fifo),
          "it is a FIFO", &Plain_Catalogue()},
+        // A mistaken mkdir, an archive unpacked: passed over, the run ended
+        // with 0 and lacked what the name promised.
+        {"data file that is a folder", "continuous", kData_File, replace_by(folder_at), "it is a folder",
+         &without_file},
+        {"data file that is a link to a folder", "continuous", kData_File, replace_by(link_to(dir.Path())),
+         "it is a folder", &without_file},
+        {"template that is a folder", "templates", "20181101000000_M2.3.sacs", folder_at, "it is a folder",
+         &Plain_Catalogue()},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -121,14 +131,31 @@ TEST_F(RunNonRegularInputs, FileThatIsNoRegularFileIsNamedAndTheRunGoesOn)
 }
 
 // The model is replaced by IASPEI91 as a model that cannot be read is; the
-// status is that rule's.
-TEST_F(RunNonRegularInputs, ModelThatIsAFifoIsNamedAndTheRunEndsInTime)
+// status is that rule's. A folder is named as it was before folders among
+// templates and data files were named "not a regular file".
+TEST_F(RunNonRegularInputs, ModelThatIsAFifoOrAFolderIsNamedAndTheRunEndsInTime)
 {
-    for (const bool link : {false, true}) {
-        SCOPED_TRACE(link ? "link to a FIFO" : "FIFO");
-        const std::string fifo = Fifo(dir.Path() + (link ? "target" : "model.txt"));
-        const std::string model = link ? dir.Path() + "link.txt" : fifo;
-        if (link) std::filesystem::create_symlink(fifo, model);
+    struct Case {
+        const char* what;
+        const char* reason;  // as the log and the run's line give it
+    } const cases[] = {
+        {"FIFO", "it is a FIFO, not a regular file"},
+        {"link to a FIFO", "it is a FIFO, not a regular file"},
+        {"folder", "it is a folder"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string at = dir.Path() + "model" + std::to_string(++n) + "/";
+        std::filesystem::create_directories(at);
+        std::string model = at + "model.txt";
+        if (std::string(c.what) == "folder") {
+            std::filesystem::create_directory(model);
+        } else if (std::string(c.what) == "link to a FIFO") {
+            std::filesystem::create_symlink(Fifo(at + "target"), model);
+        } else {
+            Fifo(model);
+        }
         const std::string inp = Inp(Out(), QUORVEL_EXAMPLES "templates/", {{"1D_velmod= ", model}});
         const Limited_Outcome run = Run_In_Time(inp);
         if (!run.in_time) {
@@ -138,8 +165,10 @@ TEST_F(RunNonRegularInputs, ModelThatIsAFifoIsNamedAndTheRunEndsInTime)
         Completed_Or_Ended_With_Its_Line(run, inp);
         const std::string log = Read(Log());
         EXPECT_NE(log.find("faile to load " + model + ", IASPEI91 is used"), std::string::npos) << log;
-        EXPECT_NE(log.find("cannot open " + model + ": it is a FIFO, not a regular file"), std::string::npos)
-            << log;
+        EXPECT_NE(log.find("cannot open " + model + ": " + c.reason + "\n"), std::string::npos) << log;
+        EXPECT_NE(run.err.find("velocity model " + model + " cannot be read (" + c.reason + "): IASPEI91 was used"),
+                  std::string::npos)
+            << run.err;
     }
 }
 

@@ -1,4 +1,4 @@
-// Listening sockets that take connections (the system does, into their
+// Listening sockets that take connections (the kernel does, into their
 // backlog) and never answer: an ssh forwarding to a host gone quiet, a hung
 // compositor.
 #pragma once
@@ -20,7 +20,7 @@ struct Silent_Listener {
     }
 };
 
-// On 127.0.0.1, a port the system picks; 0 when none could be had.
+// On 127.0.0.1, a port the kernel picks; 0 when none could be had.
 inline int Listen_Tcp(Silent_Listener* l)
 {
     l->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

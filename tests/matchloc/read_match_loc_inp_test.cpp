@@ -284,6 +284,16 @@ TEST(ReadMatchLocInp, SingleLineRules)
     }
 }
 
+// Lines of a polygon of 20 vertices, then `after`.
+Lines Twenty_Vertices_Then(const std::string& after)
+{
+    Lines lines = First(29);
+    lines.push_back("Pline");
+    for (int i = 0; i < 20; ++i) lines.push_back(std::to_string(100 + i) + " 30");
+    lines.push_back(after);
+    return lines;
+}
+
 TEST(ReadMatchLocInp, PolygonAndRenaming)
 {
     struct Case {
@@ -306,15 +316,12 @@ TEST(ReadMatchLocInp, PolygonAndRenaming)
         EXPECT_EQ(p.renam_net, c.renam_net) << Dump(p);
     }
 
-    // Twenty vertices close the block: no further line is read.
-    Lines lines = First(29);
-    lines.push_back("Pline");
-    for (int i = 0; i < 22; ++i) lines.push_back(std::to_string(100 + i) + " 30");
-    lines.push_back("renam_net= XX");
-    MatchLocParams p = Read_Ok(Write(dir, lines));
+    // The renaming after the most vertices a polygon has is read too (it
+    // was passed over, and the channels then did not pair).
+    MatchLocParams p = Read_Ok(Write(dir, Twenty_Vertices_Then("renam_net= XX")));
     ASSERT_EQ(p.pline.size(), 20u);
     EXPECT_EQ(p.pline[19].x, 119.0);
-    EXPECT_EQ(p.renam_net, "");
+    EXPECT_EQ(p.renam_net, "XX");
 }
 
 TEST(ReadMatchLocInp, FailuresNameFileLineAndFieldAndLeaveTheRecord)
@@ -338,6 +345,11 @@ TEST(ReadMatchLocInp, FailuresNameFileLineAndFieldAndLeaveTheRecord)
         {With(15, "t_load= 99999999"), {"line 15", "t_load", "too many samples"}},
         {With(29, "Mmi=0.0, Hmx=deep"), {"line 29", "Hmx", "\"deep\""}},
         {With(32, "103.5, 29.0"), {"line 32", "Pline", "vertex 2 \"103.5, 29.0\""}},
+        // Nothing after the 20th vertex is passed over in silence.
+        {Twenty_Vertices_Then("120 30"),
+         {"line 51: Pline: \"120 30\" after vertex 20: a polygon has at most 20 vertices, and only renam_net= may "
+          "follow them"}},
+        {Twenty_Vertices_Then("renam_net XX"), {"line 51: Pline: \"renam_net XX\" after vertex 20"}},
         // A missing, repeated or misplaced line is named by its own field,
         // not by the last one the shifted lines leave short.
         {Without(10), {"line 10: phase: data line 10 (phase) is missing: this line gives sampl_rate (data line 11)"}},

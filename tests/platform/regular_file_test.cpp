@@ -176,4 +176,22 @@ TEST(OpenRegularFile, LeavesTheWriterOfAFifoWaiting)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer was let go before: " << status;
 }
 
+// A name a listing gave for a file that is a folder, or a link to one, is
+// named as a FIFO there is; anything else is left to the open.
+TEST(FolderInPlaceOfFile, NamesAFolderAsNoRegularFile)
+{
+    Temp_Dir dir;
+    const Non_Regular_Files files(dir.Path());
+    ASSERT_TRUE(files.made);
+    std::filesystem::create_directory(dir.Path() + "dir.sacs");
+    std::filesystem::create_directory_symlink(dir.Path() + "dir.sacs", dir.Path() + "link.sacs");
+    std::ofstream(dir.Path() + "file.sacs") << "x";
+    for (const char* name : {"dir.sacs", "link.sacs"}) {
+        const std::string path = dir.Path() + name;
+        EXPECT_EQ(platform::Folder_In_Place_Of_File(path), "cannot open " + path + ": it is a folder, not a regular file");
+    }
+    for (const std::string& path : {dir.Path() + "file.sacs", dir.Path() + "missing.sacs", files.fifo})
+        EXPECT_EQ(platform::Folder_In_Place_Of_File(path), "") << path;
+}
+
 }  // namespace

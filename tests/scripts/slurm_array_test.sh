@@ -27,6 +27,46 @@ exec "$quorvel" "\$@"
 SH
 chmod +x "$work/quorvel"
 
+# Slurm as each case has it, first on PATH: no check asks a real cluster.
+# squeue answers from $work/squeue.case, a bash script (a listing of what
+# Slurm holds, its fields apart by '|', a controller out of reach, a task
+# that ends as it is asked); the arguments are those real squeue was tried
+# with, and it refuses to answer under a filter of the user's environment.
+# sbatch records its arguments and the script QUORVEL_ARRAY names in
+# $work/sbatch.args, and puts each task it is given into $work/queue as
+# squeue lists it, pending, as jobs 100, 101 and on.
+mkdir -p "$work/bin"
+for fake in squeue sbatch; do printf '#!/bin/bash\nwork=%q\n' "$work" > "$work/bin/$fake"; done
+cat >> "$work/bin/squeue" << 'SH'
+set -o pipefail
+[ "$*" = "--noheader --all --array --states=all --format=%i"$'\037'"%T"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
+  { echo "squeue: unexpected arguments $*" >&2; exit 1; }
+env | grep -q '^SQUEUE_' && { echo "squeue: filtered by $(env | grep '^SQUEUE_')" >&2; exit 1; }
+bash "$work/squeue.case" | tr '|' '\037'
+SH
+cat >> "$work/bin/sbatch" << 'SH'
+{ printf '%s\n' "$@"; echo "QUORVEL_ARRAY=$QUORVEL_ARRAY"; } > "$work/sbatch.args"
+job=$(($(cat "$work/jobs" 2> /dev/null || echo 99) + 1))
+echo $job > "$work/jobs"
+comment="(null)" indices=""
+while [[ $1 == -* ]]; do
+  case $1 in
+    --comment=*) comment=${1#*=} ;;
+    --array=*) indices=${1#*=} ;;
+  esac
+  shift
+done
+for range in ${indices//,/ }; do
+  for ((i = ${range%-*}; i <= ${range#*-}; ++i)); do
+    echo "${job}_$i|PENDING|$PWD|$comment|$*" >> "$work/queue"
+  done
+done
+echo "Submitted batch job $job"
+SH
+chmod +x "$work/bin/squeue" "$work/bin/sbatch"
+export PATH="$work/bin:$PATH"
+: > "$work/squeue.case"
+
 # settings NAME BASE_INP START END TASK_HOURS [PROGRAM]: $work/NAME.conf,
 # whose tasks write under "$work/NAME out".
 settings() {
@@ -136,7 +176,7 @@ checked=$("$array" check "$work/stray.conf")
 [ $? = 1 ] || fail "stray: check did not fail"
 grep -q '^task 1 (2019010101 to 2019010102): status 3: Run stopped: .*2019010101.XX.KAN.BHZ.md5' <<< "$checked" ||
   fail "stray: check does not name task 1's status and line: $checked"
-grep -q -- '--array=0-1 ' <<< "$checked" || fail "stray: check does not give --array=0-1: $checked"
+grep -q -- ' submit .*--array=0-1$' <<< "$checked" || fail "stray: check does not give --array=0-1: $checked"
 [ -s "$work/stray out/2019010101_2019010102/ML_detect.eqt" ] || fail "stray: the failed task catalogued nothing"
 "$array" join "$work/stray.conf" "$work/stray.eqt" 2> /dev/null && fail "stray: join went on after a failed task"
 [ -e "$work/stray.eqt" ] && fail "stray: a refused join wrote its catalogue"
@@ -159,6 +199,14 @@ grep -q '^task 1 (2019010102 to 2019010103): no data file, a gap$' <<< "$checked
 "$array" join "$work/gap.conf" "$work/gap.eqt" || fail "gap: join failed"
 cmp "$work/gap whole/ML_detect.eqt" "$work/gap.eqt" || fail "gap: the joined catalogue is not one run's"
 
+# Hours without data at all: join says why it joins nothing.
+settings nodata examples/MatchLoc.inp 2019010200 2019010202 1
+for i in 0 1; do task nodata "$i"; done
+err=$("$array" join "$work/nodata.conf" "$work/nodata.eqt" 2>&1)
+[ $? = 1 ] || fail "nodata: join did not fail"
+[[ $err == "quorvel_array: no task scanned anything: see path_cont, f_naming and the templates' channels ("*"): nothing joined" ]] ||
+  fail "nodata: join says $err"
+
 echo "== day files, a task per day =="
 # The example's hour files named as day files: a window per day.
 mkdir "$work/days"
@@ -177,6 +225,87 @@ task days 1
 "$array" join "$work/days.conf" "$work/days.eqt" || fail "days: join failed"
 [ "$(grep -c '^2019' "$work/days.eqt")" = 5 ] || fail "days: the joined catalogue does not hold the 5 events"
 cmp "$work/days whole/ML_detect.eqt" "$work/days.eqt" || fail "days: the joined catalogue is not one run's"
+
+echo "== day files and a range that ends inside a day: said at once, no rerun advised =="
+# One run over the range scans its last 12 hours in its last window; a task
+# of those 12 hours holds no window.
+cp "$work/days.inp" "$work/short_day.inp"
+settings short_day "$work/short_day.inp" 2019010100 2019010212 24
+whole "$work/short_day.inp" 2019010100 2019010212 "$work/short_day whole"
+err=$("$array" array "$work/short_day.conf" 2>&1)
+[ $? = 1 ] || fail "short_day: array gave indices: $err"
+[[ $err == *"task 1 (2019010200 to 2019010212): it spans 12 hours, less than a window of day files"* ]] ||
+  fail "short_day: array says $err"
+task short_day 0 || fail "short_day: task 0 ended with $?"
+# Before the task ran, and after the program refused it.
+for ran in no yes; do
+  if [ $ran = yes ]; then
+    task short_day 1
+    [ $? = 1 ] || fail "short_day: the task of 12 hours did not end with status 1"
+  fi
+  checked=$("$array" check "$work/short_day.conf")
+  [ $? = 1 ] || fail "short_day, ran $ran: check passed"
+  [[ $checked == "task 1 (2019010200 to 2019010212): it spans 12 hours, less than "*": no rerun can succeed
+1 of 2 tasks holds no whole window: no rerun can succeed; see quorvel_array.sh array "* ]] ||
+    fail "short_day, ran $ran: check says $checked"
+done
+err=$("$array" join "$work/short_day.conf" "$work/short_day.eqt" 2>&1)
+[[ $err == *"1 of 2 tasks holds no whole window"*"nothing joined" ]] || fail "short_day: join says $err"
+# Windows shorter than the day mended in the settings: the refused task is
+# one to rerun now, and its rerun completes the range.
+sed -i 's/^len_fft=.*/len_fft= 14, t_load= 3700/' "$work/short_day.inp"
+[ "$("$array" array "$work/short_day.conf")" = 0-1 ] || fail "short_day, mended: array refuses"
+checked=$("$array" check "$work/short_day.conf")
+[[ $checked == "task 1 (2019010200 to 2019010212): status 1: Run not started: "*" holds no window of 86400 s"*"
+1 of 2 tasks did not complete; rerun them: $array submit $work/short_day.conf --array=1" ]] ||
+  fail "short_day, mended: check says $checked"
+task short_day 1
+"$array" check "$work/short_day.conf" > /dev/null || fail "short_day, mended: the rerun did not complete the range"
+# Whether a task holds a window is the program's to say: array refuses
+# settings whose shortest task the program refuses so, as it reads line 15
+# (later keys win; an FFT exponent's own seconds leave the windows to the
+# files), and settings of numbered files, which the program refuses for
+# every task's hours.
+# f_naming | line 15 | start end hours | the shortest task's hours
+for row in "YYYYMMDD.sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYY_MM_DD.sta|len_fft= 14|2019010100 2019010300 12|2019010100 2019010112" \
+  "YYYYMMDD.sta|len_fft= 864000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 14|2019010100 2019010300 24|2019010200 2019010300" \
+  "YYYYMMDD.sta|t_load= 1900|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 19000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 14, len= 36000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len= 36000, len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 36000, len= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|t_load= 1|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 14, t_load= 0|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 14, t_load= -5|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|t_load= 86399|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 00000000000000000000000000000000000000000000000000000000000000036000|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDD.sta|len_fft= 30|2019010100 2019010212 24|2019010200 2019010212" \
+  "\"YYYYMMDD\" .sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "YYYYMMDDHH.sta|len_fft= 14|2019010100 2019010101 1|2019010100 2019010101" \
+  "yyyymmdd.sta|len_fft= 14|2019010100 2019010212 24|2019010200 2019010212" \
+  "sta|len_fft= 14|2019010100 2019010102 1|2019010100 2019010101"; do
+  IFS='|' read -r naming length range shortest <<< "$row"
+  read -r start end task_hours <<< "$range"
+  sed -e "s|^f_naming=.*|f_naming= $naming|" -e "s|^len_fft=.*|$length|" -e "s|^path_out=.*|path_out= \"$work/\"|" \
+    examples/MatchLoc.inp > "$work/window.inp"
+  settings window "$work/window.inp" "$start" "$end" "$task_hours"
+  program=$("$quorvel" "$work/window.inp;${shortest% *};${shortest#* };" 2>&1)
+  err=$("$array" array "$work/window.conf" 2>&1)
+  got=$?
+  if [[ $program == *" holds no window of "* ]]; then
+    [[ $got = 1 && $err == *"(${shortest% *} to ${shortest#* }): it spans "* ]] || fail "$row: array says $err"
+  elif [[ $program == *" names no date pattern "* ]]; then
+    [[ $got = 1 && $err == *"f_naming \"$naming\" names numbered files (no date pattern): numbered files are not split"* ]] ||
+      fail "$row: array says $err"
+  else
+    [ $got = 0 ] || fail "$row: array refused what the program takes ($program): $err"
+  fi
+done
+# Numbered files: every task would be refused, and check advises no rerun.
+checked=$("$array" check "$work/window.conf" 2>&1)
+[[ $? = 1 && $checked == *"numbered files are not split"* ]] || fail "numbered files: check says $checked"
 
 echo "== how each task ended, and the indices to rerun =="
 # A wrapper's note on standard error (a container runtime, a module system)
@@ -199,20 +328,155 @@ esac
 SH
 chmod +x "$work/stub"
 settings ended examples/MatchLoc.inp 2019010100 2019010110 1 "$work/stub"
-for i in 0 1 2 4 5 6 7 8 9; do { task ended "$i"; } 2> /dev/null; done  # no "Terminated" of task 2
-checked=$("$array" check "$work/ended.conf")
-[ $? = 1 ] || fail "ended: check did not fail"
-want="task 1 (2019010101 to 2019010102): status 4: Run lost output: one line
-task 2 (2019010102 to 2019010103): started on * never ended (still running, or ended by Slurm: see squeue, sacct)
-task 3 (2019010103 to 2019010104): never started
-task 5 (2019010105 to 2019010106): status 3: Run stopped: another line
-task 7 (2019010107 to 2019010108): no data file, a gap
-task 8 (2019010108 to 2019010109): nothing scanned: no template channel pairs with the data in d/ over 2019010108 to 2019010109: template channels XX.KAN.BHE; data channels XX.KAN.HHE (see d/ML.log)
-task 9 (2019010109 to 2019010110): status 1: Run not started: $work/ended out/2019010109_2019010110/MatchLoc.inp: no template trace can pair with the data in d/ over 2019010109 to 2019010110: of 3 template traces, 3 too short
-5 of 10 tasks did not complete; rerun them: sbatch --array=1-3,5,9 ... $work/ended.conf"
-# shellcheck disable=SC2053
-[[ $checked == $want ]] || fail "ended: check says
+for i in 0 1 2 4 5 6 7 8 9; do { task ended "$i" SLURM_ARRAY_JOB_ID=77; } 2> /dev/null; done  # no "Terminated" of task 2
+status2="$work/ended out/2019010102_2019010103/status"
+started=$(cat "$status2")
+[[ $started == "started on "*", job 77_2" ]] || fail "ended: task 2's status says $started"
+# The lines of the tasks that did not complete, as their folders say.
+t1="task 1 (2019010101 to 2019010102): status 4: Run lost output: one line"
+t2="task 2 (2019010102 to 2019010103): $started"
+t3="task 3 (2019010103 to 2019010104): never started"
+t5="task 5 (2019010105 to 2019010106): status 3: Run stopped: another line"
+gaps="task 7 (2019010107 to 2019010108): no data file, a gap
+task 8 (2019010108 to 2019010109): nothing scanned: no template channel pairs with the data in d/ over 2019010108 to 2019010109: template channels XX.KAN.BHE; data channels XX.KAN.HHE (see d/ML.log)"
+t9="task 9 (2019010109 to 2019010110): status 1: Run not started: $work/ended out/2019010109_2019010110/MatchLoc.inp: no template trace can pair with the data in d/ over 2019010109 to 2019010110: of 3 template traces, 3 too short"
+# ended_case WHAT SQUEUE WANT [NAME=VALUE ...]: check, with squeue doing
+# SQUEUE (a script) and the environment given as well, says WANT.
+ended_case() {
+  # Killed an hour ago: not a task that started as squeue was asked.
+  touch -d '1 hour ago' "$status2"
+  printf '%s\n' "$2" > "$work/squeue.case"
+  checked=$(env "${@:4}" "$array" check "$work/ended.conf")
+  [ $? = 1 ] || fail "ended, $1: check did not fail"
+  [ "$checked" = "$3" ] || fail "ended, $1: check says
 $checked"
+  printf '%s\n' "$started" > "$status2"
+}
+rerun="did not complete; rerun them: $array submit $work/ended.conf --array"
+never_ended="never ended: Slurm no longer holds job 77_2 (cancelled, out of time, or its node lost: sacct -j 77_2 says which, where the cluster keeps accounting)"
+ended_case "Slurm holds none" true "$t1
+$t2, $never_ended
+$t3
+$t5
+$gaps
+$t9
+5 of 10 tasks $rerun=1-3,5,9"
+# Task 2 runs and task 3 waits; another array waits to run its task 3 of
+# other settings. A rerun would start each a second time in its folder.
+script="$root/scripts/slurm/quorvel_array.sbatch"
+ended_case "Slurm holds tasks 2 and 3" "echo '78_3|PENDING|$root|(null)|$script $work/other.conf'
+echo '77_3|PENDING|$work|(null)|$script ended.conf'
+echo '77_2|RUNNING|$root|(null)|$script $work/ended.conf'" "$t1
+$t2, still running (squeue: job 77_2 RUNNING)
+task 3 (2019010103 to 2019010104): waits to start (squeue: job 77_3 PENDING)
+$t5
+$gaps
+$t9
+2 of 10 tasks are held by Slurm, running or waiting to: check again once they have ended
+3 of 10 tasks $rerun=1,5,9"
+# Reruns submitted by submit wait, whatever their batch script takes: a
+# task cancelled, one that failed, one that never started; and another
+# array's task 9 of other settings, marked so.
+: > "$work/queue"
+(cd "$work" && "$array" submit ended.conf --array=1-3 > /dev/null) || fail "ended: submit failed"
+(cd "$work" && "$array" submit ended.conf --array=5 > /dev/null) || fail "ended: submit failed"
+echo "9_9|PENDING|$work|quorvel_array $work/other.conf|$script $work/ended.conf" >> "$work/queue"
+sed -i 's/|[^|]*$/|own.sbatch/' "$work/queue"  # a batch script that names its settings itself
+ended_case "reruns submitted, waiting" "cat '$work/queue'" "$t1; a rerun waits to start (squeue: job 100_1 PENDING)
+$t2; a rerun waits to start (squeue: job 100_2 PENDING)
+task 3 (2019010103 to 2019010104): waits to start (squeue: job 100_3 PENDING)
+$t5; a rerun waits to start (squeue: job 101_5 PENDING)
+$gaps
+$t9
+4 of 10 tasks are held by Slurm, running or waiting to: check again once they have ended
+1 of 10 tasks $rerun=9"
+# The lines where task 2 alone is held, named as given.
+task2_held() {
+  echo "$t1
+$1
+$t3
+$t5
+$gaps
+$t9
+1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
+4 of 10 tasks $rerun=1,3,5,9"
+}
+# Task 2's job requeued once its node was lost; its id given again to
+# another array's task, of other settings, once Slurm lost its state.
+ended_case "task 2 requeued" "echo '77_2|PENDING|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
+ended_case "task 2's job id now another array's" "echo '77_2|RUNNING|$work|quorvel_array other.conf|own.sbatch'" "$t1
+$t2, never ended: Slurm holds no job of it (job 77_2 is now another array's task, of other settings: ids start again where Slurm lost its state)
+$t3
+$t5
+$gaps
+$t9
+5 of 10 tasks $rerun=1-3,5,9"
+# Where squeue cannot answer, no task that did not complete is to rerun: a
+# rerun of any may wait or run.
+undecided() {
+  echo "$t1; Slurm may hold a job of it, running or waiting: $1
+$t2; Slurm may hold a job of it, running or waiting: $1
+$t3; Slurm may hold a job of it, running or waiting: $1
+$t5; Slurm may hold a job of it, running or waiting: $1
+$gaps
+$t9; Slurm may hold a job of it, running or waiting: $1
+5 of 10 tasks did not complete and may still run or wait to: check again once squeue answers (a rerun beside a running task removes the catalogue it writes)"
+}
+down="slurm_load_jobs error: Unable to contact slurm controller (connect failure)"
+ended_case "squeue cannot answer" "echo '$down' >&2; exit 1" "$(undecided "squeue failed: $down")"
+# A wrapper's format, or a header alone, is no answer to the format asked.
+ended_case "squeue answers in another format" "echo 'JOBID|STATE'" \
+  "$(undecided 'squeue answered a line not of the format asked: "JOBID|STATE"')"
+ended_case "squeue answers in fewer fields" "echo '77_2|RUNNING|$work|own.sbatch'" \
+  "$(undecided "squeue answered a line not of the format asked: \"77_2|RUNNING|$work|own.sbatch\"")"
+# The user's squeue filters are no filters of check's: task 2 runs in a
+# partition they leave out.
+ended_case "SQUEUE_ filters in the environment" "echo '77_2|RUNNING|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SQUEUE_STATES=RUNNING SQUEUE_PARTITION=debug SQUEUE_FORMAT=%i
+# What a task writes while squeue is asked is what counts.
+ended_case "task 2 ends as squeue is asked" "printf '0\\n' > '$status2'" "$t1
+$t3
+$t5
+$gaps
+$t9
+4 of 10 tasks $rerun=1,3,5,9"
+ended_case "task 2 starts again as squeue is asked" "echo 'started on n at t, job 78_2' > '$status2'" "$(task2_held "task 2 (2019010102 to 2019010103): started on n at t, job 78_2, still running (started as squeue was asked)")"
+# A completed task whose job is ending is completed; one with a rerun
+# waiting is not.
+ended_case "task 6's job ends, task 6 rerun waits" "echo '77_6|COMPLETING|$work|quorvel_array ended.conf|own.sbatch'
+echo '77_0|PENDING|$work|quorvel_array ended.conf|own.sbatch'" "task 0 (2019010100 to 2019010101): completed; a rerun waits to start (squeue: job 77_0 PENDING)
+$t1
+$t2, $never_ended
+$t3
+$t5
+$gaps
+$t9
+1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
+5 of 10 tasks $rerun=1-3,5,9"
+
+echo "== submit: the range's tasks marked as the settings' =="
+(cd "$work" && "$array" submit ended.conf --time=1:00 > /dev/null) || fail "submit failed"
+want="--comment=quorvel_array $work/ended.conf
+--array=0-9
+--time=1:00
+$root/scripts/slurm/quorvel_array.sbatch
+ended.conf
+QUORVEL_ARRAY=$array"
+[ "$(cat "$work/sbatch.args")" = "$want" ] || fail "submit gave sbatch $(cat "$work/sbatch.args")"
+# The settings' own batch script; the indices given; a comment of the
+# user's would take the mark's place.
+(cd "$work" && printf 'SBATCH_FILE=own.sbatch\n' | cat ended.conf - > own.conf &&
+  : > own.sbatch && "$array" submit own.conf -a 3 > /dev/null) || fail "submit of own.sbatch failed"
+[ "$(sed -n '2p;3p;4p' "$work/sbatch.args")" = "-a
+3
+own.sbatch" ] || fail "submit of own.sbatch gave sbatch $(cat "$work/sbatch.args")"
+err=$(cd "$work" && "$array" submit ended.conf --comment=mine 2>&1)
+[[ $? = 1 && $err == *"--comment is submit's own"* ]] || fail "submit took a comment: $err"
+printf 'SBATCH_FILE=%q\n' "$work/none.sbatch" | cat "$work/ended.conf" - > "$work/none.conf"
+err=$("$array" submit "$work/none.conf" 2>&1)
+[[ $? = 1 && $err == *"the batch script $work/none.sbatch is no file (SBATCH_FILE)"* ]] || fail "submit of no batch script: $err"
+# Settings no task of which can run are not submitted.
+err=$("$array" submit "$work/window.conf" 2>&1)
+[[ $? = 1 && $err == *"numbered files are not split"* ]] || fail "submit of numbered files: $err"
 
 echo "== the hours of each task, and settings refused =="
 # Hours are counted as the run argument counts them, not in local time.

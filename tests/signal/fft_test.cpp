@@ -17,7 +17,7 @@
 
 namespace {
 
-// Runs a script with the system Python (numpy and scipy) and returns what it
+// Runs a script with Debian's Python (numpy and scipy) and returns what it
 // prints; empty on failure.
 std::string Python(const std::string& script)
 {

@@ -26,7 +26,7 @@ inline std::complex<double> Section_Response(const double* sn, const double* sd,
     return h;
 }
 
-// Runs `program` with the system python (which has numpy and scipy) and reads
+// Runs `program` with Debian's Python (which has numpy and scipy) and reads
 // the numbers it prints into *numbers. False, with the output in *error, when
 // python fails or prints something else.
 inline bool Run_Python(const std::string& program, std::vector<double>* numbers,

@@ -1,7 +1,7 @@
 // Windows of a detection run split the scan range, not the data: events
 // planted just before an hour, just after one and at the end of the range
 // are each catalogued once, from hour files that hold the hour plus the 100 s
-// of the system's own hour cutter and from files cut at the hour, SAC and
+// of the program's own hour cutter and from files cut at the hour, SAC and
 // SACS alike, and when t_load makes windows overlap by less than a template
 // reaches. Where the next hour's files are missing or begin late the run
 // scans what it can and reports nothing.
