@@ -18,6 +18,6 @@
 #SBATCH --output=quorvel_%A_%a.out
 
 # Slurm runs a copy of this file from its spool folder: the script beside it
-# is the one QUORVEL_ARRAY names (submit sets it), else found from the
-# submit folder.
-exec "${QUORVEL_ARRAY:-scripts/slurm/quorvel_array.sh}" task "$@"
+# is the one submit names after the settings (and in QUORVEL_ARRAY), else
+# found from the submit folder.
+exec "${2:-${QUORVEL_ARRAY:-scripts/slurm/quorvel_array.sh}}" task "$1"

@@ -42,7 +42,7 @@ command=$1
 settings=$2
 [ -f "$settings" ] || fail "$settings: no settings file"
 # A carriage return would end up in every value, unseen in the messages.
-cr_line=$(LC_ALL=C grep -n -m 1 $'\r$' "$settings") &&
+cr_line=$(LC_ALL=C grep -n -m 1 -e $'\r$' -- "$settings") &&
   fail "$settings: line ${cr_line%%:*} ends in a carriage return (CR LF line ends, as Windows editors save): save it with LF line ends (dos2unix)"
 # By its path: a name without a slash would be looked for on PATH first.
 case $settings in
@@ -54,6 +54,9 @@ esac
 for name in QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT; do
   [ -n "${!name:-}" ] || fail "$settings: $name is not set"
 done
+# A folder named from the current one with a leading '-' would be read as
+# an option by the commands it is given to.
+[[ $OUT_ROOT == -* ]] && OUT_ROOT=./$OUT_ROOT
 [[ $TASK_HOURS =~ ^[1-9][0-9]*$ ]] || fail "$settings: TASK_HOURS=$TASK_HOURS is no whole number of hours"
 ((${#TASK_HOURS} <= 5 && TASK_HOURS <= 87660)) || fail "$settings: TASK_HOURS=$TASK_HOURS is more than ten years (87660 hours)"
 # A task's parameter file is named in the run argument, whose fields end in
@@ -108,12 +111,21 @@ data_lines='
     return ++data
   }'
 
+# $1 as a path awk takes for a file's: neither an option nor an
+# assignment (a name holding '=').
+awk_file() {
+  case $1 in
+    /*) echo "$1" ;;
+    *) echo "./$1" ;;
+  esac
+}
+
 # The parameter file $1 with its third data line (path_out) set to $2.
 with_path_out() {
   PATH_OUT=$2 LC_ALL=C awk "$data_lines"'
     data_line($0) == 3 { print "path_out= \"" ENVIRON["PATH_OUT"] "\""; next }
     { print }
-    END { if (data < 3) exit 1 }' "$1"
+    END { if (data < 3) exit 1 }' "$(awk_file "$1")"
 }
 
 # Data lines 5 (f_naming), 11 (sampl_rate) and 15 (the window length) of
@@ -135,7 +147,7 @@ window_lines() {
       }
       print n " d " line
     }
-    n == 15 { exit }' "$1" 2> /dev/null
+    n == 15 { exit }' "$(awk_file "$1")" 2> /dev/null
 }
 
 # The number after the first "$2" in the line $1, as the program takes an
@@ -235,6 +247,8 @@ refuse_windowless() {
   for i in 0 $((tasks - 1)); do
     no_window "$i" || continue
     task_span "$i"
+    (((range_end - range_start) / 3600 < least_hours)) &&
+      fail "$settings: task $i ($task_from to $task_to): $why; one run over the range is refused alike: make the range $least_hours hours or more"
     fail "$settings: task $i ($task_from to $task_to): $why; one run over the range scans such hours in its last window, a task cannot: make TASK_HOURS 24 or a multiple of it and RANGE_END a whole number of days after RANGE_START"
   done
 }
@@ -291,16 +305,16 @@ us=$'\037'
 
 # Slurm's jobs, asked of squeue once: all partitions, hidden ones too, all
 # users and every state (those ended are then left out), none of the
-# user's SQUEUE_* filters, in a format of its own. In slurm_job[JOB_INDEX]
-# "STATE SAME" of each array task Slurm holds (SAME: yes where it runs these
-# settings, other where another settings file's, unknown where it does not
-# say); in slurm_task[INDEX] "JOB_INDEX STATE" of one Slurm holds to run
-# task INDEX of these settings, one running first; the time squeue was
-# asked in slurm_asked; why it could not answer in squeue_fault.
+# user's SQUEUE_* filters, in a format of its own. In slurm_job[JOB]
+# "STATE SUBMITTED" of each job and array task Slurm holds (SUBMITTED: when,
+# UTC, as YYYY-MM-DDTHH:MM:SS); in slurm_task[INDEX] "JOB_INDEX STATE" of
+# one Slurm holds to run task INDEX of these settings, one running first;
+# the time squeue was asked in slurm_asked; why it could not answer in
+# squeue_fault.
 declare -A slurm_job=() slurm_task=() slurm_rank=() same_cache=()
 slurm_asked="" squeue_fault=""
 ask_squeue() {
-  local listing errors line id state workdir rest rank index
+  local listing errors line id state submitted workdir rest rank index
   slurm_asked=$(date +%s)
   if ! command -v squeue > /dev/null; then
     squeue_fault="squeue is not on PATH"
@@ -309,7 +323,7 @@ ask_squeue() {
   errors=$(mktemp) || { squeue_fault="no temporary file for squeue's errors"; return; }
   listing=$(
     for name in ${!SQUEUE_@}; do unset "$name"; done
-    exec timeout 60 squeue --noheader --all --array --states=all --format="%i$us%T$us%Z$us%k$us%o" 2> "$errors"
+    TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all --format="%i$us%T$us%V$us%Z$us%k$us%o" 2> "$errors"
   )
   case $? in
     0) ;;
@@ -325,19 +339,20 @@ ask_squeue() {
     [ -n "$line" ] || continue
     id=${line%%"$us"*} rest=${line#*"$us"}
     state=${rest%%"$us"*} rest=${rest#*"$us"}
+    submitted=${rest%%"$us"*} rest=${rest#*"$us"}
     workdir=${rest%%"$us"*} rest=${rest#*"$us"}
     if ! [[ $id =~ ^[0-9]+([_+][0-9]+)?$ && $state =~ ^[A-Z_]+$ && $rest == *"$us"* ]]; then
       squeue_fault="squeue answered a line not of the format asked: \"${line//$us/|}\""
       return
     fi
-    [[ $id == *_* ]] || continue
     case $state in
       BOOT_FAIL | CANCELLED | COMPLETED | DEADLINE | FAILED | NODE_FAIL | OUT_OF_MEMORY | PREEMPTED | TIMEOUT | REVOKED)
         continue ;;
     esac
+    slurm_job[$id]="$state $submitted"
+    [[ $id == *_* ]] || continue
     [ -n "${same_cache[$workdir$us$rest]:-}" ] ||
       same_cache[$workdir$us$rest]=$(same_settings "$workdir" "${rest%%"$us"*}" "${rest#*"$us"}")
-    slurm_job[$id]="$state ${same_cache[$workdir$us$rest]}"
     [ "${same_cache[$workdir$us$rest]}" = yes ] || continue
     # Of several jobs of a task, one running first, one ending last.
     case $state in
@@ -374,6 +389,20 @@ same_settings() {
   echo unknown
 }
 
+# Whether the job submitted at $2 (squeue's YYYY-MM-DDTHH:MM:SS, UTC) is
+# the one that started the task whose status says $1: one submitted after
+# the task started holds an id Slurm gave again once it lost its state.
+# Its settings tell nothing: they may have been renamed, or copied to extend
+# the range, since. Five minutes' grace for clocks that differ; a time not
+# read counts as the task's job.
+started_by() {
+  local time='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}' started submitted
+  [[ $2 =~ ^$time$ ]] && [[ $1 =~ \ at\ ($time)Z, ]] || return 0
+  started=$(date -u -d "${BASH_REMATCH[1]}Z" +%s 2> /dev/null) &&
+    submitted=$(date -u -d "${2}Z" +%s 2> /dev/null) || return 0
+  ((submitted <= started + 300))
+}
+
 # What Slurm does with a job of state $1, into words: "still running",
 # "waits to start" (pending, or requeued once its node was lost) or "is
 # held by Slurm".
@@ -404,9 +433,10 @@ check() {
     line="task $i ($task_from to $task_to)"
     task_outcome "$task_dir"
     job="" state="" same=""
-    [[ $outcome =~ ^started.*,\ job\ ([0-9]+_[0-9]+)$ ]] && job=${BASH_REMATCH[1]}
+    [[ $outcome =~ ^started.*,\ job\ ([0-9]+(_[0-9]+)?)$ ]] && job=${BASH_REMATCH[1]}
     if [ -n "$job" ] && [ -n "${slurm_job[$job]:-}" ]; then
-      state=${slurm_job[$job]% *} same=${slurm_job[$job]#* }
+      state=${slurm_job[$job]% *}
+      started_by "$outcome" "${slurm_job[$job]#* }" && same=yes || same=other
     fi
     held_job=${slurm_task[$i]:-}
     # A task that wrote how it ended was run by the job now ending.
@@ -468,7 +498,7 @@ check() {
           ((++held))
           continue
         elif [ "$same" = other ]; then
-          echo "$line: $outcome, never ended: Slurm holds no job of it (job $job is now another array's task, of other settings: ids start again where Slurm lost its state)"
+          echo "$line: $outcome, never ended: Slurm holds no job of it (job $job is now a job submitted after the task started: ids start again where Slurm lost its state)"
         else
           echo "$line: $outcome, never ended: Slurm no longer holds job $job (cancelled, out of time, or its node lost: sacct -j $job says which, where the cluster keeps accounting)"
         fi ;;
@@ -492,7 +522,7 @@ check() {
     rerun+="${rerun:+,}$from"
     ((failed[i] > from)) && rerun+="-${failed[i]}"
   done
-  echo "$(of_tasks "${#failed[@]}" "did not complete" "did not complete"); rerun them: $0 submit $settings --array=$rerun"
+  echo "$(of_tasks "${#failed[@]}" "did not complete" "did not complete"); rerun them: $(printf '%q submit %q' "$0" "$settings") --array=$rerun"
   return 1
 }
 
@@ -522,9 +552,11 @@ case $command in
       esac
     done
     [ -n "$given" ] || options+=("--array=0-$((tasks - 1))")
-    # The tasks find this script wherever the array is submitted from.
+    # The tasks find this script wherever the array is submitted from, in
+    # their environment or, where sbatch passes on none (--export=NONE), as
+    # the batch script's second argument.
     export QUORVEL_ARRAY=${QUORVEL_ARRAY:-$self}
-    exec sbatch "${options[@]}" "${@:3}" "$batch" "$settings" ;;
+    exec sbatch "${options[@]}" "${@:3}" "$batch" "$settings" "$QUORVEL_ARRAY" ;;
   hours)
     [ $# -ge 3 ] || fail "$usage"
     task_span "$3"
@@ -537,7 +569,17 @@ case $command in
     # path_out must exist; a rerun replaces the task's catalogue, since every
     # run appends to it.
     mkdir -p "$dir" || fail "$dir cannot be made"
-    echo "started on $(hostname) at $(date -u +%FT%TZ), job ${SLURM_ARRAY_JOB_ID:-none}_$index" > "${dir}status" ||
+    # One run of a task at a time: a second (the same index submitted
+    # twice) would remove the first's catalogue and append beside it. Where
+    # the filesystem keeps no locks the run goes on unguarded.
+    exec 9>> "${dir}lock" || fail "${dir}lock cannot be written"
+    flock -n -E 75 9 2> /dev/null
+    (($? != 75)) || fail "task $index: another run of it holds $dir (its status file names the job): this one ends, leaving it alone"
+    # The job as squeue names it: a job step run by hand (srun) is no
+    # array's task.
+    job=${SLURM_ARRAY_JOB_ID:+${SLURM_ARRAY_JOB_ID}_$index}
+    job=${job:-${SLURM_JOB_ID:-none_$index}}
+    echo "started on $(hostname) at $(date -u +%FT%TZ), job $job" > "${dir}status" ||
       fail "${dir}status cannot be written"
     rm -f "${dir}ML_detect.eqt"
     if ! with_path_out "$BASE_INP" "$dir" > "${dir}MatchLoc.inp"; then
@@ -561,6 +603,7 @@ case $command in
   join)
     [ $# -ge 3 ] || fail "$usage"
     catalogue=$3
+    [[ $catalogue == -* ]] && catalogue=./$catalogue
     if ! checked=$(check); then
       checked=$(grep -v '^task ' <<< "$checked")
       fail "${checked//$'\n'/; } (quorvel_array.sh check $settings names each task): nothing joined"

@@ -39,9 +39,11 @@ mkdir -p "$work/bin"
 for fake in squeue sbatch; do printf '#!/bin/bash\nwork=%q\n' "$work" > "$work/bin/$fake"; done
 cat >> "$work/bin/squeue" << 'SH'
 set -o pipefail
-[ "$*" = "--noheader --all --array --states=all --format=%i"$'\037'"%T"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
+[ "$*" = "--noheader --all --array --states=all --format=%i"$'\037'"%T"$'\037'"%V"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
   { echo "squeue: unexpected arguments $*" >&2; exit 1; }
 env | grep -q '^SQUEUE_' && { echo "squeue: filtered by $(env | grep '^SQUEUE_')" >&2; exit 1; }
+# Submit times are held against the tasks' start times, written in UTC.
+[ "${TZ:-}" = UTC0 ] || { echo "squeue: asked for local times" >&2; exit 1; }
 bash "$work/squeue.case" | tr '|' '\037'
 SH
 cat >> "$work/bin/sbatch" << 'SH'
@@ -58,7 +60,7 @@ while [[ $1 == -* ]]; do
 done
 for range in ${indices//,/ }; do
   for ((i = ${range%-*}; i <= ${range#*-}; ++i)); do
-    echo "${job}_$i|PENDING|$PWD|$comment|$*" >> "$work/queue"
+    echo "${job}_$i|PENDING|$(TZ=UTC0 date +%FT%T)|$PWD|$comment|$*" >> "$work/queue"
   done
 done
 echo "Submitted batch job $job"
@@ -257,10 +259,16 @@ sed -i 's/^len_fft=.*/len_fft= 14, t_load= 3700/' "$work/short_day.inp"
 [ "$("$array" array "$work/short_day.conf")" = 0-1 ] || fail "short_day, mended: array refuses"
 checked=$("$array" check "$work/short_day.conf")
 [[ $checked == "task 1 (2019010200 to 2019010212): status 1: Run not started: "*" holds no window of 86400 s"*"
-1 of 2 tasks did not complete; rerun them: $array submit $work/short_day.conf --array=1" ]] ||
+1 of 2 tasks did not complete; rerun them: $(printf '%q submit %q' "$array" "$work/short_day.conf") --array=1" ]] ||
   fail "short_day, mended: check says $checked"
 task short_day 1
 "$array" check "$work/short_day.conf" > /dev/null || fail "short_day, mended: the rerun did not complete the range"
+# A range shorter than the day: one run over it is refused too.
+cp "$work/days.inp" "$work/half_day.inp"
+settings half_day "$work/half_day.inp" 2019010100 2019010112 24
+err=$("$array" array "$work/half_day.conf" 2>&1)
+[[ $? = 1 && $err == *"it spans 12 hours, less than a window of day files"*"; one run over the range is refused alike: make the range 24 hours or more" ]] ||
+  fail "half_day: array says $err"
 # Whether a task holds a window is the program's to say: array refuses
 # settings whose shortest task the program refuses so, as it reads line 15
 # (later keys win; an FFT exponent's own seconds leave the windows to the
@@ -352,7 +360,8 @@ ended_case() {
 $checked"
   printf '%s\n' "$started" > "$status2"
 }
-rerun="did not complete; rerun them: $array submit $work/ended.conf --array"
+# Pasted as it stands: paths quoted as the shell takes them.
+rerun="did not complete; rerun them: $(printf '%q submit %q' "$array" "$work/ended.conf") --array"
 never_ended="never ended: Slurm no longer holds job 77_2 (cancelled, out of time, or its node lost: sacct -j 77_2 says which, where the cluster keeps accounting)"
 ended_case "Slurm holds none" true "$t1
 $t2, $never_ended
@@ -364,9 +373,9 @@ $t9
 # Task 2 runs and task 3 waits; another array waits to run its task 3 of
 # other settings. A rerun would start each a second time in its folder.
 script="$root/scripts/slurm/quorvel_array.sbatch"
-ended_case "Slurm holds tasks 2 and 3" "echo '78_3|PENDING|$root|(null)|$script $work/other.conf'
-echo '77_3|PENDING|$work|(null)|$script ended.conf'
-echo '77_2|RUNNING|$root|(null)|$script $work/ended.conf'" "$t1
+ended_case "Slurm holds tasks 2 and 3" "echo '78_3|PENDING|2019-01-01T00:00:00|$root|(null)|$script $work/other.conf'
+echo '77_3|PENDING|2019-01-01T00:00:00|$work|(null)|$script ended.conf'
+echo '77_2|RUNNING|2019-01-01T00:00:00|$root|(null)|$script $work/ended.conf'" "$t1
 $t2, still running (squeue: job 77_2 RUNNING)
 task 3 (2019010103 to 2019010104): waits to start (squeue: job 77_3 PENDING)
 $t5
@@ -380,7 +389,7 @@ $t9
 : > "$work/queue"
 (cd "$work" && "$array" submit ended.conf --array=1-3 > /dev/null) || fail "ended: submit failed"
 (cd "$work" && "$array" submit ended.conf --array=5 > /dev/null) || fail "ended: submit failed"
-echo "9_9|PENDING|$work|quorvel_array $work/other.conf|$script $work/ended.conf" >> "$work/queue"
+echo "9_9|PENDING|2019-01-01T00:00:00|$work|quorvel_array $work/other.conf|$script $work/ended.conf" >> "$work/queue"
 sed -i 's/|[^|]*$/|own.sbatch/' "$work/queue"  # a batch script that names its settings itself
 ended_case "reruns submitted, waiting" "cat '$work/queue'" "$t1; a rerun waits to start (squeue: job 100_1 PENDING)
 $t2; a rerun waits to start (squeue: job 100_2 PENDING)
@@ -403,14 +412,20 @@ $t9
 }
 # Task 2's job requeued once its node was lost; its id given again to
 # another array's task, of other settings, once Slurm lost its state.
-ended_case "task 2 requeued" "echo '77_2|PENDING|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
-ended_case "task 2's job id now another array's" "echo '77_2|RUNNING|$work|quorvel_array other.conf|own.sbatch'" "$t1
-$t2, never ended: Slurm holds no job of it (job 77_2 is now another array's task, of other settings: ids start again where Slurm lost its state)
+ended_case "task 2 requeued" "echo '77_2|PENDING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
+ended_case "task 2's job id given again" "echo '77_2|RUNNING|2099-01-01T00:00:00|$work|quorvel_array other.conf|own.sbatch'" "$t1
+$t2, never ended: Slurm holds no job of it (job 77_2 is now a job submitted after the task started: ids start again where Slurm lost its state)
 $t3
 $t5
 $gaps
 $t9
 5 of 10 tasks $rerun=1-3,5,9"
+# The job that started task 2 runs on, whatever settings file it was marked
+# with: renamed since, or a copy of other hours into the same folders.
+cp "$work/ended.conf" "$work/copy.conf"
+for marked in renamed.conf copy.conf; do
+  ended_case "task 2's job marked $marked" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")"
+done
 # Where squeue cannot answer, no task that did not complete is to rerun: a
 # rerun of any may wait or run.
 undecided() {
@@ -427,11 +442,11 @@ ended_case "squeue cannot answer" "echo '$down' >&2; exit 1" "$(undecided "squeu
 # A wrapper's format, or a header alone, is no answer to the format asked.
 ended_case "squeue answers in another format" "echo 'JOBID|STATE'" \
   "$(undecided 'squeue answered a line not of the format asked: "JOBID|STATE"')"
-ended_case "squeue answers in fewer fields" "echo '77_2|RUNNING|$work|own.sbatch'" \
-  "$(undecided "squeue answered a line not of the format asked: \"77_2|RUNNING|$work|own.sbatch\"")"
+ended_case "squeue answers in fewer fields" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|own.sbatch'" \
+  "$(undecided "squeue answered a line not of the format asked: \"77_2|RUNNING|2019-01-01T00:00:00|$work|own.sbatch\"")"
 # The user's squeue filters are no filters of check's: task 2 runs in a
 # partition they leave out.
-ended_case "SQUEUE_ filters in the environment" "echo '77_2|RUNNING|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SQUEUE_STATES=RUNNING SQUEUE_PARTITION=debug SQUEUE_FORMAT=%i
+ended_case "SQUEUE_ filters in the environment" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SQUEUE_STATES=RUNNING SQUEUE_PARTITION=debug SQUEUE_FORMAT=%i
 # What a task writes while squeue is asked is what counts.
 ended_case "task 2 ends as squeue is asked" "printf '0\\n' > '$status2'" "$t1
 $t3
@@ -442,8 +457,8 @@ $t9
 ended_case "task 2 starts again as squeue is asked" "echo 'started on n at t, job 78_2' > '$status2'" "$(task2_held "task 2 (2019010102 to 2019010103): started on n at t, job 78_2, still running (started as squeue was asked)")"
 # A completed task whose job is ending is completed; one with a rerun
 # waiting is not.
-ended_case "task 6's job ends, task 6 rerun waits" "echo '77_6|COMPLETING|$work|quorvel_array ended.conf|own.sbatch'
-echo '77_0|PENDING|$work|quorvel_array ended.conf|own.sbatch'" "task 0 (2019010100 to 2019010101): completed; a rerun waits to start (squeue: job 77_0 PENDING)
+ended_case "task 6's job ends, task 6 rerun waits" "echo '77_6|COMPLETING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'
+echo '77_0|PENDING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "task 0 (2019010100 to 2019010101): completed; a rerun waits to start (squeue: job 77_0 PENDING)
 $t1
 $t2, $never_ended
 $t3
@@ -453,6 +468,37 @@ $t9
 1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
 5 of 10 tasks $rerun=1-3,5,9"
 
+echo "== a task run as a job step, or twice at once =="
+# The sizing step runs a task under srun: a job of no array, which squeue
+# lists by its own id.
+{ task ended 2 SLURM_JOB_ID=55; } 2> /dev/null
+array_started=$started
+started=$(cat "$status2")
+[[ $started == "started on "*", job 55" ]] || fail "job step: task 2's status says $started"
+t2="task 2 (2019010102 to 2019010103): $started"
+ended_case "task 2 as a job step, running" "echo '55|RUNNING|2019-01-01T00:00:00|$work|(null)|/usr/bin/time'" "$(task2_held "$t2, still running (squeue: job 55 RUNNING)")"
+ended_case "task 2 as a job step, cancelled" true "$t1
+$t2, never ended: Slurm no longer holds job 55 (cancelled, out of time, or its node lost: sacct -j 55 says which, where the cluster keeps accounting)
+$t3
+$t5
+$gaps
+$t9
+5 of 10 tasks $rerun=1-3,5,9"
+started=$array_started
+t2="task 2 (2019010102 to 2019010103): $started"
+printf '%s\n' "$started" > "$status2"
+# A second run of a task while one runs (its index submitted twice) leaves
+# the first's folder alone.
+dir0="$work/ended out/2019010100_2019010101/"
+printf 'a line of the running task\n' > "${dir0}ML_detect.eqt"
+before=$(cat "${dir0}status" "${dir0}ML_detect.eqt")
+err=$( (flock -n 9 && task ended 0 && cat "$work/ended.tasks") 9>> "${dir0}lock" 2>&1)
+[[ $? != 0 ]] || fail "twice: the second run of task 0 ran"
+[[ $(tail -n 1 "$work/ended.tasks") == *"task 0: another run of it holds $dir0"* ]] ||
+  fail "twice: the second run says $(tail -n 1 "$work/ended.tasks") $err"
+[ "$(cat "${dir0}status" "${dir0}ML_detect.eqt")" = "$before" ] || fail "twice: the second run changed the first's folder"
+rm "${dir0}ML_detect.eqt"
+
 echo "== submit: the range's tasks marked as the settings' =="
 (cd "$work" && "$array" submit ended.conf --time=1:00 > /dev/null) || fail "submit failed"
 want="--comment=quorvel_array $work/ended.conf
@@ -460,8 +506,15 @@ want="--comment=quorvel_array $work/ended.conf
 --time=1:00
 $root/scripts/slurm/quorvel_array.sbatch
 ended.conf
+$array
 QUORVEL_ARRAY=$array"
 [ "$(cat "$work/sbatch.args")" = "$want" ] || fail "submit gave sbatch $(cat "$work/sbatch.args")"
+# sbatch --export=NONE passes on no QUORVEL_ARRAY: the task finds the script
+# as the batch script's second argument, wherever it was submitted from.
+mkdir -p "$work/elsewhere"
+settings noenv "$root/examples/MatchLoc.inp" 2019010100 2019010101 1 "$work/stub"
+(cd "$work/elsewhere" && env -i PATH="$PATH" SLURM_ARRAY_TASK_ID=0 bash "$root/scripts/slurm/quorvel_array.sbatch" \
+  "$work/noenv.conf" "$array" > /dev/null 2>&1) || fail "a task without the submitting environment did not run"
 # The settings' own batch script; the indices given; a comment of the
 # user's would take the mark's place.
 (cd "$work" && printf 'SBATCH_FILE=own.sbatch\n' | cat ended.conf - > own.conf &&
@@ -544,6 +597,21 @@ for row in "my.conf|0-1" "./my.conf|0-1" "crlf.conf|crlf.conf: line 1 ends in a 
   got=$(cd "$work/cwd" && PATH="$work/decoy:$PATH" "$array" array "$named" 2>&1)
   [[ $got == *"$says"* ]] || fail "settings file $named: array says $got"
 done
+
+echo "== names that begin with '-' =="
+# Neither the settings file, OUT_ROOT nor the catalogue is taken for an
+# option of the commands they are given to.
+mkdir -p "$work/dash"
+printf 'QUORVEL=%q\nBASE_INP=%q\nRANGE_START=2019010100\nRANGE_END=2019010101\nTASK_HOURS=1\nOUT_ROOT=-out\n' \
+  "$work/stub" "$root/examples/MatchLoc.inp" > "$work/dash/-e.conf"
+sed 's/$/\r/' "$work/dash/-e.conf" > "$work/dash/-crlf.conf"
+err=$(cd "$work/dash" && "$array" array -crlf.conf 2>&1)
+[[ $? = 1 && $err == *"-crlf.conf: line 1 ends in a carriage return"* ]] || fail "dash: array of CR LF settings says $err"
+(cd "$work/dash" && SLURM_ARRAY_TASK_ID=0 "$array" task -e.conf > /dev/null 2>&1) || fail "dash: the task failed"
+[ "$(cat "$work/dash/-out/2019010100_2019010101/status" 2>&1)" = 0 ] || fail "dash: the task's folder is not -out"
+printf '! a\n! b\n! c\nyyyy\nline 0\n' > "$work/dash/-out/2019010100_2019010101/ML_detect.eqt"
+err=$(cd "$work/dash" && "$array" join -e.conf -cat.eqt 2>&1) || fail "dash: join says $err"
+[ "$(tail -n 1 "$work/dash/-cat.eqt" 2>&1)" = "line 0" ] || fail "dash: -cat.eqt not joined"
 
 echo "== a task rerun while the catalogues are joined =="
 # Three completed tasks of a line each, joined while a task is rerun: the
