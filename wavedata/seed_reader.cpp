@@ -26,11 +26,11 @@ bool Read_All(const std::string& path, std::vector<std::uint8_t>* out, std::stri
 {
     std::unique_ptr<platform::InputSource> in = platform::Open_Input(path, why);
     if (!in) return false;
-    // A file that says its size is read into one block at once: growing a
-    // block step by step copies and clears it over again.
+    // A file that says its size is read into one block of that size (and a
+    // byte to see its end), whatever the size: growing a block step by step
+    // copies and clears it over again, and holds old and new at once.
     const std::int64_t size = in->Size();
-    std::size_t chunk = size > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(size, std::int64_t{1} << 28)) + 1
-                                 : std::size_t{1} << 16;
+    std::size_t chunk = size > 0 ? static_cast<std::size_t>(size) + 1 : std::size_t{1} << 16;
     for (;;) {
         const std::size_t have = out->size();
         out->resize(have + chunk);

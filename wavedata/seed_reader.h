@@ -59,7 +59,10 @@ public:
     // station; a miniSEED file's are grouped by station with every trace
     // the container held (GroupByStation(0)), which moves those: a caller
     // that loads into a container holding traces tells the file's own by
-    // identity, not by position.
+    // identity, not by position. Statistics, SAC headers and the start are
+    // set for the file's own traces alone: traces the container held before
+    // are left as they were (a caller that changed their samples calls
+    // UpdateStats itself).
     // A record whose samples fail their decoding (a Steim frame whose last
     // sample is not Xn, for one) is left out, its time a gap of the channel
     // marked unrecorded however short; a miniSEED file cut short, or ending
