@@ -124,6 +124,7 @@ std::vector<Span> Zones(const std::vector<Piece_Layout>& layouts, long long exte
         if (first > covered) spans.emplace_back(covered - margin, first + margin);
         covered = std::max(covered, end);
     }
+    if (covered < extent) spans.emplace_back(covered - margin, extent);
     std::sort(spans.begin(), spans.end());
     std::vector<Span> zones;
     for (auto [first, end] : spans) {
@@ -138,26 +139,70 @@ std::vector<Span> Zones(const std::vector<Piece_Layout>& layouts, long long exte
     return zones;
 }
 
+// What the files of other rates recorded, as times (s from the axis's
+// start): each stretch they recorded, and each file's whole span, from its
+// first sample to its last (the samples it lacks within are its own rate's
+// to judge).
+struct Other_Times {
+    std::vector<std::pair<double, double>> recorded, spans;
+};
+
+// What the samples of the axis hold where a group's files are not (between
+// files of two rates, or of one), as the coarsest group whose axis reaches
+// them judges them in its own samples: a stretch between files of two rates
+// counts the samples missing at the coarser rate. `by` says which group
+// (1 on, coarsest first) reached each sample first.
+struct Between {
+    std::vector<Under> under;
+    std::vector<int> missing;
+    std::vector<int> by;
+};
+
 // Judges the file samples of `group` (pieces of one rate, earliest first)
-// on their own axis, those that files of another rate recorded (`others`,
-// Recorded_Times) counted as recorded, and adds to `under` (and `missing`,
-// the file samples missing under each sample of the axis) what they hold
-// under each sample of the axis, `interval` s apart. The samples are
-// judged only near what they lack: elsewhere every one is recorded.
-void Judge_Group(const std::vector<Native_Piece>& group, const std::vector<std::pair<double, double>>& others,
-                 double interval, std::vector<Under>& under, std::vector<int>& missing)
+// on their own axis and adds to `under` (and `missing`, the file samples
+// missing under each sample of the axis) what they hold under each sample
+// of the axis, `interval` s apart. Where one of the group's files lacks a
+// sample, one that files of another rate recorded counts as recorded
+// (`others.recorded`); where none of its files is, every sample within a
+// file of another rate does (`others.spans`). The samples are judged only
+// near what they lack: elsewhere every one is recorded. Where a file of
+// another rate ends or begins near the group's ends, the group's axis
+// reaches past them as far as a stretch between the two can be bridged.
+// What it finds under the samples of the axis where none of its files is
+// goes to `between`.
+void Judge_Group(const std::vector<Native_Piece>& group, int id, const Other_Times& others, double interval,
+                 std::vector<Under>& under, std::vector<int>& missing, Between& between)
 {
     const double own = group.front().samples.interval;
-    double origin = group.front().first;
-    for (const Native_Piece& p : group) origin = std::min(origin, p.first);
+    double first_time = group.front().first, last_time = first_time;
+    for (const Native_Piece& p : group) {
+        first_time = std::min(first_time, p.first);
+        last_time = std::max(last_time, p.first + (p.samples.count - 1) * own);
+    }
+    constexpr int kPast = 2 * kBridged_Reach + kBridged_Samples;
+    int pad_front = 0, pad_back = 0;
+    for (const auto& [from, to] : others.spans) {
+        if (from < first_time && to >= first_time - kPast * own) pad_front = kPast;
+        if (to > last_time && from <= last_time + kPast * own) pad_back = kPast;
+    }
+    const double origin = first_time - pad_front * own;
     std::vector<Piece_Layout> layouts;
-    long long extent = 0;
+    std::vector<std::pair<long long, long long>> held;  // the files' samples, merged
     for (const Native_Piece& p : group) {
         const long long offset = std::llround((p.first - origin) / own);
         layouts.push_back(Native_Layout_Of(p.samples, offset));
-        extent = std::max(extent, offset + p.samples.count);
+        held.emplace_back(offset, offset + p.samples.count);
     }
-    if (extent <= 0 || extent > INT_MAX) return;
+    std::sort(held.begin(), held.end());
+    std::vector<std::pair<long long, long long>> merged;
+    for (const auto& h : held)
+        if (!merged.empty() && h.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, h.second);
+        else
+            merged.push_back(h);
+    const long long files_end = merged.back().second;
+    const long long extent = files_end + pad_back;
+    if (files_end <= pad_front || extent > INT_MAX) return;
     constexpr double kNear = 1e-6;
     // Each zone's samples as they stay: recorded, bridged or fill.
     const std::vector<Span> zones = Zones(layouts, extent, kBridged_Reach + kBridged_Samples);
@@ -167,14 +212,18 @@ void Judge_Group(const std::vector<Native_Piece>& group, const std::vector<std::
         for (Piece_Layout& l : shifted) l.offset -= zone.first;
         const int length = zone.second - zone.first;
         Joined_Samples joined = Place_Pieces(shifted, length, false);
-        for (const auto& [from, to] : others) {
+        auto recorded = [&](double from, double to, bool where_no_file) {
             const double first = std::max(std::ceil((from - origin) / own - kNear) - zone.first, 0.0);
             const double last = std::min(std::floor((to - origin) / own + kNear) - zone.first, length - 1.0);
-            for (auto k = static_cast<std::size_t>(first); static_cast<double>(k) <= last; ++k) {
-                joined.recorded[k] = 1;
-                joined.lack[k] = -1;
+            for (double k = first; k <= last; ++k) {
+                const auto at = static_cast<std::size_t>(k);
+                if (where_no_file && joined.lack[at] >= 0) continue;
+                joined.recorded[at] = 1;
+                joined.lack[at] = -1;
             }
-        }
+        };
+        for (const auto& [from, to] : others.spans) recorded(from, to, true);
+        for (const auto& [from, to] : others.recorded) recorded(from, to, false);
         std::vector<Under>& state = states.emplace_back(static_cast<std::size_t>(length), Under::recorded);
         for (const Judged_Run& r : Judge_Runs(joined))
             std::fill(state.begin() + r.span.first, state.begin() + r.span.second,
@@ -194,15 +243,31 @@ void Judge_Group(const std::vector<Native_Piece>& group, const std::vector<std::
         hi = std::min(hi, static_cast<double>(extent));
         if (lo >= hi) continue;
         const auto first = static_cast<long long>(lo), end = static_cast<long long>(hi);
-        under[t] = std::max(under[t], Under::recorded);
+        // The samples within the group's files, and those where none of
+        // them is (past their ends, or between them), apart.
+        Under in_files = Under::nothing, elsewhere = Under::nothing;
+        int missing_in = 0, missing_elsewhere = 0;
         while (z < zones.size() && zones[z].second <= first) ++z;
-        for (std::size_t y = z; y < zones.size() && zones[y].first < end; ++y) {
-            const std::vector<Under>& state = states[y];
-            for (long long k = std::max<long long>(first, zones[y].first); k < std::min<long long>(end, zones[y].second); ++k) {
-                const Under u = state[static_cast<std::size_t>(k - zones[y].first)];
-                under[t] = std::max(under[t], u);
-                if (u == Under::bridged) ++missing[t];
-            }
+        auto file = std::upper_bound(merged.begin(), merged.end(), std::make_pair(first, LLONG_MAX));
+        if (file != merged.begin()) --file;
+        std::size_t y = z;
+        for (long long k = first; k < end; ++k) {
+            while (file != merged.end() && file->second <= k) ++file;
+            while (y < zones.size() && zones[y].second <= k) ++y;
+            Under u = Under::recorded;
+            if (y < zones.size() && zones[y].first <= k) u = states[y][static_cast<std::size_t>(k - zones[y].first)];
+                const bool in_file = file != merged.end() && file->first <= k;
+            (in_file ? in_files : elsewhere) = std::max(in_file ? in_files : elsewhere, u);
+            if (u == Under::bridged) ++(in_file ? missing_in : missing_elsewhere);
+        }
+        if (in_files != Under::nothing) {
+            under[t] = std::max(under[t], in_files);
+            missing[t] += missing_in;
+        }
+        if (between.by[t] == 0) between.by[t] = id;
+        if (elsewhere != Under::nothing && between.by[t] == id) {
+            between.under[t] = elsewhere;
+            between.missing[t] = missing_elsewhere;
         }
     }
 }
@@ -230,22 +295,40 @@ bool Join_Resampled(const ZQ_WaveData& data, const std::vector<Placement>& piece
         else
             groups.push_back({std::move(piece)});
     }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+        return a.front().samples.interval > b.front().samples.interval;
+    });
+    Between between{std::vector<Under>(n, Under::nothing), std::vector<int>(n, 0), std::vector<int>(n, 0)};
+    int id = 0;
     for (const auto& group : groups) {
-        std::vector<std::pair<double, double>> others;
+        Other_Times others;
         for (const auto& other : groups)
             if (&other != &group)
-                for (const Native_Piece& p : other)
-                    for (const auto& times : Recorded_Times(p)) others.push_back(times);
-        Judge_Group(group, others, interval, under, missing);
+                for (const Native_Piece& p : other) {
+                    for (const auto& times : Recorded_Times(p)) others.recorded.push_back(times);
+                    others.spans.emplace_back(p.first, p.first + (p.samples.count - 1) * p.samples.interval);
+                }
+        Judge_Group(group, ++id, others, interval, under, missing, between);
     }
 
     // A sample no group stands under (between groups of two rates) is as
-    // the pieces recorded it here. One that is not fill but that no piece
-    // recorded here gets the line between its neighbours, unless it is
-    // taken from within the samples of the piece that lacks it, which drew
-    // its line at its file's rate.
+    // the groups judged it past their files' ends, else as the pieces
+    // recorded it here. One that is not fill but that no piece recorded
+    // here gets the line between its neighbours, unless it is taken from
+    // within the samples of the piece that lacks it, which drew its line at
+    // its file's rate.
     std::vector<char> line(n, 0);
     for (std::size_t t = 0; t < n; ++t) {
+        const Under b = between.under[t];
+        if (under[t] == Under::nothing && b != Under::nothing) {
+            under[t] = b == Under::recorded && !j.recorded[t] ? Under::bridged : b;
+            missing[t] = between.missing[t];
+        } else if (b > under[t]) {
+            under[t] = b;
+            missing[t] = between.missing[t];
+        } else if (b == Under::bridged && under[t] == Under::bridged) {
+            missing[t] += between.missing[t];
+        }
         if (under[t] == Under::nothing) under[t] = j.recorded[t] ? Under::recorded : Under::fill;
         if (under[t] == Under::fill || j.recorded[t]) continue;
         const int who = j.lack[t];

@@ -261,19 +261,23 @@ std::string Differences(const std::vector<Line>& got, const std::vector<Line>& w
     return faults;
 }
 
+// Events in 01h: mid-hour and 2.5 s from each end, in files at `rate`.
+example::Options Events_Of_01h(int rate)
+{
+    example::Options o;
+    o.events = {{0, 3600.0 + kMid, 2.0f, 0.0, 0.0, 0.0}, {0, 3600.0 + 2.5, 2.0f, 0.0, 0.0, 0.0},
+                {0, 7200.0 - 2.5, 2.0f, 0.0, 0.0, 0.0}};
+    o.rate = rate;
+    return o;
+}
+
 // A channel's files of two rates (an hour at 20 samples a second between
 // hours at 50), and files whose first sample lies 3 ms after the hour, give
 // what they recorded: the catalogue of the same ground motion in files at
 // the scan's rate on the second.
 TEST(RunJoinRuleFormats, FilesOfAnotherRateOrTimingKeepWhatTheyRecorded)
 {
-    example::Options o;
-    o.events = {{0, 3600.0 + kMid, 2.0f, 0.0, 0.0, 0.0}, {0, 3600.0 + 2.5, 2.0f, 0.0, 0.0, 0.0},
-                {0, 7200.0 - 2.5, 2.0f, 0.0, 0.0, 0.0}};
-    o.rate = 20;
-    hour_files::Planted_Hours at_20(o);
-    o.rate = 50;
-    hour_files::Planted_Hours at_50(o);
+    hour_files::Planted_Hours at_20(Events_Of_01h(20)), at_50(Events_Of_01h(50));
     const std::vector<Line> complete = Run_01h(at_20, 20, [&](const std::string& folder, int h) {
         at_20.Write_Hour(Kind::sac, folder, h, 0, 3600);
     });
@@ -293,6 +297,44 @@ TEST(RunJoinRuleFormats, FilesOfAnotherRateOrTimingKeepWhatTheyRecorded)
         at_20.Write_Hour(Kind::sac, folder, h, 0, 3600, std::vector<Station_File>(4, lagging));
     });
     EXPECT_EQ(Differences(lagged, on_the_second, 10, 0.01), "");
+}
+
+// Where a channel's rate changes between files (an hour at 20 samples a
+// second between hours at 50), the samples between the two files are
+// counted at the coarser rate, and each file's own at its own: one missing
+// at either side, or both, is bridged, five are fill.
+TEST(RunJoinRuleFormats, SamplesMissingWhereTheRateChangesAreJudgedAsRecorded)
+{
+    hour_files::Planted_Hours at_20(Events_Of_01h(20)), at_50(Events_Of_01h(50));
+    const std::vector<Line> complete = Run_01h(at_20, 20, [&](const std::string& folder, int h) {
+        (h == 1 ? at_20 : at_50).Write_Hour(Kind::sac, folder, h, 0, 3600);
+    });
+    ASSERT_EQ(complete.size(), 3u);
+    struct Case {
+        const char* what;
+        int late_ms, early_ms;  // of the 20 Hz hour
+        int before_ms, after_ms;  // the 50 Hz hour before ends so much early, the one after begins so late
+        bool bridged;
+    } const cases[] = {
+        {"the 20 Hz file lacks its first and last sample", 50, 50, 0, 0, true},
+        {"one missing at either side of each join", 50, 50, 20, 20, true},
+        {"five 20 Hz samples missing at each join", 250, 250, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Line> got = Run_01h(at_20, 20, [&](const std::string& folder, int h) {
+            Station_File f;
+            f.late_ms = h == 1 ? c.late_ms : h == 2 ? c.after_ms : 0;
+            f.early_ms = h == 1 ? c.early_ms : h == 0 ? c.before_ms : 0;
+            (h == 1 ? at_20 : at_50).Write_Hour(Kind::sac, folder, h, 0, 3600, std::vector<Station_File>(4, f));
+        });
+        if (c.bridged) {
+            EXPECT_EQ(Differences(got, complete, 20, 0.03), "");
+        } else {
+            // The event whose windows span the join of 01h and 02h.
+            EXPECT_LT(Near(got, 7200.0 - 2.5).traces, Near(complete, 7200.0 - 2.5).traces);
+        }
+    }
 }
 
 }  // namespace
