@@ -41,14 +41,15 @@ usage="usage: quorvel_array.sh array|submit|hours|task|check|join SETTINGS [SBAT
 command=$1
 settings=$2
 [ -f "$settings" ] || fail "$settings: no settings file"
-# A carriage return would end up in every value, unseen in the messages.
-cr_line=$(LC_ALL=C grep -n -m 1 -e $'\r$' -- "$settings") &&
-  fail "$settings: line ${cr_line%%:*} ends in a carriage return (CR LF line ends, as Windows editors save): save it with LF line ends (dos2unix)"
-# By its path: a name without a slash would be looked for on PATH first.
+# By its path: a name without a slash would be looked for on PATH first
+# (and "-" taken for standard input).
 case $settings in
   */*) settings_path=$settings ;;
   *) settings_path=./$settings ;;
 esac
+# A carriage return would end up in every value, unseen in the messages.
+cr_line=$(LC_ALL=C grep -n -m 1 -e $'\r$' -- "$settings_path") &&
+  fail "$settings: line ${cr_line%%:*} ends in a carriage return (CR LF line ends, as Windows editors save): save it with LF line ends (dos2unix)"
 # shellcheck source=SCRIPTDIR/quorvel_array.conf
 . "$settings_path" || fail "$settings: cannot be read"
 for name in QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT; do
@@ -305,9 +306,10 @@ us=$'\037'
 
 # Slurm's jobs, asked of squeue once: all partitions, hidden ones too, all
 # users and every state (those ended are then left out), none of the
-# user's SQUEUE_* filters, in a format of its own. In slurm_job[JOB]
-# "STATE SUBMITTED" of each job and array task Slurm holds (SUBMITTED: when,
-# UTC, as YYYY-MM-DDTHH:MM:SS); in slurm_task[INDEX] "JOB_INDEX STATE" of
+# user's SQUEUE_* filters (nor SLURM_TIME_FORMAT), in a format of its own.
+# In slurm_job[JOB] "STATE SAME SUBMITTED" of each job and array task Slurm
+# holds (SAME as same_settings says; SUBMITTED: when, UTC, as
+# YYYY-MM-DDTHH:MM:SS, or when requeued); in slurm_task[INDEX] "JOB_INDEX STATE" of
 # one Slurm holds to run task INDEX of these settings, one running first;
 # the time squeue was asked in slurm_asked; why it could not answer in
 # squeue_fault.
@@ -322,7 +324,7 @@ ask_squeue() {
   fi
   errors=$(mktemp) || { squeue_fault="no temporary file for squeue's errors"; return; }
   listing=$(
-    for name in ${!SQUEUE_@}; do unset "$name"; done
+    for name in ${!SQUEUE_@} SLURM_TIME_FORMAT; do unset "$name"; done
     TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all --format="%i$us%T$us%V$us%Z$us%k$us%o" 2> "$errors"
   )
   case $? in
@@ -349,11 +351,11 @@ ask_squeue() {
       BOOT_FAIL | CANCELLED | COMPLETED | DEADLINE | FAILED | NODE_FAIL | OUT_OF_MEMORY | PREEMPTED | TIMEOUT | REVOKED)
         continue ;;
     esac
-    slurm_job[$id]="$state $submitted"
-    [[ $id == *_* ]] || continue
     [ -n "${same_cache[$workdir$us$rest]:-}" ] ||
       same_cache[$workdir$us$rest]=$(same_settings "$workdir" "${rest%%"$us"*}" "${rest#*"$us"}")
-    [ "${same_cache[$workdir$us$rest]}" = yes ] || continue
+    slurm_job[$id]="$state ${same_cache[$workdir$us$rest]} $submitted"
+    [[ $id == *_* ]] || continue
+    case ${same_cache[$workdir$us$rest]} in yes | gone) ;; *) continue ;; esac
     # Of several jobs of a task, one running first, one ending last.
     case $state in
       RUNNING) rank=3 ;;
@@ -368,7 +370,8 @@ ask_squeue() {
 }
 
 # Whether a job of work folder $1, comment $2 and command $3 runs these
-# settings: yes, other or unknown. submit marks its array with the
+# settings: yes, other, gone (marked with a settings file no longer there:
+# these, renamed, it may be) or unknown. submit marks its array with the
 # settings file's path; an array submitted without it shows them only as
 # the batch script's argument, which a batch script of one's own need not
 # take.
@@ -377,7 +380,13 @@ same_settings() {
   if [[ $2 == "$mark"* ]]; then
     path=${2#"$mark"}
     [[ $path == /* ]] || path=$1/$path
-    [ "$path" -ef "$settings_path" ] && echo yes || echo other
+    if [ "$path" -ef "$settings_path" ]; then
+      echo yes
+    elif [ -e "$path" ]; then
+      echo other
+    else
+      echo gone
+    fi
     return
   fi
   # The batch script's path, then its arguments.
@@ -389,12 +398,11 @@ same_settings() {
   echo unknown
 }
 
-# Whether the job submitted at $2 (squeue's YYYY-MM-DDTHH:MM:SS, UTC) is
-# the one that started the task whose status says $1: one submitted after
-# the task started holds an id Slurm gave again once it lost its state.
-# Its settings tell nothing: they may have been renamed, or copied to extend
-# the range, since. Five minutes' grace for clocks that differ; a time not
-# read counts as the task's job.
+# Whether the job submitted at $2 (squeue's YYYY-MM-DDTHH:MM:SS, UTC) may
+# be the one that started the task whose status says $1: one submitted
+# after the task started holds an id Slurm gave again once it lost its
+# state, or was requeued (which sets the time anew). Five minutes' grace
+# for clocks that differ; a time not read counts as the task's job.
 started_by() {
   local time='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}' started submitted
   [[ $2 =~ ^$time$ ]] && [[ $1 =~ \ at\ ($time)Z, ]] || return 0
@@ -426,7 +434,7 @@ of_tasks() {
 # catalogue it writes. Statuses are read after: a task that ends as squeue
 # is asked has written how.
 check() {
-  local i line job state same words held_job failed=() gaps=0 held=0 unsure=0 windowless=0 rerun=""
+  local i line job state same submitted words held_job failed=() gaps=0 held=0 unsure=0 jobless=0 windowless=0 rerun=""
   ask_squeue
   for ((i = 0; i < tasks; ++i)); do
     task_span "$i"
@@ -435,8 +443,10 @@ check() {
     job="" state="" same=""
     [[ $outcome =~ ^started.*,\ job\ ([0-9]+(_[0-9]+)?)$ ]] && job=${BASH_REMATCH[1]}
     if [ -n "$job" ] && [ -n "${slurm_job[$job]:-}" ]; then
-      state=${slurm_job[$job]% *}
-      started_by "$outcome" "${slurm_job[$job]#* }" && same=yes || same=other
+      read -r state same submitted <<< "${slurm_job[$job]}"
+      # Another array's only where both its settings (renamed or copied
+      # ones may be the task's) and its time (a requeue sets it anew) say so.
+      [ "$same" = other ] && ! started_by "$outcome" "$submitted" || same=yes
     fi
     held_job=${slurm_task[$i]:-}
     # A task that wrote how it ended was run by the job now ending.
@@ -491,14 +501,14 @@ check() {
       started*)
         if [ -z "$job" ]; then
           echo "$line: $outcome, never ended, or still running: no Slurm job to look up in squeue"
-          ((++unsure))
+          ((++jobless))
           continue
         elif (($(stat -c %Y "${task_dir}status" 2> /dev/null || echo 0) >= slurm_asked - 1)); then
           echo "$line: $outcome, still running (started as squeue was asked)"
           ((++held))
           continue
         elif [ "$same" = other ]; then
-          echo "$line: $outcome, never ended: Slurm holds no job of it (job $job is now a job submitted after the task started: ids start again where Slurm lost its state)"
+          echo "$line: $outcome, never ended: Slurm holds no job of it (job $job is now another array's, of other settings, submitted after the task started: ids start again where Slurm lost its state)"
         else
           echo "$line: $outcome, never ended: Slurm no longer holds job $job (cancelled, out of time, or its node lost: sacct -j $job says which, where the cluster keeps accounting)"
         fi ;;
@@ -507,13 +517,14 @@ check() {
     failed+=("$i")
   done
   ((gaps == tasks)) && { echo "no task scanned anything: see path_cont, f_naming and the templates' channels"; return 1; }
-  if ((${#failed[@]} + held + unsure + windowless == 0)); then
+  if ((${#failed[@]} + held + unsure + jobless + windowless == 0)); then
     echo "all $tasks tasks completed$( ((gaps == 0)) || echo " ($gaps over hours without data they could scan: gaps)")"
     return 0
   fi
   ((held == 0)) || echo "$(of_tasks "$held" "is held by Slurm, running or waiting to" "are held by Slurm, running or waiting to"): check again once they have ended"
   ((unsure == 0)) || echo "$(of_tasks "$unsure" "did not complete and may" "did not complete and may") still run or wait to: check again once squeue answers (a rerun beside a running task removes the catalogue it writes)"
-  ((windowless == 0)) || echo "$(of_tasks "$windowless" holds hold) no whole window: no rerun can succeed; see quorvel_array.sh array $settings"
+  ((jobless == 0)) || echo "$(of_tasks "$jobless" "was" "were") started outside Slurm or before their job was recorded: rerun them once no run of them is left (ps, squeue --me)"
+  ((windowless == 0)) || echo "$(of_tasks "$windowless" holds hold) no whole window: no rerun can succeed; see $(printf 'quorvel_array.sh array %q' "$settings")"
   ((${#failed[@]} == 0)) && return 1
   # Runs of indices in a row as "first-last", as --array takes them.
   for ((i = 0; i < ${#failed[@]}; ++i)); do
@@ -574,7 +585,7 @@ case $command in
     # the filesystem keeps no locks the run goes on unguarded.
     exec 9>> "${dir}lock" || fail "${dir}lock cannot be written"
     flock -n -E 75 9 2> /dev/null
-    (($? != 75)) || fail "task $index: another run of it holds $dir (its status file names the job): this one ends, leaving it alone"
+    (($? != 75)) || fail "task $index: another run of it holds ${dir}lock (its status file names the job): this one ends, leaving it alone"
     # The job as squeue names it: a job step run by hand (srun) is no
     # array's task.
     job=${SLURM_ARRAY_JOB_ID:+${SLURM_ARRAY_JOB_ID}_$index}
@@ -594,7 +605,8 @@ case $command in
     # session's display (ssh -X), which the node cannot reach.
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     echo "task $index: $QUORVEL \"${dir}MatchLoc.inp;$task_from;$task_to;\""
-    "$QUORVEL" "${dir}MatchLoc.inp;$task_from;$task_to;" 2> "${dir}stderr"
+    # The lock is this shell's: a process the run leaves behind keeps none.
+    "$QUORVEL" "${dir}MatchLoc.inp;$task_from;$task_to;" 2> "${dir}stderr" 9>&-
     status=$?
     cat "${dir}stderr" >&2
     { echo "$status"; cat "${dir}stderr"; } > "${dir}status"

@@ -44,6 +44,7 @@ set -o pipefail
 env | grep -q '^SQUEUE_' && { echo "squeue: filtered by $(env | grep '^SQUEUE_')" >&2; exit 1; }
 # Submit times are held against the tasks' start times, written in UTC.
 [ "${TZ:-}" = UTC0 ] || { echo "squeue: asked for local times" >&2; exit 1; }
+[ -z "${SLURM_TIME_FORMAT+set}" ] || { echo "squeue: times as $SLURM_TIME_FORMAT" >&2; exit 1; }
 bash "$work/squeue.case" | tr '|' '\037'
 SH
 cat >> "$work/bin/sbatch" << 'SH'
@@ -361,6 +362,8 @@ $checked"
   printf '%s\n' "$started" > "$status2"
 }
 # Pasted as it stands: paths quoted as the shell takes them.
+# Another settings file, whose arrays are none of these settings'.
+printf 'QUORVEL=%q\n' "$work/stub" > "$work/other.conf"
 rerun="did not complete; rerun them: $(printf '%q submit %q' "$array" "$work/ended.conf") --array"
 never_ended="never ended: Slurm no longer holds job 77_2 (cancelled, out of time, or its node lost: sacct -j 77_2 says which, where the cluster keeps accounting)"
 ended_case "Slurm holds none" true "$t1
@@ -410,22 +413,35 @@ $t9
 1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
 4 of 10 tasks $rerun=1,3,5,9"
 }
-# Task 2's job requeued once its node was lost; its id given again to
-# another array's task, of other settings, once Slurm lost its state.
-ended_case "task 2 requeued" "echo '77_2|PENDING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
-ended_case "task 2's job id given again" "echo '77_2|RUNNING|2099-01-01T00:00:00|$work|quorvel_array other.conf|own.sbatch'" "$t1
-$t2, never ended: Slurm holds no job of it (job 77_2 is now a job submitted after the task started: ids start again where Slurm lost its state)
+# Task 2's job requeued once its node was lost (which sets its submit time
+# anew), its settings renamed since or not; its id given again to another
+# array's task, of other settings, once Slurm lost its state.
+cp "$work/ended.conf" "$work/copy.conf"
+for marked in ended.conf renamed.conf; do
+  ended_case "task 2 requeued, marked $marked" "echo '77_2|PENDING|2099-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
+done
+ended_case "task 2's job id given again" "echo '77_2|RUNNING|2099-01-01T00:00:00|$work|quorvel_array copy.conf|own.sbatch'" "$t1
+$t2, never ended: Slurm holds no job of it (job 77_2 is now another array's, of other settings, submitted after the task started: ids start again where Slurm lost its state)
 $t3
 $t5
 $gaps
 $t9
 5 of 10 tasks $rerun=1-3,5,9"
 # The job that started task 2 runs on, whatever settings file it was marked
-# with: renamed since, or a copy of other hours into the same folders.
-cp "$work/ended.conf" "$work/copy.conf"
+# with: renamed since, or a copy of other hours into the same folders; and
+# so does task 3's, waiting, under settings since renamed. Times are asked
+# as ISO, whatever format the user's environment names.
 for marked in renamed.conf copy.conf; do
-  ended_case "task 2's job marked $marked" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")"
+  ended_case "task 2's job marked $marked" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SLURM_TIME_FORMAT=relative
 done
+ended_case "task 3 waits, its settings renamed" "echo '77_3|PENDING|2019-01-01T00:00:00|$work|quorvel_array renamed.conf|own.sbatch'" "$t1
+$t2, $never_ended
+task 3 (2019010103 to 2019010104): waits to start (squeue: job 77_3 PENDING)
+$t5
+$gaps
+$t9
+1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
+4 of 10 tasks $rerun=1-2,5,9"
 # Where squeue cannot answer, no task that did not complete is to rerun: a
 # rerun of any may wait or run.
 undecided() {
@@ -484,6 +500,18 @@ $t5
 $gaps
 $t9
 5 of 10 tasks $rerun=1-3,5,9"
+# Run by hand outside Slurm: no job to look up, nor one to wait for.
+started="started on n at 2019-01-01T00:00:00Z, job none_2"
+t2="task 2 (2019010102 to 2019010103): $started"
+printf '%s\n' "$started" > "$status2"
+ended_case "task 2 run by hand" true "$t1
+$t2, never ended, or still running: no Slurm job to look up in squeue
+$t3
+$t5
+$gaps
+$t9
+1 of 10 tasks was started outside Slurm or before their job was recorded: rerun them once no run of them is left (ps, squeue --me)
+4 of 10 tasks $rerun=1,3,5,9"
 started=$array_started
 t2="task 2 (2019010102 to 2019010103): $started"
 printf '%s\n' "$started" > "$status2"
