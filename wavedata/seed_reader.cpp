@@ -80,7 +80,20 @@ int ZQ_WaveDataSeed::LoadFile(const std::string& path, int clear)
     record_lost_ = false;
     lost_in_front_.clear();
     own_.clear();
-    std::vector<std::uint8_t> bytes;
+    // The thread's block for a file's bytes, kept for its next file: a new
+    // block for every file is new pages the system hands out and takes back
+    // each time. One of a large file is let go once read.
+    thread_local std::vector<std::uint8_t> block;
+    std::vector<std::uint8_t> bytes = std::move(block);
+    bytes.clear();
+    struct Keep {
+        std::vector<std::uint8_t>& from;
+        ~Keep()
+        {
+            constexpr std::size_t kKept = std::size_t{64} << 20;
+            if (from.capacity() <= kKept) block = std::move(from);
+        }
+    } keep{bytes};
     std::string why;
     if (!Read_All(path, &bytes, &why)) {
         last_error_ = why.empty() ? path + ": cannot be read" : why;
