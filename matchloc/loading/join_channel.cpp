@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "matchloc/loading/joined_samples.h"
 
@@ -84,6 +85,47 @@ Native_Piece Native_Of(const ZQ_WaveTrace& piece, long long offset, double inter
             at};
 }
 
+// The piece from its first recorded sample to its last: samples it lacks
+// at its ends (not numbers there, or the time before a SEED file's first
+// record) are judged as the time before or after a file that begins late
+// or ends early. Empty when it recorded none.
+std::optional<Native_Piece> Recorded_Part(Native_Piece p)
+{
+    ZQ_WaveTrace::Native_Samples& n = p.samples;
+    std::vector<Span> open;
+    for (const Counted& o : n.open) open.push_back(o.span);
+    std::sort(open.begin(), open.end());
+    int front = 0, back = n.count;
+    for (const Span& o : open)
+        if (o.first <= front) front = std::max(front, o.second);
+    for (auto o = open.rbegin(); o != open.rend(); ++o)
+        if (o->second >= back && o->first < back) back = o->first;
+    if (front >= back) return std::nullopt;
+    if (front == 0 && back == n.count) return p;
+    auto keep = [&](Span s) -> std::optional<Span> {
+        s.first = std::max(s.first, front) - front;
+        s.second = std::min(s.second, back) - front;
+        if (s.first >= s.second) return std::nullopt;
+        return s;
+    };
+    std::vector<Span> fixed;
+    for (const Span& f : n.fixed)
+        if (auto k = keep(f)) fixed.push_back(*k);
+    auto kept = [&](const std::vector<Counted>& from) {
+        std::vector<Counted> to;
+        for (const Counted& c : from)
+            if (auto k = keep(c.span)) to.push_back({*k, c.missing});
+        return to;
+    };
+    std::vector<Counted> open_kept = kept(n.open), bridged = kept(n.bridged);
+    n.fixed = std::move(fixed);
+    n.open = std::move(open_kept);
+    n.bridged = std::move(bridged);
+    n.count = back - front;
+    p.first += front * n.interval;
+    return p;
+}
+
 // The times (s from the axis's start) of the first and last samples of
 // each stretch a piece recorded.
 std::vector<std::pair<double, double>> Recorded_Times(const Native_Piece& p)
@@ -139,12 +181,17 @@ std::vector<Span> Zones(const std::vector<Piece_Layout>& layouts, long long exte
     return zones;
 }
 
+// Samples of another rate: the time from the first to the last, and their
+// interval.
+struct Other_Span {
+    double first, last, interval;
+};
+
 // What the files of other rates recorded, as times (s from the axis's
-// start): each stretch they recorded, and each file's whole span, from its
-// first sample to its last (the samples it lacks within are its own rate's
-// to judge).
+// start): each stretch they recorded, and each file's whole span (the
+// samples it lacks within are its own rate's to judge).
 struct Other_Times {
-    std::vector<std::pair<double, double>> recorded, spans;
+    std::vector<Other_Span> recorded, spans;
 };
 
 // What the samples of the axis hold where a group's files are not (between
@@ -163,8 +210,14 @@ struct Between {
 // missing under each sample of the axis) what they hold under each sample
 // of the axis, `interval` s apart. Where one of the group's files lacks a
 // sample, one that files of another rate recorded counts as recorded
-// (`others.recorded`); where none of its files is, every sample within a
-// file of another rate does (`others.spans`). The samples are judged only
+// (`others.recorded`), and where none of its files is, one within a file
+// of another rate (`others.spans`). A sample stands for the time to the
+// next one: samples of a finer rate count for a sample whose whole time
+// they span, one of a coarser rate for those within its time. Near a file
+// of a coarser rate, every sample where none of the group's files is
+// counts as recorded, as far as a stretch can be bridged: the time between
+// the two is the coarser rate's to count, not added to what the group's
+// own files lack. The samples are judged only
 // near what they lack: elsewhere every one is recorded. Where a file of
 // another rate ends or begins near the group's ends, the group's axis
 // reaches past them as far as a stretch between the two can be bridged.
@@ -181,9 +234,9 @@ void Judge_Group(const std::vector<Native_Piece>& group, int id, const Other_Tim
     }
     constexpr int kPast = 2 * kBridged_Reach + kBridged_Samples;
     int pad_front = 0, pad_back = 0;
-    for (const auto& [from, to] : others.spans) {
-        if (from < first_time && to >= first_time - kPast * own) pad_front = kPast;
-        if (to > last_time && from <= last_time + kPast * own) pad_back = kPast;
+    for (const Other_Span& o : others.spans) {
+        if (o.first < first_time && o.last >= first_time - kPast * own) pad_front = kPast;
+        if (o.last > last_time && o.first <= last_time + kPast * own) pad_back = kPast;
     }
     const double origin = first_time - pad_front * own;
     std::vector<Piece_Layout> layouts;
@@ -222,8 +275,13 @@ void Judge_Group(const std::vector<Native_Piece>& group, int id, const Other_Tim
                 joined.lack[at] = -1;
             }
         };
-        for (const auto& [from, to] : others.spans) recorded(from, to, true);
-        for (const auto& [from, to] : others.recorded) recorded(from, to, false);
+        for (const Other_Span& o : others.spans) {
+            if (o.interval > own * (1 + 1e-6))
+                recorded(o.first - kPast * own, o.last + kPast * own, true);
+            else
+                recorded(o.first, o.last + o.interval - own, true);
+        }
+        for (const Other_Span& o : others.recorded) recorded(o.first, o.last + o.interval - own, false);
         std::vector<Under>& state = states.emplace_back(static_cast<std::size_t>(length), Under::recorded);
         for (const Judged_Run& r : Judge_Runs(joined))
             std::fill(state.begin() + r.span.first, state.begin() + r.span.second,
@@ -286,7 +344,9 @@ bool Join_Resampled(const ZQ_WaveData& data, const std::vector<Placement>& piece
     for (const Placement& p : pieces) natives.push_back(Native_Of(*data.GetTrace(p.trace), p.offset, interval));
     std::vector<std::vector<Native_Piece>> groups;
     for (const Native_Piece& native : natives) {
-        Native_Piece piece = native;
+        std::optional<Native_Piece> recorded = Recorded_Part(native);
+        if (!recorded) continue;
+        Native_Piece piece = std::move(*recorded);
         auto same = [&](const std::vector<Native_Piece>& g) {
             return std::fabs(g.front().samples.interval - piece.samples.interval) <= 1e-6 * piece.samples.interval;
         };
@@ -305,8 +365,10 @@ bool Join_Resampled(const ZQ_WaveData& data, const std::vector<Placement>& piece
         for (const auto& other : groups)
             if (&other != &group)
                 for (const Native_Piece& p : other) {
-                    for (const auto& times : Recorded_Times(p)) others.recorded.push_back(times);
-                    others.spans.emplace_back(p.first, p.first + (p.samples.count - 1) * p.samples.interval);
+                    for (const auto& [from, to] : Recorded_Times(p))
+                        others.recorded.push_back({from, to, p.samples.interval});
+                    others.spans.push_back({p.first, p.first + (p.samples.count - 1) * p.samples.interval,
+                                            p.samples.interval});
                 }
         Judge_Group(group, ++id, others, interval, under, missing, between);
     }

@@ -300,9 +300,11 @@ TEST(RunJoinRuleFormats, FilesOfAnotherRateOrTimingKeepWhatTheyRecorded)
 }
 
 // Where a channel's rate changes between files (an hour at 20 samples a
-// second between hours at 50), the samples between the two files are
-// counted at the coarser rate, and each file's own at its own: one missing
-// at either side, or both, is bridged, five are fill.
+// second between hours at 50, or at 50 between hours at 20), the samples
+// between the two files are counted at the coarser rate, and each file's
+// own at its own: one missing at either side, or both, is bridged, four or
+// five are fill, and what a file lacks within is not added to the time
+// between.
 TEST(RunJoinRuleFormats, SamplesMissingWhereTheRateChangesAreJudgedAsRecorded)
 {
     hour_files::Planted_Hours at_20(Events_Of_01h(20)), at_50(Events_Of_01h(50));
@@ -312,21 +314,29 @@ TEST(RunJoinRuleFormats, SamplesMissingWhereTheRateChangesAreJudgedAsRecorded)
     ASSERT_EQ(complete.size(), 3u);
     struct Case {
         const char* what;
-        int late_ms, early_ms;  // of the 20 Hz hour
-        int before_ms, after_ms;  // the 50 Hz hour before ends so much early, the one after begins so late
+        bool fine_between;  // 01h at 50 samples a second, 00h and 02h at 20
+        int late_ms, early_ms;  // of 01h
+        int before_ms, after_ms;  // 00h ends so much early, 02h begins so late
+        int lone_after;  // samples missing at the start of 02h
         bool bridged;
     } const cases[] = {
-        {"the 20 Hz file lacks its first and last sample", 50, 50, 0, 0, true},
-        {"one missing at either side of each join", 50, 50, 20, 20, true},
-        {"five 20 Hz samples missing at each join", 250, 250, 0, 0, false},
+        {"the 20 Hz file lacks its first and last sample", false, 50, 50, 0, 0, 0, true},
+        {"one missing at either side of each join", false, 50, 50, 20, 20, 0, true},
+        {"five 20 Hz samples missing at each join", false, 250, 250, 0, 0, 0, false},
+        {"the 50 Hz file's first two missing just after the 20 Hz one", false, 0, 0, 0, 0, 2, true},
+        {"three missing at the 20 Hz end, one at the 50 Hz start", false, 0, 150, 0, 20, 0, false},
+        {"one missing at the 50 Hz end, three at the 20 Hz start", true, 0, 20, 0, 150, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        hour_files::Planted_Hours& middle = c.fine_between ? at_50 : at_20;
+        hour_files::Planted_Hours& outer = c.fine_between ? at_20 : at_50;
         const std::vector<Line> got = Run_01h(at_20, 20, [&](const std::string& folder, int h) {
             Station_File f;
             f.late_ms = h == 1 ? c.late_ms : h == 2 ? c.after_ms : 0;
             f.early_ms = h == 1 ? c.early_ms : h == 0 ? c.before_ms : 0;
-            (h == 1 ? at_20 : at_50).Write_Hour(Kind::sac, folder, h, 0, 3600, std::vector<Station_File>(4, f));
+            for (int k = 0; h == 2 && k < c.lone_after; ++k) f.lone_at.push_back(k / 50.0);
+            (h == 1 ? middle : outer).Write_Hour(Kind::sac, folder, h, 0, 3600, std::vector<Station_File>(4, f));
         });
         if (c.bridged) {
             EXPECT_EQ(Differences(got, complete, 20, 0.03), "");
