@@ -605,8 +605,9 @@ case $command in
     # session's display (ssh -X), which the node cannot reach.
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     echo "task $index: $QUORVEL \"${dir}MatchLoc.inp;$task_from;$task_to;\""
-    # The lock is this shell's: a process the run leaves behind keeps none.
-    "$QUORVEL" "${dir}MatchLoc.inp;$task_from;$task_to;" 2> "${dir}stderr" 9>&-
+    # The program holds the lock as well (fd 9, inherited): killed alone,
+    # this shell leaves a run that a second one must not start beside.
+    "$QUORVEL" "${dir}MatchLoc.inp;$task_from;$task_to;" 2> "${dir}stderr"
     status=$?
     cat "${dir}stderr" >&2
     { echo "$status"; cat "${dir}stderr"; } > "${dir}status"

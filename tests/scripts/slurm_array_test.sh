@@ -526,6 +526,31 @@ err=$( (flock -n 9 && task ended 0 && cat "$work/ended.tasks") 9>> "${dir0}lock"
   fail "twice: the second run says $(tail -n 1 "$work/ended.tasks") $err"
 [ "$(cat "${dir0}status" "${dir0}ML_detect.eqt")" = "$before" ] || fail "twice: the second run changed the first's folder"
 rm "${dir0}ML_detect.eqt"
+# The task's shell killed alone (a task run by hand, a watchdog's SIGKILL)
+# while its program runs on: the program holds the lock, so a second run is
+# refused until it has ended, and its detections land in no other run's
+# catalogue.
+cat > "$work/lingers" << SH
+#!/bin/bash
+echo \$\$ > "$work/lingers.pid"
+for ((i = 0; i < 300; ++i)); do [ -e "$work/lingers.go" ] && break; sleep 0.1; done
+printf 'h1\nh2\nh3\nh4\nline of the first run\n' >> "\${1%%MatchLoc.inp;*}ML_detect.eqt"
+SH
+chmod +x "$work/lingers"
+settings lingers examples/MatchLoc.inp 2019010100 2019010101 1 "$work/lingers"
+rm -f "$work/lingers.pid" "$work/lingers.go"
+SLURM_ARRAY_TASK_ID=0 "$array" task "$work/lingers.conf" > /dev/null 2>&1 &
+shell=$!
+for ((i = 0; i < 300; ++i)); do [ -s "$work/lingers.pid" ] && break; sleep 0.1; done
+kill -KILL "$shell"
+wait "$shell" 2> /dev/null
+err=$(SLURM_ARRAY_TASK_ID=0 "$array" task "$work/lingers.conf" 2>&1)
+[[ $? = 1 && $err == *"task 0: another run of it holds "* ]] || fail "lingers: a second run started beside the first's program: $err"
+touch "$work/lingers.go"
+for ((i = 0; i < 300; ++i)); do kill -0 "$(cat "$work/lingers.pid")" 2> /dev/null || break; sleep 0.1; done
+[ "$(grep -c '^line' "$work/lingers out/2019010100_2019010101/ML_detect.eqt")" = 1 ] ||
+  fail "lingers: the catalogue holds $(cat "$work/lingers out/2019010100_2019010101/ML_detect.eqt")"
+SLURM_ARRAY_TASK_ID=0 "$array" task "$work/lingers.conf" > /dev/null 2>&1 || fail "lingers: no run once the first program ended"
 
 echo "== submit: the range's tasks marked as the settings' =="
 (cd "$work" && "$array" submit ended.conf --time=1:00 > /dev/null) || fail "submit failed"
