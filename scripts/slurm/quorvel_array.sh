@@ -26,14 +26,20 @@ fail() {
   exit 1
 }
 
-# Seconds (UTC) of an hour YYYYMMDDHH. Hours of 24 and more and days past
-# the month's end count on into the next days, as the program reads them.
+# Seconds (UTC) of an hour YYYYMMDDHH, into seconds. Hours of 24 and more
+# and days past the month's end count on into the next days, as the program
+# reads them. The month's first day counted from 1970 by the proleptic
+# Gregorian calendar, without a process (check reads many settings files).
 hour_seconds() {
   [[ $1 =~ ^[0-9]{10}$ ]] || fail "$1: not an hour YYYYMMDDHH"
-  local month=$((10#${1:4:2})) day=$((10#${1:6:2})) hour=$((10#${1:8:2})) first
+  local year=$((10#${1:0:4})) month=$((10#${1:4:2})) day=$((10#${1:6:2})) hour=$((10#${1:8:2})) era years
   ((month >= 1 && month <= 12 && day >= 1)) || fail "$1: no such month or day"
-  first=$(date -u -d "${1:0:4}-${1:4:2}-01 00:00 UTC" +%s) || fail "$1: no such date"
-  echo $((first + (day - 1) * 86400 + hour * 3600))
+  # Years from March on, so that February's leap day ends them.
+  ((month <= 2 && --year))
+  era=$(((year >= 0 ? year : year - 399) / 400))
+  years=$((year - era * 400))
+  seconds=$(((era * 146097 + years * 365 + years / 4 - years / 100 + (153 * ((month + 9) % 12) + 2) / 5 - 719468) * 86400))
+  seconds=$((seconds + (day - 1) * 86400 + hour * 3600))
 }
 
 usage="usage: quorvel_array.sh array|submit|hours|task|check|join SETTINGS [SBATCH OPTION ...|INDEX|CATALOGUE]"
@@ -67,8 +73,10 @@ case $OUT_ROOT in
   *[\;\"\<]* | *$'\n'*) fail "$settings: OUT_ROOT may not hold ';', '\"', '<' or a line break" ;;
   [[:space:]]* | *[[:space:]]) fail "$settings: OUT_ROOT may not begin or end with a blank" ;;
 esac
-range_start=$(hour_seconds "$RANGE_START") || exit 1
-range_end=$(hour_seconds "$RANGE_END") || exit 1
+hour_seconds "$RANGE_START"
+range_start=$seconds
+hour_seconds "$RANGE_END"
+range_end=$seconds
 step=$((TASK_HOURS * 3600))
 ((range_end > range_start)) || fail "$settings: RANGE_END $RANGE_END is not after RANGE_START $RANGE_START"
 tasks=$(((range_end - range_start + step - 1) / step))
@@ -303,20 +311,25 @@ task_outcome() {
 mark="quorvel_array "
 # squeue's fields, apart by a byte no path or comment holds (US).
 us=$'\037'
+# Only the user's own jobs can hold these tasks: another user's runs
+# settings of theirs, which check neither can nor may read.
+me=$UID
 
-# Slurm's jobs, asked of squeue once: all partitions, hidden ones too, all
-# users and every state (those ended are then left out), none of the
-# user's SQUEUE_* filters (nor SLURM_TIME_FORMAT), in a format of its own.
-# In slurm_job[JOB] "STATE SAME SUBMITTED" of each job and array task Slurm
-# holds (SAME as same_settings says; SUBMITTED: when, UTC, as
-# YYYY-MM-DDTHH:MM:SS, or when requeued); in slurm_task[INDEX] "JOB_INDEX STATE" of
-# one Slurm holds to run task INDEX of these settings, one running first;
-# the time squeue was asked in slurm_asked; why it could not answer in
-# squeue_fault.
-declare -A slurm_job=() slurm_task=() slurm_rank=() same_cache=()
+# Slurm's jobs of this user, asked of squeue once: all partitions, hidden
+# ones too, every state (those ended are then left out), none of the user's
+# SQUEUE_* filters (nor SLURM_TIME_FORMAT), in a format of its own. In
+# slurm_job[JOB] "STATE KIND SUBMITTED HOLDS" of each job and array task
+# Slurm holds (KIND as judge_job says, "plain" for a job of no array;
+# SUBMITTED: when, UTC, as YYYY-MM-DDTHH:MM:SS, or when requeued; HOLDS: the
+# index of the task whose folder it writes, -1 for none), and the settings
+# file it names in slurm_lost[JOB] where that cannot be read; in
+# slurm_task[INDEX] "JOB_INDEX STATE" of one Slurm holds to run task INDEX,
+# one running first, and its slurm_lost; the time squeue was asked in
+# slurm_asked; why it could not answer in squeue_fault.
+declare -A slurm_job=() slurm_task=() slurm_rank=() slurm_lost=() judged=() settings_of=()
 slurm_asked="" squeue_fault=""
 ask_squeue() {
-  local listing errors line id state submitted workdir rest rank index
+  local listing errors line id state submitted workdir comment command rest rank index kind path holds
   slurm_asked=$(date +%s)
   if ! command -v squeue > /dev/null; then
     squeue_fault="squeue is not on PATH"
@@ -325,7 +338,8 @@ ask_squeue() {
   errors=$(mktemp) || { squeue_fault="no temporary file for squeue's errors"; return; }
   listing=$(
     for name in ${!SQUEUE_@} SLURM_TIME_FORMAT; do unset "$name"; done
-    TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all --format="%i$us%T$us%V$us%Z$us%k$us%o" 2> "$errors"
+    TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all --user="$me" \
+      --format="%i$us%T$us%U$us%V$us%Z$us%k$us%o" 2> "$errors"
   )
   case $? in
     0) ;;
@@ -337,65 +351,160 @@ ask_squeue() {
   esac
   rm -f "$errors"
   [ -z "$squeue_fault" ] || return
-  while IFS= read -r line; do
-    [ -n "$line" ] || continue
-    id=${line%%"$us"*} rest=${line#*"$us"}
-    state=${rest%%"$us"*} rest=${rest#*"$us"}
-    submitted=${rest%%"$us"*} rest=${rest#*"$us"}
-    workdir=${rest%%"$us"*} rest=${rest#*"$us"}
-    if ! [[ $id =~ ^[0-9]+([_+][0-9]+)?$ && $state =~ ^[A-Z_]+$ && $rest == *"$us"* ]]; then
-      squeue_fault="squeue answered a line not of the format asked: \"${line//$us/|}\""
-      return
+  # The user's jobs Slurm still holds, in one pass however many others'
+  # it lists; a line not of the format asked, marked with '?', ends it (the
+  # jobs before it still hold their tasks).
+  listing=$(LC_ALL=C awk -F "$us" -v me="$me" '
+    $0 == "" { next }
+    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) { print "?" $0; exit }
+    $3 != me { next }
+    $2 ~ /^(BOOT_FAIL|CANCELLED|COMPLETED|DEADLINE|FAILED|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|TIMEOUT|REVOKED)$/ { next }
+    { print }' <<< "$listing")
+  line=$'\n'$listing
+  if [[ $line == *$'\n?'* ]]; then
+    listing=${line%$'\n?'*}
+    line=${line##*$'\n?'}
+    squeue_fault="squeue answered a line not of the format asked: \"${line//$us/|}\""
+  fi
+  while IFS=$us read -r id state _ submitted workdir comment command; do
+    [ -n "$id" ] || continue
+    if [[ $id != *_* ]]; then
+      # A job of no array: a task run as a job step, known by its id alone.
+      slurm_job[$id]="$state plain $submitted -1"
+      continue
     fi
-    case $state in
-      BOOT_FAIL | CANCELLED | COMPLETED | DEADLINE | FAILED | NODE_FAIL | OUT_OF_MEMORY | PREEMPTED | TIMEOUT | REVOKED)
-        continue ;;
+    index=${id#*_}
+    rest=$workdir$us$comment$us$command
+    [ -n "${judged[$rest]:-}" ] || { judge_job "$workdir" "$comment" "$command"; judged[$rest]=$kind; }
+    kind=${judged[$rest]}
+    holds=-1
+    case $kind in
+      yes) holds=$index ;;
+      lost*) holds=$index ;;  # these settings, renamed since, it may be
+      other*) holds_folder "${settings_of[${kind#other }]}" "$index" ;;
     esac
-    [ -n "${same_cache[$workdir$us$rest]:-}" ] ||
-      same_cache[$workdir$us$rest]=$(same_settings "$workdir" "${rest%%"$us"*}" "${rest#*"$us"}")
-    slurm_job[$id]="$state ${same_cache[$workdir$us$rest]} $submitted"
-    [[ $id == *_* ]] || continue
-    case ${same_cache[$workdir$us$rest]} in yes | gone) ;; *) continue ;; esac
+    path=${kind#* }
+    kind=${kind%% *}
+    [ "$kind" = apart ] && kind=other
+    slurm_job[$id]="$state $kind $submitted $holds"
+    [ "$kind" = lost ] && slurm_lost[$id]=$path
+    ((holds >= 0)) || continue
     # Of several jobs of a task, one running first, one ending last.
     case $state in
       RUNNING) rank=3 ;;
       COMPLETING) rank=1 ;;
       *) rank=2 ;;
     esac
-    index=${id#*_}
-    ((rank > ${slurm_rank[$index]:-0})) || continue
-    slurm_rank[$index]=$rank
-    slurm_task[$index]="$id $state"
+    ((rank > ${slurm_rank[$holds]:-0})) || continue
+    slurm_rank[$holds]=$rank
+    slurm_task[$holds]="$id $state"
   done <<< "$listing"
 }
 
-# Whether a job of work folder $1, comment $2 and command $3 runs these
-# settings: yes, other, gone (marked with a settings file no longer there:
-# these, renamed, it may be) or unknown. submit marks its array with the
-# settings file's path; an array submitted without it shows them only as
-# the batch script's argument, which a batch script of one's own need not
-# take.
-same_settings() {
+# Which settings a job of work folder $1, comment $2 and command $3 runs,
+# into kind: "yes" (these), "other PATH" (another settings file that can be
+# read, whose tasks write into OUT_ROOT), "apart PATH" (one whose tasks
+# write elsewhere), "lost PATH" (a settings file that is gone or cannot be
+# read: the job would fail to start) or "unknown". submit marks its array
+# with the settings file's path; an array submitted without it shows them
+# only as the batch script's argument, which a batch script of one's own
+# need not take.
+judge_job() {
   local path script=$3
-  if [[ $2 == "$mark"* ]]; then
-    path=${2#"$mark"}
-    [[ $path == /* ]] || path=$1/$path
-    if [ "$path" -ef "$settings_path" ]; then
-      echo yes
-    elif [ -e "$path" ]; then
-      echo other
-    else
-      echo gone
-    fi
+  kind=unknown
+  if [[ $2 != "$mark"* ]]; then
+    # The batch script's path, then its arguments.
+    while [[ $script == *" "* ]]; do
+      script=${script#* }
+      [[ $script == /* ]] && path=$script || path=$1/$script
+      [ "$path" -ef "$settings_path" ] && { kind=yes; return; }
+    done
     return
   fi
-  # The batch script's path, then its arguments.
-  while [[ $script == *" "* ]]; do
-    script=${script#* }
-    [[ $script == /* ]] && path=$script || path=$1/$script
-    [ "$path" -ef "$settings_path" ] && { echo yes; return; }
+  path=${2#"$mark"}
+  [[ $path == /* ]] || path=$1/$path
+  if [ "$path" -ef "$settings_path" ]; then
+    kind=yes
+    return
+  fi
+  [ -n "${settings_of[$path]+set}" ] || settings_of[$path]=$(read_settings "$path" "$1" 2> /dev/null)
+  if [ -z "${settings_of[$path]}" ]; then
+    kind="lost $path"
+  elif same_root "${settings_of[$path]#* * * }"; then
+    kind="other $path"
+  else
+    kind="apart $path"
+  fi
+}
+
+# The settings file $1 of a job of work folder $2, read in a subshell as
+# this script reads its own: "START END STEP ROOT", the range's start and
+# end and a task's length in seconds, and the folder its tasks write under
+# by an absolute path (relative ones taken from the job's folder); fails
+# where it cannot be read or the script would refuse it.
+read_settings() {
+  (
+    unset QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT
+    # shellcheck source=/dev/null
+    [ -f "$1" ] && . "$1" > /dev/null < /dev/null || exit 1
+    for name in QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT; do [ -n "${!name:-}" ] || exit 1; done
+    [[ $TASK_HOURS =~ ^[1-9][0-9]{0,4}$ ]] && ((TASK_HOURS <= 87660)) || exit 1
+    case $OUT_ROOT in
+      /*) root=$OUT_ROOT ;;
+      *) cd -- "$2" && root=$PWD/$OUT_ROOT || exit 1 ;;
+    esac
+    hour_seconds "$RANGE_START"
+    start=$seconds
+    hour_seconds "$RANGE_END"
+    ((seconds > start)) || exit 1
+    echo "$start $seconds $((TASK_HOURS * 3600)) $root"
+  )
+}
+
+# The index of the task of these settings whose folder task $2 of the
+# settings "START END STEP ROOT" ($1, as read_settings gives them, ROOT
+# this OUT_ROOT) writes, into holds: -1 where it writes none of theirs.
+holds_folder() {
+  local rest=$1 start end length from to
+  start=${rest%% *} rest=${rest#* }
+  end=${rest%% *} rest=${rest#* }
+  length=${rest%% *}
+  holds=-1
+  from=$((start + $2 * length))
+  ((from < end)) || return 0  # no such task: it fails at start
+  to=$((from + length < end ? from + length : end))
+  (((from - range_start) % step == 0 && from >= range_start && from < range_end)) || return 0
+  ((to == (from + step < range_end ? from + step : range_end))) && holds=$(((from - range_start) / step))
+}
+
+# The absolute path $1 without "." and repeated '/', split into the
+# longest leading part that is there (there) and the rest (beyond): two
+# paths name one folder where their parts there are one and the same and
+# the rest is the same text. No process: check may meet many.
+split_there() {
+  there=/$1/ beyond=""
+  while [[ $there == *//* || $there == */./* ]]; do there=${there//\/\//\/} there=${there//\/.\//\/}; done
+  there=${there%/}
+  while [ -n "$there" ] && [ ! -e "$there" ]; do
+    beyond=/${there##*/}$beyond
+    there=${there%/*}
   done
-  echo unknown
+  there=${there:-/}
+}
+
+# Whether the absolute path $1 names OUT_ROOT's folder.
+declare -A same_roots=()
+our_there="" our_beyond=""
+same_root() {
+  if [ -z "$our_there" ]; then
+    [[ $OUT_ROOT == /* ]] && split_there "$OUT_ROOT" || split_there "$PWD/$OUT_ROOT"
+    our_there=$there our_beyond=$beyond
+  fi
+  if [ -z "${same_roots[$1]:-}" ]; then
+    split_there "$1"
+    [ "$beyond" = "$our_beyond" ] && [ "$there" -ef "$our_there" ] && same_roots[$1]=yes || same_roots[$1]=no
+  fi
+  [ "${same_roots[$1]}" = yes ]
 }
 
 # Whether the job submitted at $2 (squeue's YYYY-MM-DDTHH:MM:SS, UTC) may
@@ -427,14 +536,43 @@ of_tasks() {
   if (($1 == 1)); then echo "1 of $tasks tasks $2"; else echo "$1 of $tasks tasks $3"; fi
 }
 
+# The indices $@ (in order) as --array takes them, runs in a row as
+# "first-last", into ranges.
+index_ranges() {
+  local list=("$@") i from
+  ranges=""
+  for ((i = 0; i < ${#list[@]}; ++i)); do
+    from=${list[i]}
+    while ((i + 1 < ${#list[@]} && list[i + 1] == list[i] + 1)); do ((++i)); done
+    ranges+="${ranges:+,}$from"
+    ((list[i] > from)) && ranges+="-${list[i]}"
+  done
+}
+
+# Where the settings file of job $1, which Slurm holds for a task, is gone
+# or cannot be read, how the task's line goes on into lost_words ($2: what
+# Slurm does with the job): held all the same, on the safe side (renamed
+# since, they may be these), and a job yet to start will fail to.
+lost_note() {
+  local path=${slurm_lost[$1]:-}
+  lost_words=""
+  [ -n "$path" ] || return 0
+  path=$(printf %q "$path")
+  if [[ $2 == "waits to start"* ]]; then
+    lost_words=", but will fail to start: its settings file $path is gone or cannot be read; rerun the task once that job has ended"
+  else
+    lost_words="; its settings file $path is gone or cannot be read: held all the same, on the safe side"
+  fi
+}
+
 # check: one line per task that did not complete; the indices to rerun.
-# squeue is asked first: a task Slurm holds a job for (one of its index and
-# settings, or the one its status file records) is running or waits to,
-# whatever its folder says, and a rerun beside it would remove the
-# catalogue it writes. Statuses are read after: a task that ends as squeue
-# is asked has written how.
+# squeue is asked first: a task for which Slurm holds a job of the user's
+# (one whose settings write the task's folder, or the one its status file
+# records) is running or waits to, whatever its folder says, and a rerun
+# beside it would remove the catalogue it writes. Statuses are read after:
+# a task that ends as squeue is asked has written how.
 check() {
-  local i line job state same submitted words held_job failed=() gaps=0 held=0 unsure=0 jobless=0 windowless=0 rerun=""
+  local i line job state kind submitted holds same words held_job failed=() jobless=() gaps=0 held=0 unsure=0 windowless=0
   ask_squeue
   for ((i = 0; i < tasks; ++i)); do
     task_span "$i"
@@ -443,10 +581,16 @@ check() {
     job="" state="" same=""
     [[ $outcome =~ ^started.*,\ job\ ([0-9]+(_[0-9]+)?)$ ]] && job=${BASH_REMATCH[1]}
     if [ -n "$job" ] && [ -n "${slurm_job[$job]:-}" ]; then
-      read -r state same submitted <<< "${slurm_job[$job]}"
-      # Another array's only where both its settings (renamed or copied
-      # ones may be the task's) and its time (a requeue sets it anew) say so.
-      [ "$same" = other ] && ! started_by "$outcome" "$submitted" || same=yes
+      read -r state kind submitted holds <<< "${slurm_job[$job]}"
+      # Another array's where its settings write another folder for its
+      # index: waiting, it will read them as they are; running, it read
+      # them as it started, before they were replaced in place, unless it
+      # was submitted after the task started (an id Slurm gave again once
+      # it lost its state, or a requeue).
+      if [ "$kind" = other ] && ((holds != i)); then
+        held_words "$state"
+        [ "$words" = "waits to start" ] || ! started_by "$outcome" "$submitted" && same=other
+      fi
     fi
     held_job=${slurm_task[$i]:-}
     # A task that wrote how it ended was run by the job now ending.
@@ -462,15 +606,17 @@ check() {
         echo "$line: $outcome, still running (started as squeue was asked)"
       else
         [ "$words" = "waits to start" ] && words="waits to start again"
-        echo "$line: $outcome, $words (squeue: job $job $state)"
+        lost_note "$job" "$words"
+        echo "$line: $outcome, $words (squeue: job $job $state)$lost_words"
       fi
       ((++held))
       continue
     elif [ -n "$held_job" ]; then
       held_words "${held_job#* }"
+      lost_note "${held_job%% *}" "$words"
       case $outcome in
-        "never started") echo "$line: $words (squeue: job $held_job)" ;;
-        *) echo "$line: $outcome; a rerun ${words/#still running/is running} (squeue: job $held_job)" ;;
+        "never started") echo "$line: $words (squeue: job $held_job)$lost_words" ;;
+        *) echo "$line: $outcome; a rerun ${words/#still running/is running} (squeue: job $held_job)$lost_words" ;;
       esac
       ((++held))
       continue
@@ -501,14 +647,14 @@ check() {
       started*)
         if [ -z "$job" ]; then
           echo "$line: $outcome, never ended, or still running: no Slurm job to look up in squeue"
-          ((++jobless))
+          jobless+=("$i")
           continue
         elif (($(stat -c %Y "${task_dir}status" 2> /dev/null || echo 0) >= slurm_asked - 1)); then
           echo "$line: $outcome, still running (started as squeue was asked)"
           ((++held))
           continue
         elif [ "$same" = other ]; then
-          echo "$line: $outcome, never ended: Slurm holds no job of it (job $job is now another array's, of other settings, submitted after the task started: ids start again where Slurm lost its state)"
+          echo "$line: $outcome, never ended: Slurm holds no job of it (job $job is now one of settings that write other folders: ids start again where Slurm lost its state, and a job reads its settings as it starts)"
         else
           echo "$line: $outcome, never ended: Slurm no longer holds job $job (cancelled, out of time, or its node lost: sacct -j $job says which, where the cluster keeps accounting)"
         fi ;;
@@ -517,23 +663,17 @@ check() {
     failed+=("$i")
   done
   ((gaps == tasks)) && { echo "no task scanned anything: see path_cont, f_naming and the templates' channels"; return 1; }
-  if ((${#failed[@]} + held + unsure + jobless + windowless == 0)); then
+  if ((${#failed[@]} + held + unsure + ${#jobless[@]} + windowless == 0)); then
     echo "all $tasks tasks completed$( ((gaps == 0)) || echo " ($gaps over hours without data they could scan: gaps)")"
     return 0
   fi
   ((held == 0)) || echo "$(of_tasks "$held" "is held by Slurm, running or waiting to" "are held by Slurm, running or waiting to"): check again once they have ended"
   ((unsure == 0)) || echo "$(of_tasks "$unsure" "did not complete and may" "did not complete and may") still run or wait to: check again once squeue answers (a rerun beside a running task removes the catalogue it writes)"
-  ((jobless == 0)) || echo "$(of_tasks "$jobless" "was" "were") started outside Slurm or before their job was recorded: rerun them once no run of them is left (ps, squeue --me)"
+  ((${#jobless[@]} == 0)) || echo "$(of_tasks "${#jobless[@]}" "was" "were") started outside Slurm or before their job was recorded: rerun them once no run of them is left (ps, squeue --me)"
   ((windowless == 0)) || echo "$(of_tasks "$windowless" holds hold) no whole window: no rerun can succeed; see $(printf 'quorvel_array.sh array %q' "$settings")"
   ((${#failed[@]} == 0)) && return 1
-  # Runs of indices in a row as "first-last", as --array takes them.
-  for ((i = 0; i < ${#failed[@]}; ++i)); do
-    local from=${failed[i]}
-    while ((i + 1 < ${#failed[@]} && failed[i + 1] == failed[i] + 1)); do ((++i)); done
-    rerun+="${rerun:+,}$from"
-    ((failed[i] > from)) && rerun+="-${failed[i]}"
-  done
-  echo "$(of_tasks "${#failed[@]}" "did not complete" "did not complete"); rerun them: $(printf '%q submit %q' "$0" "$settings") --array=$rerun"
+  index_ranges "${failed[@]}"
+  echo "$(of_tasks "${#failed[@]}" "did not complete" "did not complete"); rerun them: $(printf '%q submit %q' "$0" "$settings") --array=$ranges"
   return 1
 }
 

@@ -39,7 +39,7 @@ mkdir -p "$work/bin"
 for fake in squeue sbatch; do printf '#!/bin/bash\nwork=%q\n' "$work" > "$work/bin/$fake"; done
 cat >> "$work/bin/squeue" << 'SH'
 set -o pipefail
-[ "$*" = "--noheader --all --array --states=all --format=%i"$'\037'"%T"$'\037'"%V"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
+[ "$*" = "--noheader --all --array --states=all --user=$(id -u) --format=%i"$'\037'"%T"$'\037'"%U"$'\037'"%V"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
   { echo "squeue: unexpected arguments $*" >&2; exit 1; }
 env | grep -q '^SQUEUE_' && { echo "squeue: filtered by $(env | grep '^SQUEUE_')" >&2; exit 1; }
 # Submit times are held against the tasks' start times, written in UTC.
@@ -61,7 +61,7 @@ while [[ $1 == -* ]]; do
 done
 for range in ${indices//,/ }; do
   for ((i = ${range%-*}; i <= ${range#*-}; ++i)); do
-    echo "${job}_$i|PENDING|$(TZ=UTC0 date +%FT%T)|$PWD|$comment|$*" >> "$work/queue"
+    echo "${job}_$i|PENDING|$(id -u)|$(TZ=UTC0 date +%FT%T)|$PWD|$comment|$*" >> "$work/queue"
   done
 done
 echo "Submitted batch job $job"
@@ -69,6 +69,8 @@ SH
 chmod +x "$work/bin/squeue" "$work/bin/sbatch"
 export PATH="$work/bin:$PATH"
 : > "$work/squeue.case"
+# squeue's user column of the user's own jobs.
+me=$(id -u)
 
 # settings NAME BASE_INP START END TASK_HOURS [PROGRAM]: $work/NAME.conf,
 # whose tasks write under "$work/NAME out".
@@ -362,23 +364,26 @@ $checked"
   printf '%s\n' "$started" > "$status2"
 }
 # Pasted as it stands: paths quoted as the shell takes them.
-# Another settings file, whose arrays are none of these settings'.
-printf 'QUORVEL=%q\n' "$work/stub" > "$work/other.conf"
+# Another settings file, whose arrays write other folders: none of these
+# settings'.
+settings other examples/MatchLoc.inp 2019010100 2019010110 1 "$work/stub"
 rerun="did not complete; rerun them: $(printf '%q submit %q' "$array" "$work/ended.conf") --array"
 never_ended="never ended: Slurm no longer holds job 77_2 (cancelled, out of time, or its node lost: sacct -j 77_2 says which, where the cluster keeps accounting)"
-ended_case "Slurm holds none" true "$t1
+# The lines where Slurm holds no job of any task.
+none_held="$t1
 $t2, $never_ended
 $t3
 $t5
 $gaps
 $t9
 5 of 10 tasks $rerun=1-3,5,9"
+ended_case "Slurm holds none" true "$none_held"
 # Task 2 runs and task 3 waits; another array waits to run its task 3 of
 # other settings. A rerun would start each a second time in its folder.
 script="$root/scripts/slurm/quorvel_array.sbatch"
-ended_case "Slurm holds tasks 2 and 3" "echo '78_3|PENDING|2019-01-01T00:00:00|$root|(null)|$script $work/other.conf'
-echo '77_3|PENDING|2019-01-01T00:00:00|$work|(null)|$script ended.conf'
-echo '77_2|RUNNING|2019-01-01T00:00:00|$root|(null)|$script $work/ended.conf'" "$t1
+ended_case "Slurm holds tasks 2 and 3" "echo '78_3|PENDING|$me|2019-01-01T00:00:00|$root|(null)|$script $work/other.conf'
+echo '77_3|PENDING|$me|2019-01-01T00:00:00|$work|(null)|$script ended.conf'
+echo '77_2|RUNNING|$me|2019-01-01T00:00:00|$root|(null)|$script $work/ended.conf'" "$t1
 $t2, still running (squeue: job 77_2 RUNNING)
 task 3 (2019010103 to 2019010104): waits to start (squeue: job 77_3 PENDING)
 $t5
@@ -392,7 +397,7 @@ $t9
 : > "$work/queue"
 (cd "$work" && "$array" submit ended.conf --array=1-3 > /dev/null) || fail "ended: submit failed"
 (cd "$work" && "$array" submit ended.conf --array=5 > /dev/null) || fail "ended: submit failed"
-echo "9_9|PENDING|2019-01-01T00:00:00|$work|quorvel_array $work/other.conf|$script $work/ended.conf" >> "$work/queue"
+echo "9_9|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array $work/other.conf|$script $work/ended.conf" >> "$work/queue"
 sed -i 's/|[^|]*$/|own.sbatch/' "$work/queue"  # a batch script that names its settings itself
 ended_case "reruns submitted, waiting" "cat '$work/queue'" "$t1; a rerun waits to start (squeue: job 100_1 PENDING)
 $t2; a rerun waits to start (squeue: job 100_2 PENDING)
@@ -414,34 +419,62 @@ $t9
 4 of 10 tasks $rerun=1,3,5,9"
 }
 # Task 2's job requeued once its node was lost (which sets its submit time
-# anew), its settings renamed since or not; its id given again to another
-# array's task, of other settings, once Slurm lost its state.
-cp "$work/ended.conf" "$work/copy.conf"
-for marked in ended.conf renamed.conf; do
-  ended_case "task 2 requeued, marked $marked" "echo '77_2|PENDING|2099-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
+# anew), marked with these settings, with a copy of them (the range
+# extended into the same folders, checked under the first) or with
+# settings renamed since (held all the same, but it fails as it starts);
+# its id given again to another array's task, of settings that write other
+# folders, once Slurm lost its state.
+sed 's/^RANGE_END=.*/RANGE_END=2019010112/' "$work/ended.conf" > "$work/extended.conf"
+for marked in ended.conf extended.conf; do
+  ended_case "task 2 requeued, marked $marked" "echo '77_2|PENDING|$me|2099-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
 done
-ended_case "task 2's job id given again" "echo '77_2|RUNNING|2099-01-01T00:00:00|$work|quorvel_array copy.conf|own.sbatch'" "$t1
-$t2, never ended: Slurm holds no job of it (job 77_2 is now another array's, of other settings, submitted after the task started: ids start again where Slurm lost its state)
+lost=$(printf %q "$work/renamed.conf")
+ended_case "task 2 requeued, marked renamed.conf" "echo '77_2|PENDING|$me|2099-01-01T00:00:00|$work|quorvel_array renamed.conf|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING), but will fail to start: its settings file $lost is gone or cannot be read; rerun the task once that job has ended")"
+ended_case "task 2's job id given again" "echo '77_2|RUNNING|$me|2099-01-01T00:00:00|$work|quorvel_array other.conf|own.sbatch'" "$t1
+$t2, never ended: Slurm holds no job of it (job 77_2 is now one of settings that write other folders: ids start again where Slurm lost its state, and a job reads its settings as it starts)
 $t3
 $t5
 $gaps
 $t9
 5 of 10 tasks $rerun=1-3,5,9"
 # The job that started task 2 runs on, whatever settings file it was marked
-# with: renamed since, or a copy of other hours into the same folders; and
-# so does task 3's, waiting, under settings since renamed. Times are asked
-# as ISO, whatever format the user's environment names.
-for marked in renamed.conf copy.conf; do
-  ended_case "task 2's job marked $marked" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SLURM_TIME_FORMAT=relative
+# with: a copy into the same folders, on a node whose clock is behind (the
+# task's start before its submit time), or settings since renamed (held on
+# the safe side) or since replaced in place by other folders'. Times are
+# asked as ISO, whatever format the user's environment names.
+for row in "extended.conf|2099-01-01T00:00:00|" \
+  "renamed.conf|2019-01-01T00:00:00|; its settings file $lost is gone or cannot be read: held all the same, on the safe side" \
+  "other.conf|2019-01-01T00:00:00|"; do
+  IFS='|' read -r marked submitted note <<< "$row"
+  ended_case "task 2's job marked $marked" "echo '77_2|RUNNING|$me|$submitted|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)$note")" SLURM_TIME_FORMAT=relative
 done
-ended_case "task 3 waits, its settings renamed" "echo '77_3|PENDING|2019-01-01T00:00:00|$work|quorvel_array renamed.conf|own.sbatch'" "$t1
+# Task 3 never started: its job waits under a copy of these settings, under
+# one whose range starts two hours later (its task 1 writes task 3's
+# folder), or under settings renamed since, with which it will fail to
+# start.
+for row in "77_3|extended.conf|" "88_1|shifted.conf|" \
+  "77_3|renamed.conf|, but will fail to start: its settings file $lost is gone or cannot be read; rerun the task once that job has ended"; do
+  IFS='|' read -r id marked note <<< "$row"
+  sed 's/^RANGE_START=.*/RANGE_START=2019010102/' "$work/ended.conf" > "$work/shifted.conf"
+  ended_case "task 3 waits, marked $marked" "echo '$id|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$t1
 $t2, $never_ended
-task 3 (2019010103 to 2019010104): waits to start (squeue: job 77_3 PENDING)
+task 3 (2019010103 to 2019010104): waits to start (squeue: job $id PENDING)$note
 $t5
 $gaps
 $t9
 1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
 4 of 10 tasks $rerun=1-2,5,9"
+done
+# Another user's jobs hold none of these tasks, whatever settings they name
+# (gone, or in a folder this user cannot read), nor do the user's own
+# waiting to write another folder: another OUT_ROOT's, or one of two hours
+# in these folders.
+sed 's/^TASK_HOURS=.*/TASK_HOURS=2/' "$work/ended.conf" > "$work/two_hours.conf"
+ended_case "another user's tasks 1 and 3, settings gone" "echo '900_1|PENDING|$((me + 1))|2019-01-01T00:00:00|/home/bob|quorvel_array /home/bob/gone.conf|own.sbatch'
+echo '900_3|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bob|quorvel_array /home/bob/gone.conf|own.sbatch'
+echo '901_2|RUNNING|$((me + 1))|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'
+echo '902_3|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array other.conf|own.sbatch'
+echo '903_1|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array two_hours.conf|own.sbatch'" "$none_held"
 # Where squeue cannot answer, no task that did not complete is to rerun: a
 # rerun of any may wait or run.
 undecided() {
@@ -458,11 +491,11 @@ ended_case "squeue cannot answer" "echo '$down' >&2; exit 1" "$(undecided "squeu
 # A wrapper's format, or a header alone, is no answer to the format asked.
 ended_case "squeue answers in another format" "echo 'JOBID|STATE'" \
   "$(undecided 'squeue answered a line not of the format asked: "JOBID|STATE"')"
-ended_case "squeue answers in fewer fields" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|own.sbatch'" \
-  "$(undecided "squeue answered a line not of the format asked: \"77_2|RUNNING|2019-01-01T00:00:00|$work|own.sbatch\"")"
+ended_case "squeue answers in fewer fields" "echo '77_2|RUNNING|$me|2019-01-01T00:00:00|$work|own.sbatch'" \
+  "$(undecided "squeue answered a line not of the format asked: \"77_2|RUNNING|$me|2019-01-01T00:00:00|$work|own.sbatch\"")"
 # The user's squeue filters are no filters of check's: task 2 runs in a
 # partition they leave out.
-ended_case "SQUEUE_ filters in the environment" "echo '77_2|RUNNING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SQUEUE_STATES=RUNNING SQUEUE_PARTITION=debug SQUEUE_FORMAT=%i
+ended_case "SQUEUE_ filters in the environment" "echo '77_2|RUNNING|$me|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SQUEUE_STATES=RUNNING SQUEUE_PARTITION=debug SQUEUE_FORMAT=%i
 # What a task writes while squeue is asked is what counts.
 ended_case "task 2 ends as squeue is asked" "printf '0\\n' > '$status2'" "$t1
 $t3
@@ -473,8 +506,8 @@ $t9
 ended_case "task 2 starts again as squeue is asked" "echo 'started on n at t, job 78_2' > '$status2'" "$(task2_held "task 2 (2019010102 to 2019010103): started on n at t, job 78_2, still running (started as squeue was asked)")"
 # A completed task whose job is ending is completed; one with a rerun
 # waiting is not.
-ended_case "task 6's job ends, task 6 rerun waits" "echo '77_6|COMPLETING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'
-echo '77_0|PENDING|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "task 0 (2019010100 to 2019010101): completed; a rerun waits to start (squeue: job 77_0 PENDING)
+ended_case "task 6's job ends, task 6 rerun waits" "echo '77_6|COMPLETING|$me|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'
+echo '77_0|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "task 0 (2019010100 to 2019010101): completed; a rerun waits to start (squeue: job 77_0 PENDING)
 $t1
 $t2, $never_ended
 $t3
@@ -492,7 +525,7 @@ array_started=$started
 started=$(cat "$status2")
 [[ $started == "started on "*", job 55" ]] || fail "job step: task 2's status says $started"
 t2="task 2 (2019010102 to 2019010103): $started"
-ended_case "task 2 as a job step, running" "echo '55|RUNNING|2019-01-01T00:00:00|$work|(null)|/usr/bin/time'" "$(task2_held "$t2, still running (squeue: job 55 RUNNING)")"
+ended_case "task 2 as a job step, running" "echo '55|RUNNING|$me|2019-01-01T00:00:00|$work|(null)|/usr/bin/time'" "$(task2_held "$t2, still running (squeue: job 55 RUNNING)")"
 ended_case "task 2 as a job step, cancelled" true "$t1
 $t2, never ended: Slurm no longer holds job 55 (cancelled, out of time, or its node lost: sacct -j 55 says which, where the cluster keeps accounting)
 $t3
