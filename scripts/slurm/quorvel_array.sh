@@ -669,7 +669,10 @@ check() {
   fi
   ((held == 0)) || echo "$(of_tasks "$held" "is held by Slurm, running or waiting to" "are held by Slurm, running or waiting to"): check again once they have ended"
   ((unsure == 0)) || echo "$(of_tasks "$unsure" "did not complete and may" "did not complete and may") still run or wait to: check again once squeue answers (a rerun beside a running task removes the catalogue it writes)"
-  ((${#jobless[@]} == 0)) || echo "$(of_tasks "${#jobless[@]}" "was" "were") started outside Slurm or before their job was recorded: rerun them once no run of them is left (ps, squeue --me)"
+  if ((${#jobless[@]} > 0)); then
+    index_ranges "${jobless[@]}"
+    echo "$(of_tasks "${#jobless[@]}" "was" "were") started outside Slurm or before their job was recorded ($( ((${#jobless[@]} == 1)) && echo task || echo tasks) $ranges): rerun them once no run of them is left (ps, squeue --me)"
+  fi
   ((windowless == 0)) || echo "$(of_tasks "$windowless" holds hold) no whole window: no rerun can succeed; see $(printf 'quorvel_array.sh array %q' "$settings")"
   ((${#failed[@]} == 0)) && return 1
   index_ranges "${failed[@]}"
@@ -759,7 +762,7 @@ case $command in
     [[ $catalogue == -* ]] && catalogue=./$catalogue
     if ! checked=$(check); then
       checked=$(grep -v '^task ' <<< "$checked")
-      fail "${checked//$'\n'/; } (quorvel_array.sh check $settings names each task): nothing joined"
+      fail "${checked//$'\n'/; } ($(printf 'quorvel_array.sh check %q' "$settings") names each task): nothing joined"
     fi
     [ -e "$catalogue" ] && fail "$catalogue exists: remove it first, or name another"
     part=$(mktemp "$catalogue.XXXXXX") || fail "$catalogue: cannot write beside it"
@@ -784,7 +787,7 @@ case $command in
       task_outcome "$task_dir"
       case $outcome in
         completed | gap | "nothing scanned: "*) ;;
-        *) fail "task $i ($task_from to $task_to) no longer completed (rerun?): nothing joined; see quorvel_array.sh check $settings" ;;
+        *) fail "task $i ($task_from to $task_to) no longer completed (rerun?): nothing joined; see $(printf 'quorvel_array.sh check %q' "$settings")" ;;
       esac
       [ -f "$file" ] || continue  # a run that detects nothing writes none
       # The four header lines once, then each task's detection lines.

@@ -183,7 +183,8 @@ grep -q '^task 1 (2019010101 to 2019010102): status 3: Run stopped: .*2019010101
   fail "stray: check does not name task 1's status and line: $checked"
 grep -q -- ' submit .*--array=0-1$' <<< "$checked" || fail "stray: check does not give --array=0-1: $checked"
 [ -s "$work/stray out/2019010101_2019010102/ML_detect.eqt" ] || fail "stray: the failed task catalogued nothing"
-"$array" join "$work/stray.conf" "$work/stray.eqt" 2> /dev/null && fail "stray: join went on after a failed task"
+err=$("$array" join "$work/stray.conf" "$work/stray.eqt" 2>&1) && fail "stray: join went on after a failed task"
+[[ $err == *"($(printf 'quorvel_array.sh check %q' "$work/stray.conf") names each task)"* ]] || fail "stray: join says $err"
 [ -e "$work/stray.eqt" ] && fail "stray: a refused join wrote its catalogue"
 rm "$work/continuous/2019010101.XX.KAN.BHZ.md5"
 for i in 0 1; do task stray "$i" || fail "stray: the rerun of task $i ended with $?"; done
@@ -543,7 +544,7 @@ $t3
 $t5
 $gaps
 $t9
-1 of 10 tasks was started outside Slurm or before their job was recorded: rerun them once no run of them is left (ps, squeue --me)
+1 of 10 tasks was started outside Slurm or before their job was recorded (task 2): rerun them once no run of them is left (ps, squeue --me)
 4 of 10 tasks $rerun=1,3,5,9"
 started=$array_started
 t2="task 2 (2019010102 to 2019010103): $started"
