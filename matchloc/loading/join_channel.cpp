@@ -275,13 +275,19 @@ void Judge_Group(const std::vector<Native_Piece>& group, int id, const Other_Tim
                 joined.lack[at] = -1;
             }
         };
+        // The samples whose time `o` spans; half a sample's leeway, as a
+        // header's interval (a float) puts the last of many a little off.
+        auto spanned = [&](const Other_Span& o, bool where_no_file) {
+            const double leeway = 0.5 * std::min(o.interval, own);
+            recorded(o.first - leeway, o.last + o.interval - own + leeway, where_no_file);
+        };
         for (const Other_Span& o : others.spans) {
             if (o.interval > own * (1 + 1e-6))
                 recorded(o.first - kPast * own, o.last + kPast * own, true);
             else
-                recorded(o.first, o.last + o.interval - own, true);
+                spanned(o, true);
         }
-        for (const Other_Span& o : others.recorded) recorded(o.first, o.last + o.interval - own, false);
+        for (const Other_Span& o : others.recorded) spanned(o, false);
         std::vector<Under>& state = states.emplace_back(static_cast<std::size_t>(length), Under::recorded);
         for (const Judged_Run& r : Judge_Runs(joined))
             std::fill(state.begin() + r.span.first, state.begin() + r.span.second,

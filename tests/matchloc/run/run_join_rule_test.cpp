@@ -317,15 +317,17 @@ TEST(RunJoinRuleFormats, SamplesMissingWhereTheRateChangesAreJudgedAsRecorded)
         bool fine_between;  // 01h at 50 samples a second, 00h and 02h at 20
         int late_ms, early_ms;  // of 01h
         int before_ms, after_ms;  // 00h ends so much early, 02h begins so late
-        int lone_after;  // samples missing at the start of 02h
+        std::vector<double> lone_after;  // samples missing in 02h, s after the hour
         bool bridged;
     } const cases[] = {
-        {"the 20 Hz file lacks its first and last sample", false, 50, 50, 0, 0, 0, true},
-        {"one missing at either side of each join", false, 50, 50, 20, 20, 0, true},
-        {"five 20 Hz samples missing at each join", false, 250, 250, 0, 0, 0, false},
-        {"the 50 Hz file's first two missing just after the 20 Hz one", false, 0, 0, 0, 0, 2, true},
-        {"three missing at the 20 Hz end, one at the 50 Hz start", false, 0, 150, 0, 20, 0, false},
-        {"one missing at the 50 Hz end, three at the 20 Hz start", true, 0, 20, 0, 150, 0, false},
+        {"the 20 Hz file lacks its first and last sample", false, 50, 50, 0, 0, {}, true},
+        {"one missing at either side of each join", false, 50, 50, 20, 20, {}, true},
+        {"five 20 Hz samples missing at each join", false, 250, 250, 0, 0, {}, false},
+        {"the 50 Hz file's first two missing just after the 20 Hz one", false, 0, 0, 0, 0, {0.0, 0.02}, true},
+        {"three missing near the 20 Hz file's start just after the 50 Hz one", true, 0, 0, 0, 0, {0.1, 0.15, 0.2},
+         true},
+        {"three missing at the 20 Hz end, one at the 50 Hz start", false, 0, 150, 0, 20, {}, false},
+        {"one missing at the 50 Hz end, three at the 20 Hz start", true, 0, 20, 0, 150, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,7 +337,7 @@ TEST(RunJoinRuleFormats, SamplesMissingWhereTheRateChangesAreJudgedAsRecorded)
             Station_File f;
             f.late_ms = h == 1 ? c.late_ms : h == 2 ? c.after_ms : 0;
             f.early_ms = h == 1 ? c.early_ms : h == 0 ? c.before_ms : 0;
-            for (int k = 0; h == 2 && k < c.lone_after; ++k) f.lone_at.push_back(k / 50.0);
+            if (h == 2) f.lone_at = c.lone_after;
             (h == 1 ? middle : outer).Write_Hour(Kind::sac, folder, h, 0, 3600, std::vector<Station_File>(4, f));
         });
         if (c.bridged) {
