@@ -35,7 +35,7 @@ hour_seconds() {
   local year=$((10#${1:0:4})) month=$((10#${1:4:2})) day=$((10#${1:6:2})) hour=$((10#${1:8:2})) era years
   ((month >= 1 && month <= 12 && day >= 1)) || fail "$1: no such month or day"
   # Years from March on, so that February's leap day ends them.
-  ((month <= 2 && --year))
+  year=$((month <= 2 ? year - 1 : year))
   era=$(((year >= 0 ? year : year - 399) / 400))
   years=$((year - era * 400))
   seconds=$(((era * 146097 + years * 365 + years / 4 - years / 100 + (153 * ((month + 9) % 12) + 2) / 5 - 719468) * 86400))
@@ -53,11 +53,19 @@ case $settings in
   */*) settings_path=$settings ;;
   *) settings_path=./$settings ;;
 esac
+# By its absolute path as well: the settings may change folder.
+case $settings_path in
+  /*) settings_abs=$settings_path ;;
+  *) settings_abs=$PWD/$settings_path ;;
+esac
 # A carriage return would end up in every value, unseen in the messages.
 cr_line=$(LC_ALL=C grep -n -m 1 -e $'\r$' -- "$settings_path") &&
   fail "$settings: line ${cr_line%%:*} ends in a carriage return (CR LF line ends, as Windows editors save): save it with LF line ends (dos2unix)"
 # shellcheck source=SCRIPTDIR/quorvel_array.conf
 . "$settings_path" || fail "$settings: cannot be read"
+# Settings that turn on errexit or pipefail (a boilerplate
+# "set -euo pipefail") leave this script's own statements as they are.
+set +e +o pipefail
 for name in QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT; do
   [ -n "${!name:-}" ] || fail "$settings: $name is not set"
 done
@@ -311,16 +319,19 @@ task_outcome() {
 mark="quorvel_array "
 # squeue's fields, apart by a byte no path or comment holds (US).
 us=$'\037'
-# Only the user's own jobs can hold these tasks: another user's runs
-# settings of theirs, which check neither can nor may read.
+# The user's own jobs are judged by the settings they name, read as the
+# script reads them; another user's settings check neither may nor can
+# read (nor look up: a mount gone dead would hang it), so another user's job
+# holds a task only where it names these settings by their very path.
 me=$UID
 
-# Slurm's jobs of this user, asked of squeue once: all partitions, hidden
-# ones too, every state (those ended are then left out), none of the user's
+# Slurm's jobs, asked of squeue once: all partitions, hidden ones too, all
+# users and every state (those ended are then left out), none of the user's
 # SQUEUE_* filters (nor SLURM_TIME_FORMAT), in a format of its own. In
 # slurm_job[JOB] "STATE KIND SUBMITTED HOLDS" of each job and array task
-# Slurm holds (KIND as judge_job says, "plain" for a job of no array;
-# SUBMITTED: when, UTC, as YYYY-MM-DDTHH:MM:SS, or when requeued; HOLDS: the
+# Slurm holds (KIND as judge_job says, "plain" for a job of no array of the
+# user's, "theirs" for one of another user's; SUBMITTED: when, UTC, as
+# YYYY-MM-DDTHH:MM:SS, or when requeued, "-" for another user's; HOLDS: the
 # index of the task whose folder it writes, -1 for none), and the settings
 # file it names in slurm_lost[JOB] where that cannot be read; in
 # slurm_task[INDEX] "JOB_INDEX STATE" of one Slurm holds to run task INDEX,
@@ -329,7 +340,7 @@ me=$UID
 declare -A slurm_job=() slurm_task=() slurm_rank=() slurm_lost=() judged=() settings_of=()
 slurm_asked="" squeue_fault=""
 ask_squeue() {
-  local listing errors line id state submitted workdir comment command rest rank index kind path holds
+  local listing errors line id state submitted workdir comment command rest rank index kind path holds whose theirs=""
   slurm_asked=$(date +%s)
   if ! command -v squeue > /dev/null; then
     squeue_fault="squeue is not on PATH"
@@ -338,7 +349,7 @@ ask_squeue() {
   errors=$(mktemp) || { squeue_fault="no temporary file for squeue's errors"; return; }
   listing=$(
     for name in ${!SQUEUE_@} SLURM_TIME_FORMAT; do unset "$name"; done
-    TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all --user="$me" \
+    TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all \
       --format="%i$us%T$us%U$us%V$us%Z$us%k$us%o" 2> "$errors"
   )
   case $? in
@@ -349,45 +360,102 @@ ask_squeue() {
        while IFS= read -r rest; do [ -z "$rest" ] || line=$rest; done < "$errors"
        squeue_fault="squeue failed${line:+: $line}" ;;
   esac
-  rm -f "$errors"
-  [ -z "$squeue_fault" ] || return
-  # The user's jobs Slurm still holds, in one pass however many others'
-  # it lists; a line not of the format asked, marked with '?', ends it (the
-  # jobs before it still hold their tasks).
-  listing=$(LC_ALL=C awk -F "$us" -v me="$me" '
+  [ -z "$squeue_fault" ] || { rm -f "$errors"; return; }
+  # The jobs Slurm still holds, in one pass however many others' it lists:
+  # the user's ("m"), and another user's array tasks that name these
+  # settings ("y"), a line each; every other job of another user's as
+  # '[JOB]="STATE theirs - -1"' into the file of squeue's errors, read
+  # since (its id is enough for a status file that names it); a line not of
+  # the format asked, marked with '?', ends them (the jobs before it still
+  # hold their tasks).
+  listing=$(LC_ALL=C awk -F "$us" -v me="$me" -v mark="$mark" -v logical="$settings_abs" -v theirs_file="$errors" \
+    -v physical="$(realpath -m -- "$settings_abs" 2> /dev/null)" '
+    # The absolute path p (or p from the folder wd) without ".", ".." and
+    # repeated "/", by its text alone.
+    function norm(p, wd,  part, n, i, k, out) {
+      if (p !~ /^\//) p = wd "/" p
+      n = split(p, part, "/")
+      k = 0
+      for (i = 1; i <= n; ++i) {
+        if (part[i] == "" || part[i] == ".") continue
+        if (part[i] == "..") { if (k > 0) --k; continue }
+        kept[++k] = part[i]
+      }
+      out = ""
+      for (i = 1; i <= k; ++i) out = out "/" kept[i]
+      return out == "" ? "/" : out
+    }
+    function ours(p, wd,  q) {
+      if (index(p, name1) == 0 && index(p, name2) == 0) return 0
+      q = norm(p, wd)
+      return q == logical || q == physical
+    }
+    BEGIN {
+      logical = norm(logical); if (physical != "") physical = norm(physical)
+      name1 = logical; sub(/.*\//, "", name1)
+      name2 = physical == "" ? name1 : physical; sub(/.*\//, "", name2)
+      n = 0
+    }
     $0 == "" { next }
-    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) { print "?" $0; exit }
-    $3 != me { next }
+    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) { fault = "?" $0; exit }
     $2 ~ /^(BOOT_FAIL|CANCELLED|COMPLETED|DEADLINE|FAILED|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|TIMEOUT|REVOKED)$/ { next }
-    { print }' <<< "$listing")
+    $3 == me { print "m" FS $0; next }
+    $1 ~ /_/ {
+      if (index($6, mark) == 1) {
+        if (ours(substr($6, length(mark) + 1), $5)) { print "y" FS $0; next }
+      } else {
+        # The batch script arguments, as judge_job takes them.
+        rest = $7
+        while ((i = index(rest, " ")) > 0) {
+          rest = substr(rest, i + 1)
+          if (ours(rest, $5)) { print "y" FS $0; next }
+        }
+      }
+    }
+    { theirs[++n] = "[" $1 "]=\"" $2 " theirs - -1\"" }
+    END {
+      printf "" > theirs_file
+      for (i = 1; i <= n; ++i) printf " %s", theirs[i] > theirs_file
+      if (fault != "") print fault
+    }' <<< "$listing")
   line=$'\n'$listing
   if [[ $line == *$'\n?'* ]]; then
     listing=${line%$'\n?'*}
     line=${line##*$'\n?'}
     squeue_fault="squeue answered a line not of the format asked: \"${line//$us/|}\""
   fi
-  while IFS=$us read -r id state _ submitted workdir comment command; do
+  # Another user's jobs, by id: held where a status file names them.
+  # Ids and states only, as awk checked them.
+  theirs=$(< "$errors")
+  rm -f "$errors"
+  [ -z "$theirs" ] || eval "slurm_job+=($theirs)"
+  while IFS=$us read -r whose id state _ submitted workdir comment command; do
     [ -n "$id" ] || continue
-    if [[ $id != *_* ]]; then
+    if [ "$whose" = y ]; then
+      # Another user's task of these settings, by their path.
+      holds=${id#*_}
+      slurm_job[$id]="$state theirs $submitted $holds"
+    elif [[ $id != *_* ]]; then
       # A job of no array: a task run as a job step, known by its id alone.
       slurm_job[$id]="$state plain $submitted -1"
       continue
+    else
+      index=${id#*_}
+      rest=$workdir$us$comment$us$command
+      [ -n "${judged[$rest]:-}" ] || { judge_job "$workdir" "$comment" "$command"; judged[$rest]=$kind; }
+      kind=${judged[$rest]}
+      holds=-1
+      case $kind in
+        yes) holds=$index ;;
+        lost*) holds=$index ;;  # these settings, renamed since, it may be
+        other*) holds_folder "${settings_of[${kind#other }]}" "$index" ;;
+      esac
+      path=${kind#* }
+      kind=${kind%% *}
+      [ "$kind" = apart ] && kind=other
+      slurm_job[$id]="$state $kind $submitted $holds"
+      [ "$kind" = lost ] && slurm_lost[$id]=$path
     fi
-    index=${id#*_}
-    rest=$workdir$us$comment$us$command
-    [ -n "${judged[$rest]:-}" ] || { judge_job "$workdir" "$comment" "$command"; judged[$rest]=$kind; }
-    kind=${judged[$rest]}
-    holds=-1
-    case $kind in
-      yes) holds=$index ;;
-      lost*) holds=$index ;;  # these settings, renamed since, it may be
-      other*) holds_folder "${settings_of[${kind#other }]}" "$index" ;;
-    esac
-    path=${kind#* }
-    kind=${kind%% *}
-    [ "$kind" = apart ] && kind=other
-    slurm_job[$id]="$state $kind $submitted $holds"
-    [ "$kind" = lost ] && slurm_lost[$id]=$path
     ((holds >= 0)) || continue
     # Of several jobs of a task, one running first, one ending last.
     case $state in
@@ -405,60 +473,74 @@ ask_squeue() {
 # into kind: "yes" (these), "other PATH" (another settings file that can be
 # read, whose tasks write into OUT_ROOT), "apart PATH" (one whose tasks
 # write elsewhere), "lost PATH" (a settings file that is gone or cannot be
-# read: the job would fail to start) or "unknown". submit marks its array
+# read: the job would fail to start; PATH then the job's folder, apart by
+# US, in other and apart) or "unknown". submit marks its array
 # with the settings file's path; an array submitted without it shows them
 # only as the batch script's argument, which a batch script of one's own
 # need not take.
 judge_job() {
-  local path script=$3
+  local path key script=$3
   kind=unknown
   if [[ $2 != "$mark"* ]]; then
     # The batch script's path, then its arguments.
     while [[ $script == *" "* ]]; do
       script=${script#* }
       [[ $script == /* ]] && path=$script || path=$1/$script
-      [ "$path" -ef "$settings_path" ] && { kind=yes; return; }
+      [ "$path" -ef "$settings_abs" ] && { kind=yes; return; }
     done
     return
   fi
   path=${2#"$mark"}
   [[ $path == /* ]] || path=$1/$path
-  if [ "$path" -ef "$settings_path" ]; then
+  if [ "$path" -ef "$settings_abs" ]; then
     kind=yes
     return
   fi
-  [ -n "${settings_of[$path]+set}" ] || settings_of[$path]=$(read_settings "$path" "$1" 2> /dev/null)
-  if [ -z "${settings_of[$path]}" ]; then
+  # Read from the job's folder: a relative OUT_ROOT, or settings that
+  # change folder or name $PWD, give each folder its own.
+  key=$path$us$1
+  [ -n "${settings_of[$key]+set}" ] || { read_settings "$path" "$1"; settings_of[$key]=$settings_read; }
+  if [ -z "${settings_of[$key]}" ]; then
     kind="lost $path"
-  elif same_root "${settings_of[$path]#* * * }"; then
-    kind="other $path"
+  elif same_root "${settings_of[$key]#* * * }"; then
+    kind="other $key"
   else
-    kind="apart $path"
+    kind="apart $key"
   fi
 }
 
 # The settings file $1 of a job of work folder $2, read in a subshell as
-# this script reads its own: "START END STEP ROOT", the range's start and
-# end and a task's length in seconds, and the folder its tasks write under
-# by an absolute path (relative ones taken from the job's folder); fails
-# where it cannot be read or the script would refuse it.
+# the job's task reads it, in that folder, into settings_read: "START END
+# STEP ROOT", the range's start and end and a task's length in seconds, and
+# the folder its tasks write under by an absolute path (a relative one
+# taken from the folder the settings leave the shell in); "" where it cannot
+# be read, the script would refuse it, or it takes more than 10 s (a
+# settings file on a mount gone dead, or one that waits on something: the
+# subshell is left to it).
 read_settings() {
-  (
+  local fd pid
+  settings_read=""
+  exec {fd}< <(
     unset QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT
+    cd -- "$2" || exit 1
     # shellcheck source=/dev/null
     [ -f "$1" ] && . "$1" > /dev/null < /dev/null || exit 1
+    set +e +o pipefail
     for name in QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT; do [ -n "${!name:-}" ] || exit 1; done
     [[ $TASK_HOURS =~ ^[1-9][0-9]{0,4}$ ]] && ((TASK_HOURS <= 87660)) || exit 1
     case $OUT_ROOT in
       /*) root=$OUT_ROOT ;;
-      *) cd -- "$2" && root=$PWD/$OUT_ROOT || exit 1 ;;
+      *) root=$PWD/$OUT_ROOT ;;
     esac
     hour_seconds "$RANGE_START"
     start=$seconds
     hour_seconds "$RANGE_END"
     ((seconds > start)) || exit 1
     echo "$start $seconds $((TASK_HOURS * 3600)) $root"
-  )
+  ) 2> /dev/null
+  pid=$!
+  IFS= read -t 10 -r settings_read <&"$fd" || { (($? > 128)) && kill "$pid" 2> /dev/null; settings_read=""; }
+  exec {fd}<&-
 }
 
 # The index of the task of these settings whose folder task $2 of the
@@ -478,16 +560,36 @@ holds_folder() {
 }
 
 # The absolute path $1 without "." and repeated '/', split into the
-# longest leading part that is there (there) and the rest (beyond): two
-# paths name one folder where their parts there are one and the same and
-# the rest is the same text. No process: check may meet many.
+# longest leading part that is there (there) and the rest (beyond), without
+# "..": two paths name one folder where their parts there are one and the
+# same and the rest is the same text. A ".." in the rest undoes the name
+# before it, as mkdir -p makes that folder and goes back up from it. No
+# process: check may meet many.
 split_there() {
+  local part parts passes=0
   there=/$1/ beyond=""
   while [[ $there == *//* || $there == */./* ]]; do there=${there//\/\//\/} there=${there//\/.\//\/}; done
   there=${there%/}
-  while [ -n "$there" ] && [ ! -e "$there" ]; do
-    beyond=/${there##*/}$beyond
-    there=${there%/*}
+  while :; do
+    while [ -n "$there" ] && [ ! -e "$there" ]; do
+      beyond=/${there##*/}$beyond
+      there=${there%/*}
+    done
+    # (Twice at most: ".." after a file is no folder either way.)
+    [[ $beyond == */../* || $beyond == */.. ]] && ((++passes < 3)) || break
+    # Once more, with the rest's ".." undone by its text.
+    parts=$beyond beyond=""
+    while [ -n "$parts" ]; do
+      parts=${parts#/} part=${parts%%/*} parts=${parts#"$part"}
+      if [ "$part" != .. ]; then
+        beyond+=/$part
+      elif [ -n "$beyond" ]; then
+        beyond=${beyond%/*}
+      else
+        there+=/..
+      fi
+    done
+    there+=$beyond beyond=""
   done
   there=${there:-/}
 }

@@ -39,7 +39,7 @@ mkdir -p "$work/bin"
 for fake in squeue sbatch; do printf '#!/bin/bash\nwork=%q\n' "$work" > "$work/bin/$fake"; done
 cat >> "$work/bin/squeue" << 'SH'
 set -o pipefail
-[ "$*" = "--noheader --all --array --states=all --user=$(id -u) --format=%i"$'\037'"%T"$'\037'"%U"$'\037'"%V"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
+[ "$*" = "--noheader --all --array --states=all --format=%i"$'\037'"%T"$'\037'"%U"$'\037'"%V"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
   { echo "squeue: unexpected arguments $*" >&2; exit 1; }
 env | grep -q '^SQUEUE_' && { echo "squeue: filtered by $(env | grep '^SQUEUE_')" >&2; exit 1; }
 # Submit times are held against the tasks' start times, written in UTC.
@@ -358,7 +358,7 @@ ended_case() {
   # Killed an hour ago: not a task that started as squeue was asked.
   touch -d '1 hour ago' "$status2"
   printf '%s\n' "$2" > "$work/squeue.case"
-  checked=$(env "${@:4}" "$array" check "$work/ended.conf")
+  checked=$(cd "${from:-.}" && env "${@:4}" "$array" check "$work/ended.conf")
   [ $? = 1 ] || fail "ended, $1: check did not fail"
   [ "$checked" = "$3" ] || fail "ended, $1: check says
 $checked"
@@ -466,16 +466,63 @@ $t9
 1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
 4 of 10 tasks $rerun=1-2,5,9"
 done
-# Another user's jobs hold none of these tasks, whatever settings they name
-# (gone, or in a folder this user cannot read), nor do the user's own
-# waiting to write another folder: another OUT_ROOT's, or one of two hours
-# in these folders.
+# Another user's jobs hold none of these tasks where they name other
+# settings (gone, or in a folder this user cannot read: never looked up),
+# nor do the user's own waiting to write another folder: another
+# OUT_ROOT's, or one of two hours in these folders.
 sed 's/^TASK_HOURS=.*/TASK_HOURS=2/' "$work/ended.conf" > "$work/two_hours.conf"
 ended_case "another user's tasks 1 and 3, settings gone" "echo '900_1|PENDING|$((me + 1))|2019-01-01T00:00:00|/home/bob|quorvel_array /home/bob/gone.conf|own.sbatch'
 echo '900_3|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bob|quorvel_array /home/bob/gone.conf|own.sbatch'
-echo '901_2|RUNNING|$((me + 1))|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'
+echo '901_2|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bob|(null)|own.sbatch $work/ended.conf.old'
 echo '902_3|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array other.conf|own.sbatch'
 echo '903_1|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array two_hours.conf|own.sbatch'" "$none_held"
+# A colleague's job of these very settings (a shared project's) holds the
+# task of its index: marked with their path, as text ('.', '..' and
+# repeated '/' undone, relative ones from its folder), or given it as the
+# batch script's argument.
+for row in "quorvel_array $work/./sub/..//ended.conf|own.sbatch" "quorvel_array ended.conf|own.sbatch" \
+  "(null)|$script ../$(basename "$work")/ended.conf"; do
+  ended_case "another user's task 2 of these settings: $row" "echo '401_2|RUNNING|$((me + 1))|2019-01-01T00:00:00|$work|$row'" \
+    "$(task2_held "$t2; a rerun is running (squeue: job 401_2 RUNNING)")"
+done
+# Whoever's job the status file names holds the task (a colleague's rerun
+# started it), whatever settings it names.
+ended_case "task 2's job is another user's" "echo '77_2|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bob|quorvel_array /home/bob/x.conf|own.sbatch'" \
+  "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")"
+# A job reads its settings in its own folder, as its task does: a copy
+# that changes into its own folder's parent (a relative OUT_ROOT taken from
+# there), submitted from elsewhere, writes these folders; one whose OUT_ROOT
+# names $PWD writes its own folder's, not these, wherever check runs.
+mkdir -p "$work/cd"
+{ echo 'cd "$(dirname "${BASH_SOURCE[0]}")/.."'; sed 's/^RANGE_END=.*/RANGE_END=2019010112/; s/^OUT_ROOT=.*/OUT_ROOT="ended out"/' "$work/ended.conf"; } > "$work/cd/up.conf"
+sed 's/^OUT_ROOT=.*/OUT_ROOT="$PWD\/ended out"/' "$work/ended.conf" > "$work/cd/pwd.conf"
+waits3="$t1
+$t2, $never_ended
+task 3 (2019010103 to 2019010104): waits to start (squeue: job 300_3 PENDING)
+$t5
+$gaps
+$t9
+1 of 10 tasks is held by Slurm, running or waiting to: check again once they have ended
+4 of 10 tasks $rerun=1-2,5,9"
+ended_case "task 3 waits under settings that change folder" "echo '300_3|PENDING|$me|2019-01-01T00:00:00|/|quorvel_array $work/cd/up.conf|own.sbatch'" "$waits3"
+from=$work ended_case "another folder's job of settings that name \$PWD" "echo '300_2|RUNNING|$me|2019-01-01T00:00:00|$work/cd|quorvel_array pwd.conf|own.sbatch'" "$none_held"
+# One copy of the settings, with a relative OUT_ROOT, submitted from two
+# folders: each job's own folder says where it writes, whichever squeue
+# lists first.
+sed 's/^RANGE_END=.*/RANGE_END=2019010112/; s/^OUT_ROOT=.*/OUT_ROOT="ended out"/' "$work/ended.conf" > "$work/relative.conf"
+ended_case "one copy submitted from two folders" "echo '299_3|PENDING|$me|2019-01-01T00:00:00|$work/cd|quorvel_array $work/relative.conf|own.sbatch'
+echo '300_3|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array $work/relative.conf|own.sbatch'" "$waits3"
+# A copy whose OUT_ROOT goes through a folder not made yet and back ('..'):
+# mkdir -p makes it, and the task's folder is then these.
+{ sed '/^OUT_ROOT=/d; s/^RANGE_END=.*/RANGE_END=2019010112/' "$work/ended.conf"; printf 'OUT_ROOT=%q\n' "$work/not made/../ended out"; } > "$work/dots.conf"
+ended_case "task 3 waits under an OUT_ROOT through '..'" "echo '300_3|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array dots.conf|own.sbatch'" "$waits3"
+# Settings of another array of the user's that take long to read (a mount
+# gone dead) are given 10 s, then taken as settings that cannot be read:
+# the task is held on the safe side.
+{ echo 'sleep 20'; sed 's/^RANGE_END=.*/RANGE_END=2019010112/' "$work/ended.conf"; } > "$work/slow.conf"
+start=$(date +%s)
+ended_case "task 3 waits under settings slow to read" "echo '300_3|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array slow.conf|own.sbatch'" "${waits3/"job 300_3 PENDING)"/"job 300_3 PENDING), but will fail to start: its settings file $(printf %q "$work/slow.conf") is gone or cannot be read; rerun the task once that job has ended"}"
+(($(date +%s) - start < 15)) || fail "settings slow to read: check took $(($(date +%s) - start)) s"
 # Where squeue cannot answer, no task that did not complete is to rerun: a
 # rerun of any may wait or run.
 undecided() {
@@ -684,6 +731,18 @@ for row in "my.conf|0-1" "./my.conf|0-1" "crlf.conf|crlf.conf: line 1 ends in a 
   got=$(cd "$work/cwd" && PATH="$work/decoy:$PATH" "$array" array "$named" 2>&1)
   [[ $got == *"$says"* ]] || fail "settings file $named: array says $got"
 done
+# Settings that turn on errexit and pipefail (boilerplate at their top), over
+# March hours: each command works as without them, and a task whose
+# program fails writes how.
+settings strict examples/MatchLoc.inp 2019030100 2019030102 1 "$work/stub"
+sed -i '1i set -euo pipefail' "$work/strict.conf"
+got=$("$array" array "$work/strict.conf" 2>&1)
+[ "$got" = 0-1 ] || fail "strict settings: array says $got"
+task strict 1 || :
+[ "$(head -n 1 "$work/strict out/2019030101_2019030102/status" 2>&1)" = 4 ] || fail "strict settings: task 1 wrote $(cat "$work/strict out/2019030101_2019030102/status" 2>&1)"
+: > "$work/squeue.case"
+got=$("$array" check "$work/strict.conf" 2>&1)
+[[ $got == *"2 of 2 tasks did not complete; rerun them: "*" --array=0-1" ]] || fail "strict settings: check says $got"
 
 echo "== names that begin with '-' =="
 # Neither the settings file, OUT_ROOT nor the catalogue is taken for an
