@@ -339,37 +339,51 @@ me=$UID
 # slurm_asked; why it could not answer in squeue_fault.
 declare -A slurm_job=() slurm_task=() slurm_rank=() slurm_lost=() judged=() settings_of=()
 slurm_asked="" squeue_fault=""
-ask_squeue() {
-  local listing errors line id state submitted workdir comment command rest rank index kind path holds whose theirs=""
-  slurm_asked=$(date +%s)
-  if ! command -v squeue > /dev/null; then
-    squeue_fault="squeue is not on PATH"
-    return
-  fi
-  errors=$(mktemp) || { squeue_fault="no temporary file for squeue's errors"; return; }
+# squeue's listing (with the options $@) in listing, or why it could not
+# answer in squeue_fault (false).
+ask_squeue_of() {
+  local line rest
   listing=$(
     for name in ${!SQUEUE_@} SLURM_TIME_FORMAT; do unset "$name"; done
-    TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all \
+    TZ=UTC0 exec timeout 60 squeue --noheader --all --array --states=all "$@" \
       --format="%i$us%T$us%U$us%V$us%Z$us%k$us%o" 2> "$errors"
   )
   case $? in
-    0) ;;
+    0) return 0 ;;
     124) squeue_fault="squeue gave no answer in 60 s" ;;
     *) # Its last line: the one that says what failed.
        line=""
        while IFS= read -r rest; do [ -z "$rest" ] || line=$rest; done < "$errors"
        squeue_fault="squeue failed${line:+: $line}" ;;
   esac
-  [ -z "$squeue_fault" ] || { rm -f "$errors"; return; }
+  return 1
+}
+
+ask_squeue() {
+  local listing errors line id state submitted workdir comment command rest rank index kind path holds whose theirs="" mine all
+  slurm_asked=$(date +%s)
+  if ! command -v squeue > /dev/null; then
+    squeue_fault="squeue is not on PATH"
+    return
+  fi
+  errors=$(mktemp) || { squeue_fault="no temporary file for squeue's errors"; return; }
+  # The user's own jobs, then everyone's: a field of another user's job (a
+  # path with a line break in it) could pass for a line of one's own in a
+  # single listing, and make check read settings they wrote.
+  ask_squeue_of --user="$me" && mine=$listing || { rm -f "$errors"; return; }
+  ask_squeue_of && all=$listing || { rm -f "$errors"; return; }
   # The jobs Slurm still holds, in one pass however many others' it lists:
   # the user's ("m"), and another user's array tasks that name these
   # settings ("y"), a line each; every other job of another user's as
   # '[JOB]="STATE theirs - -1"' into the file of squeue's errors, read
-  # since (its id is enough for a status file that names it); a line not of
-  # the format asked, marked with '?', ends them (the jobs before it still
-  # hold their tasks).
-  listing=$(LC_ALL=C awk -F "$us" -v me="$me" -v mark="$mark" -v logical="$settings_abs" -v theirs_file="$errors" \
-    -v physical="$(realpath -m -- "$settings_abs" 2> /dev/null)" '
+  # since (its id is enough for a status file that names it). A line of
+  # the user's own listing not of the format asked, marked with '?', ends
+  # them (the jobs before it still hold their tasks); one of everyone's is
+  # passed over (what a line break in another user's field leaves: their
+  # jobs only ever hold tasks, never free one), as is any of the user's
+  # there.
+  listing=$(QV_LOGICAL=$settings_abs QV_PHYSICAL=$(realpath -m -- "$settings_abs" 2> /dev/null) \
+    LC_ALL=C awk -F "$us" -v me="$me" -v mark="$mark" -v theirs_file="$errors" '
     # The absolute path p (or p from the folder wd) without ".", ".." and
     # repeated "/", by its text alone.
     function norm(p, wd,  part, n, i, k, out) {
@@ -391,15 +405,21 @@ ask_squeue() {
       return q == logical || q == physical
     }
     BEGIN {
-      logical = norm(logical); if (physical != "") physical = norm(physical)
+      logical = norm(ENVIRON["QV_LOGICAL"]); physical = ENVIRON["QV_PHYSICAL"]
+      if (physical != "") physical = norm(physical)
       name1 = logical; sub(/.*\//, "", name1)
       name2 = physical == "" ? name1 : physical; sub(/.*\//, "", name2)
       n = 0
     }
+    FNR == 1 { own = FILENAME == "-" }
     $0 == "" { next }
-    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) { fault = "?" $0; exit }
+    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) {
+      if (own) { fault = "?" $0; exit }
+      next
+    }
     $2 ~ /^(BOOT_FAIL|CANCELLED|COMPLETED|DEADLINE|FAILED|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|TIMEOUT|REVOKED)$/ { next }
-    $3 == me { print "m" FS $0; next }
+    ($3 == me) != own { next }
+    own { print "m" FS $0; next }
     $1 ~ /_/ {
       if (index($6, mark) == 1) {
         if (ours(substr($6, length(mark) + 1), $5)) { print "y" FS $0; next }
@@ -417,7 +437,7 @@ ask_squeue() {
       printf "" > theirs_file
       for (i = 1; i <= n; ++i) printf " %s", theirs[i] > theirs_file
       if (fault != "") print fault
-    }' <<< "$listing")
+    }' - <(printf '%s\n' "$all") <<< "$mine")
   line=$'\n'$listing
   if [[ $line == *$'\n?'* ]]; then
     listing=${line%$'\n?'*}
@@ -520,7 +540,7 @@ judge_job() {
 read_settings() {
   local fd pid
   settings_read=""
-  exec {fd}< <(
+  exec {fd}< <( (
     unset QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT
     cd -- "$2" || exit 1
     # shellcheck source=/dev/null
@@ -537,7 +557,7 @@ read_settings() {
     hour_seconds "$RANGE_END"
     ((seconds > start)) || exit 1
     echo "$start $seconds $((TASK_HOURS * 3600)) $root"
-  ) 2> /dev/null
+  ) 2> /dev/null)
   pid=$!
   IFS= read -t 10 -r settings_read <&"$fd" || { (($? > 128)) && kill "$pid" 2> /dev/null; settings_read=""; }
   exec {fd}<&-
@@ -661,9 +681,9 @@ lost_note() {
   [ -n "$path" ] || return 0
   path=$(printf %q "$path")
   if [[ $2 == "waits to start"* ]]; then
-    lost_words=", but will fail to start: its settings file $path is gone or cannot be read; rerun the task once that job has ended"
+    lost_words=", but will fail to start: its settings file $path is gone, cannot be read or took over 10 s to read; rerun the task once that job has ended"
   else
-    lost_words="; its settings file $path is gone or cannot be read: held all the same, on the safe side"
+    lost_words="; its settings file $path is gone, cannot be read or took over 10 s to read: held all the same, on the safe side"
   fi
 }
 

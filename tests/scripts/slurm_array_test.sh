@@ -39,13 +39,20 @@ mkdir -p "$work/bin"
 for fake in squeue sbatch; do printf '#!/bin/bash\nwork=%q\n' "$work" > "$work/bin/$fake"; done
 cat >> "$work/bin/squeue" << 'SH'
 set -o pipefail
-[ "$*" = "--noheader --all --array --states=all --format=%i"$'\037'"%T"$'\037'"%U"$'\037'"%V"$'\037'"%Z"$'\037'"%k"$'\037'"%o" ] ||
-  { echo "squeue: unexpected arguments $*" >&2; exit 1; }
+format="--format=%i"$'\037'"%T"$'\037'"%U"$'\037'"%V"$'\037'"%Z"$'\037'"%k"$'\037'"%o"
+user=""
+case "$*" in
+  "--noheader --all --array --states=all $format") ;;
+  "--noheader --all --array --states=all --user=$(id -u) $format") user=$(id -u) ;;
+  *) echo "squeue: unexpected arguments $*" >&2; exit 1 ;;
+esac
 env | grep -q '^SQUEUE_' && { echo "squeue: filtered by $(env | grep '^SQUEUE_')" >&2; exit 1; }
 # Submit times are held against the tasks' start times, written in UTC.
 [ "${TZ:-}" = UTC0 ] || { echo "squeue: asked for local times" >&2; exit 1; }
 [ -z "${SLURM_TIME_FORMAT+set}" ] || { echo "squeue: times as $SLURM_TIME_FORMAT" >&2; exit 1; }
-bash "$work/squeue.case" | tr '|' '\037'
+# --user leaves out the lines of other users' jobs as they stand in the case.
+user=$user bash "$work/squeue.case" | if [ -n "$user" ]; then awk -F '|' -v u="$user" '$3 !~ /^[0-9]+$/ || $3 == u'; else cat; fi |
+  tr '|' '\037'
 SH
 cat >> "$work/bin/sbatch" << 'SH'
 { printf '%s\n' "$@"; echo "QUORVEL_ARRAY=$QUORVEL_ARRAY"; } > "$work/sbatch.args"
@@ -430,7 +437,7 @@ for marked in ended.conf extended.conf; do
   ended_case "task 2 requeued, marked $marked" "echo '77_2|PENDING|$me|2099-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING)")"
 done
 lost=$(printf %q "$work/renamed.conf")
-ended_case "task 2 requeued, marked renamed.conf" "echo '77_2|PENDING|$me|2099-01-01T00:00:00|$work|quorvel_array renamed.conf|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING), but will fail to start: its settings file $lost is gone or cannot be read; rerun the task once that job has ended")"
+ended_case "task 2 requeued, marked renamed.conf" "echo '77_2|PENDING|$me|2099-01-01T00:00:00|$work|quorvel_array renamed.conf|own.sbatch'" "$(task2_held "$t2, waits to start again (squeue: job 77_2 PENDING), but will fail to start: its settings file $lost is gone, cannot be read or took over 10 s to read; rerun the task once that job has ended")"
 ended_case "task 2's job id given again" "echo '77_2|RUNNING|$me|2099-01-01T00:00:00|$work|quorvel_array other.conf|own.sbatch'" "$t1
 $t2, never ended: Slurm holds no job of it (job 77_2 is now one of settings that write other folders: ids start again where Slurm lost its state, and a job reads its settings as it starts)
 $t3
@@ -444,7 +451,7 @@ $t9
 # the safe side) or since replaced in place by other folders'. Times are
 # asked as ISO, whatever format the user's environment names.
 for row in "extended.conf|2099-01-01T00:00:00|" \
-  "renamed.conf|2019-01-01T00:00:00|; its settings file $lost is gone or cannot be read: held all the same, on the safe side" \
+  "renamed.conf|2019-01-01T00:00:00|; its settings file $lost is gone, cannot be read or took over 10 s to read: held all the same, on the safe side" \
   "other.conf|2019-01-01T00:00:00|"; do
   IFS='|' read -r marked submitted note <<< "$row"
   ended_case "task 2's job marked $marked" "echo '77_2|RUNNING|$me|$submitted|$work|quorvel_array $marked|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)$note")" SLURM_TIME_FORMAT=relative
@@ -454,7 +461,7 @@ done
 # folder), or under settings renamed since, with which it will fail to
 # start.
 for row in "77_3|extended.conf|" "88_1|shifted.conf|" \
-  "77_3|renamed.conf|, but will fail to start: its settings file $lost is gone or cannot be read; rerun the task once that job has ended"; do
+  "77_3|renamed.conf|, but will fail to start: its settings file $lost is gone, cannot be read or took over 10 s to read; rerun the task once that job has ended"; do
   IFS='|' read -r id marked note <<< "$row"
   sed 's/^RANGE_START=.*/RANGE_START=2019010102/' "$work/ended.conf" > "$work/shifted.conf"
   ended_case "task 3 waits, marked $marked" "echo '$id|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array $marked|own.sbatch'" "$t1
@@ -485,6 +492,12 @@ for row in "quorvel_array $work/./sub/..//ended.conf|own.sbatch" "quorvel_array 
   ended_case "another user's task 2 of these settings: $row" "echo '401_2|RUNNING|$((me + 1))|2019-01-01T00:00:00|$work|$row'" \
     "$(task2_held "$t2; a rerun is running (squeue: job 401_2 RUNNING)")"
 done
+# A line break in a field of another user's job (a folder named so) makes
+# what follows look like a line of the user's own job: it is no job of
+# theirs, and its settings are never read.
+printf 'touch %q\n' "$work/pwned" > "$work/evil.conf"
+ended_case "a line of one's own inside another user's job" "[ -n \"\$user\" ] || printf '%s\n' '906_1|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bob|(null)|own.sbatch /home/bob/a' '906_2|RUNNING|$me|2019-01-01T00:00:00|$work|quorvel_array $work/evil.conf|own.sbatch'" "$none_held"
+[ ! -e "$work/pwned" ] || fail "a line inside another user's job: its settings were read"
 # Whoever's job the status file names holds the task (a colleague's rerun
 # started it), whatever settings it names.
 ended_case "task 2's job is another user's" "echo '77_2|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bob|quorvel_array /home/bob/x.conf|own.sbatch'" \
@@ -521,7 +534,7 @@ ended_case "task 3 waits under an OUT_ROOT through '..'" "echo '300_3|PENDING|$m
 # the task is held on the safe side.
 { echo 'sleep 20'; sed 's/^RANGE_END=.*/RANGE_END=2019010112/' "$work/ended.conf"; } > "$work/slow.conf"
 start=$(date +%s)
-ended_case "task 3 waits under settings slow to read" "echo '300_3|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array slow.conf|own.sbatch'" "${waits3/"job 300_3 PENDING)"/"job 300_3 PENDING), but will fail to start: its settings file $(printf %q "$work/slow.conf") is gone or cannot be read; rerun the task once that job has ended"}"
+ended_case "task 3 waits under settings slow to read" "echo '300_3|PENDING|$me|2019-01-01T00:00:00|$work|quorvel_array slow.conf|own.sbatch'" "${waits3/"job 300_3 PENDING)"/"job 300_3 PENDING), but will fail to start: its settings file $(printf %q "$work/slow.conf") is gone, cannot be read or took over 10 s to read; rerun the task once that job has ended"}"
 (($(date +%s) - start < 15)) || fail "settings slow to read: check took $(($(date +%s) - start)) s"
 # Where squeue cannot answer, no task that did not complete is to rerun: a
 # rerun of any may wait or run.
