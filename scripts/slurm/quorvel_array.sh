@@ -376,12 +376,11 @@ ask_squeue() {
   # the user's ("m"), and another user's array tasks that name these
   # settings ("y"), a line each; every other job of another user's as
   # '[JOB]="STATE theirs - -1"' into the file of squeue's errors, read
-  # since (its id is enough for a status file that names it). A line of
-  # the user's own listing not of the format asked, marked with '?', ends
-  # them (the jobs before it still hold their tasks); one of everyone's is
-  # passed over (what a line break in another user's field leaves: their
-  # jobs only ever hold tasks, never free one), as is any of the user's
-  # there.
+  # since (its id is enough for a status file that names it); any of the
+  # user's there is passed over. A line not of the format asked, marked
+  # with '?', ends them (the jobs before it still hold their tasks): a line
+  # break in another user's field leaves such lines, and the job they
+  # belong to may hold a task.
   listing=$(QV_LOGICAL=$settings_abs QV_PHYSICAL=$(realpath -m -- "$settings_abs" 2> /dev/null) \
     LC_ALL=C awk -F "$us" -v me="$me" -v mark="$mark" -v theirs_file="$errors" '
     # The absolute path p (or p from the folder wd) without ".", ".." and
@@ -413,10 +412,7 @@ ask_squeue() {
     }
     FNR == 1 { own = FILENAME == "-" }
     $0 == "" { next }
-    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) {
-      if (own) { fault = "?" $0; exit }
-      next
-    }
+    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) { fault = "?" $0; exit }
     $2 ~ /^(BOOT_FAIL|CANCELLED|COMPLETED|DEADLINE|FAILED|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|TIMEOUT|REVOKED)$/ { next }
     ($3 == me) != own { next }
     own { print "m" FS $0; next }
@@ -540,7 +536,8 @@ judge_job() {
 read_settings() {
   local fd pid
   settings_read=""
-  exec {fd}< <( (
+  exec {fd}< <(
+    exec 2> /dev/null
     unset QUORVEL BASE_INP RANGE_START RANGE_END TASK_HOURS OUT_ROOT
     cd -- "$2" || exit 1
     # shellcheck source=/dev/null
@@ -557,7 +554,7 @@ read_settings() {
     hour_seconds "$RANGE_END"
     ((seconds > start)) || exit 1
     echo "$start $seconds $((TASK_HOURS * 3600)) $root"
-  ) 2> /dev/null)
+  )
   pid=$!
   IFS= read -t 10 -r settings_read <&"$fd" || { (($? > 128)) && kill "$pid" 2> /dev/null; settings_read=""; }
   exec {fd}<&-

@@ -554,6 +554,10 @@ ended_case "squeue answers in another format" "echo 'JOBID|STATE'" \
   "$(undecided 'squeue answered a line not of the format asked: "JOBID|STATE"')"
 ended_case "squeue answers in fewer fields" "echo '77_2|RUNNING|$me|2019-01-01T00:00:00|$work|own.sbatch'" \
   "$(undecided "squeue answered a line not of the format asked: \"77_2|RUNNING|$me|2019-01-01T00:00:00|$work|own.sbatch\"")"
+# A line break in another user's work folder splits their job over two
+# lines of everyone's listing: the job may hold a task, so no answer.
+ended_case "another user's folder with a line break" "[ -n \"\$user\" ] || printf '%s\n' '5_1|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bo' 'b|(null)|own.sbatch x'" \
+  "$(undecided "squeue answered a line not of the format asked: \"5_1|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bo\"")"
 # The user's squeue filters are no filters of check's: task 2 runs in a
 # partition they leave out.
 ended_case "SQUEUE_ filters in the environment" "echo '77_2|RUNNING|$me|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SQUEUE_STATES=RUNNING SQUEUE_PARTITION=debug SQUEUE_FORMAT=%i
