@@ -378,9 +378,9 @@ ask_squeue() {
   # '[JOB]="STATE theirs - -1"' into the file of squeue's errors, read
   # since (its id is enough for a status file that names it); any of the
   # user's there is passed over. A line not of the format asked, marked
-  # with '?', ends them (the jobs before it still hold their tasks): a line
-  # break in another user's field leaves such lines, and the job they
-  # belong to may hold a task.
+  # with '?', ends them (the jobs before it still hold their tasks), unless
+  # it is what a line break in a field of another user's job leaves of a
+  # job that has ended, is no array task's, or follows the break.
   listing=$(QV_LOGICAL=$settings_abs QV_PHYSICAL=$(realpath -m -- "$settings_abs" 2> /dev/null) \
     LC_ALL=C awk -F "$us" -v me="$me" -v mark="$mark" -v theirs_file="$errors" '
     # The absolute path p (or p from the folder wd) without ".", ".." and
@@ -412,8 +412,22 @@ ask_squeue() {
     }
     FNR == 1 { own = FILENAME == "-" }
     $0 == "" { next }
-    !($1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/ && NF >= 7) { fault = "?" $0; exit }
-    $2 ~ /^(BOOT_FAIL|CANCELLED|COMPLETED|DEADLINE|FAILED|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|TIMEOUT|REVOKED)$/ { next }
+    {
+      head = $1 ~ /^[0-9]+([_+][0-9]+)?$/ && $2 ~ /^[A-Z_]+$/ && $3 ~ /^[0-9]+$/
+      ended = $2 ~ /^(BOOT_FAIL|CANCELLED|COMPLETED|DEADLINE|FAILED|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|TIMEOUT|REVOKED)$/
+    }
+    !(head && NF >= 7) {
+      if (own) { fault = "?" $0; exit }
+      # In everyone'"'"'s listing, what a line break in a field of another
+      # user'"'"'s job leaves: its job, where it still runs or waits, holds
+      # a task named by it; an array task of it may hold one of these, so
+      # the listing is no answer.
+      if (!head || ended || $3 == me) next
+      theirs[++n] = "[" $1 "]=\"" $2 " theirs - -1\""
+      if ($1 ~ /_/) { fault = "?" $0; exit }
+      next
+    }
+    ended { next }
     ($3 == me) != own { next }
     own { print "m" FS $0; next }
     $1 ~ /_/ {

@@ -558,6 +558,9 @@ ended_case "squeue answers in fewer fields" "echo '77_2|RUNNING|$me|2019-01-01T0
 # lines of everyone's listing: the job may hold a task, so no answer.
 ended_case "another user's folder with a line break" "[ -n \"\$user\" ] || printf '%s\n' '5_1|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bo' 'b|(null)|own.sbatch x'" \
   "$(undecided "squeue answered a line not of the format asked: \"5_1|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bo\"")"
+# One that has ended, or is no array task, holds none of these: what its
+# line break leaves is passed over.
+ended_case "another user's ended or plain job with a line break" "[ -n \"\$user\" ] || printf '%s\n' '5_1|COMPLETED|$((me + 1))|2019-01-01T00:00:00|/home/bo' 'b|(null)|own.sbatch x' '6|RUNNING|$((me + 1))|2019-01-01T00:00:00|/home/bo' 'b|quorvel_array|'" "$none_held"
 # The user's squeue filters are no filters of check's: task 2 runs in a
 # partition they leave out.
 ended_case "SQUEUE_ filters in the environment" "echo '77_2|RUNNING|$me|2019-01-01T00:00:00|$work|quorvel_array ended.conf|own.sbatch'" "$(task2_held "$t2, still running (squeue: job 77_2 RUNNING)")" SQUEUE_STATES=RUNNING SQUEUE_PARTITION=debug SQUEUE_FORMAT=%i
