@@ -56,6 +56,29 @@ struct Native_Piece {
     double first = 0.0;
 };
 
+// A piece's missing stretches in order: those missing for good (with
+// `with_fixed`) and the open ones.
+std::vector<Span> Lacks_Of(const ZQ_WaveTrace::Native_Samples& n, bool with_fixed)
+{
+    std::vector<Span> lacks;
+    if (with_fixed) lacks = n.fixed;
+    for (const Counted& o : n.open) lacks.push_back(o.span);
+    std::sort(lacks.begin(), lacks.end());
+    return lacks;
+}
+
+// The samples from the first to the last of `count` that none of `lacks`
+// (in order) holds; empty where they hold them all.
+Span Recorded_Ends(const std::vector<Span>& lacks, int count)
+{
+    int front = 0, back = count;
+    for (const Span& l : lacks)
+        if (l.first <= front) front = std::max(front, l.second);
+    for (auto l = lacks.rbegin(); l != lacks.rend(); ++l)
+        if (l->second >= back) back = std::min(back, l->first);
+    return {front, back};
+}
+
 // Whether the file sample(s) the piece's sample at `t` (s from the axis's
 // start) is taken from lie within its recorded ones: then it holds a
 // sample, or the line its reader drew over a stretch it lacked, not the
@@ -63,17 +86,10 @@ struct Native_Piece {
 bool Within_Recorded(const Native_Piece& p, double t)
 {
     const ZQ_WaveTrace::Native_Samples& n = p.samples;
-    std::vector<Span> lacks = n.fixed;
-    for (const Counted& o : n.open) lacks.push_back(o.span);
-    std::sort(lacks.begin(), lacks.end());
-    int first = 0, last = n.count - 1;
-    for (const Span& l : lacks)
-        if (l.first <= first) first = std::max(first, l.second);
-    for (auto l = lacks.rbegin(); l != lacks.rend(); ++l)
-        if (l->second > last) last = std::min(last, l->first - 1);
+    const Span ends = Recorded_Ends(Lacks_Of(n, true), n.count);
     constexpr double kNear = 1e-6;
     const double at = (t - p.first) / n.interval;
-    return std::floor(at + kNear) >= first && std::ceil(at - kNear) <= last;
+    return std::floor(at + kNear) >= ends.first && std::ceil(at - kNear) <= ends.second - 1;
 }
 
 Native_Piece Native_Of(const ZQ_WaveTrace& piece, long long offset, double interval)
@@ -92,14 +108,8 @@ Native_Piece Native_Of(const ZQ_WaveTrace& piece, long long offset, double inter
 std::optional<Native_Piece> Recorded_Part(Native_Piece p)
 {
     ZQ_WaveTrace::Native_Samples& n = p.samples;
-    std::vector<Span> open;
-    for (const Counted& o : n.open) open.push_back(o.span);
-    std::sort(open.begin(), open.end());
-    int front = 0, back = n.count;
-    for (const Span& o : open)
-        if (o.first <= front) front = std::max(front, o.second);
-    for (auto o = open.rbegin(); o != open.rend(); ++o)
-        if (o->second >= back && o->first < back) back = o->first;
+    const Span ends = Recorded_Ends(Lacks_Of(n, false), n.count);
+    const int front = ends.first, back = ends.second;
     if (front >= back) return std::nullopt;
     if (front == 0 && back == n.count) return p;
     auto keep = [&](Span s) -> std::optional<Span> {
@@ -130,9 +140,7 @@ std::optional<Native_Piece> Recorded_Part(Native_Piece p)
 // each stretch a piece recorded.
 std::vector<std::pair<double, double>> Recorded_Times(const Native_Piece& p)
 {
-    std::vector<Span> lacks = p.samples.fixed;
-    for (const Counted& o : p.samples.open) lacks.push_back(o.span);
-    std::sort(lacks.begin(), lacks.end());
+    const std::vector<Span> lacks = Lacks_Of(p.samples, true);
     std::vector<std::pair<double, double>> times;
     const double dt = p.samples.interval;
     int from = 0;
@@ -217,12 +225,11 @@ struct Between {
 // of a coarser rate, every sample where none of the group's files is
 // counts as recorded, as far as a stretch can be bridged: the time between
 // the two is the coarser rate's to count, not added to what the group's
-// own files lack. The samples are judged only
-// near what they lack: elsewhere every one is recorded. Where a file of
-// another rate ends or begins near the group's ends, the group's axis
-// reaches past them as far as a stretch between the two can be bridged.
-// What it finds under the samples of the axis where none of its files is
-// goes to `between`.
+// own files lack. The samples are judged only near what they lack:
+// elsewhere every one is recorded. Where a file of another rate ends or
+// begins near the group's ends, the group's axis reaches past them as far
+// as a stretch between the two can be bridged. What it finds under the
+// samples of the axis where none of its files is goes to `between`.
 void Judge_Group(const std::vector<Native_Piece>& group, int id, const Other_Times& others, double interval,
                  std::vector<Under>& under, std::vector<int>& missing, Between& between)
 {
@@ -320,7 +327,7 @@ void Judge_Group(const std::vector<Native_Piece>& group, int id, const Other_Tim
             while (y < zones.size() && zones[y].second <= k) ++y;
             Under u = Under::recorded;
             if (y < zones.size() && zones[y].first <= k) u = states[y][static_cast<std::size_t>(k - zones[y].first)];
-                const bool in_file = file != merged.end() && file->first <= k;
+            const bool in_file = file != merged.end() && file->first <= k;
             (in_file ? in_files : elsewhere) = std::max(in_file ? in_files : elsewhere, u);
             if (u == Under::bridged) ++(in_file ? missing_in : missing_elsewhere);
         }
